@@ -1,0 +1,38 @@
+#include "base/paths.h"
+
+#include <cstdlib>
+
+#include "config/identity.h"
+
+namespace paths {
+namespace {
+std::optional<std::filesystem::path> base_dir(const EnvLookup& env, const char* xdg_var, const char* fallback) {
+  if (auto v = env(xdg_var); v && !v->empty() && std::filesystem::path(*v).is_absolute()) {
+    return std::filesystem::path(*v);
+  }
+  if (auto home = env("HOME"); home && !home->empty()) return std::filesystem::path(*home) / fallback;
+  return std::nullopt;
+}
+}  // namespace
+
+EnvLookup process_env() {
+  return [](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);
+    if (!v) return std::nullopt;
+    return std::string(v);
+  };
+}
+
+std::optional<std::filesystem::path> local_data_dir(const EnvLookup& env) {
+  auto base = base_dir(env, "XDG_DATA_HOME", ".local/share");
+  if (!base) return std::nullopt;
+  return *base / config::kIdentifier;
+}
+
+std::optional<std::filesystem::path> cache_dir(const EnvLookup& env) {
+  auto base = base_dir(env, "XDG_CACHE_HOME", ".cache");
+  if (!base) return std::nullopt;
+  return *base / config::kIdentifier;
+}
+
+}  // namespace paths

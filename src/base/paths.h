@@ -1,0 +1,23 @@
+#pragma once
+// Per-user directories of the application.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace paths {
+
+// Reads an environment variable; nothing when it is absent.
+using EnvLookup = std::function<std::optional<std::string>(const char*)>;
+EnvLookup process_env();
+
+// The application's per-user local data directory: the user's data directory (XDG_DATA_HOME when it
+// is an absolute path, else HOME + ".local/share") followed by the application identifier.
+// Nothing when neither gives a folder.
+std::optional<std::filesystem::path> local_data_dir(const EnvLookup& env = process_env());
+
+// The user's cache directory for the web engine's own data (XDG_CACHE_HOME when absolute, else
+// HOME + ".cache") followed by the application identifier.
+std::optional<std::filesystem::path> cache_dir(const EnvLookup& env = process_env());
+
+}  // namespace paths

@@ -1,0 +1,108 @@
+#include "base/runtime.h"
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <thread>
+
+#include "base/fatal.h"
+
+namespace rt {
+namespace {
+
+// A pool that keeps a few threads warm and starts another whenever every thread is busy,
+// up to a ceiling; idle threads beyond the warm ones leave after a while.
+class Pool {
+ public:
+  Pool(unsigned warm, unsigned ceiling) : warm_(warm), ceiling_(ceiling) {}
+
+  void push(Task task) {
+    std::unique_lock lock(m_);
+    queue_.push_back(std::move(task));
+    if (idle_ > 0 || threads_ >= ceiling_) {
+      cv_.notify_one();
+      return;
+    }
+    ++threads_;
+    lock.unlock();
+    try {
+      std::thread([this] { work(); }).detach();
+    } catch (...) {
+      base::fatal("failed to spawn thread");
+    }
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(m_);
+    for (;;) {
+      ++idle_;
+      bool woke = cv_.wait_for(lock, std::chrono::seconds(30), [&] { return !queue_.empty(); });
+      --idle_;
+      if (!woke && threads_ > warm_) {
+        --threads_;
+        return;
+      }
+      if (queue_.empty()) continue;
+      Task task = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      task();
+      task = nullptr;
+      lock.lock();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<Task> queue_;
+  unsigned idle_ = 0, threads_ = 0;
+  const unsigned warm_, ceiling_;
+};
+
+Pool& workers() {
+  static Pool* p = new Pool(std::max(2u, std::thread::hardware_concurrency()), 256);
+  return *p;
+}
+Pool& blocking() {
+  static Pool* p = new Pool(1, 512);
+  return *p;
+}
+
+gboolean run_once(gpointer data) {
+  auto* fn = static_cast<Task*>(data);
+  (*fn)();
+  return G_SOURCE_REMOVE;
+}
+void drop(gpointer data) { delete static_cast<Task*>(data); }
+
+}  // namespace
+
+void spawn(Task task) { workers().push(std::move(task)); }
+void spawn_blocking(Task task) { blocking().push(std::move(task)); }
+
+void post_main(Task fn) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_once, new Task(std::move(fn)), drop);
+}
+
+unsigned after_main(std::chrono::milliseconds delay, Task fn) {
+  return g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), run_once,
+                            new Task(std::move(fn)), drop);
+}
+
+std::chrono::milliseconds scaled(std::chrono::milliseconds real) {
+#ifdef QUORVANE_TEST_HOOKS
+  static const double factor = [] {
+    const char* v = std::getenv("QUORVANE_TEST_TIME_SCALE");
+    double f = v ? std::atof(v) : 0.0;
+    return f > 0.0 && f <= 1.0 ? f : 1.0;
+  }();
+  return std::chrono::milliseconds(static_cast<long long>(real.count() * factor));
+#else
+  return real;
+#endif
+}
+
+}  // namespace rt

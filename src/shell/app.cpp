@@ -1,0 +1,288 @@
+#include "shell/app.h"
+
+#include <libsoup/soup.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+#include "assets/serve.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "base/runtime.h"
+#include "config/app_config.h"
+#include "shell/host.h"
+#include "shell/scheme.h"
+#include "shell/test_control.h"
+
+namespace shell {
+namespace {
+
+struct SchemeEntry {
+  std::string name;
+  SchemeHandler handler;
+  SchemeOptions options;
+};
+
+struct State {
+  std::vector<SchemeEntry> schemes;
+  std::vector<ViewHook> view_hooks;
+  SecondLaunchHandler second_launch;
+  SetUp set_up;
+  std::vector<std::string> start_args;
+  GtkApplication* app = nullptr;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool started = false;
+  int exit_code = 0;
+};
+State& state() {
+  static State s;
+  return s;
+}
+
+Host* g_host = nullptr;
+
+// --- custom schemes ---------------------------------------------------------------------------
+
+// One pending scheme request; answered exactly once, on the main thread.
+struct Pending {
+  WebKitURISchemeRequest* request;
+  std::atomic<bool> answered{false};
+  explicit Pending(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
+  ~Pending() { g_object_unref(request); }
+};
+
+void finish(WebKitURISchemeRequest* request, SchemeResponse r) {
+  GBytes* bytes = g_bytes_new(r.body.data(), r.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(r.body.size()));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), nullptr);
+  if (!r.content_type.empty()) webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : r.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+Responder make_responder(WebKitURISchemeRequest* request) {
+  auto pending = std::make_shared<Pending>(request);
+  return [pending](SchemeResponse r) {
+    if (pending->answered.exchange(true)) return;
+    rt::post_main([pending, r = std::move(r)]() mutable { finish(pending->request, std::move(r)); });
+  };
+}
+
+SchemeRequest read_request(WebKitURISchemeRequest* request) {
+  SchemeRequest r;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  r.method = method ? method : "GET";
+  r.uri = webkit_uri_scheme_request_get_uri(request);
+  if (SoupMessageHeaders* h = webkit_uri_scheme_request_get_http_headers(request)) {
+    SoupMessageHeadersIter it;
+    soup_message_headers_iter_init(&it, h);
+    const char *name, *value;
+    while (soup_message_headers_iter_next(&it, &name, &value)) r.headers.emplace_back(name, value);
+  }
+  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+    // The body is already in memory inside the web process's message; reading it does not wait.
+    char buf[65536];
+    gssize n;
+    while ((n = g_input_stream_read(body, buf, sizeof buf, nullptr, nullptr)) > 0) r.body.append(buf, n);
+    g_object_unref(body);
+  }
+  return r;
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* entry = static_cast<SchemeEntry*>(data);
+  entry->handler(read_request(request), make_responder(request));
+}
+
+// The embedded web client on shell://localhost; each file is decompressed off the main thread.
+void serve_embedded(SchemeRequest request, Responder respond) {
+  rt::spawn([request = std::move(request), respond = std::move(respond)] {
+    auto r = assets::serve(assets::embedded(), request.uri, config::kContentOrigin, config::content_security_policy());
+    SchemeResponse out;
+    out.status = r.status;
+    out.content_type = r.content_type;
+    out.headers.emplace_back("Access-Control-Allow-Origin", std::string(config::kContentOrigin));
+    if (r.content_security_policy) out.headers.emplace_back("Content-Security-Policy", *r.content_security_policy);
+    out.body = std::move(r.body);
+    respond(std::move(out));
+  });
+}
+
+// --- the host ---------------------------------------------------------------------------------
+
+class GtkHost final : public Host {
+ public:
+  bool emit(std::string_view event, const nlohmann::json& payload) override {
+    if (!state().app) return false;
+    rt::post_main([event = std::string(event), text = payload.dump()] {
+      WebKitWebView* view = state().view;
+      if (!view) return;
+      GVariantDict args;
+      g_variant_dict_init(&args, nullptr);
+      g_variant_dict_insert(&args, "name", "s", event.c_str());
+      g_variant_dict_insert(&args, "payload", "s", text.c_str());
+      webkit_web_view_call_async_javascript_function(
+          view, "const b = window.__SHELL_INTERNALS__; if (b && b.__emit) b.__emit(name, payload);", -1,
+          g_variant_dict_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+    return true;
+  }
+
+  void focus_main() override {
+    rt::post_main([] {
+      if (GtkWindow* w = state().window) {
+        gtk_widget_show(GTK_WIDGET(w));
+        gtk_window_deiconify(w);
+        gtk_window_present(w);
+      }
+    });
+  }
+
+  void hide_main() override {
+    rt::post_main([] {
+      if (GtkWindow* w = state().window) gtk_widget_hide(GTK_WIDGET(w));
+    });
+  }
+
+  void exit(int code) override {
+    rt::post_main([code] {
+      state().exit_code = code;
+      std::fflush(nullptr);
+      std::_Exit(code);
+    });
+  }
+};
+
+// --- the main window --------------------------------------------------------------------------
+
+WebKitWebContext* make_context() {
+  auto data = paths::local_data_dir();
+  auto cache = paths::cache_dir();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data ? (*data / "webview").c_str() : nullptr,
+      "base-cache-directory", cache ? (*cache / "webview").c_str() : nullptr, nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  for (auto& entry : state().schemes) {
+    webkit_web_context_register_uri_scheme(context, entry.name.c_str(), on_scheme_request, &entry, nullptr);
+    if (entry.options.secure) webkit_security_manager_register_uri_scheme_as_secure(security, entry.name.c_str());
+    if (entry.options.cors_enabled) webkit_security_manager_register_uri_scheme_as_cors_enabled(security, entry.name.c_str());
+    if (entry.options.local) webkit_security_manager_register_uri_scheme_as_local(security, entry.name.c_str());
+  }
+  return context;
+}
+
+void create_main_window(GtkApplication* app) {
+  const auto& c = config::kMainWindow;
+  GtkWidget* window = gtk_application_window_new(app);
+  GtkWindow* w = GTK_WINDOW(window);
+  gtk_window_set_title(w, c.title);
+  gtk_window_set_default_size(w, c.width, c.height);
+  GdkGeometry hints{};
+  hints.min_width = c.min_width;
+  hints.min_height = c.min_height;
+  gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (c.centered) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+  gtk_window_set_decorated(w, c.decorations);
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", c.dark_theme ? TRUE : FALSE, nullptr);
+
+  // Opaque black behind the page while it loads.
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, "window { background-color: #000000; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+
+  WebKitWebContext* context = make_context();
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, nullptr));
+  g_object_unref(context);
+  g_object_unref(content);
+  const GdkRGBA black{c.background_rgba[0] / 255.0, c.background_rgba[1] / 255.0, c.background_rgba[2] / 255.0,
+                      c.background_rgba[3] / 255.0};
+  webkit_web_view_set_background_color(view, &black);
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+#ifdef QUORVANE_TEST_HOOKS
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+#endif
+
+  state().window = w;
+  state().view = view;
+  for (auto& hook : state().view_hooks) hook(view, content);
+
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  webkit_web_view_load_uri(view, c.url);
+  gtk_widget_show_all(window);
+#ifdef QUORVANE_TEST_HOOKS
+  start_test_control(view);
+#endif
+}
+
+gint on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer) {
+  gint argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(cmdline, &argc);
+  std::vector<std::string> args;
+  for (gint i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  g_strfreev(argv);
+
+  auto& s = state();
+  if (!s.started) {
+    s.started = true;
+    s.start_args = std::move(args);
+    create_main_window(GTK_APPLICATION(app));
+    if (s.set_up) {
+      if (auto error = s.set_up()) {
+        std::fprintf(stderr, "Failed to setup app: %s\n", error->c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+      }
+    }
+  } else if (s.second_launch) {
+    s.second_launch(args);
+  }
+  return 0;
+}
+
+}  // namespace
+
+Host* host() { return g_host; }
+void set_host(Host* h) { g_host = h; }
+
+void register_scheme(const std::string& scheme, SchemeHandler handler, SchemeOptions options) {
+  state().schemes.push_back({scheme, std::move(handler), options});
+}
+void add_view_hook(ViewHook hook) { state().view_hooks.push_back(std::move(hook)); }
+void set_second_launch_handler(SecondLaunchHandler handler) { state().second_launch = std::move(handler); }
+const std::vector<std::string>& start_arguments() { return state().start_args; }
+GtkWindow* main_window() { return state().window; }
+WebKitWebView* main_web_view() { return state().view; }
+GtkApplication* application() { return state().app; }
+
+int run_application(int argc, char** argv, AppOptions options) {
+  auto& s = state();
+  s.set_up = std::move(options.set_up);
+  static GtkHost gtk_host;
+  set_host(&gtk_host);
+  register_scheme("shell", serve_embedded, SchemeOptions{.secure = true, .cors_enabled = true, .local = false});
+
+  // The schemes are registered when the view is created; the list must not move after that.
+  s.schemes.shrink_to_fit();
+  s.app = gtk_application_new(config::kIdentifier, G_APPLICATION_HANDLES_COMMAND_LINE);
+  g_signal_connect(s.app, "command-line", G_CALLBACK(on_command_line), nullptr);
+  int status = g_application_run(G_APPLICATION(s.app), argc, argv);
+  g_object_unref(s.app);
+  return status;
+}
+
+}  // namespace shell

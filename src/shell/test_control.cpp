@@ -1,0 +1,115 @@
+#include "shell/test_control.h"
+
+#ifdef QUORVANE_TEST_HOOKS
+#include <gio/gio.h>
+#include <gio/gunixsocketaddress.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace shell {
+namespace {
+
+struct Connection {
+  GSocketConnection* socket;
+  GDataInputStream* in;
+  GOutputStream* out;
+  WebKitWebView* view;
+};
+
+void read_next(Connection* c);
+
+void close_connection(Connection* c) {
+  g_io_stream_close(G_IO_STREAM(c->socket), nullptr, nullptr);
+  g_object_unref(c->in);
+  g_object_unref(c->socket);
+  delete c;
+}
+
+void reply(Connection* c, const nlohmann::json& answer) {
+  std::string line = answer.dump() + "\n";
+  // Answers are short and the peer reads them at once; a plain write keeps ordering simple.
+  g_output_stream_write_all(c->out, line.data(), line.size(), nullptr, nullptr, nullptr);
+}
+
+struct Eval {
+  Connection* c;
+};
+
+void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (!value) {
+    reply(c, {{"ok", false}, {"error", error ? error->message : "evaluation failed"}});
+    g_clear_error(&error);
+  } else {
+    nlohmann::json v = nullptr;
+    if (jsc_value_is_string(value)) {
+      gchar* text = jsc_value_to_string(value);
+      v = nlohmann::json::parse(text, nullptr, false);
+      if (v.is_discarded()) v = nullptr;
+      g_free(text);
+    }
+    reply(c, {{"ok", true}, {"value", v}});
+    g_object_unref(value);
+  }
+  read_next(c);
+}
+
+void on_line(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  gsize length = 0;
+  gchar* line = g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(source), result, &length, nullptr);
+  if (!line) {
+    close_connection(c);
+    return;
+  }
+  std::string expr(line, length);
+  g_free(line);
+  if (expr.empty()) {
+    read_next(c);
+    return;
+  }
+  // The expression is the test's own code; it is evaluated as written.
+  std::string body = "const __v = await (async () => (" + expr +
+                     "\n))(); return JSON.stringify(__v === undefined ? null : __v);";
+  webkit_web_view_call_async_javascript_function(c->view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                 on_evaluated, c);
+}
+
+void read_next(Connection* c) {
+  g_data_input_stream_read_line_async(c->in, G_PRIORITY_DEFAULT, nullptr, on_line, c);
+}
+
+gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer view) {
+  auto* c = new Connection{G_SOCKET_CONNECTION(g_object_ref(connection)),
+                           g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection))),
+                           g_io_stream_get_output_stream(G_IO_STREAM(connection)), WEBKIT_WEB_VIEW(view)};
+  read_next(c);
+  return TRUE;
+}
+
+}  // namespace
+
+void start_test_control(WebKitWebView* view) {
+  const char* path = std::getenv("QUORVANE_TEST_CONTROL");
+  if (!path || !*path) return;
+  unlink(path);
+  GSocketService* service = g_socket_service_new();
+  GSocketAddress* address = g_unix_socket_address_new(path);
+  GError* error = nullptr;
+  if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
+                                     G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
+    g_printerr("test control: cannot listen on %s: %s\n", path, error->message);
+    g_clear_error(&error);
+  }
+  g_object_unref(address);
+  g_signal_connect(service, "incoming", G_CALLBACK(on_incoming), view);
+  g_socket_service_start(service);
+}
+
+}  // namespace shell
+#endif
