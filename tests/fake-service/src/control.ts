@@ -1,0 +1,102 @@
+// Control server for tests: failure rules, the request log, the clock, token revocation.
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
+import { clock } from './clock.ts';
+import type { Faults } from './faults.ts';
+
+export interface ControlDeps {
+  faults: Faults;
+  revokeTokens: () => number;
+  resetWorld: () => void;
+}
+
+export function createControlServer(deps: ControlDeps): Server {
+  return createServer((req, res) => {
+    handle(deps, req, res).catch((e) => answer(res, 500, { error: String(e) }));
+  });
+}
+
+function answer(res: ServerResponse, status: number, value: unknown): void {
+  const body = Buffer.from(JSON.stringify(value));
+  res.writeHead(status, { 'content-type': 'application/json', 'content-length': String(body.length) });
+  res.end(body);
+}
+
+async function readJson(req: IncomingMessage): Promise<unknown> {
+  const chunks: Buffer[] = [];
+  for await (const c of req) chunks.push(c as Buffer);
+  const text = Buffer.concat(chunks).toString('utf8').trim();
+  if (text === '') return {};
+  return JSON.parse(text);
+}
+
+async function handle(deps: ControlDeps, req: IncomingMessage, res: ServerResponse): Promise<void> {
+  const url = new URL(req.url ?? '/', 'http://127.0.0.1');
+  const route = `${req.method} ${url.pathname}`;
+  let body: unknown;
+  try {
+    body = await readJson(req);
+  } catch {
+    answer(res, 400, { error: 'body is not JSON' });
+    return;
+  }
+  const o = (body && typeof body === 'object' ? body : {}) as Record<string, unknown>;
+  switch (route) {
+    case 'POST /fail': {
+      const rule = deps.faults.add(body);
+      if (typeof rule === 'string') answer(res, 400, { error: rule });
+      else answer(res, 200, { ok: true, id: rule.id });
+      return;
+    }
+    case 'POST /clear':
+      deps.faults.clear();
+      answer(res, 200, { ok: true });
+      return;
+    case 'GET /rules':
+      answer(res, 200, { rules: deps.faults.list() });
+      return;
+    case 'GET /requests': {
+      let requests = deps.faults.requests();
+      const filter = url.searchParams.get('path');
+      if (filter) {
+        let re: RegExp;
+        try {
+          re = new RegExp(filter);
+        } catch {
+          answer(res, 400, { error: 'bad path filter' });
+          return;
+        }
+        requests = requests.filter((r) => re.test(r.path));
+      }
+      answer(res, 200, { requests });
+      return;
+    }
+    case 'POST /requests/clear':
+      deps.faults.clearRequests();
+      answer(res, 200, { ok: true });
+      return;
+    case 'GET /clock':
+      answer(res, 200, { offsetMs: clock.offset(), nowMs: clock.now() });
+      return;
+    case 'POST /clock': {
+      if (typeof o.offsetMs !== 'number' || !Number.isFinite(o.offsetMs)) {
+        answer(res, 400, { error: '"offsetMs" must be a number' });
+        return;
+      }
+      clock.setOffset(Math.trunc(o.offsetMs));
+      answer(res, 200, { offsetMs: clock.offset(), nowMs: clock.now() });
+      return;
+    }
+    case 'POST /tokens/revoke':
+      answer(res, 200, { ok: true, revoked: deps.revokeTokens() });
+      return;
+    case 'POST /reset':
+      deps.resetWorld();
+      deps.faults.clear();
+      deps.faults.clearRequests();
+      clock.setOffset(0);
+      answer(res, 200, { ok: true });
+      return;
+    default:
+      answer(res, 404, { error: `no control route ${route}` });
+  }
+}

@@ -1,0 +1,192 @@
+// The fake's whole state: the generated data set, lookups, and the wire forms of its records.
+import { createHmac, randomBytes } from 'node:crypto';
+import { AuthStore } from './auth.ts';
+import { clock } from './clock.ts';
+import { generate, type Data } from './data/generate.ts';
+import type { Album, Artist, ImportJob, JamSession, Library, Playlist, Track, User } from './data/types.ts';
+import { notFound } from './errors.ts';
+import { Rng } from './rng.ts';
+
+export const STREAM_URL_TTL_MS = 6 * 60 * 60 * 1000;
+
+export interface WireTrack {
+  id: string;
+  title: string;
+  artists: { id: string; name: string }[];
+  albumId: string | null;
+  albumTitle: string | null;
+  artworkUrl: string | null;
+  durationMs: number;
+  isExplicit: boolean;
+  isrc?: string | null;
+}
+
+const shortOf = (id: string): string => id.slice(id.lastIndexOf(':') + 1);
+
+export class World {
+  readonly origin: string;
+  readonly large: boolean;
+  readonly data: Data;
+  readonly auth = new AuthStore();
+  readonly rng: Rng;
+  readonly jams = new Map<string, JamSession>();
+  readonly media = new Map<string, { type: string; body: Buffer }>();
+  readonly resetTokens = new Map<string, { userId: string; expiresAtMs: number; used: boolean }>();
+  readonly tickets = new Map<string, { userId: string; expiresAtMs: number }>();
+  private readonly streamKey = randomBytes(32);
+  private tracksByShort = new Map<string, Track>();
+  private artistsByShort = new Map<string, Artist>();
+  private albumsByShort = new Map<string, Album>();
+  private playlistsById = new Map<string, Playlist>();
+  private usersById = new Map<string, User>();
+  inboxSeq = 2000;
+
+  constructor(opts: { origin: string; large: boolean }) {
+    this.origin = opts.origin;
+    this.large = opts.large;
+    this.data = generate({ large: opts.large, nowMs: clock.now() });
+    this.rng = new Rng(0xfeed);
+    for (const t of this.data.tracks) this.tracksByShort.set(t.shortId, t);
+    for (const a of this.data.artists) this.artistsByShort.set(a.shortId, a);
+    for (const a of this.data.albums) this.albumsByShort.set(a.shortId, a);
+    for (const p of this.data.playlists) this.playlistsById.set(p.id, p);
+    for (const u of this.data.users) this.usersById.set(u.id, u);
+    // Fixture reset-password tokens.
+    const demo = this.data.demoUserId;
+    this.resetTokens.set('reset-valid-token', { userId: demo, expiresAtMs: clock.now() + 3_600_000 * 24 * 365, used: false });
+    this.resetTokens.set('reset-expired-token', { userId: demo, expiresAtMs: clock.now() - 1000, used: false });
+    this.resetTokens.set('reset-used-token', { userId: demo, expiresAtMs: clock.now() + 3_600_000, used: true });
+  }
+
+  // ---- lookups (ids may be full "provider:kind:id" or the short id after the last ":") ----
+
+  findTrack(id: string): Track | undefined {
+    return this.tracksByShort.get(shortOf(id));
+  }
+  track(id: string): Track {
+    const t = this.findTrack(id);
+    if (!t) throw notFound('That song');
+    return t;
+  }
+  findArtist(id: string): Artist | undefined {
+    return this.artistsByShort.get(shortOf(id));
+  }
+  artist(id: string): Artist {
+    const a = this.findArtist(id);
+    if (!a) throw notFound('That artist');
+    return a;
+  }
+  findAlbum(id: string): Album | undefined {
+    return this.albumsByShort.get(shortOf(id));
+  }
+  album(id: string): Album {
+    const a = this.findAlbum(id);
+    if (!a) throw notFound('That album');
+    return a;
+  }
+  findPlaylist(id: string): Playlist | undefined {
+    return this.playlistsById.get(id) ?? this.data.playlists.find((p) => p.publicId === id);
+  }
+  playlist(id: string): Playlist {
+    const p = this.findPlaylist(id);
+    if (!p) throw notFound('That playlist');
+    return p;
+  }
+  addPlaylist(p: Playlist): void {
+    this.data.playlists.push(p);
+    this.playlistsById.set(p.id, p);
+  }
+  removePlaylist(p: Playlist): void {
+    this.data.playlists = this.data.playlists.filter((x) => x !== p);
+    this.playlistsById.delete(p.id);
+    for (const lib of this.data.libraries.values()) {
+      lib.savedPlaylistIds = lib.savedPlaylistIds.filter((id) => id !== p.id);
+      for (const f of lib.folders) f.playlistIds = f.playlistIds.filter((id) => id !== p.id);
+      lib.playlistFlags.delete(p.id);
+    }
+  }
+  findUser(id: string): User | undefined {
+    return this.usersById.get(id);
+  }
+  user(id: string): User {
+    const u = this.usersById.get(id);
+    if (!u) throw notFound('That user');
+    return u;
+  }
+  userByEmail(email: string): User | undefined {
+    const e = email.trim().toLowerCase();
+    return this.data.users.find((u) => u.email.toLowerCase() === e);
+  }
+  userByHandle(handle: string): User | undefined {
+    const h = handle.replace(/^@/, '').toLowerCase();
+    return this.data.users.find((u) => u.handle.toLowerCase() === h) ?? this.usersById.get(handle);
+  }
+  addUser(u: User, lib: Library): void {
+    this.data.users.push(u);
+    this.usersById.set(u.id, u);
+    this.data.libraries.set(u.id, lib);
+  }
+  library(userId: string): Library {
+    return this.data.libraries.get(userId)!;
+  }
+
+  // ---- wire forms ----
+
+  wireTrack(t: Track): WireTrack {
+    const album = t.albumId ? this.findAlbum(t.albumId) : undefined;
+    const out: WireTrack = {
+      id: t.id,
+      title: t.title,
+      artists: t.artistIds.map((id) => ({ id, name: this.findArtist(id)?.name ?? 'Unknown artist' })),
+      albumId: album?.id ?? null,
+      albumTitle: album?.title ?? null,
+      artworkUrl: album?.artworkUrl ?? null,
+      durationMs: t.durationMs,
+      isExplicit: t.isExplicit,
+    };
+    if (t.isrc) out.isrc = t.isrc;
+    return out;
+  }
+  artistNames(t: Track): string[] {
+    return t.artistIds.map((id) => this.findArtist(id)?.name ?? 'Unknown artist');
+  }
+  artworkOf(t: Track): string | null {
+    return (t.albumId ? this.findAlbum(t.albumId)?.artworkUrl : null) ?? null;
+  }
+  artistSummary(a: Artist): { id: string; name: string; imageUrl: string | null } {
+    return { id: a.id, name: a.name, imageUrl: a.imageUrl };
+  }
+  albumSummary(a: Album): { id: string; title: string; artworkUrl: string | null; releaseYear: number | null; type: string } {
+    return { id: a.id, title: a.title, artworkUrl: a.artworkUrl, releaseYear: a.releaseYear, type: a.type };
+  }
+  userRef(u: User): { userId: string; handle: string; displayName: string; avatarUrl: string | null } {
+    return { userId: u.id, handle: u.handle, displayName: u.displayName, avatarUrl: u.avatarUrl };
+  }
+
+  // ---- signed stream URLs ----
+
+  streamUrl(t: Track, rate: number): string {
+    const exp = clock.now() + STREAM_URL_TTL_MS;
+    return `${this.origin}/api/v1/stream/${encodeURIComponent(t.shortId)}.wav?rate=${rate}&exp=${exp}&sig=${this.streamSig(t.shortId, rate, exp)}`;
+  }
+  streamSig(shortId: string, rate: number, exp: number): string {
+    return createHmac('sha256', this.streamKey).update(`${shortId}|${rate}|${exp}`).digest('base64url');
+  }
+
+  // ---- relations ----
+
+  areFriends(a: string, b: string): boolean {
+    return this.user(a).following.has(b) && this.user(b).following.has(a);
+  }
+  followerCount(userId: string): number {
+    let n = 0;
+    for (const u of this.data.users) if (u.following.has(userId)) n++;
+    return n;
+  }
+  importJobsOf(userId: string): ImportJob[] {
+    return this.data.importJobs.filter((j) => j.userId === userId);
+  }
+  pushInbox(userId: string, item: { id: string; title: string; body: string; path: string }): void {
+    this.library(userId).inbox.push({ seq: ++this.inboxSeq, ...item });
+  }
+}
