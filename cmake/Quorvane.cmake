@@ -16,7 +16,16 @@ function(quorvane_test name)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  if("e2e" IN_LIST T_LABELS)
+    # Each case runs in a private desktop session of its own (session bus, Xvfb, openbox). They share
+    # the fake service's fixed loopback port, so they run one at a time.
+    target_link_libraries(${name} PRIVATE q_e2e_support)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tests/e2e/session.sh")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${T_LABELS}" RESOURCE_LOCK quorvane_e2e TIMEOUT 180)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  endif()
 endfunction()
 
 # Settings compiled into every module.

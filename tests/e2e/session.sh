@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs a command inside a private desktop session of its own: a session bus (dbus-run-session),
+# an X server (Xvfb on a free display) and a window manager (openbox). Used by the end-to-end tests
+# and by `make run` on a machine without a display.
+#   tests/e2e/session.sh COMMAND [ARGS...]
+set -uo pipefail
+if [ -z "${QUORVANE_PRIVATE_BUS:-}" ]; then
+  export QUORVANE_PRIVATE_BUS=1
+  exec dbus-run-session -- "$0" "$@"
+fi
+
+dispfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$dispfile" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 1 100); do
+  [ -s "$dispfile" ] && break
+  sleep 0.05
+done
+if [ ! -s "$dispfile" ]; then
+  echo "session.sh: Xvfb did not start" >&2
+  kill "$xvfb" 2>/dev/null
+  exit 1
+fi
+export DISPLAY=":$(head -n1 "$dispfile")"
+rm -f "$dispfile"
+export GDK_BACKEND=x11
+unset WAYLAND_DISPLAY
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+# Give the window manager a moment to take the screen.
+for _ in $(seq 1 40); do
+  xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && break
+  sleep 0.05
+done
+
+"$@"
+rc=$?
+kill "$wm" "$xvfb" 2>/dev/null
+wait 2>/dev/null
+exit $rc

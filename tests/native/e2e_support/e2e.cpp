@@ -1,0 +1,375 @@
+#include "e2e_support/e2e.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::map<std::string, std::string> current_env() {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string kv(*e);
+    auto eq = kv.find('=');
+    if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  return env;
+}
+
+int spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env, int stdout_fd = -1) {
+  std::vector<std::string> env_strings;
+  for (auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (stdout_fd >= 0) dup2(stdout_fd, STDOUT_FILENO);
+    std::vector<char*> a, e;
+    for (auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    for (auto& s : env_strings) e.push_back(const_cast<char*>(s.c_str()));
+    e.push_back(nullptr);
+    execve(a[0], a.data(), e.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+std::optional<int> wait_pid(int pid, std::chrono::milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    int r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (r < 0) return std::nullopt;
+    if (Clock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+void write_file(const fs::path& p, const std::string& content, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << content;
+  fs::permissions(p, perms);
+}
+
+size_t collect(char* data, size_t size, size_t n, void* out) {
+  static_cast<std::string*>(out)->append(data, size * n);
+  return size * n;
+}
+size_t collect_header(char* data, size_t size, size_t n, void* out) {
+  std::string line(data, size * n);
+  auto colon = line.find(':');
+  if (colon != std::string::npos) {
+    std::string name = line.substr(0, colon), value = line.substr(colon + 1);
+    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    while (!value.empty() && (value.front() == ' ')) value.erase(0, 1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
+    (*static_cast<std::map<std::string, std::string>*>(out))[name] = value;
+  }
+  return size * n;
+}
+
+}  // namespace
+
+fs::path source_dir() { return QUORVANE_SOURCE_DIR; }
+
+TempDir::TempDir() {
+  std::string tmpl = (fs::temp_directory_path() / "quorvane-e2e-XXXXXX").string();
+  path_ = mkdtemp(tmpl.data());
+}
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string recording_browser(const fs::path& log_file) {
+  return "printf '%s\\n' \"$1\" >> '" + log_file.string() + "'\n";
+}
+
+std::vector<std::string> read_lines(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// --- App ----------------------------------------------------------------------------------------
+
+App::App(AppOptions options) {
+  env_ = current_env();
+  const fs::path h = home_.path();
+  env_["HOME"] = h.string();
+  env_["XDG_DATA_HOME"] = (h / ".local/share").string();
+  env_["XDG_CONFIG_HOME"] = (h / ".config").string();
+  env_["XDG_CACHE_HOME"] = (h / ".cache").string();
+  env_["XDG_STATE_HOME"] = (h / ".local/state").string();
+  socket_ = h / "control.sock";
+  env_["QUORVANE_TEST_CONTROL"] = socket_.string();
+  env_.erase("APPIMAGE");
+  for (auto& [k, v] : options.env) env_[k] = v;
+  fs::create_directories(h / ".local/share/applications");
+  fs::create_directories(h / ".config");
+
+  if (!options.browser_script.empty()) {
+    const fs::path script = h / "fake-browser.sh";
+    write_file(script, "#!/bin/sh\n" + options.browser_script, fs::perms::owner_all);
+    write_file(h / ".local/share/applications/fake-browser.desktop",
+               "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" + script.string() +
+                   " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;\nNoDisplay=true\n");
+    write_file(h / ".config/mimeapps.list",
+               "[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n"
+               "x-scheme-handler/https=fake-browser.desktop\ntext/html=fake-browser.desktop\n");
+  }
+
+  std::vector<std::string> argv{QUORVANE_APP_PATH};
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+  pid_ = spawn(argv, env_);
+  if (!connect(30s)) {
+    ADD_FAILURE() << "the app did not open its control socket";
+    return;
+  }
+  if (options.wait_for_page &&
+      !wait_until("location.protocol === 'shell:' && document.readyState === 'complete'", 30s)) {
+    ADD_FAILURE() << "the main document did not load";
+  }
+}
+
+App::~App() { stop(); }
+
+bool App::connect(std::chrono::milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    if (!running()) return false;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socket_.c_str(), sizeof addr.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      fd_ = fd;
+      return true;
+    }
+    close(fd);
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+nlohmann::json App::eval(const std::string& expr, std::chrono::milliseconds timeout) {
+  if (fd_ < 0) return {{"ok", false}, {"error", "not connected"}};
+  std::string line = expr;
+  for (char& c : line) if (c == '\n') c = ' ';
+  line += '\n';
+  if (send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+    return {{"ok", false}, {"error", "control socket closed"}};
+  }
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    auto nl = buffer_.find('\n');
+    if (nl != std::string::npos) {
+      std::string answer = buffer_.substr(0, nl);
+      buffer_.erase(0, nl + 1);
+      auto j = nlohmann::json::parse(answer, nullptr, false);
+      if (j.is_discarded()) return {{"ok", false}, {"error", "bad answer: " + answer}};
+      return j;
+    }
+    if (Clock::now() > deadline) {
+      // The answer may still come; drop this connection so later answers cannot be mistaken.
+      close(fd_);
+      fd_ = -1;
+      buffer_.clear();
+      connect(5s);
+      return {{"ok", false}, {"error", "timed out"}};
+    }
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fd_, &set);
+    timeval tv{0, 50000};
+    if (select(fd_ + 1, &set, nullptr, nullptr, &tv) > 0) {
+      char buf[65536];
+      ssize_t n = recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return {{"ok", false}, {"error", "control socket closed"}};
+      buffer_.append(buf, n);
+    }
+  }
+}
+
+nlohmann::json App::value(const std::string& expr, std::chrono::milliseconds timeout) {
+  auto answer = eval(expr, timeout);
+  EXPECT_EQ(answer.value("ok", false), true) << expr << " -> " << answer.dump();
+  return answer.contains("value") ? answer["value"] : nlohmann::json();
+}
+
+bool App::wait_until(const std::string& expr, std::chrono::milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    auto answer = eval("!!(" + expr + ")", 5s);
+    if (answer.value("ok", false) && answer["value"] == true) return true;
+    if (!running()) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+int App::launch_again(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
+  std::vector<std::string> argv{QUORVANE_APP_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto env = env_;
+  env.erase("QUORVANE_TEST_CONTROL");
+  int pid = spawn(argv, env);
+  auto status = wait_pid(pid, timeout);
+  if (!status) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return *status;
+}
+
+std::optional<int> App::wait_exit(std::chrono::milliseconds timeout) {
+  if (status_) return status_;
+  if (pid_ < 0) return std::nullopt;
+  status_ = wait_pid(pid_, timeout);
+  return status_;
+}
+
+bool App::running() {
+  if (pid_ < 0 || status_) return false;
+  int status = 0;
+  int r = waitpid(pid_, &status, WNOHANG);
+  if (r == pid_) {
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
+  return true;
+}
+
+void App::stop() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  if (running()) {
+    kill(pid_, SIGTERM);
+    if (!wait_exit(5s)) {
+      kill(pid_, SIGKILL);
+      wait_exit(5s);
+    }
+  }
+}
+
+fs::path App::data_dir() const { return home_.path() / ".local/share/in.quorvane.desktop"; }
+
+// --- FakeService --------------------------------------------------------------------------------
+
+FakeService::FakeService(std::vector<std::string> extra_args) {
+  int pipefd[2];
+  if (pipe(pipefd) != 0) {
+    ADD_FAILURE() << "pipe";
+    return;
+  }
+  const fs::path root = source_dir();
+  std::vector<std::string> argv{"/usr/bin/env", "node", "--import", "tsx",
+                                (root / "tests/fake-service/src/main.ts").string(), "--port", "47831"};
+  argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+  auto env = current_env();
+  env["NODE_PATH"] = (root / "tests/node_modules").string();
+  // tsx is resolved from the tests folder's own node_modules.
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir((root / "tests").c_str()) != 0) _exit(127);
+    dup2(pipefd[1], STDOUT_FILENO);
+    close(pipefd[0]);
+    std::vector<char*> a;
+    for (auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    execvp(a[0], a.data());
+    _exit(127);
+  }
+  pid_ = pid;
+  close(pipefd[1]);
+  FILE* out = fdopen(pipefd[0], "r");
+  char* line = nullptr;
+  size_t cap = 0;
+  auto deadline = Clock::now() + 30s;
+  while ((origin_.empty() || control_.empty()) && Clock::now() < deadline && getline(&line, &cap, out) > 0) {
+    std::string l(line);
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    if (l.rfind("listening ", 0) == 0) origin_ = l.substr(10);
+    if (l.rfind("control ", 0) == 0) control_ = l.substr(8);
+  }
+  free(line);
+  // Keep draining its output so the service never blocks on a full pipe.
+  std::thread([out] {
+    char buf[4096];
+    while (fread(buf, 1, sizeof buf, out) > 0) {
+    }
+    fclose(out);
+  }).detach();
+  if (origin_.empty()) ADD_FAILURE() << "the fake service did not start";
+}
+
+FakeService::~FakeService() { stop(); }
+
+void FakeService::stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    if (!wait_pid(pid_, 5s)) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+}
+
+nlohmann::json FakeService::control_post(const std::string& path, const nlohmann::json& body) {
+  auto a = http("POST", control_ + path, body.dump(), {"content-type: application/json"});
+  auto j = nlohmann::json::parse(a.body, nullptr, false);
+  return j.is_discarded() ? nlohmann::json() : j;
+}
+
+nlohmann::json FakeService::control_get(const std::string& path) {
+  auto a = http("GET", control_ + path);
+  auto j = nlohmann::json::parse(a.body, nullptr, false);
+  return j.is_discarded() ? nlohmann::json() : j;
+}
+
+HttpAnswer http(const std::string& method, const std::string& url, const std::string& body,
+                const std::vector<std::string>& headers) {
+  HttpAnswer a;
+  CURL* c = curl_easy_init();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+  curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
+  if (!body.empty() || method == "POST") {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+  }
+  curl_slist* list = nullptr;
+  for (auto& h : headers) list = curl_slist_append(list, h.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &a.body);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collect_header);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &a.headers);
+  if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &a.status);
+  curl_slist_free_all(list);
+  curl_easy_cleanup(c);
+  return a;
+}
+
+}  // namespace e2e
