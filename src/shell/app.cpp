@@ -12,6 +12,7 @@
 #include "base/runtime.h"
 #include "config/app_config.h"
 #include "shell/host.h"
+#include "shell/icon.h"
 #include "shell/scheme.h"
 #include "shell/test_control.h"
 
@@ -183,6 +184,7 @@ WebKitWebContext* make_context() {
 
 void create_main_window(GtkApplication* app) {
   const auto& c = config::kMainWindow;
+  gtk_window_set_default_icon(default_window_icon());
   GtkWidget* window = gtk_application_window_new(app);
   GtkWindow* w = GTK_WINDOW(window);
   gtk_window_set_title(w, c.title);

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs every test: the web client's (logic, types, pages in headless Chromium, the contract smoke
+# against the fake service), the fake service's own, and the native ones (unit and end to end).
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+cd "$here"
+failed=()
+
+step() {
+  local name=$1; shift
+  echo "== $name"
+  if ! "$@"; then failed+=("$name"); fi
+}
+
+has_script() { node -e "process.exit(require('./$1/package.json').scripts?.['$2'] ? 0 : 1)"; }
+
+for s in typecheck test test:browser test:smoke; do
+  has_script web "$s" && step "web $s" npm --prefix web run --silent "$s"
+done
+has_script tests test:fake && step "fake service" npm --prefix tests run --silent test:fake
+
+step "native" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "all test suites passed"
