@@ -1,0 +1,359 @@
+// Query keys, query functions and cache options of every kind of service data
+// that screens read. A query function calls its endpoint function and unwraps
+// the result (a failure becomes an error carrying the failure's message);
+// a few screen queries map a failure to a neutral value instead.
+
+import { queryOptions, type QueryClient } from "@tanstack/react-query";
+import * as A from "../api/account-contracts";
+import { toTrack, type HomeResponse } from "../api/contracts";
+import { unwrapResult } from "../api/client";
+import * as api from "../api/endpoints";
+import { queryClient as pageQueryClient } from "./client";
+
+export const ME_STALE_TIME_MS = 300_000;
+export const LONG_STALE_TIME_MS = 3_600_000;
+
+// ---------------------------------------------------------------------------
+// Shared queries
+
+export const meQuery = () =>
+  queryOptions({
+    queryKey: ["me"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchMe({ signal })),
+    staleTime: ME_STALE_TIME_MS,
+  });
+
+/** The home answer with its track lists normalised. */
+export function normaliseHome(home: HomeResponse): HomeResponse {
+  return {
+    ...home,
+    recentlyPlayed: home.recentlyPlayed.map(toTrack),
+    suggested: home.suggested.map(toTrack),
+  };
+}
+
+export const homeQuery = () =>
+  queryOptions({
+    queryKey: ["home"] as const,
+    queryFn: async ({ signal }) => normaliseHome(unwrapResult(await api.fetchHome({ signal }))),
+  });
+
+export const discoverQuery = () =>
+  queryOptions({
+    queryKey: ["discover"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchDiscover({ signal })),
+  });
+
+export const libraryQuery = () =>
+  queryOptions({
+    queryKey: ["library"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchLibrary({ signal })),
+  });
+
+export const likedTracksQuery = () =>
+  queryOptions({
+    queryKey: ["library", "liked"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchLikedTracks({ signal })),
+  });
+
+export const playlistQuery = (id: string) =>
+  queryOptions({
+    queryKey: ["playlist", id] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchPlaylistWithBlend(id, { signal })),
+    enabled: id !== "",
+  });
+
+export const albumQuery = (id: string) =>
+  queryOptions({
+    queryKey: ["album", id] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchAlbumDetail(id, { signal })),
+    enabled: id !== "",
+  });
+
+export const genreQuery = (slug: string) =>
+  queryOptions({
+    queryKey: ["genre", slug] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchGenreFeed(slug, 1, { signal })),
+    enabled: slug !== "",
+  });
+
+export const artistQuery = (id: string) =>
+  queryOptions({
+    queryKey: ["artist", id] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchArtistDetail(id, { signal })),
+    enabled: id !== "",
+  });
+
+export const trackQuery = (id: string) =>
+  queryOptions({
+    queryKey: ["track", id] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchTrackDetail(id, { signal })),
+    enabled: id !== "",
+  });
+
+export const statsQuery = (period: A.StatsPeriod) =>
+  queryOptions({
+    queryKey: ["stats", period] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchStats(period, { signal })),
+  });
+
+export const capsuleQuery = (periodKey: string) =>
+  queryOptions({
+    queryKey: ["capsule", periodKey] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchCapsule(periodKey, { signal })),
+  });
+
+export const capsuleMonthsQuery = () =>
+  queryOptions({
+    queryKey: ["capsule-months"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchCapsuleMonths({ signal })),
+  });
+
+export const importQuery = () =>
+  queryOptions({
+    queryKey: ["import"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchImportOverview({ signal })),
+  });
+
+export const activeJamQuery = () =>
+  queryOptions({
+    queryKey: ["jam", "active"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchActiveJam({ signal })),
+  });
+
+export interface JamSummary {
+  sessionId: string;
+  publicId: string;
+  name: string | null;
+  joinCode: string;
+  status: A.JamRoom["status"];
+  role: A.JamRoom["viewerRole"];
+  participantCount: number;
+  isPlaying: boolean;
+  guestsCanControlPlayback: boolean;
+  guestsCanAddToQueue: boolean;
+  hostUserId: string;
+  viewerId: string | null;
+  members: Pick<A.JamMember, "userId" | "handle" | "displayName" | "avatarUrl" | "role" | "isConnected">[];
+}
+
+/** Builds the Jam summary from the active-Jam answer and the room. */
+export function buildJamSummary(active: A.ActiveJam, room: A.JamRoom, viewerId: string | null): JamSummary {
+  return {
+    sessionId: room.sessionId,
+    publicId: room.publicId,
+    name: room.name,
+    joinCode: room.joinCode,
+    status: room.status,
+    role: room.viewerRole,
+    participantCount: room.members.length,
+    isPlaying: active.snapshot?.isPlaying ?? false,
+    guestsCanControlPlayback: room.guestsCanControlPlayback,
+    guestsCanAddToQueue: room.guestsCanAddToQueue,
+    hostUserId: room.hostUserId,
+    viewerId,
+    members: room.members.map((member) => ({
+      userId: member.userId,
+      handle: member.handle,
+      displayName: member.displayName,
+      avatarUrl: member.avatarUrl,
+      role: member.role,
+      isConnected: member.isConnected,
+    })),
+  };
+}
+
+export const jamSummaryQuery = (viewerId: string | null, client: QueryClient = pageQueryClient) =>
+  queryOptions({
+    queryKey: ["jam", "active", "summary", viewerId] as const,
+    queryFn: async ({ signal }): Promise<JamSummary | null> => {
+      const active = await client.fetchQuery(activeJamQuery());
+      if (active.jam === null) return null;
+      const room = unwrapResult(await api.fetchJamRoom({ signal }));
+      return buildJamSummary(active, room, viewerId);
+    },
+  });
+
+export const blendsQuery = () =>
+  queryOptions({
+    queryKey: ["blends"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchBlends({ signal })),
+  });
+
+export const friendsActivityQuery = () =>
+  queryOptions({
+    queryKey: ["friends", "activity"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchFriendsActivity(30, { signal })),
+  });
+
+export const profileQuery = (handle: string) =>
+  queryOptions({
+    queryKey: ["profile", handle] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchProfile(handle, { signal })),
+    enabled: handle !== "",
+  });
+
+export const accountSecurityQuery = () =>
+  queryOptions({
+    queryKey: ["account", "security"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchAccountSecurity({ signal })),
+  });
+
+export const discordSettingsQuery = () =>
+  queryOptions({
+    queryKey: ["account", "discord"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchDiscordSettings({ signal })),
+  });
+
+export const onboardingOptionsQuery = () =>
+  queryOptions({
+    queryKey: ["onboarding", "options"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchOnboardingOptions({ signal })),
+  });
+
+// ---------------------------------------------------------------------------
+// Screen queries
+
+export const oauthProvidersQuery = () =>
+  queryOptions({
+    queryKey: ["auth", "oauth-providers"] as const,
+    queryFn: async ({ signal }) => {
+      const result = await api.fetchOAuthProviders({ signal });
+      return result.ok ? result.value.providers : [];
+    },
+    staleTime: LONG_STALE_TIME_MS,
+  });
+
+export const resetTokenQuery = (token: string) =>
+  queryOptions({
+    queryKey: ["auth", "reset-token", token] as const,
+    queryFn: async ({ signal }): Promise<A.ResetTokenStatus["status"]> => {
+      const result = await api.fetchResetTokenStatus(token, { signal });
+      return result.ok ? result.value.status : "invalid";
+    },
+    enabled: token !== "",
+  });
+
+const KNOWN_NOTIFICATION_TYPES: ReadonlySet<string> = new Set(A.NOTIFICATION_TYPES);
+
+export const notificationPreferencesQuery = () =>
+  queryOptions({
+    queryKey: ["account", "notifications"] as const,
+    queryFn: async ({ signal }) => {
+      const result = await api.fetchNotificationPreferences({ signal });
+      if (!result.ok) return [];
+      return result.value.preferences.filter((entry) => KNOWN_NOTIFICATION_TYPES.has(entry.type)) as {
+        type: A.NotificationType;
+        enabled: boolean;
+      }[];
+    },
+  });
+
+export const blockedUsersQuery = () =>
+  queryOptions({
+    queryKey: ["account", "blocked"] as const,
+    queryFn: async ({ signal }) => {
+      const result = await api.fetchBlockedUsers({ signal });
+      return result.ok ? result.value.users : [];
+    },
+  });
+
+export const accountTasteQuery = () =>
+  queryOptions({
+    queryKey: ["account", "taste"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchAccountTaste({ signal })),
+  });
+
+export const genresQuery = () =>
+  queryOptions({
+    queryKey: ["genres"] as const,
+    queryFn: async ({ signal }) => {
+      const result = await api.fetchGenres({ signal });
+      return result.ok ? result.value.genres : [];
+    },
+    staleTime: LONG_STALE_TIME_MS,
+  });
+
+export const recentsFirstPageQuery = () =>
+  queryOptions({
+    queryKey: ["library", "recents", "first-page"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchRecents(0, 30, { signal })),
+  });
+
+export const artistFollowQuery = (id: string, name: string | null, artistLoaded: boolean) =>
+  queryOptions({
+    queryKey: ["artist", id, "follow", name] as const,
+    queryFn: async ({ signal }) => {
+      const result = await api.fetchArtistFollowState(id, name, { signal });
+      return result.ok ? result.value : { isFollowing: false, isPinned: false };
+    },
+    enabled: id !== "" && artistLoaded,
+  });
+
+export const trackLyricsQuery = (id: string) =>
+  queryOptions({
+    queryKey: ["track", id, "lyrics"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchTrackLyrics(id, { signal })),
+    staleTime: LONG_STALE_TIME_MS,
+  });
+
+export const trackRecommendationsQuery = (id: string) =>
+  queryOptions({
+    queryKey: ["track", id, "recommendations"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchTrackRecommendations(id, 5, { signal })),
+  });
+
+export const jamInviteQuery = (code: string) =>
+  queryOptions({
+    queryKey: ["jam", "invite", code] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchJamInvite(code, { signal })),
+    enabled: code !== "",
+  });
+
+export const blendInviteQuery = (code: string) =>
+  queryOptions({
+    queryKey: ["blend", "invite", code] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchBlendInvite(code, { signal })),
+    enabled: code !== "",
+  });
+
+// ---------------------------------------------------------------------------
+// Clearing and invalidation
+
+/** Drops every cached query (sign-out, another user, lost session). */
+export function clearQueryCache(client: QueryClient = pageQueryClient): void {
+  client.clear();
+}
+
+/** Marks every active query stale so that everything on screen refetches. */
+export function invalidateActiveQueries(client: QueryClient = pageQueryClient): Promise<void> {
+  return client.invalidateQueries({ type: "active" });
+}
+
+/** Marks one playlist stale (a track was removed on its page). */
+export function invalidatePlaylist(id: string, client: QueryClient = pageQueryClient): Promise<void> {
+  return client.invalidateQueries({ queryKey: ["playlist", id] });
+}
+
+/** Marks the import overview stale. */
+export function invalidateImport(client: QueryClient = pageQueryClient): Promise<void> {
+  return client.invalidateQueries({ queryKey: ["import"] });
+}
+
+/** Stores a raw "/api/v1/me" answer as the data of ["me"] when it validates. */
+export function storeMeAnswer(raw: unknown, client: QueryClient = pageQueryClient): boolean {
+  if (raw === null || raw === undefined) return false;
+  const parsed = A.MeResponse.safeParse(raw);
+  if (!parsed.success) return false;
+  client.setQueryData(meQuery().queryKey, parsed.data);
+  return true;
+}
+
+/** What a signed-in status prefetches (the library snapshot is loaded by the library store). */
+export function prefetchAfterSignIn(currentPath: string, client: QueryClient = pageQueryClient): void {
+  void client.prefetchQuery(activeJamQuery());
+  if (currentPath === "/" || currentPath === "/home") {
+    void client.prefetchQuery(homeQuery());
+    void client.prefetchQuery(discoverQuery());
+  }
+}

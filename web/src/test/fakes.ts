@@ -1,0 +1,60 @@
+// Small fakes shared by the unit tests: a scripted fetch and a token provider.
+
+import { vi } from "vitest";
+import type { RefreshOutcome, TokenProvider } from "../api/tokens";
+
+export interface Sent {
+  url: string;
+  method: string;
+  headers: Headers;
+  body: unknown;
+  signal: AbortSignal | null | undefined;
+}
+
+export type Handler = (sent: Sent) => Response | Promise<Response>;
+
+/** A fetch that records every call and answers through the handler. */
+export function scriptedFetch(handler: Handler) {
+  const calls: Sent[] = [];
+  const impl = vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
+    const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+    const sent: Sent = {
+      url,
+      method: init?.method ?? "GET",
+      headers: new Headers(init?.headers),
+      body: init?.body,
+      signal: init?.signal,
+    };
+    calls.push(sent);
+    return handler(sent);
+  });
+  return { fetch: impl as unknown as typeof fetch, calls };
+}
+
+/** A fetch that never answers until its signal aborts. */
+export function hangingFetch(): Handler {
+  return (sent) =>
+    new Promise<Response>((_, reject) => {
+      if (sent.signal?.aborted) {
+        reject(new DOMException("aborted", "AbortError"));
+        return;
+      }
+      sent.signal?.addEventListener("abort", () => reject(new DOMException("aborted", "AbortError")));
+    });
+}
+
+export function json(body: unknown, status = 200, headers: Record<string, string> = {}): Response {
+  return new Response(JSON.stringify(body), {
+    status,
+    headers: { "content-type": "application/json", ...headers },
+  });
+}
+
+export function fakeTokens(initial: string | null = "t1", refresh?: () => Promise<RefreshOutcome>) {
+  const provider = {
+    getAccessToken: vi.fn(async () => initial),
+    refresh: vi.fn(refresh ?? (async (): Promise<RefreshOutcome> => ({ kind: "ok", accessToken: "t2" }))),
+    onAuthLost: vi.fn(),
+  } satisfies TokenProvider;
+  return provider;
+}
