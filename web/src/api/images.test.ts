@@ -1,0 +1,223 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { SERVICE_ORIGIN } from "../config";
+import {
+  ARTWORK_PLACEHOLDER,
+  artworkImageProps,
+  createConnectivityMonitor,
+  decodeProxiedSource,
+  imageUrl,
+  installArtworkFallback,
+  isProxiableArtwork,
+  replaceArtworkOverrides,
+  resolveArtworkUrl,
+  serviceUrl,
+  setArtworkOverride,
+} from "./images";
+
+function base64Url(text: string): string {
+  return Buffer.from(text, "utf8").toString("base64").replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+}
+
+afterEach(() => {
+  replaceArtworkOverrides([]);
+  vi.useRealTimers();
+});
+
+describe("artwork URLs", () => {
+  const spotify = "https://i.scdn.co/image/ab67616d0000b273?x=1&y=é";
+
+  it("sends an allowed https source through the image proxy", () => {
+    expect(imageUrl(spotify)).toBe(`${SERVICE_ORIGIN}/api/image/${base64Url(spotify)}.webp?w=256`);
+    expect(imageUrl(spotify, 64)).toMatch(/\.webp\?w=64$/);
+    expect(imageUrl("https://a1.mzstatic.com/x.jpg")).toContain("/api/image/");
+  });
+
+  it.each([
+    ["plain http", "http://i.scdn.co/image/x"],
+    ["a host that is not allowed", "https://i.ytimg.com/vi/x/hq.jpg"],
+    ["a look-alike host", "https://evil-scdn.co/x"],
+    ["a suffix without a dot", "https://notmzstatic.com/x"],
+    ["a relative path", "/liked-songs.png"],
+    ["empty text", ""],
+  ])("leaves %s unchanged", (_name, source) => {
+    expect(imageUrl(source)).toBe(source);
+  });
+
+  it("handles values that are not text", () => {
+    expect(imageUrl(null)).toBeNull();
+    expect(isProxiableArtwork(42)).toBe(false);
+    expect(isProxiableArtwork("https://i.scdn.co/x", [])).toBe(false);
+  });
+
+  it("prefers the downloaded copy for every size of the same picture", () => {
+    setArtworkOverride("https://c.saavncdn.com/a/b-500x500.jpg", "asset://localhost/offline/t.art");
+    expect(resolveArtworkUrl("https://c.saavncdn.com/a/b-150x150.jpg")).toBe("asset://localhost/offline/t.art");
+    expect(resolveArtworkUrl("https://c.saavncdn.com/a/b-50x50.jpg")).toBe("asset://localhost/offline/t.art");
+    expect(resolveArtworkUrl("https://c.saavncdn.com/a/c-500x500.jpg")).toBe("https://c.saavncdn.com/a/c-500x500.jpg");
+    replaceArtworkOverrides([]);
+    expect(resolveArtworkUrl("https://c.saavncdn.com/a/b-150x150.jpg")).toBe("https://c.saavncdn.com/a/b-150x150.jpg");
+  });
+
+  it("marks non-proxied sources direct when rendered", () => {
+    expect(artworkImageProps(spotify)).toEqual({ src: imageUrl(spotify) });
+    expect(artworkImageProps("https://i.ytimg.com/x.jpg")).toEqual({ src: "https://i.ytimg.com/x.jpg", "data-artwork-fallback": "direct" });
+    expect(artworkImageProps(null)).toEqual({ src: ARTWORK_PLACEHOLDER, "data-artwork-fallback": "placeholder" });
+  });
+
+  it("decodes proxy URLs back to https sources only", () => {
+    expect(decodeProxiedSource(imageUrl(spotify) as string)).toBe(spotify);
+    expect(decodeProxiedSource(`${SERVICE_ORIGIN}/api/image/${base64Url("http://x.example/a")}.webp`)).toBeNull();
+    expect(decodeProxiedSource(`${SERVICE_ORIGIN}/api/image/%%%.webp`)).toBeNull();
+  });
+
+  it("builds service links", () => {
+    expect(serviceUrl("/track/abc")).toBe(`${SERVICE_ORIGIN}/track/abc`);
+  });
+});
+
+describe("artwork fallback chain", () => {
+  function failingImage(src: string, attribute?: string): HTMLImageElement {
+    const img = document.createElement("img");
+    img.setAttribute("src", src);
+    img.setAttribute("srcset", `${src} 2x`);
+    if (attribute) img.setAttribute("data-artwork-fallback", attribute);
+    document.body.append(img);
+    return img;
+  }
+
+  function fail(img: HTMLImageElement): void {
+    img.dispatchEvent(new Event("error"));
+  }
+
+  it("goes from the proxy to the source, then to the placeholder, then stops", () => {
+    const undo = installArtworkFallback(document);
+    const source = "https://i.scdn.co/image/abc";
+    const img = failingImage(imageUrl(source) as string);
+    fail(img);
+    expect(img.getAttribute("src")).toBe(source);
+    expect(img.getAttribute("data-artwork-fallback")).toBe("direct");
+    expect(img.hasAttribute("srcset")).toBe(false);
+    fail(img);
+    expect(img.getAttribute("src")).toBe(ARTWORK_PLACEHOLDER);
+    expect(img.getAttribute("data-artwork-fallback")).toBe("placeholder");
+    const setter = vi.spyOn(img, "src", "set");
+    fail(img);
+    expect(setter).not.toHaveBeenCalled();
+    undo();
+  });
+
+  it("sends a failing direct image to the placeholder and ignores unmarked images", () => {
+    const undo = installArtworkFallback(document);
+    const direct = failingImage("https://i.ytimg.com/x.jpg", "direct");
+    fail(direct);
+    expect(direct.getAttribute("src")).toBe(ARTWORK_PLACEHOLDER);
+    const plain = failingImage("/liked-songs.png");
+    fail(plain);
+    expect(plain.getAttribute("src")).toBe("/liked-songs.png");
+    undo();
+    const after = failingImage("https://i.ytimg.com/y.jpg", "direct");
+    fail(after);
+    expect(after.getAttribute("src")).toBe("https://i.ytimg.com/y.jpg");
+  });
+
+  it("sends a proxy URL that does not decode to https straight to the placeholder", () => {
+    const undo = installArtworkFallback(document);
+    const img = failingImage(`${SERVICE_ORIGIN}/api/image/${base64Url("http://x.example/a")}.webp?w=1`);
+    fail(img);
+    expect(img.getAttribute("src")).toBe(ARTWORK_PLACEHOLDER);
+    undo();
+  });
+});
+
+describe("connectivity monitor", () => {
+  function setup(results: boolean[], initiallyOnline = true) {
+    let time = 100_000;
+    const probe = vi.fn(async () => results.shift() ?? false);
+    let report!: (online: boolean) => void;
+    const unwatch = vi.fn();
+    const monitor = createConnectivityMonitor({
+      probe,
+      now: () => time,
+      initiallyOnline,
+      watchPlatform: (r) => {
+        report = r;
+        return unwatch;
+      },
+    });
+    return { monitor, probe, report: (v: boolean) => report(v), advance: (ms: number) => (time += ms), unwatch };
+  }
+
+  it("probes once for two checks within 3 s of a success", async () => {
+    const { monitor, probe, advance } = setup([true, true]);
+    expect(await monitor.check()).toBe(true);
+    advance(2_999);
+    expect(await monitor.check()).toBe(true);
+    expect(probe).toHaveBeenCalledTimes(1);
+    advance(1);
+    await monitor.check();
+    expect(probe).toHaveBeenCalledTimes(2);
+  });
+
+  it("shares one probe among concurrent checks", async () => {
+    const { monitor, probe } = setup([true]);
+    const [a, b] = await Promise.all([monitor.check(), monitor.check()]);
+    expect([a, b]).toEqual([true, true]);
+    expect(probe).toHaveBeenCalledTimes(1);
+  });
+
+  it("answers false without probing while the platform is offline", async () => {
+    const { monitor, probe, report } = setup([true]);
+    const seen: boolean[] = [];
+    monitor.subscribe((v) => seen.push(v));
+    report(false);
+    expect(await monitor.check()).toBe(false);
+    expect(probe).not.toHaveBeenCalled();
+    expect(monitor.isOnline()).toBe(false);
+    expect(seen).toEqual([false]);
+  });
+
+  it("probes at once when the platform comes back, then backs off 3, 6, 12, 24, 30, 30 s", async () => {
+    vi.useFakeTimers();
+    const { monitor, probe, report } = setup([], false);
+    report(false);
+    report(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(probe).toHaveBeenCalledTimes(1);
+    const delays = [3_000, 6_000, 12_000, 24_000, 30_000, 30_000];
+    for (const [i, delay] of delays.entries()) {
+      await vi.advanceTimersByTimeAsync(delay - 1);
+      expect(probe).toHaveBeenCalledTimes(i + 1);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(probe).toHaveBeenCalledTimes(i + 2);
+    }
+    monitor.stop();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(probe).toHaveBeenCalledTimes(delays.length + 1);
+  });
+
+  it("resets the back-off after a success and notifies listeners of changes only", async () => {
+    vi.useFakeTimers();
+    const { monitor, probe } = setup([false, true, false]);
+    const seen: boolean[] = [];
+    monitor.subscribe((v) => seen.push(v));
+    expect(await monitor.check()).toBe(false);
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(probe).toHaveBeenCalledTimes(2);
+    expect(monitor.isOnline()).toBe(true);
+    await vi.advanceTimersByTimeAsync(100_000);
+    expect(probe).toHaveBeenCalledTimes(2);
+    expect(seen).toEqual([false, true]);
+  });
+
+  it("counts a rejected probe as offline and stops watching when stopped", async () => {
+    const probe = vi.fn(async () => {
+      throw new Error("x");
+    });
+    const unwatch = vi.fn();
+    const monitor = createConnectivityMonitor({ probe, watchPlatform: () => unwatch, retryDelaysMs: [] });
+    expect(await monitor.check()).toBe(false);
+    monitor.stop();
+    expect(unwatch).toHaveBeenCalledTimes(1);
+  });
+});
