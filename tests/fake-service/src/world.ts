@@ -68,6 +68,30 @@ export class World {
     if (!t) throw notFound('That song');
     return t;
   }
+  /** Adds a track that arrives from outside the catalogue (a playlist entry of another source). */
+  addExternalTrack(providerTrackId: string, title: string, artistNames: string, durationMs: number): Track {
+    const provider = providerTrackId.startsWith('jiosaavn:') ? 'jiosaavn' : 'quorvane';
+    const shortId = shortOf(providerTrackId);
+    const name = artistNames.split(',')[0]?.trim() || 'Unknown artist';
+    let artist = this.data.artists.find((a) => a.name === name);
+    if (!artist) {
+      const artistShort = `qx${createHmac('sha256', 'artist').update(name).digest('hex').slice(0, 10)}`;
+      artist = {
+        id: `${provider}:artist:${artistShort}`, shortId: artistShort, provider, name, imageUrl: null, headerImageUrl: null, bio: null,
+        genre: 'pop', monthlyListeners: 0, followers: 0, isVerified: false, worldRank: null, city: 'Unknown', country: 'US',
+      };
+      this.data.artists.push(artist);
+      this.artistsByShort.set(artistShort, artist);
+    }
+    const t: Track = {
+      id: `${provider}:track:${shortId}`, shortId, provider, title, artistIds: [artist.id], albumId: null, durationMs, isExplicit: false,
+      isrc: null, genre: 'pop', language: 'english', mood: 'happy', energy: 0.5, valence: 0.5, popularity: 0.1, listeners: 0,
+      releaseYear: null, toneHz: 440, playable: true, lyrics: null,
+    };
+    this.data.tracks.push(t);
+    this.tracksByShort.set(shortId, t);
+    return t;
+  }
   findArtist(id: string): Artist | undefined {
     return this.artistsByShort.get(shortOf(id));
   }

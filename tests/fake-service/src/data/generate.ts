@@ -25,6 +25,8 @@ export interface Data {
   blends: Blend[];
   importJobs: ImportJob[];
   demoUserId: string;
+  /** Editorial playlists behind the home page's mixes, in order: daily mixes, Discover Weekly, Release Radar, charts. */
+  editorialIds: string[];
 }
 
 const ARTWORK_HOSTS = ['https://i.scdn.co/image/ab67616d0000b273', 'https://is1-ssl.mzstatic.com/image/thumb/Music/'];
@@ -409,6 +411,14 @@ export function generate(opts: { large: boolean; nowMs: number }): Data {
   };
   const blends = [blend, pendingBlend];
 
+  // Editorial playlists (owned by the staff account) behind the home mixes and discovery.
+  const editorial = ['Daily Mix 1', 'Daily Mix 2', 'Daily Mix 3', 'Discover Weekly', 'Release Radar', 'Top 50', 'Fresh Finds', 'Focus Flow'].map((n) => {
+    const p = makePlaylist(admin, n, 25);
+    p.description = `${n}, made by Quorvane.`;
+    p.artworkUrl = artworkFor(rng, playlists.length);
+    return p;
+  });
+
   // Demo library: folders, pins, likes, albums, artists.
   const folderA = { id: rng.uuid(), name: 'Workout', isPinned: true, playlistIds: [own[6]!.id, own[7]!.id] };
   const folderB = { id: rng.uuid(), name: 'Chill', isPinned: false, playlistIds: [own[8]!.id, friendPlaylists[0]!.id] };
@@ -464,7 +474,7 @@ export function generate(opts: { large: boolean; nowMs: number }): Data {
   demoLib.inbox = inbox;
 
   const importJobs: ImportJob[] = [];
-  return { genres, artists, albums, tracks, users, playlists, libraries, blends, importJobs, demoUserId: demo.id };
+  return { genres, artists, albums, tracks, users, playlists, libraries, blends, importJobs, demoUserId: demo.id, editorialIds: editorial.map((p) => p.id) };
 }
 
 function lyricsFor(rng: Rng, trackTitle: string): string {
