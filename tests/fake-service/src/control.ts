@@ -7,6 +7,8 @@ export interface ControlDeps {
   faults: Faults;
   revokeTokens: () => number;
   resetWorld: () => void;
+  /** Adds an inbox notification for the account with that e-mail; false when there is no such account. */
+  pushInbox: (email: string, item: { id: string; title: string; body: string; path: string }) => boolean;
 }
 
 export function createControlServer(deps: ControlDeps): Server {
@@ -89,6 +91,17 @@ async function handle(deps: ControlDeps, req: IncomingMessage, res: ServerRespon
     case 'POST /tokens/revoke':
       answer(res, 200, { ok: true, revoked: deps.revokeTokens() });
       return;
+    case 'POST /inbox': {
+      const fields = ['id', 'title', 'body', 'path'] as const;
+      if (fields.some((k) => typeof o[k] !== 'string')) {
+        answer(res, 400, { error: '"id", "title", "body" and "path" must be texts' });
+        return;
+      }
+      const email = typeof o.email === 'string' ? o.email : 'demo@quorvane.test';
+      const ok = deps.pushInbox(email, { id: o.id as string, title: o.title as string, body: o.body as string, path: o.path as string });
+      answer(res, ok ? 200 : 404, ok ? { ok: true } : { error: `no account ${email}` });
+      return;
+    }
     case 'POST /reset':
       deps.resetWorld();
       deps.faults.clear();

@@ -86,6 +86,12 @@ async function main(): Promise<void> {
   const control = createControlServer({
     faults,
     revokeTokens: () => world!.auth.revokeAllRefreshTokens(),
+    pushInbox: (email, item) => {
+      const user = world!.userByEmail(email);
+      if (!user) return false;
+      world!.pushInbox(user.id, item);
+      return true;
+    },
     resetWorld: () => {
       world = new World({ origin, large: opts.large });
     },

@@ -1,0 +1,97 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { errorOf, startFake, type Fake } from './harness.ts';
+
+let fake: Fake;
+let token: string;
+let streamUrl: string;
+before(async () => {
+  fake = await startFake();
+  token = (await fake.login()).accessToken;
+  // The "Short Tones" album: 8-second tones.
+  const search = await fake.api('/api/v1/search?q=Tone%201', { token });
+  const trackId = search.body.tracks[0].id;
+  const songs = await fake.api(`/api/v1/songs?ids=${encodeURIComponent(trackId)}`, { token });
+  assert.equal(songs.body.success, true);
+  const sources = songs.body.data[0].downloadUrl;
+  streamUrl = sources.find((s: { quality: string }) => s.quality === '320kbps').url;
+});
+after(async () => {
+  await fake.stop();
+});
+
+const SIZE = 44 + 8 * 22050 * 2;
+
+describe('audio streams', () => {
+  it('serves the whole WAV with its length and accepts ranges', async () => {
+    const full = await fetch(streamUrl);
+    assert.equal(full.status, 200);
+    assert.equal(full.headers.get('accept-ranges'), 'bytes');
+    assert.equal(full.headers.get('content-type'), 'audio/wav');
+    const bytes = Buffer.from(await full.arrayBuffer());
+    assert.equal(bytes.length, SIZE);
+    assert.equal(bytes.subarray(0, 4).toString(), 'RIFF');
+    assert.equal(bytes.subarray(8, 12).toString(), 'WAVE');
+    assert.equal(bytes.readUInt32LE(24), 22050);
+    assert.equal(bytes.readUInt32LE(40), SIZE - 44);
+    assert.ok(bytes.subarray(44 + 22050, 44 + 22150).some((b) => b !== 0), 'the tone is not silence');
+
+    // Ranges must be exact slices of the whole file, including odd offsets inside a sample.
+    const ranges: [string, number, number][] = [
+      ['bytes=0-99', 0, 99],
+      ['bytes=45-1000', 45, 1000],
+      ['bytes=100000-', 100000, SIZE - 1],
+      ['bytes=-500', SIZE - 500, SIZE - 1],
+      [`bytes=${SIZE - 10}-${SIZE + 100}`, SIZE - 10, SIZE - 1],
+    ];
+    for (const [range, start, end] of ranges) {
+      const r = await fetch(streamUrl, { headers: { range } });
+      assert.equal(r.status, 206, range);
+      assert.equal(r.headers.get('content-range'), `bytes ${start}-${end}/${SIZE}`);
+      assert.deepEqual(Buffer.from(await r.arrayBuffer()), bytes.subarray(start, end + 1), range);
+    }
+    const beyond = await fetch(streamUrl, { headers: { range: `bytes=${SIZE}-` } });
+    assert.equal(beyond.status, 416);
+    assert.equal(beyond.headers.get('content-range'), `bytes */${SIZE}`);
+    const head = await fetch(streamUrl, { method: 'HEAD' });
+    assert.equal(head.status, 200);
+  });
+
+  it('refuses a tampered or expired stream link', async () => {
+    const tampered = await fetch(streamUrl.replace(/sig=[^&]+/, 'sig=forged'));
+    assert.equal(tampered.status, 403);
+    try {
+      await fake.ctl('/clock', { offsetMs: 7 * 3600 * 1000 });
+      const expired = await fake.api(new URL(streamUrl).pathname + new URL(streamUrl).search);
+      assert.equal(expired.status, 403);
+      assert.equal(errorOf(expired.body).code, 'stream_expired');
+    } finally {
+      await fake.ctl('/clock', { offsetMs: 0 });
+    }
+  });
+});
+
+describe('image proxy and inbox', () => {
+  it('answers a PNG of the asked width for an https source and 404 otherwise', async () => {
+    const enc = (s: string): string => Buffer.from(s).toString('base64url');
+    const ok = await fetch(`${fake.base}/api/image/${enc('https://i.scdn.co/image/abc')}.webp?w=64`);
+    assert.equal(ok.status, 200);
+    const png = Buffer.from(await ok.arrayBuffer());
+    assert.equal(png.subarray(1, 4).toString(), 'PNG');
+    assert.equal(png.readUInt32BE(16), 64);
+    assert.equal((await fetch(`${fake.base}/api/image/${enc('http://plain.example/a.jpg')}.webp?w=64`)).status, 404);
+  });
+
+  it('hands out inbox entries after a cursor, including ones the control server adds', async () => {
+    const first = await fake.api('/api/v1/push/inbox', { token });
+    assert.equal(first.status, 200);
+    assert.ok(Number.isInteger(first.body.cursor));
+    assert.ok(first.body.notifications.length >= 3);
+    for (const n of first.body.notifications) assert.deepEqual(Object.keys(n), ['id', 'title', 'body', 'path']);
+    await fake.ctl('/inbox', { id: 'ntf-test-1', title: 'Hello', body: 'From a test', path: '/home' });
+    const next = await fake.api(`/api/v1/push/inbox?after=${first.body.cursor}`, { token });
+    assert.deepEqual(next.body.notifications, [{ id: 'ntf-test-1', title: 'Hello', body: 'From a test', path: '/home' }]);
+    assert.ok(next.body.cursor > first.body.cursor);
+    assert.equal((await fake.api('/api/v1/push/inbox')).status, 401);
+  });
+});
