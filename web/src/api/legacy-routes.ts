@@ -108,5 +108,15 @@ export function createLegacyFetch(options: LegacyFetchOptions = {}): typeof fetc
   };
 }
 
+let legacyFetch: typeof fetch | null = null;
+
+/** Replaces the legacy fetch (tests and the contract smoke run); null restores the page's. */
+export function setLegacyFetch(fetchImpl: typeof fetch | null): void {
+  legacyFetch = fetchImpl;
+}
+
 /** Fetch for the legacy routes with the page's transport and token. */
-export const desktopApiFetch: typeof fetch = createLegacyFetch();
+export const desktopApiFetch: typeof fetch = (input, init) => {
+  if (legacyFetch === null) legacyFetch = createLegacyFetch();
+  return legacyFetch(input, init);
+};

@@ -1,0 +1,381 @@
+// Contract smoke run: calls every endpoint function against the running fake
+// service and fails on any answer that does not fit its contract, on any
+// operation the service does not know, and on any endpoint function that the
+// run did not call.
+
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import { createApiClient, setApiClient, type Result } from "../../src/api/client";
+import * as endpoints from "../../src/api/endpoints";
+import { createLegacyFetch, setLegacyFetch } from "../../src/api/legacy-routes";
+import type { Track } from "../../src/api/contracts";
+import { signIn } from "../support/fake-service";
+
+type Problem = { name: string; detail: string };
+
+const problems: Problem[] = [];
+const refusals: string[] = [];
+const called = new Set<string>();
+const lastBodies: { url: string; status: number; body: string }[] = [];
+let currentCall = "";
+
+const api = new Proxy(endpoints, {
+  get(target, property, receiver) {
+    const value = Reflect.get(target, property, receiver) as unknown;
+    if (typeof value === "function" && typeof property === "string") {
+      return (...args: unknown[]) => {
+        called.add(property);
+        return (value as (...a: unknown[]) => unknown)(...args);
+      };
+    }
+    return value;
+  },
+}) as typeof endpoints;
+
+const CHALLENGE = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
+const VERIFIER = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
+const HANDOFF = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQ";
+const SOME_UUID = "00000000-0000-4000-8000-000000000000";
+
+/** Runs one endpoint call and sorts its outcome. */
+async function call<T>(name: string, run: () => Promise<Result<T>>): Promise<T | undefined> {
+  currentCall = name;
+  const result = await run();
+  if (result.ok) return result.value;
+  const { code, message, httpStatus } = result.failure;
+  const missing =
+    (httpStatus === 404 && message === "That address does not exist.") || httpStatus === 405 || httpStatus === 501;
+  const broken =
+    missing ||
+    ["contract_mismatch", "invalid_response", "http_error", "network", "aborted"].includes(code) ||
+    (httpStatus !== null && httpStatus >= 500);
+  if (broken) {
+    const recent = lastBodies.at(-1);
+    const sample = recent ? ` [${recent.status} ${recent.url}] ${recent.body.slice(0, 600)}` : "";
+    problems.push({ name, detail: `${missing ? "MISSING ENDPOINT " : ""}${code}: ${message} (${httpStatus})${sample}` });
+  } else {
+    refusals.push(`${name}: ${code} (${httpStatus}) ${message}`);
+  }
+  return undefined;
+}
+
+let serviceUrl = "";
+
+beforeAll(async () => {
+  serviceUrl = inject("fakeServiceUrl");
+  let token = await signIn(serviceUrl);
+  const recordingFetch: typeof fetch = async (input, init) => {
+    const response = await fetch(input, init);
+    const copy = response.clone();
+    const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+    lastBodies.push({ url: url.replace(serviceUrl, ""), status: response.status, body: await copy.text() });
+    if (lastBodies.length > 5) lastBodies.shift();
+    return response;
+  };
+  setApiClient(
+    createApiClient({
+      baseUrl: serviceUrl,
+      fetchImpl: recordingFetch,
+      clientVersion: "quorvane-desktop/1.13.1",
+      tokens: {
+        getAccessToken: async () => token,
+        refresh: async () => {
+          try {
+            token = await signIn(serviceUrl);
+            return { kind: "ok", accessToken: token };
+          } catch {
+            return { kind: "unavailable" };
+          }
+        },
+        onAuthLost: () => {},
+      },
+    }),
+  );
+  setLegacyFetch(
+    createLegacyFetch({
+      serviceOrigin: serviceUrl,
+      fetchImpl: recordingFetch,
+      readToken: async () => token,
+      clientVersion: "quorvane-desktop/1.13.1",
+    }),
+  );
+});
+
+afterAll(() => {
+  setApiClient(null);
+  setLegacyFetch(null);
+});
+
+function today(): string {
+  return new Date().toISOString().slice(0, 10);
+}
+
+function pngBlob(): Blob {
+  const bytes = Buffer.from(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
+    "base64",
+  );
+  return new Blob([bytes], { type: "image/png" });
+}
+
+describe("contract smoke run against the fake service", () => {
+  it("calls every endpoint and every answer fits its contract", async () => {
+    // Session and account
+    await call("fetchOAuthProviders", () => api.fetchOAuthProviders());
+    await call("fetchResetTokenStatus", () => api.fetchResetTokenStatus("not-a-real-token"));
+    const me = await call("fetchMe", () => api.fetchMe());
+    await call("updateUserPreferences", () => api.updateUserPreferences({ autoplay: me?.preferences?.autoplay ?? true }));
+    await call("fetchAccountSecurity", () => api.fetchAccountSecurity());
+    await call("changePassword", () =>
+      api.changePassword({ currentPassword: "wrong password", newPassword: "Another1Password", confirmPassword: "Another1Password" }),
+    );
+    if (me?.user.handle && me.user.displayName) {
+      await call("updateAccountProfile", () =>
+        api.updateAccountProfile({ displayName: me.user.displayName ?? "Demo", handle: me.user.handle ?? "demo", bio: "Smoke run" }),
+      );
+    } else {
+      await call("updateAccountProfile", () => api.updateAccountProfile({ displayName: "Demo Listener", handle: "demo", bio: null }));
+    }
+    await call("checkHandleAvailability", () => api.checkHandleAvailability(me?.user.handle ?? "demo"));
+    const taste = await call("fetchAccountTaste", () => api.fetchAccountTaste());
+    await call("updateTaste", () =>
+      api.updateTaste({ genres: taste?.genres ?? [], artists: (taste?.artists ?? []).map((name) => ({ name })) }),
+    );
+    await call("fetchNotificationPreferences", () => api.fetchNotificationPreferences());
+    await call("updateNotificationPreference", () => api.updateNotificationPreference({ type: "jam_invite", enabled: true }));
+    const privacy = await call("fetchListeningPrivacy", () => api.fetchListeningPrivacy());
+    await call("updateListeningPrivacy", () =>
+      api.updateListeningPrivacy({ listeningActivity: privacy?.listeningActivity ?? "friends" }),
+    );
+    const prefs = await call("fetchRecommendationPrefs", () => api.fetchRecommendationPrefs());
+    await call("updateRecommendationPrefs", () => api.updateRecommendationPrefs({ allowExplicit: prefs?.allowExplicit ?? true }));
+    await call("fetchPersonalization", () => api.fetchPersonalization());
+    await call("savePersonalization", () => api.savePersonalization({ appearance: { theme: "dark" } }));
+    await call("uploadMedia", () => api.uploadMedia("avatar", { file: pngBlob(), crop: { x: 0, y: 0, width: 1, height: 1 } }));
+    await call("deleteMedia", () => api.deleteMedia("avatar"));
+    await call("fetchDiscordSettings", () => api.fetchDiscordSettings());
+    await call("updateDiscordSharing", () => api.updateDiscordSharing(false));
+    await call("startDiscordConnect", () => api.startDiscordConnect(CHALLENGE));
+    await call("completeDiscordConnect", () => api.completeDiscordConnect(HANDOFF, VERIFIER));
+    await call("disconnectDiscord", () => api.disconnectDiscord());
+
+    // Onboarding
+    const options = await call("fetchOnboardingOptions", () => api.fetchOnboardingOptions());
+    await call("saveTaste", () =>
+      api.saveTaste({
+        genres: (options?.genres ?? ["pop"]).slice(0, Math.max(1, options?.minGenres ?? 1)),
+        languages: (options?.languages ?? ["english"]).slice(0, Math.max(1, options?.minLanguages ?? 1)),
+        artists: (options?.artists ?? [])
+          .slice(0, Math.max(1, options?.minArtists ?? 1))
+          .map((artist) => ({ id: artist.id, name: artist.name })),
+      }),
+    );
+
+    // Catalogue and playback
+    const home = await call("fetchHome", () => api.fetchHome());
+    await call("fetchRecentlyPlayed", () => api.fetchRecentlyPlayed());
+    await call("fetchDiscover", () => api.fetchDiscover());
+    const genres = await call("fetchGenres", () => api.fetchGenres());
+    await call("fetchGenreFeed", () => api.fetchGenreFeed(genres?.genres[0]?.slug ?? "pop", 1));
+    const found = await call("search", () => api.search("a"));
+    const tracks: Track[] = [...(home?.recentlyPlayed ?? []), ...(home?.suggested ?? [])];
+    const foundTrack = found?.tracks[0];
+    const track: Track | undefined = tracks[0];
+    const trackId = track?.id ?? foundTrack?.id ?? "quorvane:track:missing";
+    await call("fetchSongs", () => api.fetchSongs([endpoints.shortId(trackId)]));
+    await call("fetchOfflineSource", () => api.fetchOfflineSource(trackId));
+    const detail = await call("fetchTrackDetail", () => api.fetchTrackDetail(trackId));
+    await call("fetchTrackLyrics", () => api.fetchTrackLyrics(trackId));
+    await call("fetchTrackRecommendations", () => api.fetchTrackRecommendations(trackId, 5));
+    await call("fetchRecommendations", () =>
+      api.fetchRecommendations({ seeds: [trackId], limit: 5, exclude: tracks.slice(1, 3).map((t) => t.id) }),
+    );
+    const albumId = detail?.album?.id ?? detail?.track.albumId ?? "missing-album";
+    const album = await call("fetchAlbumDetail", () => api.fetchAlbumDetail(albumId));
+    const artistId = detail?.artists[0]?.id ?? detail?.track.artists[0]?.id ?? "missing-artist";
+    const artist = await call("fetchArtistDetail", () => api.fetchArtistDetail(artistId));
+    await call("fetchArtistTracksPage", () => api.fetchArtistTracksPage(artistId, 0));
+    await call("logPlay", () =>
+      api.logPlay({
+        trackId,
+        trackTitle: detail?.track.title ?? null,
+        artistNames: detail?.track.artists.map((a) => a.name).join(", ") ?? null,
+        startedAtMs: Date.now() - 60_000,
+        msPlayed: 30_000,
+        trackDurationMs: detail?.track.durationMs ?? 180_000,
+        wasSkipped: false,
+        contextType: "search",
+        contextId: null,
+        listenerTimeZone: "UTC",
+        repeatMode: "off",
+        shuffleEnabled: false,
+        isInitialLog: true,
+      }),
+    );
+
+    // Library
+    const library = await call("fetchLibrary", () => api.fetchLibrary());
+    await call("fetchLikedTracks", () => api.fetchLikedTracks());
+    await call("toggleLike", () => api.toggleLike(trackId));
+    await call("toggleLike", () => api.toggleLike(trackId));
+    await call("fetchLikedMap", () => api.fetchLikedMap([trackId]));
+    const follow = await call("fetchArtistFollowState", () => api.fetchArtistFollowState(artistId, artist?.name ?? null));
+    await call("toggleArtistFollow", () =>
+      api.toggleArtistFollow({
+        artistId,
+        artistName: artist?.name ?? "Artist",
+        imageUrl: artist?.imageUrl ?? null,
+        isFollowing: follow?.isFollowing ?? false,
+      }),
+    );
+    await call("setArtistPin", () => api.setArtistPin(artistId, true));
+    await call("toggleAlbumSave", () =>
+      api.toggleAlbumSave({ albumId, albumTitle: album?.title ?? "Album", artworkUrl: album?.artworkUrl ?? null, isSaved: false }),
+    );
+    await call("fetchRecents", () => api.fetchRecents(0, 30));
+    const folder = await call("createFolder", () => api.createFolder("Smoke folder"));
+    const folderId = folder?.id ?? SOME_UUID;
+    await call("updateFolder", () => api.updateFolder(folderId, { name: "Smoke folder 2", isPinned: true }));
+    const ownPlaylist = library?.playlists.find((p) => p.isOwned) ?? library?.playlists[0];
+    const created = await call("createPlaylist", () => api.createPlaylist("Smoke playlist"));
+    const playlistId = created?.id ?? ownPlaylist?.id ?? SOME_UUID;
+    await call("addPlaylistToFolder", () => api.addPlaylistToFolder(folderId, playlistId));
+    await call("removePlaylistFromFolder", () => api.removePlaylistFromFolder(folderId, playlistId));
+    await call("saveSidebarOrder", () => api.saveSidebarOrder(library?.sidebarOrder ?? []));
+    await call("fetchSmartFolders", () => api.fetchSmartFolders());
+    await call("autoOrganizeLibrary", () => api.autoOrganizeLibrary("genre"));
+    await call("deleteFolder", () => api.deleteFolder(folderId));
+
+    // Playlists
+    await call("fetchPlaylistDetail", () => api.fetchPlaylistDetail(playlistId));
+    await call("fetchPlaylistWithBlend", () => api.fetchPlaylistWithBlend(playlistId));
+    await call("updatePlaylist", () => api.updatePlaylist(playlistId, { description: "Made by the smoke run" }));
+    await call("addPlaylistTrack", () =>
+      api.addPlaylistTrack(playlistId, {
+        providerTrackId: endpoints.shortId(trackId),
+        title: detail?.track.title || "Song",
+        artistNames: detail?.track.artists.map((a) => a.name).join(", ") ?? "",
+        durationMs: detail?.track.durationMs ?? 1000,
+        artworkUrl: detail?.track.artworkUrl ?? null,
+      }),
+    );
+    const withTrack = await call("fetchPlaylistDetail", () => api.fetchPlaylistDetail(playlistId));
+    await call("fetchPlaylistHealth", () => api.fetchPlaylistHealth(playlistId));
+    await call("fixPlaylistHealth", () => api.fixPlaylistHealth(playlistId, { removeDuplicates: true, removeUnavailable: false }));
+    const snapshots = await call("savePlaylistSnapshot", () => api.savePlaylistSnapshot(playlistId, "Smoke"));
+    await call("fetchPlaylistSnapshots", () => api.fetchPlaylistSnapshots(playlistId));
+    const snapshotId = snapshots?.snapshots[0]?.id ?? "missing-snapshot";
+    await call("restorePlaylistSnapshot", () => api.restorePlaylistSnapshot(playlistId, snapshotId));
+    const entryId = withTrack?.detail?.entries[0]?.playlistTrackId ?? "missing-entry";
+    await call("removePlaylistTrack", () => api.removePlaylistTrack(playlistId, entryId));
+    await call("fetchPlaylistActivity", () => api.fetchPlaylistActivity(playlistId, null));
+    await call("fetchPlaylistDna", () => api.fetchPlaylistDna(ownPlaylist?.id ?? playlistId));
+    const othersPlaylist = library?.playlists.find((p) => !p.isOwned);
+    await call("togglePlaylistSave", () => api.togglePlaylistSave(othersPlaylist?.id ?? playlistId));
+    const copy = await call("copyPlaylist", () => api.copyPlaylist(playlistId));
+    if (copy) await call("deletePlaylist", () => api.deletePlaylist(copy.id));
+    await call("deletePlaylist", () => api.deletePlaylist(playlistId));
+
+    // Radio
+    const radio = await call("startRadioStation", () => api.startRadioStation({ seedType: "track", seedId: trackId }));
+    const stationId = radio?.station.id ?? SOME_UUID;
+    await call("fetchRadioNext", () => api.fetchRadioNext(stationId, 5, radio?.tracks.map((t) => t.id) ?? []));
+    await call("retuneRadioStation", () =>
+      api.retuneRadioStation(stationId, { variety: "high", selection: "discover", filters: ["chill"] }),
+    );
+    await call("fetchRadioStations", () => api.fetchRadioStations());
+    await call("deleteRadioStation", () => api.deleteRadioStation(stationId));
+
+    // Social
+    await call("fetchFriendsActivity", () => api.fetchFriendsActivity());
+    const listening = await call("fetchFriendsListening", () => api.fetchFriendsListening());
+    await call("fetchProfile", () => api.fetchProfile(me?.user.handle ?? "demo"));
+    const friend = listening?.friends[0];
+    const friendId = friend?.userId ?? SOME_UUID;
+    if (friend) await call("fetchProfile", () => api.fetchProfile(friend.handle));
+    await call("toggleFollow", () => api.toggleFollow(friendId));
+    await call("toggleFollow", () => api.toggleFollow(friendId));
+    await call("fetchBlockedUsers", () => api.fetchBlockedUsers());
+    await call("setUserBlocked", () => api.setUserBlocked(friendId, true));
+    await call("setUserBlocked", () => api.setUserBlocked(friendId, false));
+
+    // Jam and Connect
+    const jam = await call("createJam", () => api.createJam("Smoke Jam"));
+    await call("fetchActiveJam", () => api.fetchActiveJam());
+    await call("fetchJamRoom", () => api.fetchJamRoom());
+    await call("fetchJamInvite", () => api.fetchJamInvite(jam?.joinCode ?? "ABCDEF"));
+    await call("updateJamPermissions", () => api.updateJamPermissions({ guestsCanAddToQueue: true }));
+    await call("requestJamTicket", () => api.requestJamTicket());
+    await call("kickJamParticipant", () => api.kickJamParticipant(SOME_UUID));
+    await call("endJam", () => api.endJam());
+    await call("joinJam", () => api.joinJam(jam?.joinCode ?? "ABCDEF", "local"));
+    await call("leaveJam", () => api.leaveJam());
+    await call("forgetConnectDevice", () => api.forgetConnectDevice(SOME_UUID));
+
+    // Blend
+    await call("fetchBlends", () => api.fetchBlends());
+    const blend = await call("createBlend", () => api.createBlend());
+    const inviteCode = blend?.inviteCode ?? "abcdefghijklmnop";
+    await call("fetchBlendInvite", () => api.fetchBlendInvite(inviteCode));
+    await call("joinBlend", () => api.joinBlend(inviteCode));
+    const blends = await call("fetchBlends", () => api.fetchBlends());
+    const blendId = blends?.blends.find((b) => b.inviteCode === inviteCode)?.publicId ?? "missing-blend";
+    await call("resolveBlendPlaylist", () => api.resolveBlendPlaylist(blendId));
+    await call("removeBlend", () => api.removeBlend(blendId));
+
+    // Import from another service
+    await call("fetchImportOverview", () => api.fetchImportOverview());
+    await call("startSpotifyConnect", () => api.startSpotifyConnect(CHALLENGE));
+    await call("completeSpotifyConnect", () => api.completeSpotifyConnect(HANDOFF, VERIFIER));
+    await call("linkSpotifyProfile", () => api.linkSpotifyProfile("https://open.spotify.com/user/smoke"));
+    const spotify = await call("fetchSpotifyPlaylists", () => api.fetchSpotifyPlaylists(0, ""));
+    const job = await call("startSpotifyImport", () => api.startSpotifyImport(spotify?.items[0]?.id ?? "smokeplaylist"));
+    await call("startSpotifyLinkImport", () =>
+      api.startSpotifyLinkImport(`https://open.spotify.com/playlist/${spotify?.items[1]?.id ?? "37i9dQZF1DXcBWIGoYBM5M"}`),
+    );
+    await call("fetchImportJob", () => api.fetchImportJob(job?.job.id ?? "missing-job"));
+    await call("disconnectSpotify", () => api.disconnectSpotify());
+
+    // Insights
+    await call("fetchStats", () => api.fetchStats("30d"));
+    const months = await call("fetchCapsuleMonths", () => api.fetchCapsuleMonths());
+    await call("fetchCapsule", () => api.fetchCapsule(months?.currentPeriodKey ?? today().slice(0, 7)));
+    const archive = await call("fetchArchiveMonth", () => api.fetchArchiveMonth(null));
+    await call("fetchArchiveMonth", () => api.fetchArchiveMonth(archive?.periodKey ?? today().slice(0, 7)));
+    await call("fetchArchiveDay", () => api.fetchArchiveDay(archive?.days[0]?.date ?? today()));
+    await call("fetchDnaEvolution", () => api.fetchDnaEvolution());
+    await call("fetchTimeMachine", () => api.fetchTimeMachine("month", null, today()));
+
+    // The legacy road
+    await call("fetchStreamSources", () => api.fetchStreamSources(trackId));
+    await call("fetchLyricLines", () => api.fetchLyricLines(endpoints.shortId(trackId)));
+    await call("fetchSearchSuggestions", () => api.fetchSearchSuggestions("a"));
+    await call("searchOnboardingArtists", () => api.searchOnboardingArtists("a"));
+    await call("reportNowPlaying", () =>
+      api.reportNowPlaying({
+        trackId: endpoints.shortId(trackId),
+        positionMs: 1000,
+        durationMs: 180_000,
+        isPlaying: true,
+        deviceId: SOME_UUID,
+        contextType: "search",
+        contextId: null,
+      }),
+    );
+    await call("requestPasswordReset", () => api.requestPasswordReset("demo@quorvane.test"));
+    await call("resetPassword", () => api.resetPassword("not-a-real-token", "Another1Password"));
+
+    // Last: the calls that end the session or the account.
+    await call("deleteAccount", () => api.deleteAccount({ confirmText: "not the confirmation", currentPassword: "wrong" }));
+    await call("logoutEverywhere", () => api.logoutEverywhere());
+
+    if (refusals.length > 0) {
+      console.info(`Service refusals (accepted, not contract faults):\n  ${refusals.join("\n  ")}`);
+    }
+    const expected = Object.entries(endpoints)
+      .filter(([name, value]) => typeof value === "function" && name !== "shortId")
+      .map(([name]) => name);
+    const uncalled = expected.filter((name) => !called.has(name));
+    expect(uncalled, "endpoint functions the smoke run did not call").toEqual([]);
+    expect(problems.map((p) => `${p.name}: ${p.detail}`), `last call: ${currentCall}`).toEqual([]);
+  });
+});

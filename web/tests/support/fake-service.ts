@@ -1,0 +1,87 @@
+// Starts the fake service for a test run and stops it afterwards. When
+// QUORVANE_FAKE_SERVICE_URL is set, that running instance is used instead.
+
+import { spawn, type ChildProcess } from "node:child_process";
+import { existsSync } from "node:fs";
+import { dirname, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const testsRoot = resolve(here, "../../../tests");
+const mainScript = resolve(testsRoot, "fake-service/src/main.ts");
+
+export interface FakeService {
+  url: string;
+  stop(): Promise<void>;
+}
+
+const START_TIMEOUT_MS = 30_000;
+
+export async function startFakeService(): Promise<FakeService> {
+  const given = process.env.QUORVANE_FAKE_SERVICE_URL;
+  if (given) return { url: given.replace(/\/+$/, ""), stop: async () => {} };
+
+  if (!existsSync(mainScript)) {
+    throw new Error(`The fake service is missing: ${mainScript}`);
+  }
+  const child: ChildProcess = spawn(process.execPath, ["--import", "tsx", mainScript, "--port", "0"], {
+    cwd: testsRoot,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+
+  const url = await new Promise<string>((resolveUrl, reject) => {
+    let output = "";
+    let errors = "";
+    const timer = setTimeout(() => {
+      child.kill("SIGKILL");
+      reject(new Error(`The fake service did not start within ${START_TIMEOUT_MS} ms.\n${errors}`));
+    }, START_TIMEOUT_MS);
+    child.stdout?.setEncoding("utf8");
+    child.stderr?.setEncoding("utf8");
+    child.stdout?.on("data", (chunk: string) => {
+      output += chunk;
+      const match = /^listening (http:\/\/127\.0\.0\.1:\d+)\s*$/m.exec(output);
+      if (match?.[1]) {
+        clearTimeout(timer);
+        resolveUrl(match[1]);
+      }
+    });
+    child.stderr?.on("data", (chunk: string) => {
+      errors += chunk;
+    });
+    child.once("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`The fake service exited with code ${code}.\n${errors}`));
+    });
+  });
+
+  return {
+    url,
+    stop: () =>
+      new Promise<void>((resolveStop) => {
+        if (child.exitCode !== null || child.signalCode !== null) {
+          resolveStop();
+          return;
+        }
+        const timer = setTimeout(() => child.kill("SIGKILL"), 3_000);
+        child.once("exit", () => {
+          clearTimeout(timer);
+          resolveStop();
+        });
+        child.kill("SIGTERM");
+      }),
+  };
+}
+
+/** Signs the fixture account in and answers its access token. */
+export async function signIn(url: string): Promise<string> {
+  const response = await fetch(`${url}/api/v1/auth/login`, {
+    method: "POST",
+    headers: { "content-type": "application/json", accept: "application/json" },
+    body: JSON.stringify({ email: "demo@quorvane.test", password: "correct horse battery" }),
+  });
+  if (!response.ok) throw new Error(`Sign-in failed with status ${response.status}: ${await response.text()}`);
+  const pair = (await response.json()) as { accessToken?: unknown };
+  if (typeof pair.accessToken !== "string") throw new Error("Sign-in answered no access token.");
+  return pair.accessToken;
+}
