@@ -40,7 +40,7 @@ function sessionMeta(ctx: Ctx): { ipAddress: string | null; userAgent: string | 
   };
 }
 
-let userRng = new Rng(0xacc0);
+const userRng = new Rng(0xacc0);
 
 export function registerAuthRoutes(r: Router): void {
   r.get('/api/v1/health', (ctx) => ({ ok: true, status: 'ok', time: clock.iso(), version: 'fake', large: ctx.world.large }));
@@ -193,8 +193,4 @@ export function registerAuthRoutes(r: Router): void {
     ctx.world.auth.revokeUser(entry.userId);
     return { ok: true };
   });
-}
-
-export function resetUserRng(): void {
-  userRng = new Rng(0xacc0);
 }
