@@ -7,7 +7,10 @@
 import { CLIENT_VERSION, SERVICE_ORIGIN } from "../config";
 import { count, map, number, optional, record, text, z } from "./notation";
 import { tokenProvider, type RefreshOutcome, type TokenProvider } from "./tokens";
+import { hasInvalidSegment, INVALID_REQUEST_MESSAGE } from "./paths";
 import { pageFetch } from "./transport";
+
+export { hasInvalidSegment };
 
 export const DEFAULT_TIMEOUT_MS = 20_000;
 
@@ -60,7 +63,7 @@ export const MESSAGES = {
   retryFailed: "Connection lost. Try again.",
   malformed: "Malformed response.",
   shape: "The server returned an unexpected shape.",
-  invalidInput: "That request was not valid.",
+  invalidInput: INVALID_REQUEST_MESSAGE,
 } as const;
 
 export function failure(
@@ -95,16 +98,6 @@ export function buildApiUrl(base: string, path: string, query?: Record<string, Q
   }
   const search = params.toString();
   return search === "" ? trimmed + fullPath : `${trimmed}${fullPath}?${search}`;
-}
-
-const DOT_SEGMENT = /^(?:\.|%2e){1,2}$/i;
-
-/** True when the path holds an empty, "." or ".." segment. */
-export function hasInvalidSegment(path: string): boolean {
-  const end = path.search(/[?#]/);
-  const bare = end >= 0 ? path.slice(0, end) : path;
-  const segments = (bare.startsWith("/") ? bare.slice(1) : bare).split("/");
-  return segments.some((segment) => segment === "" || DOT_SEGMENT.test(segment));
 }
 
 /** The leading base-10 integer of a "retry-after" header; null for a date or nothing. */

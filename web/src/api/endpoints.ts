@@ -6,6 +6,7 @@
 import * as A from "./account-contracts";
 import * as C from "./contracts";
 import { apiFetch, failure, MESSAGES, request, type Failure, type Result } from "./client";
+import { InvalidPathError } from "./legacy-routes";
 import { z } from "./notation";
 
 /** Options every endpoint function accepts. */
@@ -992,7 +993,7 @@ async function legacyJson<T>(
     response = await apiFetch(input, init);
   } catch (error) {
     if (init?.signal?.aborted) return { ok: false, failure: failure("aborted", MESSAGES.aborted) };
-    if (error instanceof Error && error.message.startsWith("quorvane-desktop: no bearer route")) {
+    if (error instanceof InvalidPathError || (error instanceof Error && error.message.startsWith("quorvane-desktop: no bearer route"))) {
       return { ok: false, failure: failure("invalid_input", MESSAGES.invalidInput) };
     }
     return { ok: false, failure: failure("network", MESSAGES.connectionLost) };

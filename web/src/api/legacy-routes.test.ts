@@ -26,7 +26,6 @@ describe("legacy routes", () => {
     ["/api/onboarding/artists?q=x", `${SERVICE}/api/v1/onboarding/artists?q=x`],
     ["/api/now-playing?drop=me", `${SERVICE}/api/v1/me/now-playing`],
     ["/api/lyrics?track=a%2Fb", `${SERVICE}/api/v1/tracks/a%2Fb/lyrics/lines`],
-    ["/api/lyrics", `${SERVICE}/api/v1/tracks//lyrics/lines`],
     ["/api/v1/library?x=1", `${SERVICE}/api/v1/library?x=1`],
   ])("sends %s to %s with the token and client header", async (input, target) => {
     const { fetchLegacy, calls } = legacy(() => json({ lines: [] }));
@@ -42,6 +41,15 @@ describe("legacy routes", () => {
     await expect(fetchLegacy("/api/other")).rejects.toThrow('quorvane-desktop: no bearer route for "/api/other".');
     expect(calls).toHaveLength(0);
   });
+
+  it.each(["/api/lyrics", "/api/lyrics?track=..", "/api/lyrics?track=."])(
+    "refuses %s, whose path would name another address, without sending",
+    async (input) => {
+      const { fetchLegacy, calls } = legacy(() => json({}));
+      await expect(fetchLegacy(input)).rejects.toThrow("That request was not valid.");
+      expect(calls).toHaveLength(0);
+    },
+  );
 
   it.each(["/api/v1/auth/password/forgot", "/api/v1/auth/password/reset", "/api/v1/auth/oauth/providers"])(
     "sends %s without a token, signed in or not",

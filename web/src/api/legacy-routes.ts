@@ -4,6 +4,7 @@
 // time-out and no refresh-and-retry apply here.
 
 import { CLIENT_VERSION, SERVICE_ORIGIN } from "../config";
+import { hasInvalidSegment, INVALID_REQUEST_MESSAGE } from "./paths";
 import { readAccessToken } from "./tokens";
 import { pageFetch } from "./transport";
 
@@ -33,6 +34,14 @@ const ROUTES: readonly Route[] = [
 ];
 
 const BEARERLESS_PREFIXES = ["/api/v1/auth/password/", "/api/v1/auth/oauth/providers"];
+
+/** A request whose path would name another address; nothing was sent. */
+export class InvalidPathError extends Error {
+  constructor() {
+    super(INVALID_REQUEST_MESSAGE);
+    this.name = "InvalidPathError";
+  }
+}
 
 function inputAddress(input: RequestInfo | URL): string {
   if (typeof input === "string") return input;
@@ -78,6 +87,7 @@ export function createLegacyFetch(options: LegacyFetchOptions = {}): typeof fetc
     if (!target.startsWith("/api/v1/")) {
       throw new Error(`quorvane-desktop: no bearer route for "${address}".`);
     }
+    if (hasInvalidSegment(target)) throw new InvalidPathError();
 
     const headers = new Headers(init?.headers ?? (input instanceof Request ? input.headers : undefined));
     headers.set("x-quorvane-client", clientVersion);
