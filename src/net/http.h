@@ -2,6 +2,12 @@
 // The one shared service HTTP client. Requests run on the client's own threads; callers get the
 // answer through a callback on a worker thread, or wait for it from a worker thread (never from
 // the GTK main thread).
+//
+// The client speaks HTTP/1.1 and HTTP/2, trusts only the root certificates compiled into the program,
+// decodes gzip and brotli bodies, follows at most 10 redirects (never from https to http, and the
+// "authorization" header never goes to another origin), takes proxies from the usual environment
+// variables and keeps no cookies. Host names are looked up with the remembered preferred address
+// first (net/preferred.h).
 #include <chrono>
 #include <functional>
 #include <string>
@@ -19,6 +25,9 @@ struct Request {
   Headers headers;
   std::string body;
   std::chrono::milliseconds timeout{30000};  // whole request
+  // Record the answering peer as the preferred address as soon as the status line and headers
+  // arrive, before the body is read (account and proxied requests).
+  bool remember_peer = false;
 };
 
 struct Response {

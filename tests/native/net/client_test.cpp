@@ -1,0 +1,395 @@
+// The shared HTTP client against loopback servers: a node server (plain and TLS with a test CA made
+// here with openssl), tinyproxy, and a listener whose queue is full.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <nlohmann/json.hpp>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "base/runtime.h"
+#include "net/child.h"
+#include "net/http.h"
+#include "net/preferred.h"
+#include "net/resolver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing_support::Child;
+
+const std::string kText = [] {
+  std::string s;
+  for (int i = 0; i < 40; ++i) s += "quorvane compressed body ";
+  return s;
+}();
+
+int run(const std::string& command) { return std::system(command.c_str()); }
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A certificate authority and a server certificate for 127.0.0.1 signed by it.
+void make_ca(const fs::path& dir, const std::string& name) {
+  const std::string d = dir.string() + "/" + name;
+  const std::string ec = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+  std::ofstream(d + "-ext.cnf") << "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
+                                   "extendedKeyUsage=serverAuth\n";
+  ASSERT_EQ(run("openssl req -x509 " + ec + " -keyout " + d + "-ca.key -out " + d + "-ca.pem -days 3650 -subj '/CN=" +
+                name + " test CA' -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign 2>/dev/null"),
+            0);
+  ASSERT_EQ(run("openssl req " + ec + " -keyout " + d + "-server.key -out " + d + "-server.csr -subj /CN=localhost 2>/dev/null"), 0);
+  ASSERT_EQ(run("openssl x509 -req -in " + d + "-server.csr -CA " + d + "-ca.pem -CAkey " + d + "-ca.key -CAcreateserial -out " +
+                d + "-server.pem -days 3650 -extfile " + d + "-ext.cnf 2>/dev/null"),
+            0);
+}
+
+int port_of(Child& server) {
+  std::string l = server.line();
+  return l.rfind("port ", 0) == 0 ? std::stoi(l.substr(5)) : 0;
+}
+
+int free_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// The servers shared by the tests of one process.
+struct Servers : ::testing::Environment {
+  fs::path dir;
+  Child plain, tls, foreign;  // foreign: signed by an authority the client must not trust
+  int plain_port = 0, tls_port = 0, foreign_port = 0;
+
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "quorvane-net-XXXXXX").string();
+    dir = mkdtemp(tmpl.data());
+    make_ca(dir, "trusted");
+    make_ca(dir, "system");
+    // Only our test authority is added to the compiled-in roots; the "system" one is where OpenSSL's
+    // default store would look, which the client must ignore.
+    setenv("QUORVANE_TEST_CA_FILE", (dir / "trusted-ca.pem").c_str(), 1);
+    setenv("SSL_CERT_FILE", (dir / "system-ca.pem").c_str(), 1);
+    setenv("SSL_CERT_DIR", dir.c_str(), 1);
+    for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+      unsetenv(v);
+    }
+    const std::string script = std::string(QUORVANE_TEST_DIR) + "/fixtures/server.mjs";
+    plain = Child({"node", script, "--hosts", "127.0.0.1,127.0.0.2"});
+    plain_port = port_of(plain);
+    tls = Child({"node", script, "--cert", (dir / "trusted-server.pem").string(), "--key", (dir / "trusted-server.key").string()});
+    tls_port = port_of(tls);
+    foreign = Child({"node", script, "--cert", (dir / "system-server.pem").string(), "--key", (dir / "system-server.key").string()});
+    foreign_port = port_of(foreign);
+    ASSERT_TRUE(plain_port && tls_port && foreign_port);
+  }
+  void TearDown() override {
+    plain = Child();
+    tls = Child();
+    foreign = Child();
+    fs::remove_all(dir);
+  }
+};
+Servers* servers = static_cast<Servers*>(::testing::AddGlobalTestEnvironment(new Servers));
+
+std::string plain(const std::string& path, const std::string& host = "127.0.0.1") {
+  return "http://" + host + ":" + std::to_string(servers->plain_port) + path;
+}
+std::string tls(const std::string& path) { return "https://127.0.0.1:" + std::to_string(servers->tls_port) + path; }
+
+net::Result send(net::Request r) {
+  // Waiting is for worker threads; the test thread is not the GTK main thread either.
+  return net::send_and_wait(std::move(r));
+}
+net::Response answered(net::Request r) {
+  auto result = send(std::move(r));
+  if (auto* e = std::get_if<net::TransportError>(&result)) {
+    ADD_FAILURE() << "transport error: " << e->message;
+    return {};
+  }
+  return std::get<net::Response>(std::move(result));
+}
+json echo(net::Request r) { return json::parse(answered(std::move(r)).body, nullptr, false); }
+
+std::string header(const net::Headers& h, const std::string& name) {
+  for (auto& [n, v] : h) {
+    if (n == name) return v;
+  }
+  return "<none>";
+}
+
+TEST(Client, SendsItsHeadersOverHttp2WithTls) {
+  net::Request r;
+  r.url = tls("/echo");
+  r.headers = {{"accept", "application/json"}, {"authorization", "Bearer t0k"}, {"x-quorvane-client", "quorvane-desktop/1.13.1"}};
+  auto response = answered(r);
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.peer_address, "127.0.0.1");
+  EXPECT_EQ(header(response.headers, "x-request-id"), "echo-1");  // names come in lower case
+  auto e = json::parse(response.body);
+  EXPECT_EQ(e["httpVersion"], "2.0");
+  EXPECT_EQ(e["headers"]["user-agent"], "quorvane-desktop/1.15.1");
+  EXPECT_EQ(e["headers"]["accept"], "application/json");
+  EXPECT_EQ(e["headers"]["authorization"], "Bearer t0k");
+  EXPECT_EQ(e["headers"]["x-quorvane-client"], "quorvane-desktop/1.13.1");
+  const std::string encodings = e["headers"]["accept-encoding"];
+  EXPECT_NE(encodings.find("gzip"), std::string::npos);
+  EXPECT_NE(encodings.find("br"), std::string::npos);
+  EXPECT_FALSE(e["headers"].contains("cookie"));
+}
+
+TEST(Client, PlainHttpIsHttp11) {
+  auto e = echo({.url = plain("/echo")});
+  EXPECT_EQ(e["httpVersion"], "1.1");
+  EXPECT_EQ(e["headers"]["user-agent"], "quorvane-desktop/1.15.1");
+}
+
+TEST(Client, RequestBodiesArriveWholeWithTheirMethod) {
+  std::string big(300 * 1024, 'x');
+  big += "end";
+  struct Case {
+    const char* method;
+    std::string body;
+    const char* url;
+  } cases[] = {
+      {"POST", R"({"name":"Mix"})", "/echo"}, {"PUT", big, "/echo"},       {"PATCH", "p", "/echo"},
+      {"DELETE", "d", "/echo"},              {"POST", "", "/echo"},        {"DELETE", "", "/echo"},
+      {"PROPFIND", "ext", "/echo"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& url : {plain(c.url), tls(c.url)}) {
+      net::Request r{.method = c.method, .url = url, .body = c.body};
+      if (!c.body.empty()) r.headers = {{"content-type", "application/json"}};
+      auto e = echo(r);
+      EXPECT_EQ(e["method"], c.method) << url;
+      EXPECT_EQ(e["body"], c.body) << c.method << " " << url;
+      EXPECT_EQ(e["headers"].value("content-length", std::string("0")), std::to_string(c.body.size())) << c.method;
+      if (c.body.empty()) EXPECT_FALSE(e["headers"].contains("content-type")) << c.method;
+      EXPECT_FALSE(e["headers"].contains("expect"));
+    }
+  }
+}
+
+TEST(Client, HeadAndGetCarryNoBody) {
+  auto head = answered({.method = "HEAD", .url = plain("/echo")});
+  EXPECT_EQ(head.status, 200);
+  EXPECT_TRUE(head.body.empty());
+  auto e = echo({.method = "GET", .url = plain("/echo")});
+  EXPECT_FALSE(e["headers"].contains("content-length"));
+  EXPECT_FALSE(e["headers"].contains("content-type"));
+}
+
+TEST(Client, DecodesGzipAndBrotli) {
+  for (const char* path : {"/gzip", "/br"}) {
+    for (const auto& url : {plain(path), tls(path)}) {
+      auto response = answered({.url = url});
+      EXPECT_EQ(response.body, kText) << url;
+    }
+  }
+}
+
+TEST(Client, AnyStatusIsAnAnswer) {
+  for (int code : {204, 304, 401, 429, 500, 503}) {
+    auto response = answered({.url = plain("/status?code=" + std::to_string(code))});
+    EXPECT_EQ(response.status, code);
+  }
+}
+
+TEST(Client, AuthorizationNeverFollowsARedirectToAnotherOrigin) {
+  const net::Headers auth = {{"authorization", "Bearer secret"}, {"accept", "application/json"}};
+  // Same origin: kept.
+  auto same = echo({.url = plain("/redirect?to=/echo"), .headers = auth});
+  EXPECT_EQ(same["headers"]["authorization"], "Bearer secret");
+  // Another port, another host, another scheme: dropped.
+  for (const auto& target : {"http://127.0.0.2:" + std::to_string(servers->plain_port) + "/echo", tls("/echo")}) {
+    auto other = echo({.url = plain("/redirect?to=" + target), .headers = auth});
+    EXPECT_EQ(other["url"], "/echo") << target;
+    EXPECT_FALSE(other["headers"].contains("authorization")) << target;
+    EXPECT_EQ(other["headers"]["accept"], "application/json");
+  }
+}
+
+TEST(Client, HttpsNeverRedirectsToHttp) {
+  auto result = send({.url = tls("/redirect?to=" + plain("/echo"))});
+  EXPECT_TRUE(std::holds_alternative<net::TransportError>(result));
+}
+
+TEST(Client, TrustsOnlyCompiledInRootsAndTheTestAuthority) {
+  auto result = send({.url = "https://127.0.0.1:" + std::to_string(servers->foreign_port) + "/echo"});
+  EXPECT_TRUE(std::holds_alternative<net::TransportError>(result));
+}
+
+TEST(Client, ConnectTimeOutIsThreeSeconds) {
+  // A listener whose accept queue is full: the kernel drops further connection attempts.
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  socklen_t len = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    fillers.push_back(c);
+  }
+  std::this_thread::sleep_for(200ms);
+  auto start = std::chrono::steady_clock::now();
+  auto result = send({.url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/", .timeout = 30s});
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(std::holds_alternative<net::TransportError>(result));
+  EXPECT_GE(took, 2500ms);
+  EXPECT_LT(took, 10s);
+  for (int c : fillers) close(c);
+  close(listener);
+}
+
+TEST(Client, RequestTimeOutCoversTheWholeAnswer) {
+  // Nothing answers on the listener: the request's own time-out ends it.
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  listen(listener, 16);
+  socklen_t len = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  auto start = std::chrono::steady_clock::now();
+  auto result = send({.url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/", .timeout = 700ms});
+  EXPECT_TRUE(std::holds_alternative<net::TransportError>(result));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  close(listener);
+}
+
+TEST(Client, BadRequestsFailWithoutTheNetwork) {
+  for (net::Request r : {net::Request{.url = "not a url"}, net::Request{.url = "ftp://127.0.0.1/x"},
+                         net::Request{.method = "GET /x HTTP/1.1\r\nX:", .url = plain("/echo")},
+                         net::Request{.url = plain("/echo"), .headers = {{"x-a", "b\r\nx-injected: 1"}}}}) {
+    EXPECT_TRUE(std::holds_alternative<net::TransportError>(send(r))) << r.url;
+  }
+}
+
+TEST(Client, ProxyFromTheEnvironment) {
+  const int port = free_port();
+  const fs::path conf = servers->dir / "tinyproxy.conf", log = servers->dir / "tinyproxy.log";
+  std::ofstream(conf) << "Port " << port << "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nMaxClients 20\n"
+                      << "LogFile \"" << log.string() << "\"\nLogLevel Info\n";
+  Child proxy({"tinyproxy", "-d", "-c", conf.string()});
+  bool up = false;
+  for (int i = 0; i < 100 && !up; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    if (!up) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(up) << "tinyproxy did not start";
+  const std::string proxy_url = "http://127.0.0.1:" + std::to_string(port);
+  setenv("http_proxy", proxy_url.c_str(), 1);
+  setenv("https_proxy", proxy_url.c_str(), 1);
+
+  auto e = echo({.url = plain("/echo?via-proxy")});
+  EXPECT_NE(e["headers"].value("via", std::string()).find("tinyproxy"), std::string::npos) << e.dump();
+
+  auto t = echo({.url = tls("/echo?through-tunnel")});
+  EXPECT_EQ(t["url"], "/echo?through-tunnel");
+  EXPECT_NE(read(log).find("CONNECT"), std::string::npos);
+
+  setenv("no_proxy", "127.0.0.1", 1);
+  auto direct = echo({.url = plain("/echo?direct")});
+  EXPECT_FALSE(direct["headers"].contains("via"));
+  for (const char* v : {"http_proxy", "https_proxy", "no_proxy"}) unsetenv(v);
+}
+
+TEST(Client, RememberedAddressIsTriedFirst) {
+  // "multi.test" has two loopback addresses (both served) and one where nothing listens.
+  net::set_lookup_for_tests([](const std::string& host) -> std::optional<std::vector<net::Address>> {
+    if (host != "multi.test") return std::nullopt;
+    return std::vector<net::Address>{*net::Address::parse("127.0.0.2"), *net::Address::parse("127.0.0.1"),
+                                     *net::Address::parse("127.0.0.3")};
+  });
+  const std::string url = plain("/echo?close", "multi.test");
+
+  // No preference: the system's order.
+  EXPECT_EQ(echo({.url = url})["local"], "127.0.0.2");
+  EXPECT_FALSE(net::preferred());  // only account and proxied requests record their peer
+
+  net::remember(net::Address::parse("127.0.0.1"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(echo({.url = url})["local"], "127.0.0.1");
+
+  // An unreachable preferred address stays first; the next one answers and becomes preferred.
+  net::remember(net::Address::parse("127.0.0.3"));
+  auto response = answered({.url = url, .remember_peer = true});
+  EXPECT_EQ(json::parse(response.body)["local"], "127.0.0.2");
+  EXPECT_EQ(response.peer_address, "127.0.0.2");
+  EXPECT_EQ(net::preferred()->text(), "127.0.0.2");
+
+  // A name nobody can resolve is a transport error.
+  EXPECT_TRUE(std::holds_alternative<net::TransportError>(send({.url = plain("/echo", "nowhere.test")})));
+  net::set_lookup_for_tests(net::system_lookup);
+}
+
+TEST(Client, PeerIsRecordedEvenWhenTheBodyFails) {
+  // Headers arrive, then the connection breaks before the promised body is complete.
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = inet_addr("127.0.0.4");
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  listen(listener, 4);
+  socklen_t len = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  std::thread server([listener] {
+    int c = accept(listener, nullptr, nullptr);
+    char buf[4096];
+    [[maybe_unused]] auto n = recv(c, buf, sizeof buf, 0);
+    const char answer[] = "HTTP/1.1 200 OK\r\ncontent-length: 100\r\n\r\npartial";
+    [[maybe_unused]] auto w = ::send(c, answer, sizeof answer - 1, 0);
+    close(c);
+  });
+  auto result = send({.url = "http://127.0.0.4:" + std::to_string(ntohs(a.sin_port)) + "/", .remember_peer = true});
+  server.join();
+  close(listener);
+  EXPECT_TRUE(std::holds_alternative<net::TransportError>(result));
+  EXPECT_EQ(net::preferred()->text(), "127.0.0.4");
+}
+
+TEST(Client, ManyConcurrentRequestsEachGetTheirOwnAnswer) {
+  constexpr int kCount = 300;
+  std::vector<rt::Oneshot<net::Result>> answers(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    const auto& url = i % 2 ? tls("/echo?n=" + std::to_string(i)) : plain("/echo?n=" + std::to_string(i));
+    net::send({.url = url}, [slot = answers[i]](net::Result r) { slot.send(std::move(r)); });
+  }
+  for (int i = 0; i < kCount; ++i) {
+    auto r = answers[i].recv_for(30s);
+    ASSERT_TRUE(r) << i;
+    auto* response = std::get_if<net::Response>(&*r);
+    ASSERT_TRUE(response) << std::get<net::TransportError>(*r).message;
+    EXPECT_EQ(json::parse(response->body)["url"], "/echo?n=" + std::to_string(i));
+  }
+}
+
+}  // namespace
