@@ -1,0 +1,165 @@
+#include "api/api.h"
+
+#include <array>
+#include <chrono>
+#include <cctype>
+#include <optional>
+
+#include "base/runtime.h"
+#include "config/app_config.h"
+
+namespace api {
+namespace {
+
+constexpr std::array<std::string_view, 4> kRequestHeaders = {"authorization", "content-type", "accept",
+                                                              "x-quorvane-client"};
+constexpr std::array<std::string_view, 5> kAnswerHeaders = {"content-type", "cache-control", "retry-after", "etag",
+                                                             "x-request-id"};
+constexpr std::string_view kExposed = "retry-after, x-request-id, x-quorvane-transport-error";
+constexpr std::string_view kTransportErrorBody =
+    R"({"error":{"code":"network_error","message":"Connection lost. Check your network and try again."}})";
+constexpr auto kTimeout = std::chrono::seconds(30);
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+template <class Headers>
+std::optional<std::string> first(const Headers& headers, std::string_view name) {
+  for (const auto& [n, v] : headers) {
+    if (same_name(n, name)) return v;
+  }
+  return std::nullopt;
+}
+
+// Path and query of the request URL exactly as received; the scheme and host are not looked at.
+struct Target {
+  std::string path;
+  std::optional<std::string> query;
+};
+Target split(std::string_view uri) {
+  if (auto scheme = uri.find("://"); scheme != std::string_view::npos) {
+    uri.remove_prefix(scheme + 3);
+    auto end = uri.find_first_of("/?#");
+    uri.remove_prefix(end == std::string_view::npos ? uri.size() : end);
+  }
+  if (auto hash = uri.find('#'); hash != std::string_view::npos) uri = uri.substr(0, hash);
+  Target t;
+  auto q = uri.find('?');
+  t.path = std::string(uri.substr(0, q));
+  if (q != std::string_view::npos) t.query = std::string(uri.substr(q + 1));
+  if (t.path.empty()) t.path = "/";
+  return t;
+}
+
+shell::SchemeResponse preflight(const shell::SchemeRequest& request, const std::string& origin) {
+  shell::SchemeResponse r;
+  r.status = 204;
+  with_cors(r.headers, origin);
+  r.headers.emplace_back("access-control-allow-methods", "GET, POST, PUT, PATCH, DELETE");
+  r.headers.emplace_back("access-control-allow-headers", first(request.headers, "access-control-request-headers")
+                                                             .value_or("authorization, content-type, x-quorvane-client"));
+  r.headers.emplace_back("access-control-max-age", "86400");
+  r.headers.emplace_back("access-control-allow-private-network", "true");
+  return r;
+}
+
+std::string_view service_base() {
+  std::string_view base = config::kServiceOrigin;
+  while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+  return base;
+}
+
+}  // namespace
+
+bool is_api_path(std::string_view path) {
+  if (path.rfind("/api/", 0) != 0) return false;
+  if (path.find('\\') != std::string_view::npos) return false;
+  size_t start = 0;
+  for (;;) {
+    auto end = path.find('/', start);
+    auto segment = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (segment == "." || segment == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+void with_cors(shell::Headers& headers, const std::string& origin) {
+  headers.emplace_back("access-control-allow-origin", origin);
+  headers.emplace_back("vary", "Origin");
+  headers.emplace_back("access-control-expose-headers", std::string(kExposed));
+}
+
+shell::SchemeResponse transport_error(const std::string& origin) {
+  shell::SchemeResponse r;
+  r.status = 502;
+  with_cors(r.headers, origin);
+  r.headers.emplace_back("x-quorvane-transport-error", "1");
+  r.headers.emplace_back("content-type", "application/json");
+  r.body = std::string(kTransportErrorBody);
+  return r;
+}
+
+std::string origin_of(const shell::SchemeRequest& request) { return first(request.headers, "origin").value_or("*"); }
+
+std::variant<net::Request, shell::SchemeResponse> forward(shell::SchemeRequest request, std::string_view base_url) {
+  const std::string origin = origin_of(request);
+  if (request.method == "OPTIONS") return preflight(request, origin);
+  Target target = split(request.uri);
+  if (!is_api_path(target.path)) {
+    shell::SchemeResponse r;
+    r.status = 404;
+    with_cors(r.headers, origin);
+    return r;
+  }
+  net::Request out;
+  out.method = request.method;
+  out.url = std::string(base_url) + target.path;
+  if (target.query) out.url += "?" + *target.query;
+  out.timeout = kTimeout;
+  out.remember_peer = true;
+  for (auto name : kRequestHeaders) {
+    if (auto value = first(request.headers, name)) out.headers.emplace_back(std::string(name), std::move(*value));
+  }
+  if (request.method != "GET" && request.method != "HEAD") out.body = std::move(request.body);
+  return out;
+}
+
+shell::SchemeResponse answer(const std::string& origin, net::Result result) {
+  auto* response = std::get_if<net::Response>(&result);
+  if (!response) return transport_error(origin);
+  shell::SchemeResponse r;
+  r.status = response->status;
+  with_cors(r.headers, origin);
+  for (auto name : kAnswerHeaders) {
+    if (auto value = first(response->headers, name)) r.headers.emplace_back(std::string(name), std::move(*value));
+  }
+  r.body = std::move(response->body);
+  return r;
+}
+
+void serve(shell::SchemeRequest request, shell::Responder respond) {
+  std::string origin = origin_of(request);
+  auto step = forward(std::move(request), service_base());
+  if (auto* immediate = std::get_if<shell::SchemeResponse>(&step)) {
+    respond(std::move(*immediate));
+    return;
+  }
+  net::send(std::move(std::get<net::Request>(step)),
+            [origin = std::move(origin), respond = std::move(respond)](net::Result result) {
+              respond(answer(origin, std::move(result)));
+            });
+}
+
+void handle(shell::SchemeRequest request, shell::Responder respond) {
+  rt::spawn([request = std::move(request), respond = std::move(respond)]() mutable {
+    serve(std::move(request), std::move(respond));
+  });
+}
+
+}  // namespace api
