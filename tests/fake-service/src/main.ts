@@ -6,6 +6,7 @@ import { createServer as createHttpsServer } from 'node:https';
 import type { AddressInfo } from 'node:net';
 import { createControlServer } from './control.ts';
 import { Faults } from './faults.ts';
+import { Realtime } from './realtime.ts';
 import { buildRouter } from './routes/index.ts';
 import { createHandler } from './server.ts';
 import { World } from './world.ts';
@@ -79,6 +80,8 @@ async function main(): Promise<void> {
   const handler = createHandler({ world: () => world, faults, router, origin: () => origin });
   const server: Server = tls ? createHttpsServer(tls, handler) : createHttpServer(handler);
   server.keepAliveTimeout = 5000;
+  const realtime = new Realtime(() => world);
+  realtime.attach(server);
 
   const port = await listen(server, opts.port).catch((e: Error) => fail(`cannot listen on port ${opts.port}: ${e.message}`));
   origin = `${scheme}://127.0.0.1:${port}`;
@@ -104,6 +107,7 @@ async function main(): Promise<void> {
   const stop = (): void => {
     if (stopping) return;
     stopping = true;
+    realtime.closeAll();
     server.close();
     control.close();
     server.closeAllConnections();
