@@ -1,0 +1,60 @@
+#include "auth/app_session.h"
+
+#include <gio/gio.h>
+
+#include <memory>
+
+#include "auth/token_store.h"
+#include "base/log.h"
+#include "base/runtime.h"
+#include "config/app_config.h"
+
+namespace auth {
+namespace {
+constexpr const char* kTarget = "auth";
+AuthState* instance = nullptr;
+}  // namespace
+
+void install() {
+  if (instance) return;
+  instance = new AuthState(Deps{
+      .origin = std::string(config::kServiceOrigin),
+      .transport = [](net::Request r) { return net::send_and_wait(std::move(r)); },
+      .now_ms = system_now_ms,
+      .token_store = [](const std::string& account) { return system_token_store(account); },
+      .open_browser = open_in_browser,
+  });
+}
+
+AuthState& state() {
+  if (!instance) install();
+  return *instance;
+}
+
+void start_session_restore() {
+  AuthState* s = &state();
+  rt::spawn([s] { (void)s->restore_on_start(); });
+}
+
+void handle_sign_in_callback(std::string link, std::function<void()> focus_main) {
+  AuthState* s = &state();
+  rt::spawn([s, link = std::move(link), focus_main = std::move(focus_main)] {
+    if (s->complete_oauth(link) && focus_main) focus_main();
+  });
+}
+
+bool open_in_browser(const std::string& url) {
+  rt::Oneshot<bool> launched;
+  rt::post_main([url, launched] {
+    GError* error = nullptr;
+    bool ok = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
+    if (error) {
+      QLOG_WARN(kTarget, std::string("could not open the browser: ") + error->message);
+      g_error_free(error);
+    }
+    launched.send(ok);
+  });
+  return launched.recv_for(std::chrono::seconds(30)).value_or(false);
+}
+
+}  // namespace auth

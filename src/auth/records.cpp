@@ -1,0 +1,311 @@
+#include "auth/records.h"
+
+#include <initializer_list>
+#include <limits>
+#include <set>
+#include <vector>
+
+namespace auth {
+namespace {
+
+// JSON pointers ("/user/id") of object keys that occurred more than once in the text.
+using Duplicates = std::set<std::string>;
+
+std::string pointer_token(std::string_view key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else out += c;
+  }
+  return out;
+}
+
+// Builds the value like the library's own reader and also notes every repeated key by its pointer.
+class Reader {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  Json root;
+  Duplicates duplicates;
+
+  bool null() { return put(Json(nullptr)); }
+  bool boolean(bool v) { return put(Json(v)); }
+  bool number_integer(number_integer_t v) { return put(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) { return put(Json(v)); }
+  bool number_float(number_float_t v, const string_t&) { return put(Json(v)); }
+  bool string(string_t& v) { return put(Json(std::move(v))); }
+  bool binary(binary_t& v) { return put(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(string_t& k) {
+    Frame& f = stack_.back();
+    std::string pointer = f.pointer + "/" + pointer_token(k);
+    if (f.value->contains(k)) duplicates.insert(pointer);
+    key_ = std::move(k);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  struct Frame {
+    Json* value;
+    std::string pointer;
+  };
+
+  // Places `v` in the current container; returns where it landed and its pointer.
+  std::pair<Json*, std::string> place(Json v) {
+    if (stack_.empty()) {
+      root = std::move(v);
+      return {&root, ""};
+    }
+    Frame& f = stack_.back();
+    if (f.value->is_array()) {
+      std::string pointer = f.pointer + "/" + std::to_string(f.value->size());
+      f.value->push_back(std::move(v));
+      return {&f.value->back(), pointer};
+    }
+    std::string pointer = f.pointer + "/" + pointer_token(key_);
+    Json& slot = (*f.value)[key_];
+    slot = std::move(v);
+    return {&slot, pointer};
+  }
+  bool put(Json v) {
+    place(std::move(v));
+    return true;
+  }
+  bool open(Json v) {
+    auto [where, pointer] = place(std::move(v));
+    stack_.push_back({where, std::move(pointer)});
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  std::vector<Frame> stack_;
+  std::string key_;
+};
+
+struct Parsed {
+  Json value;
+  Duplicates duplicates;
+};
+
+std::optional<Parsed> parse_text(std::string_view text) {
+  Reader reader;
+  bool ok = false;
+  try {
+    ok = Json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json, true);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) return std::nullopt;
+  return Parsed{std::move(reader.root), std::move(reader.duplicates)};
+}
+
+// A record's fields, read from an object (by name) or from an array (by position).
+class Fields {
+ public:
+  static std::optional<Fields> open(const Json& v, const Duplicates& dups, const std::string& pointer,
+                                    std::initializer_list<const char*> names) {
+    Fields f(v, pointer, names);
+    if (v.is_array()) {
+      if (v.size() != f.names_.size()) return std::nullopt;
+      return f;
+    }
+    if (!v.is_object()) return std::nullopt;
+    for (const char* n : f.names_) {
+      if (dups.count(pointer + "/" + pointer_token(n))) return std::nullopt;
+    }
+    return f;
+  }
+
+  // The value of field i; null when an object lacks it.
+  const Json* get(std::size_t i) const {
+    if (v_.is_array()) return &v_[i];
+    auto it = v_.find(names_[i]);
+    return it == v_.end() ? nullptr : &*it;
+  }
+  std::string pointer(std::size_t i) const {
+    return pointer_ + "/" + (v_.is_array() ? std::to_string(i) : pointer_token(names_[i]));
+  }
+
+ private:
+  Fields(const Json& v, std::string pointer, std::initializer_list<const char*> names)
+      : v_(v), pointer_(std::move(pointer)), names_(names) {}
+  const Json& v_;
+  std::string pointer_;
+  std::vector<const char*> names_;
+};
+
+bool required_string(const Json* v, std::string& out) {
+  if (!v || !v->is_string()) return false;
+  out = v->get<std::string>();
+  return true;
+}
+
+bool optional_string(const Json* v, std::optional<std::string>& out) {
+  if (!v || v->is_null()) {
+    out.reset();
+    return true;
+  }
+  if (!v->is_string()) return false;
+  out = v->get<std::string>();
+  return true;
+}
+
+bool required_i64(const Json* v, std::int64_t& out) {
+  if (!v) return false;
+  if (v->is_number_unsigned()) {
+    auto u = v->get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+    out = static_cast<std::int64_t>(u);
+    return true;
+  }
+  if (v->is_number_integer()) {
+    out = v->get<std::int64_t>();
+    return true;
+  }
+  return false;
+}
+
+std::optional<TokenPair> read_token_pair(const Json& v, const Duplicates& d, const std::string& p) {
+  auto f = Fields::open(v, d, p, {"accessToken", "refreshToken", "accessTokenExpiresAtMs"});
+  TokenPair t;
+  if (!f || !required_string(f->get(0), t.access_token) || !required_string(f->get(1), t.refresh_token) ||
+      !required_i64(f->get(2), t.access_token_expires_at_ms)) {
+    return std::nullopt;
+  }
+  return t;
+}
+
+std::optional<OAuthAuthorize> read_authorize(const Json& v, const Duplicates& d, const std::string& p) {
+  auto f = Fields::open(v, d, p, {"authorizeUrl", "state"});
+  OAuthAuthorize a;
+  if (!f || !required_string(f->get(0), a.authorize_url) || !required_string(f->get(1), a.state)) return std::nullopt;
+  return a;
+}
+
+std::optional<ApiErrorBody> read_error_body(const Json& v, const Duplicates& d, const std::string& p) {
+  auto f = Fields::open(v, d, p, {"error"});
+  if (!f || !f->get(0)) return std::nullopt;
+  auto detail = Fields::open(*f->get(0), d, f->pointer(0), {"message"});
+  ApiErrorBody b;
+  if (!detail || !required_string(detail->get(0), b.error.message)) return std::nullopt;
+  return b;
+}
+
+std::optional<MeUser> read_me_user(const Json& v, const Duplicates& d, const std::string& p) {
+  auto f = Fields::open(v, d, p, {"id", "email", "displayName", "handle", "avatarUrl", "role", "tier"});
+  MeUser u;
+  if (!f || !required_string(f->get(0), u.id) || !required_string(f->get(1), u.email) ||
+      !optional_string(f->get(2), u.display_name) || !optional_string(f->get(3), u.handle) ||
+      !optional_string(f->get(4), u.avatar_url) || !required_string(f->get(5), u.role) ||
+      !required_string(f->get(6), u.tier)) {
+    return std::nullopt;
+  }
+  return u;
+}
+
+std::optional<MeResponse> read_me_response(const Json& v, const Duplicates& d, const std::string& p) {
+  auto f = Fields::open(v, d, p, {"user", "onboardedAt"});
+  if (!f || !f->get(0)) return std::nullopt;
+  auto user = read_me_user(*f->get(0), d, f->pointer(0));
+  MeResponse r;
+  if (!user || !optional_string(f->get(1), r.onboarded_at)) return std::nullopt;
+  r.user = std::move(*user);
+  return r;
+}
+
+Json optional_json(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+
+}  // namespace
+
+SessionUser SessionUser::from(const MeResponse& me) {
+  const MeUser& u = me.user;
+  return SessionUser{u.id, u.email, u.display_name, u.handle, u.avatar_url, u.role, u.tier, me.onboarded_at};
+}
+
+std::optional<Json> parse_value(std::string_view text) {
+  auto parsed = parse_text(text);
+  if (!parsed) return std::nullopt;
+  return std::move(parsed->value);
+}
+
+template <>
+std::optional<Json> parse_record<Json>(std::string_view text) {
+  return parse_value(text);
+}
+template <>
+std::optional<TokenPair> parse_record<TokenPair>(std::string_view text) {
+  auto p = parse_text(text);
+  return p ? read_token_pair(p->value, p->duplicates, "") : std::nullopt;
+}
+template <>
+std::optional<OAuthAuthorize> parse_record<OAuthAuthorize>(std::string_view text) {
+  auto p = parse_text(text);
+  return p ? read_authorize(p->value, p->duplicates, "") : std::nullopt;
+}
+template <>
+std::optional<ApiErrorBody> parse_record<ApiErrorBody>(std::string_view text) {
+  auto p = parse_text(text);
+  return p ? read_error_body(p->value, p->duplicates, "") : std::nullopt;
+}
+template <>
+std::optional<MeResponse> parse_record<MeResponse>(std::string_view text) {
+  auto p = parse_text(text);
+  return p ? read_me_response(p->value, p->duplicates, "") : std::nullopt;
+}
+
+std::optional<MeResponse> read_me(const Json& value) { return read_me_response(value, Duplicates{}, ""); }
+
+template <class T>
+Result<T> read_answer(const net::Result& answer) {
+  const auto* response = std::get_if<net::Response>(&answer);
+  if (!response) return AuthError::network();
+  if (response->status >= 200 && response->status <= 299) {
+    if (auto record = parse_record<T>(response->body)) return std::move(*record);
+    return AuthError::message(std::string(kUnexpectedAnswer));
+  }
+  auto status = static_cast<std::uint16_t>(response->status < 0 ? 0 : response->status > 65535 ? 65535 : response->status);
+  if (auto body = parse_record<ApiErrorBody>(response->body)) return AuthError::api(body->error.message, status);
+  return AuthError::api(std::string(kSomethingWrong), status);
+}
+
+template Result<Json> read_answer<Json>(const net::Result&);
+template Result<TokenPair> read_answer<TokenPair>(const net::Result&);
+template Result<OAuthAuthorize> read_answer<OAuthAuthorize>(const net::Result&);
+
+Json to_json(const SessionUser& u) {
+  Json j = Json::object();
+  j["id"] = u.id;
+  j["email"] = u.email;
+  j["displayName"] = optional_json(u.display_name);
+  j["handle"] = optional_json(u.handle);
+  j["avatarUrl"] = optional_json(u.avatar_url);
+  j["role"] = u.role;
+  j["tier"] = u.tier;
+  j["onboardedAt"] = optional_json(u.onboarded_at);
+  return j;
+}
+
+Json to_json(const VaultStatus& s) {
+  Json j = Json::object();
+  j["signedIn"] = s.signed_in;
+  j["user"] = s.user ? to_json(*s.user) : Json(nullptr);
+  j["me"] = s.me ? *s.me : Json(nullptr);
+  j["accessToken"] = optional_json(s.access_token);
+  return j;
+}
+
+Json to_json(const AuthError& e) { return Json(e.text); }
+
+}  // namespace auth

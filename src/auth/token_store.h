@@ -1,0 +1,18 @@
+#pragma once
+// The refresh token's places: the desktop's Secret Service item, else the file vault.
+#include <string>
+
+#include "auth/session.h"
+
+namespace auth {
+
+// The Secret Service item's attributes. Items stored by earlier versions are found through exactly
+// these three; the item is created with them plus "application".
+inline constexpr const char* kSecretTarget = "default";
+inline constexpr const char* kSecretApplication = "quorvane-desktop";
+
+// The program's token store for `account`: reads, stores and clears the Secret Service item, falling
+// back to the file vault (file_vault::dir()) when the Secret Service cannot keep the token.
+TokenStore system_token_store(std::string account);
+
+}  // namespace auth

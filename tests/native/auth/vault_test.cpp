@@ -1,0 +1,141 @@
+// The token store without a Secret Service: the file vault with its modes, atomic replacement and
+// clean-up of temporary files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "auth/file_vault.h"
+#include "auth/token_store.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace auth;
+
+// No session bus at all: every Secret Service call fails at once.
+const bool kNoBus = [] { return setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvane-test-bus", 1) == 0; }();
+
+fs::path scratch() {
+  static fs::path p = [] {
+    char tmpl[] = "/tmp/quorvane-vault-XXXXXX";
+    return fs::path(mkdtemp(tmpl));
+  }();
+  return p;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void put(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+unsigned mode_of(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+// Runs first in the program: the vault directory is set once per process.
+TEST(FileVault, WithoutDirectoryNothingCanBeStored) {
+  ASSERT_TRUE(kNoBus);
+  ASSERT_FALSE(file_vault::dir());
+  auto store = system_token_store("refresh-token");
+  auto e = store.store("tok");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->text.rfind("Credential store unavailable: ", 0), 0u) << e->text;
+  EXPECT_EQ(e->text.find("tok"), std::string::npos);
+  EXPECT_FALSE(store.read());
+  store.clear();
+}
+
+TEST(FileVault, FileNames) {
+  EXPECT_EQ(file_vault::file_name("refresh-token"), "session-refresh-token");
+  EXPECT_EQ(file_vault::file_name("refresh-token@https://h.test:8443"), "session-refresh-token_https___h_test_8443");
+  EXPECT_EQ(file_vault::file_name("a\xC3\xBC" "b\xF0\x9F\x8E\xB5"), "session-a_b_");
+}
+
+TEST(FileVault, StoreReadClearWithoutSecretService) {
+  const fs::path dir = scratch() / "data" / "in.quorvane.desktop";
+  fs::create_directories(dir);
+  fs::permissions(dir, fs::perms(0755));
+  file_vault::set_dir(dir);
+  file_vault::set_dir(scratch() / "ignored");  // a second setting is ignored
+  ASSERT_EQ(file_vault::path("refresh-token"), dir / "session-refresh-token");
+
+  auto store = system_token_store("refresh-token");
+  ASSERT_FALSE(store.store("qrt_first"));
+  const fs::path file = dir / "session-refresh-token";
+  EXPECT_EQ(slurp(file), "qrt_first");
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(mode_of(dir), 0700u);
+  EXPECT_EQ(store.read(), "qrt_first");
+
+  // Replaced by a rename: a new file, never the old one rewritten in place.
+  struct stat before {};
+  ::stat(file.c_str(), &before);
+  ASSERT_FALSE(store.store("qrt_second"));
+  struct stat after {};
+  ::stat(file.c_str(), &after);
+  EXPECT_NE(before.st_ino, after.st_ino);
+  EXPECT_EQ(store.read(), "qrt_second");
+  EXPECT_FALSE(fs::exists(file_vault::temporary_of(file)));
+
+  store.clear();
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(store.read());
+  store.clear();  // nothing stored: no error
+}
+
+TEST(FileVault, ReadRules) {
+  const fs::path dir = scratch() / "read";
+  fs::create_directories(dir);
+  struct Case {
+    std::string content;
+    std::optional<std::string> token;
+  } cases[] = {
+      {"", std::nullopt},
+      {"\xff\xfe", std::nullopt},
+      {"tok\n", "tok\n"},
+      {" tok ", " tok "},
+  };
+  for (auto& c : cases) {
+    put(dir / "f", c.content);
+    EXPECT_EQ(file_vault::read_at(dir / "f"), c.token);
+  }
+  EXPECT_FALSE(file_vault::read_at(dir / "missing"));
+}
+
+TEST(FileVault, FailedWriteLeavesNoTemporaryFile) {
+  const fs::path dir = scratch() / "fail";
+  const fs::path file = dir / "session-x";
+  fs::create_directories(file / "occupied");  // the rename over a non-empty directory fails
+  EXPECT_FALSE(file_vault::write_at(file, "tok"));
+  EXPECT_FALSE(fs::exists(file_vault::temporary_of(file)));
+  EXPECT_TRUE(fs::is_directory(file));
+}
+
+TEST(FileVault, StrayOrPlantedTemporaryFileIsNeverWrittenThrough) {
+  const fs::path dir = scratch() / "plant";
+  fs::create_directories(dir);
+  const fs::path file = dir / "session-x";
+  const fs::path victim = dir / "victim";
+  put(victim, "keep");
+  fs::create_symlink(victim, file_vault::temporary_of(file));
+  ASSERT_TRUE(file_vault::write_at(file, "tok"));
+  EXPECT_EQ(slurp(victim), "keep");
+  EXPECT_EQ(slurp(file), "tok");
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_FALSE(fs::exists(file_vault::temporary_of(file)));
+
+  // Clearing also removes a temporary file left by an interrupted write.
+  put(file_vault::temporary_of(file), "half");
+  file_vault::remove_at(file);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(file_vault::temporary_of(file)));
+}
+
+}  // namespace
