@@ -150,6 +150,21 @@ std::string code_challenge(std::string_view verifier) {
   return out;
 }
 
+nlohmann::json page_json(const VaultStatus& status) {
+  // The page's JSON type keeps no key order; the values are what matter to it.
+  return nlohmann::json::parse(to_json(status).dump());
+}
+
+PageAnswer page_answer(const Result<VaultStatus>& result) {
+  if (!result.ok()) return {false, nlohmann::json(result.error().text)};
+  return {true, page_json(result.value())};
+}
+
+PageAnswer page_answer(const Result<std::optional<std::string>>& result) {
+  if (!result.ok()) return {false, nlohmann::json(result.error().text)};
+  return {true, result.value() ? nlohmann::json(*result.value()) : nlohmann::json(nullptr)};
+}
+
 bool acceptable_authorize_url(std::string_view text) {
   auto u = url::parse(text);
   if (!u || !u->host || u->host->empty()) return false;

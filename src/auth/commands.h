@@ -38,4 +38,15 @@ bool acceptable_authorize_url(std::string_view url);
 
 inline constexpr std::chrono::milliseconds kOAuthWait{300000};
 
+// ---- Answers to the page ----
+
+// A command's answer as the page gets it: the value resolves its promise, or (ok false) rejects it.
+struct PageAnswer {
+  bool ok = true;
+  nlohmann::json value;
+};
+nlohmann::json page_json(const VaultStatus& status);
+PageAnswer page_answer(const Result<VaultStatus>& result);
+PageAnswer page_answer(const Result<std::optional<std::string>>& result);
+
 }  // namespace auth
