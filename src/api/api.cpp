@@ -18,7 +18,7 @@ constexpr std::array<std::string_view, 5> kAnswerHeaders = {"content-type", "cac
 constexpr std::string_view kExposed = "retry-after, x-request-id, x-quorvane-transport-error";
 constexpr std::string_view kTransportErrorBody =
     R"({"error":{"code":"network_error","message":"Connection lost. Check your network and try again."}})";
-constexpr auto kTimeout = std::chrono::seconds(30);
+constexpr auto kTimeout = std::chrono::milliseconds(30000);
 
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -121,7 +121,7 @@ std::variant<net::Request, shell::SchemeResponse> forward(shell::SchemeRequest r
   out.method = request.method;
   out.url = std::string(base_url) + target.path;
   if (target.query) out.url += "?" + *target.query;
-  out.timeout = kTimeout;
+  out.timeout = rt::scaled(kTimeout);
   out.remember_peer = true;
   for (auto name : kRequestHeaders) {
     if (auto value = first(request.headers, name)) out.headers.emplace_back(std::string(name), std::move(*value));
