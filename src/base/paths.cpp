@@ -35,4 +35,12 @@ std::optional<std::filesystem::path> cache_dir(const EnvLookup& env) {
   return *base / config::kIdentifier;
 }
 
+std::optional<std::filesystem::path> user_data_home(const EnvLookup& env) {
+  return base_dir(env, "XDG_DATA_HOME", ".local/share");
+}
+
+std::optional<std::filesystem::path> user_config_home(const EnvLookup& env) {
+  return base_dir(env, "XDG_CONFIG_HOME", ".config");
+}
+
 }  // namespace paths

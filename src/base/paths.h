@@ -20,4 +20,9 @@ std::optional<std::filesystem::path> local_data_dir(const EnvLookup& env = proce
 // HOME + ".cache") followed by the application identifier.
 std::optional<std::filesystem::path> cache_dir(const EnvLookup& env = process_env());
 
+// The user's own data and configuration directories (XDG_DATA_HOME / XDG_CONFIG_HOME when absolute,
+// else HOME + ".local/share" / ".config"), without the application identifier.
+std::optional<std::filesystem::path> user_data_home(const EnvLookup& env = process_env());
+std::optional<std::filesystem::path> user_config_home(const EnvLookup& env = process_env());
+
 }  // namespace paths

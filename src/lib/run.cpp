@@ -4,10 +4,17 @@
 #include <cstdlib>
 
 #include "api/api.h"
+#include "base/log.h"
 #include "base/paths.h"
+#include "deep_link/deep_link.h"
+#include "deep_link/desktop.h"
 #include "net/preferred.h"
 #include "shell/app.h"
 #include "webkit/prepare.h"
+#include "webkit/tune.h"
+#include "window/chrome.h"
+#include "window/lifecycle.h"
+#include "window/navigation.h"
 
 namespace quorvane {
 
@@ -15,12 +22,29 @@ std::optional<std::string> set_up() {
   // 1. The per-user local data directory; a failure is ignored and the start goes on.
   [[maybe_unused]] auto data_dir = paths::local_data_dir();
   if (data_dir) net::init(*data_dir);
+
+  // 5. Under an AppImage the link scheme is registered with the desktop (in the background; a
+  // failure is ignored).
+  deep_link::register_if_appimage();
+  // 6.-7. Links of a later launch arrive through the second-launch handler; the links this
+  // launch was started with are routed now, in command-line order.
+  for (const auto& link : deep_link::start_links(shell::start_arguments())) deep_link::handle(link);
+  // 8. Engine tuning of the main web view.
+  webkit::tune(shell::main_web_view());
+  // 9. The dark window theme.
+  if (auto error = chrome::apply(true)) QLOG_WARN("quorvane_desktop_lib", "window colours unavailable: " + *error);
   return std::nullopt;
 }
 
 void run(int argc, char** argv) {
   // The environment must be written before any toolkit code or other thread exists.
   webkit::prepare();
+  shell::set_second_launch_handler(deep_link::handle_second_launch);
+  shell::add_view_hook([](WebKitWebView*, WebKitUserContentManager*) { lifecycle::hide_on_close(shell::main_window()); });
+  shell::add_view_hook(navigation::guard);
+#ifdef QUORVANE_TEST_HOOKS
+  shell::add_view_hook(lifecycle::install_test_quit);
+#endif
   // The service API proxy for the web client.
   shell::register_scheme("api", api::handle, shell::SchemeOptions{.secure = true, .cors_enabled = true, .local = false});
   int status = shell::run_application(argc, argv, shell::AppOptions{.set_up = set_up});

@@ -1,0 +1,33 @@
+#pragma once
+// The navigation guard of the main web view: only the embedded client's own addresses load; a secure
+// web address goes to the user's browser instead; everything else is refused. New windows are never
+// created.
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <string_view>
+
+#include "url/url.h"
+
+namespace navigation {
+
+// The addresses the web view may show: shell://localhost (any port, path, query, fragment), the
+// http(s) form on the pseudo-host shell.localhost, and exactly "about:blank".
+bool is_app_url(const url::Url& u);
+
+enum class Decision { allow, open_in_browser, refuse };
+// What to do with a navigation to `uri`: app URLs load, other https URLs open in the browser,
+// everything else (unparsable text included) is refused.
+Decision decide(std::string_view uri);
+
+// Opens `uri` with the desktop's default handler, detached and without waiting; errors are dropped.
+void open_in_browser(const std::string& uri);
+
+// The page script that hands "_blank" and Ctrl/Shift-clicked links to the opener's open_url command.
+extern const char* const kClickScript;
+
+// Installs the guard on the view: the navigation and new-window policy, no new windows, and the click
+// script. A view hook (shell::add_view_hook).
+void guard(WebKitWebView* view, WebKitUserContentManager* content);
+
+}  // namespace navigation

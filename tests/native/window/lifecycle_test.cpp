@@ -1,0 +1,45 @@
+// Quitting: at once, or after the grace period in which the page can answer.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "deep_link/fake_host.h"
+#include "window/chrome.h"
+#include "window/lifecycle.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_host::FakeHost;
+using Strings = std::vector<std::string>;
+
+TEST(Quit, HidesAnnouncesAndExitsAfterTheGracePeriod) {
+  FakeHost host;
+  auto start = std::chrono::steady_clock::now();
+  lifecycle::quit();
+  EXPECT_EQ(host.log(), (Strings{"hide", "emit quorvane://before-quit null"}));
+  std::this_thread::sleep_for(3500ms);
+  auto calls = host.calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[2].what, "exit");
+  EXPECT_EQ(calls[2].code, 0);
+  auto waited = calls[2].at - start;
+  EXPECT_GE(waited, 2500ms);
+  EXPECT_LT(waited, 3200ms);
+}
+
+TEST(Quit, ExitsAtOnceWhenTheEventCannotBeSent) {
+  FakeHost host;
+  host.emit_succeeds = false;
+  lifecycle::quit();
+  EXPECT_EQ(host.log(), (Strings{"hide", "emit quorvane://before-quit null", "exit 0"}));
+  lifecycle::app_quit();
+  EXPECT_EQ(host.log().back(), "exit 0");
+}
+
+TEST(Chrome, WithoutAMainWindowAnswersAnError) {
+  EXPECT_EQ(chrome::apply(true), "no main window");
+  EXPECT_EQ(chrome::apply(false), "no main window");
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The main window under a real window manager: closing hides it, a later launch brings it back,
+// quitting ends the process after the grace period, and navigation stays inside the app.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "e2e_support/e2e.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Output of a fixed command line (the test's own; only numbers are put into it).
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// The app's visible top-level window.
+std::string visible_window(int pid) {
+  for (int i = 0; i < 100; ++i) {
+    std::string id = output_of("xdotool search --onlyvisible --pid " + std::to_string(pid));
+    if (!id.empty() && id.find('\n') == std::string::npos) return id;
+    std::this_thread::sleep_for(100ms);
+  }
+  return {};
+}
+
+bool mapped(const std::string& window) {
+  return output_of("xwininfo -id " + window).find("Map State: IsViewable") != std::string::npos;
+}
+
+template <class F>
+bool eventually(F condition, std::chrono::milliseconds timeout = 10s) {
+  auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return condition();
+}
+
+TEST(Window, TheWindowManagersCloseHidesAndALaterLaunchBringsItBack) {
+  e2e::App app;
+  const std::string window = visible_window(app.pid());
+  ASSERT_FALSE(window.empty());
+  output_of("xdotool windowactivate --sync " + window);
+  output_of("xdotool key --clearmodifiers alt+F4");  // openbox's close binding
+
+  EXPECT_TRUE(eventually([&] { return !mapped(window); })) << "the window is still shown";
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(app.running());
+  EXPECT_EQ(app.value("document.visibilityState"), "hidden");  // the page lives on behind the hidden window
+
+  // A later launch without arguments shows, un-minimises and focuses it; the second process ends.
+  EXPECT_EQ(app.launch_again({}), 0);
+  EXPECT_TRUE(eventually([&] { return mapped(window); })) << "the window did not come back";
+  EXPECT_TRUE(eventually([&] { return output_of("xdotool getactivewindow") == window; }));
+
+  output_of("xdotool windowminimize --sync " + window);
+  EXPECT_TRUE(eventually([&] { return !mapped(window); }));
+  EXPECT_EQ(app.launch_again({}), 0);
+  EXPECT_TRUE(eventually([&] { return mapped(window); })) << "the minimised window was not restored";
+  EXPECT_TRUE(eventually([&] { return output_of("xdotool getactivewindow") == window; }));
+  EXPECT_TRUE(app.running());
+}
+
+TEST(Window, QuitWithoutAnAnswerFromThePageEndsAfterTheGracePeriod) {
+  e2e::App app;
+  const std::string window = visible_window(app.pid());
+  ASSERT_FALSE(window.empty());
+  // The page does not answer the announcement.
+  app.value("(() => { const b = (window.__SHELL_INTERNALS__ ||= {}); b.__emit = () => {}; b.invoke = () => new Promise(() => {}); return true; })()");
+  auto start = Clock::now();
+  app.value("(window.webkit.messageHandlers.quorvaneTestQuit.postMessage(null), true)");
+  EXPECT_TRUE(eventually([&] { return !mapped(window); }, 2s)) << "the window was not hidden first";
+  auto status = app.wait_exit(10s);
+  auto waited = Clock::now() - start;
+  ASSERT_TRUE(status) << "the process did not end";
+  EXPECT_EQ(*status, 0);
+  EXPECT_GE(waited, 2400ms);
+  EXPECT_LT(waited, 4500ms);
+}
+
+TEST(Navigation, SecureAddressesOpenInTheBrowserOnceAndThePageStays) {
+  e2e::TempDir logs;
+  const auto log = logs.path() / "browser.log";
+  e2e::AppOptions options;
+  options.browser_script = e2e::recording_browser(log);
+  e2e::App app(options);
+  const std::string home = "shell://localhost/index.html";
+
+  // Refused outright: nothing opens.
+  for (const char* target : {"http://localhost:5173/", "mailto:someone@example.com", "file:///etc/hostname",
+                             "data:text/html,x", "quorvane://track/a1"}) {
+    app.value(std::string("(location.href = '") + target + "', true)");
+  }
+  // Handed to the browser.
+  app.value("(location.href = 'https://example.com/page?q=1#f', true)");
+  ASSERT_TRUE(eventually([&] { return !e2e::read_lines(log).empty(); })) << "the browser was not started";
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(e2e::read_lines(log), std::vector<std::string>{"https://example.com/page?q=1#f"});
+  EXPECT_EQ(app.value("location.href"), home);
+
+  // A new window is never made; its https target goes to the browser.
+  EXPECT_EQ(app.value("window.open('https://example.org/new') === null"), true);
+  EXPECT_TRUE(eventually([&] { return e2e::read_lines(log).size() == 2; }));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(e2e::read_lines(log).size(), 2u);
+  EXPECT_EQ(e2e::read_lines(log).back(), "https://example.org/new");
+  EXPECT_EQ(output_of("xdotool search --onlyvisible --pid " + std::to_string(app.pid())).find('\n'), std::string::npos);
+  EXPECT_EQ(app.value("location.href"), home);
+}
+
+TEST(Navigation, NewTabLinksGoToTheOpenerCommand) {
+  e2e::TempDir logs;
+  const auto log = logs.path() / "browser.log";
+  e2e::AppOptions options;
+  options.browser_script = e2e::recording_browser(log);
+  e2e::App app(options);
+  // Record what the click script asks of the opener.
+  app.value(R"((() => {
+    window.__opened = [];
+    const b = (window.__SHELL_INTERNALS__ ||= {});
+    b.invoke = (cmd, args) => { window.__opened.push([cmd, args.url]); return Promise.resolve(null); };
+    window.__link = (href, target) => {
+      const a = document.createElement('a');
+      a.href = href;
+      if (target) a.target = target;
+      a.textContent = 'x';
+      document.body.appendChild(a);
+      return a;
+    };
+    window.__click = (a, init) => a.dispatchEvent(new MouseEvent('click', Object.assign({ bubbles: true, cancelable: true, composed: true, button: 0 }, init)));
+    return true;
+  })())");
+  app.value("__click(__link('https://example.com/blank', '_blank'), {})");
+  app.value("__click(__link('https://example.com/ctrl'), { ctrlKey: true })");
+  app.value("__click(__link('mailto:a@example.com', '_blank'), { shiftKey: true })");
+  app.value("__click(__link('https://example.com/meta', '_blank'), { metaKey: true })");
+  app.value("__click(__link('https://example.com/right', '_blank'), { button: 2 })");
+  app.value("__click(__link('ftp://example.com/f', '_blank'), {})");
+  app.value("(() => { const a = __link('https://example.com/handled', '_blank'); a.addEventListener('click', e => e.preventDefault()); __click(a, {}); return true; })()");
+  EXPECT_EQ(app.value("__opened"), nlohmann::json::parse(R"([
+    ["plugin:opener|open_url", "https://example.com/blank"],
+    ["plugin:opener|open_url", "https://example.com/ctrl"],
+    ["plugin:opener|open_url", "mailto:a@example.com"]])"));
+  EXPECT_EQ(app.value("location.href"), "shell://localhost/index.html");
+  // A plain click on an ordinary link is a navigation, which the guard turns into one browser start.
+  app.value("__click(__link('https://example.com/plain'), {})");
+  EXPECT_TRUE(eventually([&] { return !e2e::read_lines(log).empty(); }));
+  std::this_thread::sleep_for(1s);
+  auto lines = e2e::read_lines(log);
+  // The meta-click with "_blank" asked for a new window, which the guard hands to the browser too.
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"https://example.com/meta", "https://example.com/plain"}));
+  EXPECT_EQ(app.value("location.href"), "shell://localhost/index.html");
+}
+
+}  // namespace
