@@ -136,7 +136,9 @@ TEST(Handle, EveryPathIsEitherAnsweredOrSentNeverBoth) {
     for (auto& s : senders) s.join();
     std::set<std::string> sent;
     for (auto& c : host.calls()) sent.insert(c.payload["path"].get<std::string>());
-    if (answered) EXPECT_EQ(sent.count(*answered), 0u) << *answered;
+    if (answered) {
+      EXPECT_EQ(sent.count(*answered), 0u) << *answered;
+    }
   }
 }
 

@@ -81,8 +81,9 @@ TEST(Window, QuitWithoutAnAnswerFromThePageEndsAfterTheGracePeriod) {
   e2e::App app;
   const std::string window = visible_window(app.pid());
   ASSERT_FALSE(window.empty());
-  // The page does not answer the announcement.
-  app.value("(() => { const b = (window.__SHELL_INTERNALS__ ||= {}); b.__emit = () => {}; b.invoke = () => new Promise(() => {}); return true; })()");
+  // A blank page in the view: nobody answers the announcement.
+  app.value("(location.href = 'about:blank', true)");
+  ASSERT_TRUE(app.wait_until("location.href === 'about:blank' && document.readyState === 'complete'"));
   auto start = Clock::now();
   app.value("(window.webkit.messageHandlers.quorvaneTestQuit.postMessage(null), true)");
   EXPECT_TRUE(eventually([&] { return !mapped(window); }, 2s)) << "the window was not hidden first";
