@@ -52,7 +52,7 @@ Target split(std::string_view uri) {
   auto q = uri.find('?');
   t.path = std::string(uri.substr(0, q));
   if (q != std::string_view::npos) t.query = std::string(uri.substr(q + 1));
-  if (t.path.empty()) t.path = "/";
+  if (t.path.empty()) t.path.push_back('/');
   return t;
 }
 

@@ -282,7 +282,9 @@ std::string resolve_entry(const std::string& host, long port, const std::vector<
   std::string entry = host + ":" + std::to_string(port) + ":";
   for (size_t i = 0; i < addresses.size(); ++i) {
     if (i) entry += ',';
-    entry += addresses[i].v6 ? "[" + addresses[i].text() + "]" : addresses[i].text();
+    if (addresses[i].v6) entry += '[';
+    entry += addresses[i].text();
+    if (addresses[i].v6) entry += ']';
   }
   return entry;
 }
