@@ -1,0 +1,92 @@
+#include "lib/dispatch.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/runtime.h"
+#include "offline/cancels.h"
+#include "offline/store.h"
+
+namespace dispatch {
+namespace {
+
+constexpr Mode sync = Mode::sync;
+[[maybe_unused]] constexpr Mode async = Mode::async;
+
+// The command table.
+//
+// Adding a command is one row:
+//   command<T1, T2>("name", sync|async, {"jsonKey1", "jsonKey2"}, [](const Call& call, T1 a, T2 b) {
+//     return ok(module::name(a, b));      // or from(variant<value, error>), or fail(error value)
+//   }),
+// The types come from the readers of base/json_read.h (std::string, bool, std::uint64_t,
+// std::array<std::uint8_t, N>, std::optional<T>, or a record with its own jsonread::Reader);
+// list the keys in the order of the command's arguments. Sync rows run on the main thread and must
+// not wait; async rows run on a worker thread and may. Link the module's library to q_lib.
+std::vector<Command> build_table() {
+  return {
+      command<>("offline_directory", sync, {}, [](const Call&) { return from(offline::offline_directory()); }),
+      command<>("offline_free_bytes", sync, {},
+                [](const Call&) {
+                  auto free = offline::offline_free_bytes();
+                  return ok(free ? json(*free) : json(nullptr));
+                }),
+      command<std::string>("offline_cancel", sync, {"trackId"},
+                           [](const Call&, std::string track_id) {
+                             offline::offline_cancel(track_id);
+                             return ok();
+                           }),
+  };
+}
+
+// Runs a row and answers; conversion failures and escaped exceptions become rejections.
+void run(const Command& c, const json& args, const Call& call, const shell::Resolver& resolver) {
+  try {
+    resolver.answer(c.run(args, call));
+  } catch (const shell::ArgError& e) {
+    resolver.reject(e.message);
+  } catch (const std::exception& e) {
+    resolver.reject(std::string(e.what()));
+  }
+}
+
+}  // namespace
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> table = build_table();
+  return table;
+}
+
+bool dispatch_command(shell::Invocation& inv) { return dispatch_in(commands(), inv); }
+
+bool dispatch_in(const std::vector<Command>& table, shell::Invocation& inv) {
+  // Names outside the table's length bounds are not commands; nothing is compared.
+  size_t min_len = SIZE_MAX, max_len = 0;
+  for (const auto& c : table) {
+    min_len = std::min(min_len, c.name.size());
+    max_len = std::max(max_len, c.name.size());
+  }
+  const std::string& name = inv.command;
+  const size_t n = name.size();
+  if (n < min_len || n > max_len) return false;
+  const Command* found = nullptr;
+  for (const auto& c : table) {
+    if (c.name.size() == n && std::memcmp(c.name.data(), name.data(), n) == 0) {
+      found = &c;
+      break;
+    }
+  }
+  if (!found) return false;
+
+  Call call{inv.window};
+  if (found->mode == Mode::sync) {
+    run(*found, inv.args, call, inv.resolver);
+  } else {
+    rt::spawn([command = *found, args = std::move(inv.args), call = std::move(call), resolver = inv.resolver] {
+      run(command, args, call, resolver);
+    });
+  }
+  return true;
+}
+
+}  // namespace dispatch

@@ -1,0 +1,265 @@
+#include "shell/asset.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <mutex>
+#include <vector>
+
+#include "base/log.h"
+#include "base/runtime.h"
+#include "config/app_config.h"
+
+namespace shell::asset {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Scope {
+  std::mutex m;
+  std::vector<std::string> dirs;  // absolute, without a trailing separator
+};
+Scope& scope() {
+  static Scope* s = new Scope;
+  return *s;
+}
+
+std::string without_trailing_slash(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+bool has_dot_dot(const fs::path& p) {
+  for (const auto& part : p) {
+    if (part == "..") return true;
+  }
+  return false;
+}
+
+SchemeResponse text_response(int status, std::string text) {
+  SchemeResponse r;
+  r.status = status;
+  r.content_type = "text/plain";
+  r.body = std::move(text);
+  return r;
+}
+
+void add_cors(SchemeResponse& r) {
+  r.headers.emplace_back("Access-Control-Allow-Origin", std::string(config::kContentOrigin));
+  r.headers.emplace_back("Access-Control-Expose-Headers", "Accept-Ranges, Content-Range, Content-Length");
+}
+
+std::optional<std::uint64_t> number(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::string header(const SchemeRequest& request, std::string_view name) {
+  for (const auto& [k, v] : request.headers) {
+    if (g_ascii_strcasecmp(k.c_str(), std::string(name).c_str()) == 0) return v;
+  }
+  return {};
+}
+
+bool read_at(int fd, std::uint64_t offset, std::uint64_t length, std::string& out) {
+  out.resize(length);
+  std::uint64_t done = 0;
+  while (done < length) {
+    ssize_t n = pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void allow_directory(const fs::path& dir) {
+  if (!dir.is_absolute()) return;
+  std::string d = without_trailing_slash(dir.lexically_normal().string());
+  std::lock_guard lock(scope().m);
+  for (const auto& existing : scope().dirs) {
+    if (existing == d) return;
+  }
+  scope().dirs.push_back(std::move(d));
+}
+
+void set_configured_scope(std::string_view pattern, const std::optional<fs::path>& local_data) {
+  constexpr std::string_view var = "$APPLOCALDATA";
+  if (!local_data || !pattern.starts_with(var) || !pattern.ends_with("/*")) return;
+  std::string rest(pattern.substr(var.size(), pattern.size() - var.size() - 2));
+  allow_directory(fs::path(local_data->string() + rest));
+}
+
+void clear_scope() {
+  std::lock_guard lock(scope().m);
+  scope().dirs.clear();
+}
+
+std::optional<std::string> path_of(std::string_view url) {
+  constexpr std::string_view prefix = "asset://localhost/";
+  if (url.size() < prefix.size() || g_ascii_strncasecmp(url.data(), prefix.data(), prefix.size()) != 0) {
+    return std::nullopt;
+  }
+  std::string_view encoded = url.substr(prefix.size());
+  encoded = encoded.substr(0, encoded.find_first_of("?#"));
+  GBytes* bytes = g_uri_unescape_bytes(std::string(encoded).c_str(), -1, nullptr, nullptr);
+  if (!bytes) return std::nullopt;
+  gsize size = 0;
+  const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string path(data ? data : "", size);
+  g_bytes_unref(bytes);
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
+  return path;
+}
+
+bool in_scope(const fs::path& path) {
+  if (!path.is_absolute() || has_dot_dot(path)) return false;
+  std::error_code ec;
+  fs::path canonical = fs::canonical(path, ec);
+  if (ec) return false;
+  const std::string parent = without_trailing_slash(canonical.parent_path().string());
+  std::vector<std::string> dirs;
+  {
+    std::lock_guard lock(scope().m);
+    dirs = scope().dirs;
+  }
+  for (const auto& d : dirs) {
+    if (parent == d) return true;
+    auto canonical_dir = fs::canonical(d, ec);
+    if (!ec && parent == without_trailing_slash(canonical_dir.string())) return true;
+  }
+  return false;
+}
+
+std::optional<Range> parse_range(std::string_view value, std::uint64_t size) {
+  constexpr std::string_view unit = "bytes=";
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  if (!value.starts_with(unit)) return std::nullopt;
+  value.remove_prefix(unit.size());
+  if (value.find(',') != std::string_view::npos) return std::nullopt;
+  auto dash = value.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  std::string_view a = value.substr(0, dash), b = value.substr(dash + 1);
+  auto first = number(a), last = number(b);
+  Range r;
+  if (!first) {
+    // A suffix: the last N bytes.
+    if (!last) return std::nullopt;
+    if (*last == 0 || size == 0) return Range{false, 0, 0};
+    r.first = *last >= size ? 0 : size - *last;
+    r.last = size - 1;
+    return r;
+  }
+  if (!last && !b.empty() && b.find_first_not_of(" \t") != std::string_view::npos) return std::nullopt;
+  if (last && *last < *first) return std::nullopt;
+  if (*first >= size) return Range{false, 0, 0};
+  r.first = *first;
+  r.last = last ? std::min(*last, size - 1) : size - 1;
+  return r;
+}
+
+std::string content_type(std::string_view path, std::string_view c) {
+  auto starts = [&](std::string_view p, size_t at = 0) { return c.size() >= at + p.size() && c.substr(at, p.size()) == p; };
+  if (starts("ID3") || (c.size() >= 2 && static_cast<unsigned char>(c[0]) == 0xff &&
+                        (static_cast<unsigned char>(c[1]) & 0xe0) == 0xe0)) {
+    return "audio/mpeg";
+  }
+  if (starts("fLaC")) return "audio/flac";
+  if (starts("OggS")) return "audio/ogg";
+  if (starts("RIFF") && starts("WAVE", 8)) return "audio/wav";
+  if (starts("RIFF") && starts("WEBP", 8)) return "image/webp";
+  if (starts("\x1a\x45\xdf\xa3")) return "audio/webm";
+  if (starts("ftyp", 4)) return starts("avif", 8) || starts("avis", 8) ? "image/avif" : "audio/mp4";
+  if (starts("\x89PNG\r\n\x1a\n")) return "image/png";
+  if (starts("\xff\xd8\xff")) return "image/jpeg";
+  if (starts("GIF87a") || starts("GIF89a")) return "image/gif";
+  static constexpr std::pair<std::string_view, std::string_view> by_extension[] = {
+      {".mp3", "audio/mpeg"}, {".flac", "audio/flac"}, {".ogg", "audio/ogg"},   {".opus", "audio/ogg"},
+      {".m4a", "audio/mp4"},  {".wav", "audio/wav"},   {".png", "image/png"},   {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"}, {".webp", "image/webp"}, {".gif", "image/gif"},  {".txt", "text/plain"},
+  };
+  for (auto [ext, type] : by_extension) {
+    if (path.ends_with(ext)) return std::string(type);
+  }
+  return "application/octet-stream";
+}
+
+SchemeResponse serve(const SchemeRequest& request) {
+  if (request.method == "OPTIONS") {
+    SchemeResponse r;
+    r.status = 204;
+    add_cors(r);
+    r.headers.emplace_back("Access-Control-Allow-Methods", "GET, HEAD, OPTIONS");
+    r.headers.emplace_back("Access-Control-Allow-Headers", "Range");
+    return r;
+  }
+  if (request.method != "GET" && request.method != "HEAD") return text_response(405, "method not allowed");
+  auto path = path_of(request.uri);
+  if (!path) return text_response(400, "not an asset address");
+  if (has_dot_dot(*path)) return text_response(403, "forbidden");
+
+  std::error_code ec;
+  fs::path canonical = fs::canonical(*path, ec);
+  if (ec) return text_response(ec == std::errc::no_such_file_or_directory ? 404 : 403, ec == std::errc::no_such_file_or_directory ? "not found" : "forbidden");
+  if (!in_scope(*path)) return text_response(403, "forbidden");
+
+  // The canonical path holds no link; O_NOFOLLOW keeps a link swapped in since from being followed.
+  int fd = open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return text_response(errno == ENOENT ? 404 : 403, errno == ENOENT ? "not found" : "forbidden");
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return text_response(404, "not found");
+  }
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  std::string head;
+  read_at(fd, 0, std::min<std::uint64_t>(size, 16), head);
+
+  SchemeResponse r;
+  add_cors(r);
+  r.headers.emplace_back("Accept-Ranges", "bytes");
+  std::uint64_t first = 0, last = size == 0 ? 0 : size - 1;
+  bool partial = false;
+  if (auto range = parse_range(header(request, "Range"), size)) {
+    if (!range->satisfiable) {
+      close(fd);
+      r.status = 416;
+      r.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+      return r;
+    }
+    first = range->first;
+    last = range->last;
+    partial = true;
+  }
+  r.content_type = content_type(canonical.string(), head);
+  std::uint64_t length = size == 0 ? 0 : last - first + 1;
+  if (!read_at(fd, first, length, r.body)) {
+    close(fd);
+    return text_response(500, "the file could not be read");
+  }
+  close(fd);
+  if (partial) {
+    r.status = 206;
+    r.headers.emplace_back("Content-Range",
+                           "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
+  }
+  return r;
+}
+
+void handle(SchemeRequest request, Responder respond) {
+  rt::spawn_blocking([request = std::move(request), respond = std::move(respond)] { respond(serve(request)); });
+}
+
+}  // namespace shell::asset

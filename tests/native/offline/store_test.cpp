@@ -1,0 +1,154 @@
+// The offline store: directory, failures, file names, cancel flags and the asset scope it opens.
+#include "offline/store.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <map>
+
+#include "offline/cancels.h"
+#include "shell/asset.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+paths::EnvLookup env_of(std::map<std::string, std::string> vars) {
+  return [vars](const char* name) -> std::optional<std::string> {
+    auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+class TempRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("offline-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    shell::asset::clear_scope();
+  }
+  void TearDown() override {
+    fs::remove_all(root_);
+    shell::asset::clear_scope();
+  }
+  fs::path root_;
+};
+
+TEST(Stem, KeepsLettersDigitsAndDashAndMapsEveryOtherCharacterToOneUnderscore) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"abc-XYZ-019", "abc-XYZ-019"},
+      {"quorvane:track:42", "quorvane_track_42"},
+      {"../../etc/passwd", "______etc_passwd"},
+      {"a\\b c_d.e", "a_b_c_d_e"},
+      {"\xc3\xa9\xc3\xa0", "__"},          // two accented letters
+      {"\xf0\x9f\x8e\xb5x", "_x"},         // a four-byte character is one character
+      {"", ""},
+  };
+  for (const auto& [id, stem] : cases) EXPECT_EQ(offline::stem_for(id), stem) << id;
+  // Only the first 160 characters count.
+  std::string long_a(160, 'a');
+  EXPECT_EQ(offline::stem_for(long_a + "b"), long_a);
+  EXPECT_EQ(offline::file_name_for(long_a + "x"), offline::file_name_for(long_a + "y"));
+  EXPECT_EQ(offline::stem_for(std::string(200, '\xc3') ), std::string(160, '_'));
+  std::string accented;
+  for (int i = 0; i < 170; ++i) accented += "\xc3\xa9";
+  EXPECT_EQ(offline::stem_for(accented), std::string(160, '_'));
+  EXPECT_EQ(offline::file_name_for("t1"), "t1.audio");
+  EXPECT_EQ(offline::artwork_name_for("t1"), "t1.art");
+  EXPECT_EQ(offline::file_name_for(""), ".audio");
+  EXPECT_EQ(offline::artwork_name_for(""), ".art");
+}
+
+TEST(FileNames, ValidityRule) {
+  const std::pair<std::string, bool> cases[] = {
+      {std::string(200, 'a'), true}, {std::string(201, 'a'), false}, {"", false},
+      {".", false}, {"..", false}, {".part", false}, {".audio", false},
+      {"a.b.c", true}, {"a..b", true}, {"-", true}, {"_", true},
+      {"a/b", false}, {"a b", false}, {"\xc3\xa9", false}, {"a\\b", false}, {"a:b", false}, {"a\nb", false},
+      {offline::file_name_for("x") + std::string(offline::kPartSuffix), true},
+  };
+  for (const auto& [name, valid] : cases) EXPECT_EQ(offline::is_valid_file_name(name), valid) << name;
+  // Names formed from non-empty ids are always valid, also with ".part".
+  std::string long_id(300, '/');
+  EXPECT_TRUE(offline::is_valid_file_name(offline::file_name_for(long_id) + ".part"));
+}
+
+TEST(Failure, IsAnObjectWithCodeThenMessage) {
+  auto f = offline::Failure::make(offline::kCancelled, "Cancelled.");
+  EXPECT_EQ(f.to_json().dump(), R"({"code":"cancelled","message":"Cancelled."})");
+  EXPECT_EQ(offline::write_failure(std::make_error_code(std::errc::no_space_on_device)),
+            offline::Failure::make(offline::kStorageFull, "Not enough free space on this computer."));
+  for (auto e : {std::errc::permission_denied, std::errc::read_only_file_system, std::errc::no_such_file_or_directory,
+                 std::errc::is_a_directory}) {
+    EXPECT_EQ(offline::write_failure(std::make_error_code(e)),
+              offline::Failure::make(offline::kUnavailable, "The download could not be saved."));
+  }
+  EXPECT_EQ(offline::write_failure(std::error_code(28, std::system_category())).code, offline::kStorageFull);
+  EXPECT_EQ(offline::write_failure(std::make_error_code(std::future_errc::broken_promise)).code, offline::kUnavailable);
+}
+
+TEST_F(TempRoot, DirectoryIsNamedWithoutCreatingItAndFreeBytesCreatesIt) {
+  auto env = env_of({{"XDG_DATA_HOME", root_.string()}});
+  const fs::path dir = root_ / "in.quorvane.desktop" / "offline";
+  EXPECT_EQ(std::get<std::string>(offline::offline_directory(env)), dir.string());
+  EXPECT_FALSE(fs::exists(dir));
+  EXPECT_EQ(offline::offline_free_bytes(env), std::nullopt);
+  EXPECT_TRUE(fs::is_directory(dir));
+  // HOME serves when XDG_DATA_HOME is not absolute.
+  auto home_env = env_of({{"XDG_DATA_HOME", "relative"}, {"HOME", root_.string()}});
+  EXPECT_EQ(std::get<std::string>(offline::offline_directory(home_env)),
+            (root_ / ".local/share/in.quorvane.desktop/offline").string());
+  // Without either: the failure, and free bytes still answers nothing.
+  auto none = env_of({});
+  EXPECT_EQ(std::get<offline::Failure>(offline::offline_directory(none)),
+            offline::Failure::make(offline::kUnavailable, "The app's data folder is unavailable."));
+  EXPECT_EQ(offline::offline_free_bytes(none), std::nullopt);
+  // A path that is not valid UTF-8 is answered with replacement characters.
+  auto odd = env_of({{"XDG_DATA_HOME", root_.string() + "/\xff"}});
+  EXPECT_EQ(std::get<std::string>(offline::offline_directory(odd)),
+            root_.string() + "/\xef\xbf\xbd/in.quorvane.desktop/offline");
+}
+
+TEST_F(TempRoot, AllowAssetAccessOpensTheDirectoryUnderBothSpellings) {
+  fs::create_directories(root_ / "real");
+  fs::create_symlink(root_ / "real", root_ / "link");
+  auto env = env_of({{"XDG_DATA_HOME", (root_ / "link").string()}});
+  offline::allow_asset_access(env);
+  const fs::path via_link = root_ / "link/in.quorvane.desktop/offline";
+  const fs::path real = root_ / "real/in.quorvane.desktop/offline";
+  ASSERT_TRUE(fs::is_directory(real));
+  std::ofstream(real / "a.audio") << "x";
+  fs::create_directories(real / "sub");
+  std::ofstream(real / "sub/b.audio") << "x";
+  EXPECT_TRUE(shell::asset::in_scope(via_link / "a.audio"));
+  EXPECT_TRUE(shell::asset::in_scope(real / "a.audio"));
+  EXPECT_FALSE(shell::asset::in_scope(real / "sub/b.audio"));
+  EXPECT_FALSE(shell::asset::in_scope(real / "sub/../a.audio"));
+}
+
+TEST_F(TempRoot, AllowAssetAccessDoesNothingWithoutADataDirectory) {
+  offline::allow_asset_access(env_of({}));
+  std::ofstream(root_ / "a.audio") << "x";
+  EXPECT_FALSE(shell::asset::in_scope(root_ / "a.audio"));
+}
+
+TEST(Cancels, SetTheFlagOfTheLatestDownloadOfATrack) {
+  offline::offline_cancel("nothing-runs");  // no entry: nothing happens
+  auto first = offline::register_download("t");
+  auto second = offline::register_download("t");
+  offline::offline_cancel("t");
+  EXPECT_FALSE(first->load());
+  EXPECT_TRUE(second->load());
+  offline::unregister_download("t");
+  auto third = offline::register_download("t");
+  EXPECT_FALSE(third->load());
+  offline::unregister_download("t");
+  offline::offline_cancel("t");
+  EXPECT_FALSE(third->load());
+}
+
+}  // namespace
