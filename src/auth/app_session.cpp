@@ -37,10 +37,7 @@ void start_session_restore() {
 }
 
 void handle_sign_in_callback(std::string link, std::function<void()> focus_main) {
-  AuthState* s = &state();
-  rt::spawn([s, link = std::move(link), focus_main = std::move(focus_main)] {
-    if (s->complete_oauth(link) && focus_main) focus_main();
-  });
+  if (state().complete_oauth(link) && focus_main) focus_main();
 }
 
 bool open_in_browser(const std::string& url) {

@@ -16,8 +16,9 @@ AuthState& state();
 // Starts the session restore on the run time: computes the start-up status for the first auth_status.
 void start_session_restore();
 
-// Handles a sign-in callback link ("quorvane://auth/callback?…") on a task: completes the waiting
-// browser sign-in and, when it delivered something, calls `focus_main` to bring the main window forward.
+// Handles a sign-in callback link ("quorvane://auth/callback?…"): completes the waiting browser
+// sign-in and, when it delivered something, calls `focus_main` to bring the main window forward. Call
+// from a worker thread (it may wait for the pending sign-in's lock).
 void handle_sign_in_callback(std::string link, std::function<void()> focus_main);
 
 // Opens a URL with the desktop's default handler (no shell involved), on the main loop; waits for the

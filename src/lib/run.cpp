@@ -4,17 +4,14 @@
 #include <cstdlib>
 
 #include "api/api.h"
+#include "auth/app_session.h"
+#include "auth/file_vault.h"
 #include "base/log.h"
 #include "base/paths.h"
-#include "config/app_config.h"
-#include "lib/dispatch.h"
-#include "offline/store.h"
 #include "deep_link/deep_link.h"
 #include "deep_link/desktop.h"
 #include "net/preferred.h"
 #include "shell/app.h"
-#include "shell/asset.h"
-#include "shell/bridge.h"
 #include "webkit/prepare.h"
 #include "webkit/tune.h"
 #include "window/chrome.h"
@@ -26,9 +23,10 @@ namespace quorvane {
 std::optional<std::string> set_up() {
   // 1. The per-user local data directory; a failure is ignored and the start goes on.
   [[maybe_unused]] auto data_dir = paths::local_data_dir();
+  if (data_dir) file_vault::set_dir(*data_dir);
   if (data_dir) net::init(*data_dir);
-  // 2. The offline directory opens to the asset scheme, whatever came of step 1.
-  offline::allow_asset_access();
+  // 3. The session restore runs in the background; the page's first auth_status gets its status.
+  auth::start_session_restore();
 
   // 5. Under an AppImage the link scheme is registered with the desktop (in the background; a
   // failure is ignored).
@@ -46,14 +44,11 @@ std::optional<std::string> set_up() {
 void run(int argc, char** argv) {
   // The environment must be written before any toolkit code or other thread exists.
   webkit::prepare();
-  // The page bridge and the program's own commands behind it.
-  shell::add_view_hook(shell::install_bridge);
-  shell::set_command_handler(dispatch::dispatch_command);
-  // Local files for the page, limited to the offline directory.
-  shell::asset::set_configured_scope(config::kAssetScope, paths::local_data_dir());
-  shell::register_scheme(std::string(shell::asset::kScheme), shell::asset::handle,
-                         shell::SchemeOptions{.secure = true, .cors_enabled = true, .local = false});
   shell::set_second_launch_handler(deep_link::handle_second_launch);
+  // The account session, shared by the sign-in commands, the api scheme and the sign-in callback.
+  auth::install();
+  deep_link::set_auth_callback_handler(
+      [](std::string link) { auth::handle_sign_in_callback(std::move(link), [] { deep_link::focus_main(); }); });
   shell::add_view_hook([](WebKitWebView*, WebKitUserContentManager*) { lifecycle::hide_on_close(shell::main_window()); });
   shell::add_view_hook(navigation::guard);
 #ifdef QUORVANE_TEST_HOOKS
