@@ -8,10 +8,15 @@
 #include "auth/file_vault.h"
 #include "base/log.h"
 #include "base/paths.h"
+#include "config/app_config.h"
+#include "lib/dispatch.h"
+#include "offline/store.h"
 #include "deep_link/deep_link.h"
 #include "deep_link/desktop.h"
 #include "net/preferred.h"
 #include "shell/app.h"
+#include "shell/asset.h"
+#include "shell/bridge.h"
 #include "webkit/prepare.h"
 #include "webkit/tune.h"
 #include "window/chrome.h"
@@ -25,6 +30,8 @@ std::optional<std::string> set_up() {
   [[maybe_unused]] auto data_dir = paths::local_data_dir();
   if (data_dir) file_vault::set_dir(*data_dir);
   if (data_dir) net::init(*data_dir);
+  // 2. The offline directory opens to the asset scheme, whatever came of step 1.
+  offline::allow_asset_access();
   // 3. The session restore runs in the background; the page's first auth_status gets its status.
   auth::start_session_restore();
 
@@ -44,6 +51,13 @@ std::optional<std::string> set_up() {
 void run(int argc, char** argv) {
   // The environment must be written before any toolkit code or other thread exists.
   webkit::prepare();
+  // The page bridge and the program's own commands behind it.
+  shell::add_view_hook(shell::install_bridge);
+  shell::set_command_handler(dispatch::dispatch_command);
+  // Local files for the page, limited to the offline directory.
+  shell::asset::set_configured_scope(config::kAssetScope, paths::local_data_dir());
+  shell::register_scheme(std::string(shell::asset::kScheme), shell::asset::handle,
+                         shell::SchemeOptions{.secure = true, .cors_enabled = true, .local = false});
   shell::set_second_launch_handler(deep_link::handle_second_launch);
   // The account session, shared by the sign-in commands, the api scheme and the sign-in callback.
   auth::install();
