@@ -5,8 +5,8 @@
 #include <cctype>
 #include <optional>
 
+#include "auth/app_session.h"
 #include "base/runtime.h"
-#include "config/app_config.h"
 
 namespace api {
 namespace {
@@ -66,12 +66,6 @@ shell::SchemeResponse preflight(const shell::SchemeRequest& request, const std::
   r.headers.emplace_back("access-control-max-age", "86400");
   r.headers.emplace_back("access-control-allow-private-network", "true");
   return r;
-}
-
-std::string_view service_base() {
-  std::string_view base = config::kServiceOrigin;
-  while (!base.empty() && base.back() == '/') base.remove_suffix(1);
-  return base;
 }
 
 }  // namespace
@@ -145,7 +139,8 @@ shell::SchemeResponse answer(const std::string& origin, net::Result result) {
 
 void serve(shell::SchemeRequest request, shell::Responder respond) {
   std::string origin = origin_of(request);
-  auto step = forward(std::move(request), service_base());
+  // The service origin is the one the account session holds.
+  auto step = forward(std::move(request), auth::state().base_url());
   if (auto* immediate = std::get_if<shell::SchemeResponse>(&step)) {
     respond(std::move(*immediate));
     return;
