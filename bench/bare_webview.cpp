@@ -1,17 +1,10 @@
 // The reference for the start-up and memory benchmark: GTK 3 + WebKitGTK, one 1280 x 820 window
-// loading the given URL. Prints "load-finished <ms>" (since process start) on standard output.
+// loading the given URL. Prints "load-finished <ms>" (monotonic clock) on standard output.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 
-static double process_ms() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-}
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -24,7 +17,7 @@ int main(int argc, char** argv) {
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer) {
                      if (e == WEBKIT_LOAD_FINISHED) {
-                       std::printf("load-finished %.1f\n", process_ms());
+                       std::printf("load-finished %.1f\n", g_get_monotonic_time() / 1000.0);
                        std::fflush(stdout);
                      }
                    }), nullptr);

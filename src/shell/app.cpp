@@ -162,6 +162,21 @@ class GtkHost final : public Host {
   }
 };
 
+#ifdef QUORVANE_TEST_HOOKS
+// Benchmarks measure the cold start up to the main document's load-finished: with
+// QUORVANE_BENCH_REPORT set, print "load-finished <ms>" (monotonic clock) once.
+void report_load_for_benchmarks(WebKitWebView* view) {
+  if (!g_getenv("QUORVANE_BENCH_REPORT")) return;
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer) {
+                     if (e != WEBKIT_LOAD_FINISHED) return;
+                     std::printf("load-finished %.1f\n", g_get_monotonic_time() / 1000.0);
+                     std::fflush(stdout);
+                     g_signal_handlers_disconnect_by_data(v, nullptr);
+                   }),
+                   nullptr);
+}
+#endif
+
 // --- the main window --------------------------------------------------------------------------
 
 WebKitWebContext* make_context() {
@@ -228,8 +243,10 @@ void create_main_window(GtkApplication* app) {
   gtk_widget_show_all(window);
 #ifdef QUORVANE_TEST_HOOKS
   start_test_control(view);
+  report_load_for_benchmarks(view);
 #endif
 }
+
 
 gint on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer) {
   gint argc = 0;

@@ -24,6 +24,8 @@ fi
 export DISPLAY=":$(head -n1 "$dispfile")"
 rm -f "$dispfile"
 export GDK_BACKEND=x11
+# No accessibility bus in the private session; keep GTK from looking for one.
+export NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
