@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "auth/app_session.h"
+#include "auth/commands.h"
 #include "base/runtime.h"
 #include "offline/cancels.h"
 #include "offline/store.h"
@@ -36,6 +38,51 @@ std::vector<Command> build_table() {
                              offline::offline_cancel(track_id);
                              return ok();
                            }),
+      // The account session. auth_has_session reads the token store, which can wait on the session
+      // bus, so it runs as a task and the main thread never waits for it.
+      command<>("auth_has_session", async, {}, [](const Call&) { return ok(auth::auth_has_session(auth::state())); }),
+      command<>("auth_status", async, {}, [](const Call&) { return ok(auth::page_json(auth::auth_status(auth::state()))); }),
+      command<std::string, std::string>("auth_login", async, {"email", "password"},
+                                        [](const Call&, std::string email, std::string password) {
+                                          auto a = auth::page_answer(auth::auth_login(auth::state(), email, password));
+                                          return Answer{a.ok, std::move(a.value)};
+                                        }),
+      command<std::string, std::string, std::string>(
+          "auth_register", async, {"email", "password", "displayName"},
+          [](const Call&, std::string email, std::string password, std::string display_name) {
+            auto a = auth::page_answer(auth::auth_register(auth::state(), email, password, display_name));
+            return Answer{a.ok, std::move(a.value)};
+          }),
+      command<std::string>("auth_oauth_start", async, {"provider"},
+                           [](const Call&, std::string provider) {
+                             auto a = auth::page_answer(auth::auth_oauth_start(auth::state(), provider));
+                             return Answer{a.ok, std::move(a.value)};
+                           }),
+      command<>("auth_refresh", async, {},
+                [](const Call&) {
+                  auto a = auth::page_answer(auth::auth_refresh(auth::state()));
+                  return Answer{a.ok, std::move(a.value)};
+                }),
+      command<>("auth_access_token", async, {},
+                [](const Call&) {
+                  auto a = auth::page_answer(auth::auth_access_token(auth::state()));
+                  return Answer{a.ok, std::move(a.value)};
+                }),
+      command<>("auth_logout", async, {},
+                [](const Call&) {
+                  auth::auth_logout(auth::state());
+                  return ok();
+                }),
+      command<>("auth_logout_all", async, {},
+                [](const Call&) {
+                  auth::auth_logout_all(auth::state());
+                  return ok();
+                }),
+      command<>("auth_forget", async, {},
+                [](const Call&) {
+                  auth::auth_forget(auth::state());
+                  return ok();
+                }),
   };
 }
 
