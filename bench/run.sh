@@ -5,7 +5,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 cd "$here"
 echo "== start-up and memory (app vs a bare WebKitGTK window)"
-tests/e2e/session.sh "$build/bench/bench-startup" "$build/quorvane-desktop" "$build/bench/bare-webview" web/dist/index.html 5
+tests/e2e/session.sh "$build/bench/bench-startup" "$build/quorvane-desktop" "$build/bench/bare-webview" "$build/web-dist/index.html" 5
 # Further benchmarks: each executable bench/run-*.sh is run in turn.
 for b in bench/run-*.sh; do
   [ -x "$b" ] || continue
