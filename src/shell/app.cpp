@@ -299,6 +299,14 @@ int run_application(int argc, char** argv, AppOptions options) {
   s.schemes.shrink_to_fit();
   s.app = gtk_application_new(config::kIdentifier, G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(s.app, "command-line", G_CALLBACK(on_command_line), nullptr);
+  // Registering on the session bus decides whether this process is the running instance or hands
+  // its command line over to it; an application that cannot be built ends the program here.
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(s.app), nullptr, &error)) {
+    std::fprintf(stderr, "error while running Quorvane: %s\n", error ? error->message : "unknown error");
+    g_clear_error(&error);
+    return 1;
+  }
   int status = g_application_run(G_APPLICATION(s.app), argc, argv);
   g_object_unref(s.app);
   return status;
