@@ -14,6 +14,7 @@ if(QUORVANE_BUILD_WEB AND EXISTS "${CMAKE_SOURCE_DIR}/web/package.json")
       VITE_QUORVANE_SERVICE_ORIGIN=${QUORVANE_SERVICE_ORIGIN}
       VITE_QUORVANE_MEDIA_ORIGIN=${QUORVANE_MEDIA_ORIGIN}
       VITE_QUORVANE_WS_ORIGIN=${QUORVANE_WS_ORIGIN}
+      VITE_QUORVANE_TEST_HOOKS=$<BOOL:${QUORVANE_TEST_HOOKS}>
       node_modules/.bin/vite build --logLevel warn --outDir "${QUORVANE_WEB_DIST}" --emptyOutDir
     COMMAND node scripts/check-dist.mjs "${QUORVANE_WEB_DIST}"
     COMMAND ${CMAKE_COMMAND} -E touch "${web_stamp}"
