@@ -6,8 +6,13 @@
 #include "auth/app_session.h"
 #include "auth/commands.h"
 #include "base/runtime.h"
+#include "deep_link/deep_link.h"
 #include "offline/cancels.h"
 #include "offline/store.h"
+#include "shell/app.h"
+#include "window/chrome.h"
+#include "window/fullscreen.h"
+#include "window/lifecycle.h"
 
 namespace dispatch {
 namespace {
@@ -38,6 +43,30 @@ std::vector<Command> build_table() {
                              offline::offline_cancel(track_id);
                              return ok();
                            }),
+      // The window and the program's end.
+      command<>("app_quit", sync, {},
+                [](const Call&) {
+                  lifecycle::app_quit();
+                  return ok();
+                }),
+      command<bool>("window_set_fullscreen", sync, {"enter"},
+                    [](const Call&, bool enter) {
+                      // The calling web view's window: the program has only the main one.
+                      auto error = fullscreen::window_set_fullscreen(shell::main_window(), enter);
+                      return error ? fail(*error) : ok();
+                    }),
+      command<bool, std::array<std::uint8_t, 3>>("window_chrome", sync, {"dark", "background"},
+                                                 [](const Call&, bool dark, std::array<std::uint8_t, 3>) {
+                                                   // The background colour is read and not used.
+                                                   auto error = chrome::apply(dark);
+                                                   return error ? fail(*error) : ok();
+                                                 }),
+      // Links: the page is ready for navigation requests and takes the one kept for it.
+      command<>("deep_link_ready", sync, {},
+                [](const Call&) {
+                  auto path = deep_link::deep_link_ready();
+                  return ok(path ? json(*path) : json(nullptr));
+                }),
       // The account session. auth_has_session reads the token store, which can wait on the session
       // bus, so it runs as a task and the main thread never waits for it.
       command<>("auth_has_session", async, {}, [](const Call&) { return ok(auth::auth_has_session(auth::state())); }),

@@ -1,4 +1,5 @@
-// "quorvane://" links and the running program: registration with the desktop under an AppImage.
+// "quorvane://" links reaching the running program: from its own command line, from a later launch,
+// before and after the page says it is ready; and their registration with the desktop under an AppImage.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,18 @@ namespace {
 using namespace std::chrono_literals;
 using json = nlohmann::json;
 
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
 template <class F>
 bool eventually(F condition, std::chrono::milliseconds timeout = 10s) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -22,6 +35,52 @@ bool eventually(F condition, std::chrono::milliseconds timeout = 10s) {
     std::this_thread::sleep_for(50ms);
   }
   return condition();
+}
+
+// Records the two link events in window.__events, in arrival order.
+void record_events(e2e::App& app) {
+  app.value(R"((async () => {
+    window.__events = [];
+    const b = window.__SHELL_INTERNALS__;
+    for (const name of ['quorvane://navigate', 'quorvane://connect-callback']) {
+      await b.listen(name, (e) => window.__events.push([name, e.payload]));
+    }
+    return true;
+  })())");
+}
+
+json ready(e2e::App& app) { return app.value("window.__SHELL_INTERNALS__.invoke('deep_link_ready')"); }
+
+// The embedded client of this build does not call deep_link_ready itself, so the test plays its part.
+TEST(DeepLinks, StartLinksWaitForThePageAndOnlyTheLatestIsKept) {
+  e2e::AppOptions options;
+  options.args = {"quorvane://track/first", "--flag", "quorvane://album/second", "quorvane://settings/x"};
+  e2e::App app(options);
+  // A later launch before the page is ready replaces the kept path as well.
+  EXPECT_EQ(app.launch_again({"quorvane://user/third"}), 0);
+  EXPECT_EQ(ready(app), "/user/third");
+  EXPECT_EQ(ready(app), nullptr);
+}
+
+TEST(DeepLinks, ALaterLaunchSendsEachLinkOnceInOrderAndRaisesTheWindow) {
+  e2e::App app;
+  record_events(app);
+  EXPECT_EQ(ready(app), nullptr);
+  const std::string window = output_of("xdotool search --onlyvisible --pid " + std::to_string(app.pid()));
+  ASSERT_FALSE(window.empty());
+  output_of("xdotool windowminimize --sync " + window);
+
+  EXPECT_EQ(app.launch_again({"quorvane://track/one", "--x", "QUORVANE://track/skipped", "quorvane://album/two",
+                              "quorvane://import/callback?code=a&state=b"}),
+            0);
+  ASSERT_TRUE(app.wait_until("window.__events.length >= 3"));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(app.value("window.__events"), json::parse(R"([
+    ["quorvane://navigate", {"path": "/track/one"}],
+    ["quorvane://navigate", {"path": "/album/two"}],
+    ["quorvane://connect-callback", {"provider": "spotify", "query": [["code", "a"], ["state", "b"]]}]])"));
+  EXPECT_TRUE(eventually([&] { return output_of("xwininfo -id " + window).find("IsViewable") != std::string::npos; }));
+  EXPECT_TRUE(eventually([&] { return output_of("xdotool getactivewindow") == window; }));
 }
 
 TEST(DeepLinks, UnderAnAppImageTheSchemeIsRegisteredForTheImage) {

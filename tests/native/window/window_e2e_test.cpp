@@ -77,6 +77,33 @@ TEST(Window, TheWindowManagersCloseHidesAndALaterLaunchBringsItBack) {
   EXPECT_TRUE(app.running());
 }
 
+TEST(Window, ThePageTurnsFullscreenOnAndOff) {
+  e2e::App app;
+  const std::string invoke = "window.__SHELL_INTERNALS__.invoke('window_set_fullscreen', ";
+  const std::string size = "[window.innerWidth, window.innerHeight]";
+  EXPECT_EQ(app.value(invoke + "{ enter: false })"), nullptr);  // not fullscreen: nothing changes
+  EXPECT_EQ(app.value(size), nlohmann::json({1280, 820}));
+  EXPECT_EQ(app.value(invoke + "{ enter: true })"), nullptr);
+  EXPECT_TRUE(app.wait_until("window.innerWidth === screen.width && window.innerHeight === screen.height"));
+  EXPECT_EQ(app.value(invoke + "{ enter: true })"), nullptr);  // already fullscreen: unchanged
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(app.value("window.innerWidth === screen.width"), true);
+  EXPECT_EQ(app.value(invoke + "{ enter: false })"), nullptr);
+  EXPECT_TRUE(app.wait_until("window.innerWidth === 1280 && window.innerHeight === 820"));
+}
+
+TEST(Window, ThePageChoosesTheLightOrDarkTheme) {
+  e2e::App app;
+  const std::string dark = "matchMedia('(prefers-color-scheme: dark)').matches";
+  EXPECT_TRUE(app.wait_until(dark));  // dark from the start
+  EXPECT_EQ(app.value("window.__SHELL_INTERNALS__.invoke('window_chrome', { dark: false, background: [255, 255, 255] })"),
+            nullptr);
+  EXPECT_TRUE(app.wait_until("!" + dark));
+  EXPECT_EQ(app.value("window.__SHELL_INTERNALS__.invoke('window_chrome', { dark: true, background: [0, 0, 0] })"),
+            nullptr);
+  EXPECT_TRUE(app.wait_until(dark));
+}
+
 TEST(Window, QuitWithoutAnAnswerFromThePageEndsAfterTheGracePeriod) {
   e2e::App app;
   const std::string window = visible_window(app.pid());
@@ -125,17 +152,13 @@ TEST(Navigation, SecureAddressesOpenInTheBrowserOnceAndThePageStays) {
   EXPECT_EQ(app.value("location.href"), home);
 }
 
-TEST(Navigation, NewTabLinksGoToTheOpenerCommand) {
+TEST(Navigation, NewTabLinksGoToTheOpenerWithinItsScope) {
   e2e::TempDir logs;
   const auto log = logs.path() / "browser.log";
   e2e::AppOptions options;
   options.browser_script = e2e::recording_browser(log);
   e2e::App app(options);
-  // Record what the click script asks of the opener.
   app.value(R"((() => {
-    window.__opened = [];
-    const b = (window.__SHELL_INTERNALS__ ||= {});
-    b.invoke = (cmd, args) => { window.__opened.push([cmd, args.url]); return Promise.resolve(null); };
     window.__link = (href, target) => {
       const a = document.createElement('a');
       a.href = href;
@@ -147,26 +170,25 @@ TEST(Navigation, NewTabLinksGoToTheOpenerCommand) {
     window.__click = (a, init) => a.dispatchEvent(new MouseEvent('click', Object.assign({ bubbles: true, cancelable: true, composed: true, button: 0 }, init)));
     return true;
   })())");
-  app.value("__click(__link('https://example.com/blank', '_blank'), {})");
-  app.value("__click(__link('https://example.com/ctrl'), { ctrlKey: true })");
+  // Through the opener, which opens only addresses in its scope.
+  app.value("__click(__link('https://github.com/blank', '_blank'), {})");
+  app.value("__click(__link('https://discord.com/ctrl'), { ctrlKey: true })");
+  app.value("__click(__link('https://example.com/outside', '_blank'), {})");
   app.value("__click(__link('mailto:a@example.com', '_blank'), { shiftKey: true })");
-  app.value("__click(__link('https://example.com/meta', '_blank'), { metaKey: true })");
-  app.value("__click(__link('https://example.com/right', '_blank'), { button: 2 })");
+  // Not for the click script: handled by the page, the wrong button, a scheme it leaves alone.
+  app.value("(() => { const a = __link('https://github.com/handled', '_blank'); a.addEventListener('click', e => e.preventDefault()); __click(a, {}); return true; })()");
+  app.value("__click(__link('https://github.com/right', '_blank'), { button: 2 })");
   app.value("__click(__link('ftp://example.com/f', '_blank'), {})");
-  app.value("(() => { const a = __link('https://example.com/handled', '_blank'); a.addEventListener('click', e => e.preventDefault()); __click(a, {}); return true; })()");
-  EXPECT_EQ(app.value("__opened"), nlohmann::json::parse(R"([
-    ["plugin:opener|open_url", "https://example.com/blank"],
-    ["plugin:opener|open_url", "https://example.com/ctrl"],
-    ["plugin:opener|open_url", "mailto:a@example.com"]])"));
-  EXPECT_EQ(app.value("location.href"), "shell://localhost/index.html");
-  // A plain click on an ordinary link is a navigation, which the guard turns into one browser start.
+  // A Meta-click asks for a new window, and a plain click navigates: the guard hands both to the browser.
+  app.value("__click(__link('https://example.com/meta', '_blank'), { metaKey: true })");
   app.value("__click(__link('https://example.com/plain'), {})");
-  EXPECT_TRUE(eventually([&] { return !e2e::read_lines(log).empty(); }));
+
+  EXPECT_TRUE(eventually([&] { return e2e::read_lines(log).size() >= 4; }));
   std::this_thread::sleep_for(1s);
   auto lines = e2e::read_lines(log);
-  // The meta-click with "_blank" asked for a new window, which the guard hands to the browser too.
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"https://example.com/meta", "https://example.com/plain"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"https://discord.com/ctrl", "https://example.com/meta",
+                                             "https://example.com/plain", "https://github.com/blank"}));
   EXPECT_EQ(app.value("location.href"), "shell://localhost/index.html");
 }
 
