@@ -18,19 +18,25 @@ class Pool {
  public:
   Pool(unsigned warm, unsigned ceiling) : warm_(warm), ceiling_(ceiling) {}
 
-  void push(Task task) {
+  // Queues the task; starts a thread when none is free. When that thread cannot be started the
+  // program stops, unless `best_effort`: then the task waits for a later thread and false is returned.
+  bool push(Task task, bool best_effort = false) {
     std::unique_lock lock(m_);
     queue_.push_back(std::move(task));
     if (idle_ > 0 || threads_ >= ceiling_) {
       cv_.notify_one();
-      return;
+      return true;
     }
     ++threads_;
     lock.unlock();
     try {
       std::thread([this] { work(); }).detach();
+      return true;
     } catch (...) {
-      base::fatal("failed to spawn thread");
+      if (!best_effort) base::fatal("failed to spawn thread");
+      lock.lock();
+      --threads_;
+      return false;
     }
   }
 
@@ -82,6 +88,7 @@ void drop(gpointer data) { delete static_cast<Task*>(data); }
 
 void spawn(Task task) { workers().push(std::move(task)); }
 void spawn_blocking(Task task) { blocking().push(std::move(task)); }
+bool try_spawn_blocking(Task task) { return blocking().push(std::move(task), true); }
 
 void post_main(Task fn) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_once, new Task(std::move(fn)), drop);

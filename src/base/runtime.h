@@ -20,6 +20,9 @@ using Task = std::function<void()>;
 void spawn(Task task);
 // Runs `task` on the blocking pool (file, keyring and other blocking system calls).
 void spawn_blocking(Task task);
+// The same for best-effort work that may be skipped: when no thread can be started for it, the
+// program goes on and false is returned (the task runs only if a pool thread frees up later).
+bool try_spawn_blocking(Task task);
 
 // Runs `fn` on the GTK main loop (the default main context), in posting order. Safe from any thread.
 void post_main(Task fn);

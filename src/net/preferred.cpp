@@ -65,7 +65,8 @@ void PreferredStore::remember(const std::optional<Address>& peer) {
     if (file_ready_) file = file_;
   }
   if (!file) return;
-  rt::spawn_blocking([path = std::move(*file), text = peer->text()] { write_address(path, text); });
+  // A best-effort cache: if no thread can be had for the write, it is skipped.
+  rt::try_spawn_blocking([path = std::move(*file), text = peer->text()] { write_address(path, text); });
 }
 
 std::optional<Address> PreferredStore::get() const {
