@@ -6,9 +6,10 @@ build=${1:-build}
 cd "$here"
 echo "== start-up and memory (app vs a bare WebKitGTK window)"
 tests/e2e/session.sh "$build/bench/bench-startup" "$build/quorvane-desktop" "$build/bench/bare-webview" "$build/web-dist/index.html" 5
-# Further benchmarks: each executable bench/run-*.sh is run in turn.
-for b in bench/run-*.sh; do
+# Every other benchmark program of the build, each in a session of its own.
+for b in "$build"/bench/bench-*; do
+  case "$(basename "$b")" in bench-startup) continue ;; esac
   [ -x "$b" ] || continue
-  echo "== $(basename "$b" .sh | sed 's/^run-//')"
-  "$b" "$build"
+  echo "== $(basename "$b" | sed 's/^bench-//')"
+  tests/e2e/session.sh "$b"
 done
