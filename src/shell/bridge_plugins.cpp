@@ -284,11 +284,13 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
          auto target = c.arg<json>("target");
          auto event = checked_event(c);
          auto payload = c.arg<json>("payload");
-         std::string label = target.is_string() ? target.get<std::string>()
-                             : target.is_object() && target.value("label", json()).is_string()
-                                 ? target["label"].get<std::string>()
-                                 : std::string();
-         if (label == "main" || (target.is_object() && target.value("kind", "") == "Any")) emit_event(event, payload);
+         // A window label, or {kind: "Any"} / {label} as the page's event library names targets.
+         auto text_of = [&](const char* key) {
+           auto it = target.is_object() ? target.find(key) : target.end();
+           return it != target.end() && it->is_string() ? it->get<std::string>() : std::string();
+         };
+         std::string label = target.is_string() ? target.get<std::string>() : text_of("label");
+         if (label == "main" || text_of("kind") == "Any") emit_event(event, payload);
          answer(c);
        }},
 
@@ -451,6 +453,8 @@ void run(const gate::PluginCommand& command, Invocation& inv) {
     it->second(c);
   } catch (const ArgError& e) {
     inv.resolver.reject(e.message);
+  } catch (const std::exception& e) {
+    inv.resolver.reject(std::string(e.what()));
   }
 }
 

@@ -69,6 +69,27 @@ TEST(BridgeE2e, WindowCommandsActOnTheMainWindow) {
   EXPECT_TRUE(app.wait_until(settle("plugin:window|is_maximized", json::object()) + ".then(o => !o.value)"));
 }
 
+TEST(BridgeE2e, CloseGoesThroughTheWindowsClosePathAndShowBringsItBack) {
+  e2e::App app;
+  EXPECT_EQ(app.value(settle("plugin:window|close", json::object())), outcome(true, nullptr));
+  EXPECT_TRUE(app.wait_until(settle("plugin:window|is_visible", json::object()) + ".then(o => o.value === false)"));
+  EXPECT_TRUE(app.running());
+  EXPECT_EQ(app.value(settle("plugin:window|show", json::object())), outcome(true, nullptr));
+  EXPECT_TRUE(app.wait_until(settle("plugin:window|is_visible", json::object()) + ".then(o => o.value === true)"));
+}
+
+TEST(BridgeE2e, DeepLinkGetCurrentAnswersTheStartLinks) {
+  e2e::AppOptions options;
+  options.args = {"quorvane://track/abc", "https://example.com/"};
+  {
+    e2e::App app(options);
+    EXPECT_EQ(app.value(settle("plugin:deep-link|get_current", json::object())),
+              outcome(true, json::array({"quorvane://track/abc"})));
+  }
+  e2e::App plain;
+  EXPECT_EQ(plain.value(settle("plugin:deep-link|get_current", json::object())), outcome(true, nullptr));
+}
+
 TEST(BridgeE2e, OnlyTheBridgeOfTheMainFrameIsHeard) {
   e2e::App app;
   // A message without the bridge's token, as any other script or frame would send it.

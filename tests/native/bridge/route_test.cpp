@@ -109,7 +109,8 @@ TEST_F(Route, ThousandsOfRandomInvocationsAreEachAnsweredOnce) {
     names.emplace_back(extra);
   }
   const std::vector<std::string> keys = {"trackId", "event", "handler", "eventId", "payload", "value", "label",
-                                         "fileName", "bytes", "target", "options", "enter", "x"};
+                                         "fileName", "bytes", "target", "options", "enter", "x", "kind",
+                                         "width", "title", "url"};
   std::function<json(int)> random_value = [&](int depth) -> json {
     switch (std::uniform_int_distribution<int>(0, depth > 2 ? 5 : 7)(rng)) {
       case 0: return nullptr;
