@@ -160,11 +160,12 @@ TEST(ApiSchemeE2e, ManyConcurrentRequestsAllAnswered) {
                            120s);
   ASSERT_EQ(answers.size(), 256u);
   std::map<std::string, std::string> query_of;
+  // The page's own reachability probe may hit the same path; only the numbered requests count.
   auto logged = service.control_get("/requests?path=^/api/v1/health$");
-  ASSERT_EQ(logged["requests"].size(), 256u) << logged.dump().substr(0, 300);
   for (const auto& r : logged["requests"]) {
-    query_of[r["id"]] = r["query"].value("n", "");
+    if (r["query"].contains("n")) query_of[r["id"]] = r["query"].value("n", "");
   }
+  ASSERT_EQ(query_of.size(), 256u) << logged.dump().substr(0, 300);
   std::set<std::string> ids;
   for (const auto& a : answers) {
     EXPECT_EQ(a["status"], 200);
