@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -54,6 +55,16 @@ TEST(BridgeE2e, CommandsResolveAndRejectWithTheirExactValues) {
   EXPECT_TRUE(fs::is_directory(dir));
 }
 
+TEST(BridgeE2e, AFailureRecordReachesTheRejectionUnchanged) {
+  // No usable data directory: neither an absolute XDG_DATA_HOME nor a HOME.
+  e2e::AppOptions options;
+  options.env = {{"XDG_DATA_HOME", "relative"}, {"HOME", ""}};
+  e2e::App app(options);
+  EXPECT_EQ(app.value(settle("offline_directory", json::object())) .dump(),
+            R"({"ok":false,"value":{"code":"unavailable","message":"The app's data folder is unavailable."}})");
+  EXPECT_EQ(app.value(settle("offline_free_bytes", json::object())), outcome(true, nullptr));
+}
+
 TEST(BridgeE2e, WindowCommandsActOnTheMainWindow) {
   e2e::App app;
   EXPECT_EQ(app.value(settle("plugin:window|set_size",
@@ -67,6 +78,27 @@ TEST(BridgeE2e, WindowCommandsActOnTheMainWindow) {
   EXPECT_TRUE(app.wait_until(settle("plugin:window|is_maximized", json::object()) + ".then(o => o.value)"));
   app.value(settle("plugin:window|toggle_maximize", json::object()));
   EXPECT_TRUE(app.wait_until(settle("plugin:window|is_maximized", json::object()) + ".then(o => !o.value)"));
+}
+
+// The title bar's drag: with the button held on the page, start_dragging hands the move to the
+// window manager and the window follows the pointer.
+TEST(BridgeE2e, StartDraggingMovesTheWindowWithThePointer) {
+  e2e::App app;
+  auto position = [&] { return app.value(settle("plugin:window|outer_position", json::object()))["value"]; };
+  const json before = position();
+  const int x = before["x"].get<int>() + 400, y = before["y"].get<int>() + 10;
+  ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1").c_str()), 0);
+  EXPECT_EQ(app.value(settle("plugin:window|start_dragging", json::object())), outcome(true, nullptr));
+  for (int step = 1; step <= 10; ++step) {
+    std::system(("xdotool mousemove " + std::to_string(x + 12 * step) + " " + std::to_string(y + 8 * step)).c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::system("xdotool mouseup 1");
+  EXPECT_TRUE(app.wait_until(settle("plugin:window|outer_position", json::object()) + ".then(o => o.value.x === " +
+                             std::to_string(before["x"].get<int>() + 120) + " && o.value.y === " +
+                             std::to_string(before["y"].get<int>() + 80) + ")",
+                             std::chrono::seconds(5)))
+      << before.dump() << " -> " << position().dump();
 }
 
 TEST(BridgeE2e, CloseGoesThroughTheWindowsClosePathAndShowBringsItBack) {
