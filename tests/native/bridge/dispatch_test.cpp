@@ -58,6 +58,14 @@ TEST_F(RealTable, AnswersAndRejectsWithTheExactTexts) {
       // Arguments that are not an object have no keys.
       {"offline_cancel", json::array({"t1"}), true, false,
        "invalid args `trackId` for command `offline_cancel`: command offline_cancel missing required key trackId"},
+      // The window rows reject a mistyped or missing argument before the window is touched.
+      {"window_set_fullscreen", {{"enter", "true"}}, true, false,
+       "invalid args `enter` for command `window_set_fullscreen`: invalid type: string \"true\", expected a boolean"},
+      {"window_set_fullscreen", json::object(), true, false,
+       "invalid args `enter` for command `window_set_fullscreen`: command window_set_fullscreen missing required "
+       "key enter"},
+      {"window_chrome", {{"background", {0, 0}}, {"dark", true}}, true, false,
+       "invalid args `background` for command `window_chrome`: invalid length 2, expected an array of length 3"},
       // Not commands: exact, case-sensitive names only.
       {"offline_cancel ", {{"trackId", "t"}}, false, false, nullptr},
       {"Offline_cancel", {{"trackId", "t"}}, false, false, nullptr},
