@@ -123,7 +123,7 @@ class GtkHost final : public Host {
  public:
   bool emit(std::string_view event, const nlohmann::json& payload) override {
     if (!state().app) return false;
-    rt::post_main([event = std::string(event), text = payload.dump()] {
+    rt::post_main([event = std::string(event), text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)] {
       WebKitWebView* view = state().view;
       if (!view) return;
       GVariantDict args;
