@@ -26,10 +26,12 @@
 namespace quorvane {
 
 std::optional<std::string> set_up() {
-  // 1. The per-user local data directory; a failure is ignored and the start goes on.
-  [[maybe_unused]] auto data_dir = paths::local_data_dir();
-  if (data_dir) file_vault::set_dir(*data_dir);
-  if (data_dir) net::init(*data_dir);
+  // 1. The per-user local data directory holds the token vault and the remembered address; without
+  // one, both are skipped and the start goes on.
+  if (auto data_dir = paths::local_data_dir()) {
+    file_vault::set_dir(*data_dir);
+    net::init(*data_dir);
+  }
   // 2. The offline directory opens to the asset scheme, whatever came of step 1.
   offline::allow_asset_access();
   // 3. The session restore runs in the background; the page's first auth_status gets its status.
@@ -58,18 +60,20 @@ void run(int argc, char** argv) {
   shell::asset::set_configured_scope(config::kAssetScope, paths::local_data_dir());
   shell::register_scheme(std::string(shell::asset::kScheme), shell::asset::handle,
                          shell::SchemeOptions{.secure = true, .cors_enabled = true, .local = false});
+  // A later launch hands its links to this instance; the view only ever shows the app itself.
   shell::set_second_launch_handler(deep_link::handle_second_launch);
+  shell::add_view_hook(navigation::guard);
+  // The service API proxy for the web client.
+  shell::register_scheme("api", api::handle, shell::SchemeOptions{.secure = true, .cors_enabled = true, .local = false});
   // The account session, shared by the sign-in commands, the api scheme and the sign-in callback.
   auth::install();
   deep_link::set_auth_callback_handler(
       [](std::string link) { auth::handle_sign_in_callback(std::move(link), [] { deep_link::focus_main(); }); });
+  // Closing the window only hides it.
   shell::add_view_hook([](WebKitWebView*, WebKitUserContentManager*) { lifecycle::hide_on_close(shell::main_window()); });
-  shell::add_view_hook(navigation::guard);
 #ifdef QUORVANE_TEST_HOOKS
   shell::add_view_hook(lifecycle::install_test_quit);
 #endif
-  // The service API proxy for the web client.
-  shell::register_scheme("api", api::handle, shell::SchemeOptions{.secure = true, .cors_enabled = true, .local = false});
   int status = shell::run_application(argc, argv, shell::AppOptions{.set_up = set_up});
   std::fflush(nullptr);
   std::exit(status);
