@@ -22,11 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-std::string service_port() {
-  std::string origin(config::kServiceOrigin);
-  return origin.substr(origin.rfind(':') + 1);
-}
-
 int parent_of(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -114,7 +109,7 @@ json bench(e2e::App& app, const std::string& url, int count, int in_flight) {
 }  // namespace
 
 int main() {
-  e2e::FakeService service({"--port", service_port()});
+  e2e::FakeService service;
   e2e::App app;
   app.value(kBenchHelper);
   const std::string proxied = "api://localhost/api/v1/health";

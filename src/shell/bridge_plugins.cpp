@@ -117,6 +117,14 @@ GtkWindow* target_window(Context& c) {
 
 int scale_of(GtkWindow* w) { return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w))); }
 
+// The window's outer frame (decorations included) in physical pixels; empty before it is realised.
+GdkRectangle physical_frame(GtkWindow* w) {
+  GdkRectangle r{};
+  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_get_frame_extents(gdk, &r);
+  const int scale = scale_of(w);
+  return {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+}
+
 int to_logical(double v, bool physical, int scale) {
   return static_cast<int>(std::lround(physical ? v / scale : v));
 }
@@ -375,21 +383,13 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
       {"window|scale_factor", [](Context& c) { answer(c, scale_of(target_window(c))); }},
       {"window|outer_size",
        [](Context& c) {
-         GtkWindow* w = target_window(c);
-         GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
-         int scale = scale_of(w);
-         GdkRectangle r{};
-         if (gdk) gdk_window_get_frame_extents(gdk, &r);
-         answer(c, {{"width", r.width * scale}, {"height", r.height * scale}});
+         const GdkRectangle r = physical_frame(target_window(c));
+         answer(c, {{"width", r.width}, {"height", r.height}});
        }},
       {"window|outer_position",
        [](Context& c) {
-         GtkWindow* w = target_window(c);
-         GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
-         int scale = scale_of(w);
-         GdkRectangle r{};
-         if (gdk) gdk_window_get_frame_extents(gdk, &r);
-         answer(c, {{"x", r.x * scale}, {"y", r.y * scale}});
+         const GdkRectangle r = physical_frame(target_window(c));
+         answer(c, {{"x", r.x}, {"y", r.y}});
        }},
       {"window|current_monitor",
        [](Context& c) {

@@ -4,19 +4,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "config/app_config.h"
 #include "e2e_support/e2e.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-// The fake service listens on the port of the origin compiled into this build.
-std::string service_port() {
-  std::string origin(config::kServiceOrigin);
-  return origin.substr(origin.rfind(':') + 1);
-}
 
 // Installs window.__q(url, init): {status, headers (as the page sees them), body}.
 void install_fetch_helper(e2e::App& app) {
@@ -41,7 +34,7 @@ constexpr const char* kTransportErrorBody =
     R"({"error":{"code":"network_error","message":"Connection lost. Check your network and try again."}})";
 
 TEST(ApiSchemeE2e, ReachesTheServiceAndComesBackWithCors) {
-  e2e::FakeService service({"--port", service_port()});
+  e2e::FakeService service;
   e2e::App app;
   install_fetch_helper(app);
   auto r = q(app, "api://localhost/api/v1/health?probe=a%20b",
@@ -51,7 +44,12 @@ TEST(ApiSchemeE2e, ReachesTheServiceAndComesBackWithCors) {
   EXPECT_TRUE(r["headers"].contains("x-request-id")) << r.dump();
   EXPECT_NE(r["headers"].value("content-type", std::string()).find("application/json"), std::string::npos);
 
-  auto seen = last_request(service, "^/api/v1/health$");
+  // The page's own reachability probe may hit the same path; pick the proxied request by its query.
+  json seen;
+  const json log = service.control_get("/requests?path=^/api/v1/health$");
+  for (const auto& request : log["requests"]) {
+    if (request["query"].contains("probe")) seen = request;
+  }
   ASSERT_FALSE(seen.is_null());
   EXPECT_EQ(seen["query"]["probe"], "a b");
   const auto& h = seen["headers"];
@@ -76,7 +74,7 @@ TEST(ApiSchemeE2e, ReachesTheServiceAndComesBackWithCors) {
 }
 
 TEST(ApiSchemeE2e, StatusesAndExposedHeadersPassThrough) {
-  e2e::FakeService service({"--port", service_port()});
+  e2e::FakeService service;
   e2e::App app;
   install_fetch_helper(app);
   service.control_post("/fail", {{"path", "^/api/v1/e2e/limited$"}, {"mode", "status"}, {"status", 429},
@@ -105,7 +103,7 @@ TEST(ApiSchemeE2e, StatusesAndExposedHeadersPassThrough) {
 }
 
 TEST(ApiSchemeE2e, BodiesArriveWhole) {
-  e2e::FakeService service({"--port", service_port()});
+  e2e::FakeService service;
   e2e::App app;
   install_fetch_helper(app);
   app.value("window.__big = JSON.stringify({text: 'q'.repeat(300000) + 'end'}), true");
@@ -127,7 +125,7 @@ TEST(ApiSchemeE2e, BodiesArriveWhole) {
 }
 
 TEST(ApiSchemeE2e, UnreachableServiceIsATransportError) {
-  e2e::FakeService service({"--port", service_port()});
+  e2e::FakeService service;
   e2e::App app({.env = {{"QUORVANE_TEST_TIME_SCALE", "0.05"}}});
   install_fetch_helper(app);
   auto check = [&](const json& r, const char* what) {
@@ -148,7 +146,7 @@ TEST(ApiSchemeE2e, UnreachableServiceIsATransportError) {
 }
 
 TEST(ApiSchemeE2e, ManyConcurrentRequestsAllAnswered) {
-  e2e::FakeService service({"--port", service_port()});
+  e2e::FakeService service;
   e2e::App app;
   install_fetch_helper(app);
   // 256 at once; each answer's request id must be the one the service gave to that request.

@@ -15,28 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 using json = nlohmann::json;
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
-template <class F>
-bool eventually(F condition, std::chrono::milliseconds timeout = 10s) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
-
 // Records the two link events in window.__events, in arrival order.
 void record_events(e2e::App& app) {
   app.value(R"((async () => {
@@ -66,9 +44,9 @@ TEST(DeepLinks, ALaterLaunchSendsEachLinkOnceInOrderAndRaisesTheWindow) {
   e2e::App app;
   record_events(app);
   EXPECT_EQ(ready(app), nullptr);
-  const std::string window = output_of("xdotool search --onlyvisible --pid " + std::to_string(app.pid()));
+  const std::string window = e2e::output_of("xdotool search --onlyvisible --pid " + std::to_string(app.pid()));
   ASSERT_FALSE(window.empty());
-  output_of("xdotool windowminimize --sync " + window);
+  e2e::output_of("xdotool windowminimize --sync " + window);
 
   EXPECT_EQ(app.launch_again({"quorvane://track/one", "--x", "QUORVANE://track/skipped", "quorvane://album/two",
                               "quorvane://import/callback?code=a&state=b"}),
@@ -79,8 +57,8 @@ TEST(DeepLinks, ALaterLaunchSendsEachLinkOnceInOrderAndRaisesTheWindow) {
     ["quorvane://navigate", {"path": "/track/one"}],
     ["quorvane://navigate", {"path": "/album/two"}],
     ["quorvane://connect-callback", {"provider": "spotify", "query": [["code", "a"], ["state", "b"]]}]])"));
-  EXPECT_TRUE(eventually([&] { return output_of("xwininfo -id " + window).find("IsViewable") != std::string::npos; }));
-  EXPECT_TRUE(eventually([&] { return output_of("xdotool getactivewindow") == window; }));
+  EXPECT_TRUE(e2e::eventually([&] { return e2e::output_of("xwininfo -id " + window).find("IsViewable") != std::string::npos; }));
+  EXPECT_TRUE(e2e::eventually([&] { return e2e::output_of("xdotool getactivewindow") == window; }));
 }
 
 TEST(DeepLinks, UnderAnAppImageTheSchemeIsRegisteredForTheImage) {
@@ -90,7 +68,7 @@ TEST(DeepLinks, UnderAnAppImageTheSchemeIsRegisteredForTheImage) {
   options.env = {{"APPIMAGE", image.string()}};
   e2e::App app(options);
   const auto entry = app.home() / ".local/share/applications/quorvane-handler.desktop";
-  ASSERT_TRUE(eventually([&] { return !e2e::read_lines(entry).empty(); }));
+  ASSERT_TRUE(e2e::eventually([&] { return !e2e::read_lines(entry).empty(); }));
   const auto lines = e2e::read_lines(entry);
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       R"(Exec=")" + images.path().string() + R"(/My Apps \\$HOME/Quorvane \\"1.15\\".AppImage" %u)"),
@@ -102,7 +80,7 @@ TEST(DeepLinks, UnderAnAppImageTheSchemeIsRegisteredForTheImage) {
                         app.environment().at("XDG_DATA_HOME") + "' XDG_CONFIG_HOME='" +
                         app.environment().at("XDG_CONFIG_HOME") + "' xdg-mime query default x-scheme-handler/quorvane";
   std::string out;
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(e2e::eventually([&] {
     out.clear();
     if (FILE* p = popen(command.c_str(), "r")) {
       char buf[256];

@@ -1,5 +1,7 @@
 #include "e2e_support/e2e.h"
 
+#include "config/app_config.h"
+
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -86,6 +88,32 @@ size_t collect_header(char* data, size_t size, size_t n, void* out) {
 }  // namespace
 
 fs::path source_dir() { return QUORVANE_SOURCE_DIR; }
+
+std::string service_port() {
+  const std::string origin(config::kServiceOrigin);
+  return origin.substr(origin.rfind(':') + 1);
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return condition();
+}
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
 
 TempDir::TempDir() {
   std::string tmpl = (fs::temp_directory_path() / "quorvane-e2e-XXXXXX").string();
@@ -283,7 +311,7 @@ FakeService::FakeService(std::vector<std::string> extra_args) {
   }
   const fs::path root = source_dir();
   std::vector<std::string> argv{"/usr/bin/env", "node", "--import", "tsx",
-                                (root / "tests/fake-service/src/main.ts").string(), "--port", "47831"};
+                                (root / "tests/fake-service/src/main.ts").string(), "--port", service_port()};
   argv.insert(argv.end(), extra_args.begin(), extra_args.end());
   auto env = current_env();
   env["NODE_PATH"] = (root / "tests/node_modules").string();

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -85,7 +86,10 @@ class App {
   std::string buffer_;
 };
 
-// The fake service on the dev build's loopback origin (port 47831), with its control server.
+// The port of the service origin compiled into this build; the fake service listens there.
+std::string service_port();
+
+// The fake service on the build's loopback service origin, with its control server.
 class FakeService {
  public:
   explicit FakeService(std::vector<std::string> extra_args = {});
@@ -113,6 +117,12 @@ struct HttpAnswer {
 };
 HttpAnswer http(const std::string& method, const std::string& url, const std::string& body = {},
                 const std::vector<std::string>& headers = {});
+
+// Polls a condition of the test's own until it holds; false on time-out.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);
+
+// Standard output of a fixed command line of the test's own (trailing blanks and newlines removed).
+std::string output_of(const std::string& command);
 
 // Lines of a file (empty when it does not exist).
 std::vector<std::string> read_lines(const fs::path& file);

@@ -15,23 +15,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Output of a fixed command line (the test's own; only numbers are put into it).
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
 // The app's visible top-level window.
 std::string visible_window(int pid) {
   for (int i = 0; i < 100; ++i) {
-    std::string id = output_of("xdotool search --onlyvisible --pid " + std::to_string(pid));
+    std::string id = e2e::output_of("xdotool search --onlyvisible --pid " + std::to_string(pid));
     if (!id.empty() && id.find('\n') == std::string::npos) return id;
     std::this_thread::sleep_for(100ms);
   }
@@ -39,41 +26,31 @@ std::string visible_window(int pid) {
 }
 
 bool mapped(const std::string& window) {
-  return output_of("xwininfo -id " + window).find("Map State: IsViewable") != std::string::npos;
-}
-
-template <class F>
-bool eventually(F condition, std::chrono::milliseconds timeout = 10s) {
-  auto deadline = Clock::now() + timeout;
-  while (Clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
+  return e2e::output_of("xwininfo -id " + window).find("Map State: IsViewable") != std::string::npos;
 }
 
 TEST(Window, TheWindowManagersCloseHidesAndALaterLaunchBringsItBack) {
   e2e::App app;
   const std::string window = visible_window(app.pid());
   ASSERT_FALSE(window.empty());
-  output_of("xdotool windowactivate --sync " + window);
-  output_of("xdotool key --clearmodifiers alt+F4");  // openbox's close binding
+  e2e::output_of("xdotool windowactivate --sync " + window);
+  e2e::output_of("xdotool key --clearmodifiers alt+F4");  // openbox's close binding
 
-  EXPECT_TRUE(eventually([&] { return !mapped(window); })) << "the window is still shown";
+  EXPECT_TRUE(e2e::eventually([&] { return !mapped(window); })) << "the window is still shown";
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(app.running());
   EXPECT_EQ(app.value("document.visibilityState"), "hidden");  // the page lives on behind the hidden window
 
   // A later launch without arguments shows, un-minimises and focuses it; the second process ends.
   EXPECT_EQ(app.launch_again({}), 0);
-  EXPECT_TRUE(eventually([&] { return mapped(window); })) << "the window did not come back";
-  EXPECT_TRUE(eventually([&] { return output_of("xdotool getactivewindow") == window; }));
+  EXPECT_TRUE(e2e::eventually([&] { return mapped(window); })) << "the window did not come back";
+  EXPECT_TRUE(e2e::eventually([&] { return e2e::output_of("xdotool getactivewindow") == window; }));
 
-  output_of("xdotool windowminimize --sync " + window);
-  EXPECT_TRUE(eventually([&] { return !mapped(window); }));
+  e2e::output_of("xdotool windowminimize --sync " + window);
+  EXPECT_TRUE(e2e::eventually([&] { return !mapped(window); }));
   EXPECT_EQ(app.launch_again({}), 0);
-  EXPECT_TRUE(eventually([&] { return mapped(window); })) << "the minimised window was not restored";
-  EXPECT_TRUE(eventually([&] { return output_of("xdotool getactivewindow") == window; }));
+  EXPECT_TRUE(e2e::eventually([&] { return mapped(window); })) << "the minimised window was not restored";
+  EXPECT_TRUE(e2e::eventually([&] { return e2e::output_of("xdotool getactivewindow") == window; }));
   EXPECT_TRUE(app.running());
 }
 
@@ -113,7 +90,7 @@ TEST(Window, QuitWithoutAnAnswerFromThePageEndsAfterTheGracePeriod) {
   ASSERT_TRUE(app.wait_until("location.href === 'about:blank' && document.readyState === 'complete'"));
   auto start = Clock::now();
   app.value("(window.webkit.messageHandlers.quorvaneTestQuit.postMessage(null), true)");
-  EXPECT_TRUE(eventually([&] { return !mapped(window); }, 2s)) << "the window was not hidden first";
+  EXPECT_TRUE(e2e::eventually([&] { return !mapped(window); }, 2s)) << "the window was not hidden first";
   auto status = app.wait_exit(10s);
   auto waited = Clock::now() - start;
   ASSERT_TRUE(status) << "the process did not end";
@@ -137,18 +114,18 @@ TEST(Navigation, SecureAddressesOpenInTheBrowserOnceAndThePageStays) {
   }
   // Handed to the browser.
   app.value("(location.href = 'https://example.com/page?q=1#f', true)");
-  ASSERT_TRUE(eventually([&] { return !e2e::read_lines(log).empty(); })) << "the browser was not started";
+  ASSERT_TRUE(e2e::eventually([&] { return !e2e::read_lines(log).empty(); })) << "the browser was not started";
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(e2e::read_lines(log), std::vector<std::string>{"https://example.com/page?q=1#f"});
   EXPECT_EQ(app.value("location.href"), home);
 
   // A new window is never made; its https target goes to the browser.
   EXPECT_EQ(app.value("window.open('https://example.org/new') === null"), true);
-  EXPECT_TRUE(eventually([&] { return e2e::read_lines(log).size() == 2; }));
+  EXPECT_TRUE(e2e::eventually([&] { return e2e::read_lines(log).size() == 2; }));
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(e2e::read_lines(log).size(), 2u);
   EXPECT_EQ(e2e::read_lines(log).back(), "https://example.org/new");
-  EXPECT_EQ(output_of("xdotool search --onlyvisible --pid " + std::to_string(app.pid())).find('\n'), std::string::npos);
+  EXPECT_EQ(e2e::output_of("xdotool search --onlyvisible --pid " + std::to_string(app.pid())).find('\n'), std::string::npos);
   EXPECT_EQ(app.value("location.href"), home);
 }
 
@@ -183,7 +160,7 @@ TEST(Navigation, NewTabLinksGoToTheOpenerWithinItsScope) {
   app.value("__click(__link('https://example.com/meta', '_blank'), { metaKey: true })");
   app.value("__click(__link('https://example.com/plain'), {})");
 
-  EXPECT_TRUE(eventually([&] { return e2e::read_lines(log).size() >= 4; }));
+  EXPECT_TRUE(e2e::eventually([&] { return e2e::read_lines(log).size() >= 4; }));
   std::this_thread::sleep_for(1s);
   auto lines = e2e::read_lines(log);
   std::sort(lines.begin(), lines.end());
