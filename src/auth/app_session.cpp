@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "auth/token_store.h"
+#include "base/browser.h"
 #include "base/log.h"
 #include "base/runtime.h"
 #include "config/app_config.h"
@@ -42,14 +43,9 @@ void handle_sign_in_callback(std::string link, std::function<void()> focus_main)
 
 bool open_in_browser(const std::string& url) {
   rt::Oneshot<bool> launched;
-  rt::post_main([url, launched] {
-    GError* error = nullptr;
-    bool ok = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
-    if (error) {
-      QLOG_WARN(kTarget, std::string("could not open the browser: ") + error->message);
-      g_error_free(error);
-    }
-    launched.send(ok);
+  base::open_in_browser(url, [launched](std::optional<std::string> error) {
+    if (error) QLOG_WARN(kTarget, "could not open the browser: " + *error);
+    launched.send(!error);
   });
   return launched.recv_for(std::chrono::seconds(30)).value_or(false);
 }

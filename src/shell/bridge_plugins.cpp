@@ -1,5 +1,7 @@
 #include "shell/bridge_plugins.h"
 
+#include "base/browser.h"
+
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <sys/utsname.h>
@@ -163,26 +165,16 @@ void start_dragging(GtkWindow* w) {
 
 // --- the opener ---------------------------------------------------------------------------------
 
-void on_launched(GObject*, GAsyncResult* result, gpointer data) {
-  auto* resolver = static_cast<Resolver*>(data);
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri_finish(result, &error)) {
-    resolver->resolve(nullptr);
-  } else {
-    resolver->reject(error ? error->message : "the link could not be opened");
-    g_clear_error(&error);
-  }
-  delete resolver;
-}
-
 void open_url(Context& c) {
   auto url = c.arg<std::string>("url");
   if (c.arg<std::optional<std::string>>("with")) {
     throw ArgError{"Opening a link with a chosen program is not supported"};
   }
   if (!gate::opener_allows(url)) throw ArgError{gate::opener_refusal(url)};
-  // The desktop's handler is started with the URL as one argument; no shell is involved.
-  g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, on_launched, new Resolver(c.inv.resolver));
+  base::open_in_browser(url, [resolver = c.inv.resolver](std::optional<std::string> error) mutable {
+    if (error) resolver.reject(*error);
+    else resolver.resolve(nullptr);
+  });
 }
 
 // --- notifications ------------------------------------------------------------------------------

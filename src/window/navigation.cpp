@@ -1,5 +1,7 @@
 #include "window/navigation.h"
 
+#include "base/browser.h"
+
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -14,14 +16,6 @@ constexpr const char* kTarget = "quorvane_desktop_lib";
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
   return s;
-}
-
-void on_opened(GObject*, GAsyncResult* result, gpointer) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-    QLOG_WARN(kTarget, std::string("could not open the browser: ") + (error ? error->message : "unknown error"));
-    g_clear_error(&error);
-  }
 }
 
 // Runs the guard for one target; true when the view may load it.
@@ -89,8 +83,9 @@ Decision decide(std::string_view uri) {
 }
 
 void open_in_browser(const std::string& uri) {
-  // GIO looks up the default handler and starts it from its desktop entry, with an argument vector.
-  g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, on_opened, nullptr);
+  base::open_in_browser(uri, [](std::optional<std::string> error) {
+    if (error) QLOG_WARN(kTarget, "could not open the browser: " + *error);
+  });
 }
 
 const char* const kClickScript = R"JS((() => {
