@@ -13,6 +13,7 @@
 #include "base/fatal.h"
 #include "base/log.h"
 #include "base/runtime.h"
+#include "base/text.h"
 #include "config/identity.h"
 #include "net/address.h"
 #include "net/http.h"
@@ -58,11 +59,6 @@ bool is_field_value(std::string_view s) {
     if (c == '\r' || c == '\n' || c == '\0') return false;
   }
   return true;
-}
-
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 struct Transfer {
@@ -116,7 +112,7 @@ size_t on_header(char* data, size_t size, size_t n, void* p) {
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  t->response.headers.emplace_back(lower(std::string(line.substr(0, colon))), std::string(value));
+  t->response.headers.emplace_back(base::ascii_lower(std::string(line.substr(0, colon))), std::string(value));
   return size * n;
 }
 
@@ -200,7 +196,7 @@ class Client {
 
     bool has_content_type = false;
     for (const auto& [name, value] : r.headers) {
-      if (lower(name) == "content-type") has_content_type = true;
+      if (base::ascii_lower(name) == "content-type") has_content_type = true;
       // "name;" is libcurl's way to send a header with an empty value.
       t.headers = curl_slist_append(t.headers, (value.empty() ? name + ";" : name + ": " + value).c_str());
     }

@@ -1,5 +1,7 @@
 #include "shell/gate.h"
 
+#include "base/text.h"
+
 #include <glib.h>
 
 #include "config/app_config.h"
@@ -75,16 +77,14 @@ std::optional<std::string> normalise(std::string_view url) {
     g_clear_error(&error);
     return std::nullopt;
   }
-  std::string out = g_uri_get_scheme(uri);
-  for (auto& c : out) c = g_ascii_tolower(c);
-  out += ":";
+  std::string out = base::ascii_lower(g_uri_get_scheme(uri)) + ":";
   if (const char* host = g_uri_get_host(uri)) {
     out += "//";
     if (const char* user = g_uri_get_userinfo(uri)) {
       out += user;
       out += '@';
     }
-    for (const char* h = host; *h; ++h) out += g_ascii_tolower(*h);
+    out += base::ascii_lower(host);
     int port = g_uri_get_port(uri);
     if (port != -1 && !(out.starts_with("https:") && port == 443) && !(out.starts_with("http:") && port == 80)) {
       out += ":" + std::to_string(port);

@@ -34,10 +34,6 @@ void reply(Connection* c, const nlohmann::json& answer) {
   g_output_stream_write_all(c->out, line.data(), line.size(), nullptr, nullptr, nullptr);
 }
 
-struct Eval {
-  Connection* c;
-};
-
 void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   auto* c = static_cast<Connection*>(data);
   GError* error = nullptr;

@@ -1,6 +1,7 @@
 #include "window/navigation.h"
 
 #include "base/browser.h"
+#include "base/text.h"
 
 #include <gio/gio.h>
 
@@ -12,11 +13,6 @@ namespace navigation {
 namespace {
 
 constexpr const char* kTarget = "quorvane_desktop_lib";
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
-  return s;
-}
 
 // Runs the guard for one target; true when the view may load it.
 bool guard_navigation(const char* uri) {
@@ -64,7 +60,7 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
 
 bool is_app_url(const url::Url& u) {
   std::optional<std::string> host;
-  if (u.host) host = lower(*u.host);
+  if (u.host) host = base::ascii_lower(*u.host);
   if (host && *host == "shell.localhost") {
     if (u.scheme == "http" || u.scheme == "https") return true;
   } else {
