@@ -1,12 +1,15 @@
 // A stand-in for the desktop shell in headless Chromium. Before the page
-// runs, a bridge object shaped like the shell's `__SHELL_INTERNALS__` is
-// injected; its commands reach this process, which answers the sign-in
+// runs, the shell's own bridge script is injected over a stand-in for the web
+// view's message channel, so `__SHELL_INTERNALS__` is the real one; its
+// commands reach this process, which answers the sign-in
 // commands against the fake service (as the native session does), answers
 // window operations with a small fake window, and records every command. The
 // user agent is one for which the page's transport uses "http://api.localhost",
 // and the browser context carries that origin to the fake service.
 
 import { createHash, randomBytes } from "node:crypto";
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import type { BrowserContext, BrowserContextOptions, Page } from "playwright-core";
 import { openBrowser, type Browser } from "./browser";
 
@@ -160,7 +163,7 @@ export class TestBridge {
     await context.exposeBinding("__testBridgeInvoke", async (_source, command: string, args: Record<string, unknown>) =>
       this.invoke(command, args ?? {}),
     );
-    await context.addInitScript({ content: PAGE_SCRIPT });
+    await context.addInitScript({ content: pageScript() });
   }
 
   private async invoke(command: string, args: Record<string, unknown>): Promise<CommandAnswer> {
@@ -398,67 +401,30 @@ export class TestBridge {
   }
 }
 
-// The page half: the bridge object, built like the shell's own.
-const PAGE_SCRIPT = `(() => {
-  "use strict";
-  if (window.__SHELL_INTERNALS__) return;
-  const call = (command, args) => window.__testBridgeInvoke(command, args);
-  const listeners = new Map();
-  let nextListener = 1;
-  function invoke(command, args) {
-    let copy;
-    try {
-      copy = JSON.parse(JSON.stringify(args === undefined ? {} : args));
-    } catch (error) {
-      return Promise.reject(String(error && error.message ? error.message : error));
-    }
-    return call(String(command), copy).then((answer) => {
-      if (answer.ok) return answer.value;
-      throw answer.error;
-    });
-  }
-  function forget(event, id) {
-    const forEvent = listeners.get(event);
-    if (!forEvent) return;
-    forEvent.delete(id);
-    if (forEvent.size === 0) listeners.delete(event);
-  }
-  function listen(event, handler) {
-    const id = nextListener++;
-    let forEvent = listeners.get(event);
-    if (!forEvent) {
-      forEvent = new Map();
-      listeners.set(event, forEvent);
-    }
-    forEvent.set(id, handler);
-    return invoke("plugin:event|listen", { event, target: { kind: "Any" }, handler: id }).then(() => () => {
-      forget(event, id);
-      invoke("plugin:event|unlisten", { event, eventId: id }).catch(() => {});
-    });
-  }
-  function emit(name, payloadText) {
-    const forEvent = listeners.get(name);
-    if (!forEvent) return;
-    const payload = JSON.parse(payloadText);
-    for (const [id, handler] of Array.from(forEvent)) {
-      try {
-        handler({ event: name, id, payload });
-      } catch (error) {
-        setTimeout(() => { throw error; });
-      }
-    }
-  }
-  function convertFileSrc(path, protocol) {
-    return (protocol || "asset") + "://localhost/" + encodeURIComponent(path);
-  }
-  Object.defineProperty(window, "__SHELL_INTERNALS__", {
-    value: Object.freeze({ invoke, listen, convertFileSrc, windowLabel: "main" }),
-    enumerable: false,
-    configurable: false,
-    writable: false,
-  });
-  Object.defineProperty(window, "__testBridgeEmit", { value: emit, enumerable: false });
+// The page half: the shell's own injected script, over a stand-in for the
+// web view's message channel that hands each command to this process.
+const SHELL_BRIDGE_SOURCE = resolve(import.meta.dirname, "../../../src/shell/bridge.cpp");
+
+function pageScript(): string {
+  const source = readFileSync(SHELL_BRIDGE_SOURCE, "utf8");
+  const match = /R"JS\(([\s\S]*?)\)JS"/.exec(source);
+  if (!match?.[1]) throw new Error(`The bridge script was not found in ${SHELL_BRIDGE_SOURCE}`);
+  const channel = `(() => {
+  const quorvaneBridge = {
+    postMessage: (text) => {
+      const request = JSON.parse(text);
+      return window.__testBridgeInvoke(request.command, request.args).then((answer) =>
+        JSON.stringify(answer.ok ? { ok: true, value: answer.value } : { ok: false, value: answer.error }),
+      );
+    },
+  };
+  Object.defineProperty(window, "webkit", { value: { messageHandlers: { quorvaneBridge } }, configurable: true });
 })();`;
+  const emit = `Object.defineProperty(window, "__testBridgeEmit", {
+  value: (name, text) => window.__SHELL_INTERNALS__.__emit(name, text),
+});`;
+  return [channel, match[1].replace("__TOKEN__", JSON.stringify("test-token")), emit].join("\n");
+}
 
 export interface Desktop extends Browser {
   bridge: TestBridge;
