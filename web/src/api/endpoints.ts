@@ -983,6 +983,16 @@ export function fetchTimeMachine(
 // The legacy road (fetch-compatible, no refresh-and-retry): answers are read
 // and validated here so that callers get the same result record.
 
+/** The text and number members of an error answer's details, or nothing. */
+function serviceDetails(value: unknown): Record<string, string | number> | undefined {
+  if (!value || typeof value !== "object" || Array.isArray(value)) return undefined;
+  const details: Record<string, string | number> = {};
+  for (const [key, item] of Object.entries(value)) {
+    if (typeof item === "string" || typeof item === "number") details[key] = item;
+  }
+  return Object.keys(details).length > 0 ? details : undefined;
+}
+
 async function legacyJson<T>(
   input: string,
   init: RequestInit | undefined,
@@ -1005,11 +1015,13 @@ async function legacyJson<T>(
     } catch {
       parsed = undefined;
     }
-    const error = (parsed as { error?: { code?: unknown; message?: unknown } } | undefined)?.error;
+    const error = (parsed as { error?: { code?: unknown; message?: unknown; details?: unknown } } | undefined)?.error;
     const result: Failure =
       typeof error?.code === "string" && typeof error.message === "string"
         ? failure(error.code, error.message, response.status)
         : failure("http_error", `Request failed (${response.status})`, response.status);
+    const details = serviceDetails(error?.details);
+    if (details && result.code !== "http_error") result.details = details;
     return { ok: false, failure: result };
   }
   if (!schema) return { ok: true, value: undefined };

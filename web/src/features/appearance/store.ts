@@ -1,0 +1,25 @@
+// The page's one appearance store: kept in local storage at once and saved to
+// the account a second after the last change.
+
+import { useStore } from "zustand";
+import { readStorage, STORAGE_KEYS, writeStorage } from "../../app/storage-keys";
+import { saveAppearanceAction } from "../personalize";
+import { DEFAULT_APPEARANCE, sanitizeAppearance, type AppearanceSettings } from "./settings";
+import { createSyncedSettings, type SyncedState } from "./synced-settings";
+
+export const appearanceSettings = createSyncedSettings<AppearanceSettings>({
+  sanitize: sanitizeAppearance,
+  defaults: () => ({ ...DEFAULT_APPEARANCE }),
+  readLocal: () => {
+    const text = readStorage("local", STORAGE_KEYS.appearance);
+    return text === null ? null : (JSON.parse(text) as unknown);
+  },
+  writeLocal: (envelope) => {
+    writeStorage("local", STORAGE_KEYS.appearance, JSON.stringify(envelope));
+  },
+  save: async (envelope) => (await saveAppearanceAction(envelope)).ok,
+});
+
+export function useAppearance<T>(selector: (state: SyncedState<AppearanceSettings>) => T): T {
+  return useStore(appearanceSettings.store, selector);
+}

@@ -1,0 +1,51 @@
+import { MailCheck } from "lucide-react";
+import { AppLink } from "../../components/AppLink";
+import { forgotPasswordAction, type ForgotState } from "./actions";
+import { AuthCard, AuthSubmitButton, AuthTextField, EMAIL_PLACEHOLDER, FormMessage, LINK_BUTTON_CLASS } from "./AuthFields";
+import { useSubmission } from "./use-submission";
+
+const IDLE: ForgotState = { status: "idle" };
+const sendLink = (data: FormData) => forgotPasswordAction(data);
+
+export function ForgotPasswordScreen() {
+  const { state, pending, formKey, onSubmit } = useSubmission(sendLink, IDLE);
+  return (
+    <AuthCard
+      title="Reset your password"
+      subtitle="We will email you a link to choose a new one."
+      footerPrompt="Remembered it?"
+      footerHref="/login"
+      footerLabel="Back to log in"
+    >
+      {state.status === "sent" ? (
+        <div className="flex flex-col items-center text-center" role="status">
+          <MailCheck aria-hidden className="mb-4 size-12 text-[rgb(30_215_96)]" />
+          <h2 className="text-xl font-bold text-white">Check your inbox</h2>
+          <p className="mt-2 text-sm leading-relaxed text-[rgb(179_179_179)]">
+            {`We sent a reset link to ${state.email}. The link works once and expires in 24 hours.`}
+          </p>
+          <AppLink href="/login" className={LINK_BUTTON_CLASS}>
+            Back to log in
+          </AppLink>
+        </div>
+      ) : (
+        <form key={formKey} onSubmit={onSubmit} aria-label="Send a reset link">
+          <fieldset disabled={pending} className="space-y-4">
+            <FormMessage message={state.status === "error" ? state.message : ""} />
+            <AuthTextField
+              name="email"
+              label="Email"
+              type="email"
+              autoComplete="email"
+              placeholder={EMAIL_PLACEHOLDER}
+              maxLength={254}
+              defaultValue={state.status === "error" ? state.email : ""}
+              invalid={state.status === "error"}
+            />
+            <AuthSubmitButton label="Send reset link" pendingLabel="Sending…" pending={pending} />
+          </fieldset>
+        </form>
+      )}
+    </AuthCard>
+  );
+}

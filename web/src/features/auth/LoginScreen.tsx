@@ -1,0 +1,61 @@
+import { useSearchParams } from "react-router";
+import { AppLink } from "../../components/AppLink";
+import { IDLE_FORM, signInAction } from "./actions";
+import {
+  AuthCard,
+  AuthSubmitButton,
+  AuthTextField,
+  EMAIL_PLACEHOLDER,
+  FormMessage,
+  OrDivider,
+  PasswordField,
+} from "./AuthFields";
+import { OAuthProviderButtons, useOAuthProviders } from "./providers";
+import { DEFAULT_NEXT_PATH, safeNextPath } from "./safe-next-path";
+import { useSubmission } from "./use-submission";
+
+export { useOAuthProviders };
+
+const signIn = (data: FormData) => signInAction(data);
+
+export function LoginScreen() {
+  const [params] = useSearchParams();
+  const next = safeNextPath(params.get("next"));
+  const providers = useOAuthProviders();
+  const { state, pending, formKey, onSubmit } = useSubmission(signIn, IDLE_FORM);
+  const email = state.status === "error" ? state.values.email : "";
+  return (
+    <AuthCard
+      title="Log in to Quorvane"
+      subtitle="Listen, discover, connect, understand."
+      footerPrompt="Don't have an account?"
+      footerHref={next === DEFAULT_NEXT_PATH ? "/register" : `/register?next=${encodeURIComponent(next)}`}
+      footerLabel="Sign up for Quorvane"
+    >
+      <OAuthProviderButtons providers={providers} next={next} />
+      {providers.length > 0 ? <OrDivider /> : null}
+      <form key={formKey} onSubmit={onSubmit} aria-label="Log in with email">
+        <fieldset disabled={pending} className="space-y-4">
+          <input type="hidden" name="next" value={next} />
+          <FormMessage message={state.status === "error" ? state.message : ""} />
+          <AuthTextField
+            name="email"
+            label="Email"
+            type="email"
+            autoComplete="email"
+            placeholder={EMAIL_PLACEHOLDER}
+            maxLength={254}
+            defaultValue={email}
+          />
+          <PasswordField name="password" label="Password" autoComplete="current-password" />
+          <div className="text-right text-sm">
+            <AppLink href="/forgot-password" className="text-[rgb(179_179_179)] underline-offset-4 hover:text-white hover:underline">
+              Forgot your password?
+            </AppLink>
+          </div>
+          <AuthSubmitButton label="Log in" pendingLabel="Logging in…" pending={pending} />
+        </fieldset>
+      </form>
+    </AuthCard>
+  );
+}

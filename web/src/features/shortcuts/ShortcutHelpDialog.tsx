@@ -1,0 +1,32 @@
+import { Modal } from "../../components/Modal";
+import { HELP_GROUPS, HELP_ROWS } from "./help";
+import { useShortcutHelp } from "./run";
+
+/** The dialog listing every shortcut, shown while the help store is open. */
+export function ShortcutHelpDialog() {
+  const open = useShortcutHelp((s) => s.open);
+  const setOpen = useShortcutHelp((s) => s.setOpen);
+  return (
+    <Modal isOpen={open} onClose={() => setOpen(false)} title="Keyboard shortcuts" className="max-w-xl">
+      <div className="max-h-[min(70vh,40rem)] space-y-5 overflow-y-auto pr-1" data-testid="shortcut-help">
+        {HELP_GROUPS.map((group) => (
+          <section key={group} aria-label={group}>
+            <h3 className="mb-2 text-xs font-semibold uppercase tracking-wider text-[rgb(var(--qvn-text-muted))]">
+              {group}
+            </h3>
+            <ul className="divide-y divide-[rgb(var(--qvn-border-subtle)/0.4)]">
+              {HELP_ROWS.filter((row) => row.group === group).map((row) => (
+                <li key={row.description} className="flex items-center justify-between gap-4 py-1.5 text-sm">
+                  <span className="text-[rgb(var(--qvn-text))]">{row.description}</span>
+                  <kbd className="shrink-0 whitespace-pre rounded bg-[rgb(var(--qvn-highlight))] px-2 py-0.5 font-sans text-xs text-[rgb(var(--qvn-text-dim))]">
+                    {row.keys}
+                  </kbd>
+                </li>
+              ))}
+            </ul>
+          </section>
+        ))}
+      </div>
+    </Modal>
+  );
+}
