@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import { loadPersonalizationAction } from "../personalize";
+import { loadPersonalizationAction } from "../../api/personalize";
 import { applyAppearance, resetAppearance } from "./apply";
 import { watchColourScheme } from "./colour-scheme";
 import { appearanceSettings } from "./store";

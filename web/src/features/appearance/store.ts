@@ -3,7 +3,7 @@
 
 import { useStore } from "zustand";
 import { readStorage, STORAGE_KEYS, writeStorage } from "../../app/storage-keys";
-import { saveAppearanceAction } from "../personalize";
+import { saveAppearanceAction } from "../../api/personalize";
 import { DEFAULT_APPEARANCE, sanitizeAppearance, type AppearanceSettings } from "./settings";
 import { createSyncedSettings, type SyncedState } from "./synced-settings";
 

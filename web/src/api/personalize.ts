@@ -1,7 +1,7 @@
 // The account's personalization record: the stored appearance and sound
 // settings, read together and saved one at a time.
 
-import { fetchPersonalization, savePersonalization } from "../../api/endpoints";
+import { fetchPersonalization, savePersonalization } from "./endpoints";
 
 export type SaveRefusal = "rate_limited" | "unauthenticated" | "invalid";
 

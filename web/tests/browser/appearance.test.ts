@@ -1,0 +1,90 @@
+// The appearance in headless Chromium: the account's stored copy applied at
+// sign-in, the section's controls, one save per burst, and a refused save.
+
+import { afterEach, describe, expect, inject, it } from "vitest";
+import type { Page } from "playwright-core";
+import { control } from "../support/fake-service";
+import { openDesktop, type Desktop } from "./desktop";
+
+const pageUrl = inject("pageUrl");
+const fakeServiceUrl = inject("fakeServiceUrl");
+const fakeControlUrl = inject("fakeControlUrl");
+
+let desktop: Desktop | undefined;
+
+afterEach(async () => {
+  await desktop?.close();
+  desktop = undefined;
+  await control(fakeControlUrl, "/reset", {});
+});
+
+const rootAttribute = (page: Page, name: string) => page.evaluate((n) => document.documentElement.getAttribute(n), name);
+const rootProperty = (page: Page, name: string) =>
+  page.evaluate((n) => document.documentElement.style.getPropertyValue(n), name);
+
+async function saves(): Promise<unknown[]> {
+  const log = await control<{ requests: { method: string; path: string; body: string }[] }>(
+    fakeControlUrl,
+    "/requests?path=personalization",
+  );
+  return log.requests
+    .filter((r) => r.method === "PUT")
+    .map((r) => JSON.parse(Buffer.from(r.body, "base64").toString("utf8")) as unknown);
+}
+
+async function signedInWithSection(): Promise<Desktop> {
+  desktop = await openDesktop(fakeServiceUrl, { prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
+  const { page } = desktop;
+  await page.goto(`${pageUrl}/home`);
+  await expect.poll(() => rootAttribute(page, "data-background"), { timeout: 20_000 }).toBe("gradient");
+  await page.evaluate(() => (window as unknown as { __QUORVANE_TEST__: { showAppearanceSection(): void } }).__QUORVANE_TEST__.showAppearanceSection());
+  await page.getByTestId("appearance-section").waitFor();
+  return desktop;
+}
+
+describe("appearance", () => {
+  it("applies the account's copy on a device without one, without saving it back", async () => {
+    const { page } = await signedInWithSection();
+    expect(await rootAttribute(page, "data-theme")).toBe("dark");
+    expect(await rootProperty(page, "--qvn-accent")).toBe("167 139 250");
+    expect(await rootProperty(page, "--backdrop-blur")).toBe("32px");
+    expect(await page.getByRole("radio", { name: "Violet" }).getAttribute("aria-checked")).toBe("true");
+    expect(await page.getByRole("radio", { name: "Midnight" }).getAttribute("aria-checked")).toBe("true");
+    await page.waitForTimeout(1_500);
+    expect(await saves()).toEqual([]);
+  });
+
+  it("sets the document's attributes at once and saves once after a burst of changes", async () => {
+    const { page, bridge } = await signedInWithSection();
+    await page.getByRole("radio", { name: "Light" }).click();
+    expect(await rootAttribute(page, "data-theme")).toBe("light");
+    expect(await rootProperty(page, "--qvn-accent")).toBe("104 86 155");
+    await page.getByRole("radio", { name: "Outline" }).click();
+    await page.getByRole("radio", { name: "Docked" }).click();
+    await page.getByRole("radio", { name: "Solid", exact: true }).first().click();
+    expect(await rootAttribute(page, "data-cards")).toBe("outline");
+    expect(await rootAttribute(page, "data-player")).toBe("docked");
+    expect(await rootAttribute(page, "data-background")).toBe("solid");
+    expect(await page.getByRole("slider", { name: "Background dimming" }).count()).toBe(0);
+
+    await expect.poll(() => page.getByTestId("appearance-status").textContent(), { timeout: 10_000 }).toBe("Saved to your account");
+    const sent = (await saves()) as { appearance: { value: Record<string, unknown>; updatedAt: number } }[];
+    expect(sent).toHaveLength(1);
+    expect(sent[0]?.appearance.value).toMatchObject({ mode: "light", cardStyle: "outline", playerStyle: "docked", background: "solid" });
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("quorvane:appearance") ?? "null") as unknown);
+    expect(stored).toEqual(sent[0]?.appearance);
+    // The window follows the theme.
+    await expect.poll(() => bridge.calls("window_chrome").at(-1)).toEqual({ background: [238, 240, 244], dark: false });
+  });
+
+  it("keeps a refused save on the device: 'Saved on this device only'", async () => {
+    const { page } = await signedInWithSection();
+    await control(fakeControlUrl, "/fail", { path: "^/api/v1/account/personalization$", method: "PUT", mode: "status", status: 503 });
+    await page.getByRole("radio", { name: "Teal" }).click();
+    expect(await page.getByTestId("appearance-status").textContent()).toBe("Saving…");
+    await expect.poll(() => page.getByTestId("appearance-status").textContent(), { timeout: 10_000 }).toBe("Saved on this device only");
+    expect(await rootProperty(page, "--qvn-accent")).toBe("45 212 191");
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("quorvane:appearance") ?? "null") as { value: { accent: string } });
+    expect(stored.value.accent).toBe("teal");
+  });
+});
