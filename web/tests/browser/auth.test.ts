@@ -34,9 +34,26 @@ const alert = (page: Page) => page.getByRole("alert");
 const passwordField = (page: Page, label = "Password") => page.getByLabel(label, { exact: true });
 
 async function logIn(page: Page, email: string, password: string): Promise<void> {
-  await page.getByLabel("Email").fill(email);
+  await page.getByLabel("Email", { exact: true }).fill(email);
   await passwordField(page).fill(password);
   await page.getByRole("button", { name: "Log in", exact: true }).click();
+}
+
+async function signOut(page: Page): Promise<void> {
+  await page.evaluate(async () => {
+    const shell = (window as unknown as { __SHELL_INTERNALS__: { invoke(c: string): Promise<unknown> } }).__SHELL_INTERNALS__;
+    await shell.invoke("auth_logout");
+    window.dispatchEvent(new CustomEvent("quorvane:auth-changed"));
+  });
+  await page.waitForURL((url) => url.pathname === "/login", { timeout: 20_000 });
+  await page.getByTestId("auth-card").waitFor();
+}
+
+/** How the current document was loaded ("navigate", "reload"), or null while it changes. */
+function navigationType(page: Page): Promise<string | null> {
+  return page
+    .evaluate(() => (performance.getEntriesByType("navigation")[0] as PerformanceNavigationTiming | undefined)?.type ?? null)
+    .catch(() => null);
 }
 
 async function requestsTo(path: RegExp, method?: string): Promise<number> {
@@ -50,7 +67,7 @@ describe("sign-in screen", () => {
     await expect.poll(() => page.getByTestId("provider-buttons").getByRole("button").count()).toBe(3);
     await logIn(page, "  demo@quorvane.test ", "wrong password");
     await expect.poll(() => alert(page).textContent()).toBe("Incorrect email or password.");
-    expect(await page.getByLabel("Email").inputValue()).toBe("demo@quorvane.test");
+    expect(await page.getByLabel("Email", { exact: true }).inputValue()).toBe("demo@quorvane.test");
     expect(await passwordField(page).inputValue()).toBe("");
     expect(bridge.calls("auth_login")).toEqual([{ email: "demo@quorvane.test", password: "wrong password" }]);
   });
@@ -66,7 +83,7 @@ describe("sign-in screen", () => {
   it("shows no provider buttons and no divider when the providers fail or are not valid", async () => {
     await fail({ path: "^/api/v1/auth/oauth/providers$", mode: "status", status: 503 });
     let { page } = await open("/login");
-    await page.getByLabel("Email").waitFor();
+    await page.getByLabel("Email", { exact: true }).waitFor();
     await expect.poll(() => requestsTo(/oauth\/providers/)).toBeGreaterThan(0);
     await page.waitForTimeout(500);
     expect(await page.getByTestId("provider-buttons").count()).toBe(0);
@@ -76,7 +93,7 @@ describe("sign-in screen", () => {
     await control(fakeControlUrl, "/clear", {});
     await fail({ path: "^/api/v1/auth/oauth/providers$", mode: "status", status: 200, body: { providers: ["google", "myspace"] } });
     ({ page } = await open("/register"));
-    await page.getByLabel("Email").waitFor();
+    await page.getByLabel("Email", { exact: true }).waitFor();
     await page.waitForTimeout(1_000);
     expect(await page.getByTestId("provider-buttons").count()).toBe(0);
   });
@@ -90,10 +107,10 @@ describe("sign-in screen", () => {
     expect(await buttons.allTextContents()).toEqual(["Continue with Google", "Redirecting…", "Continue with Discord"]);
     expect(await buttons.nth(0).isEnabled()).toBe(true);
     expect(await buttons.nth(1).isDisabled()).toBe(true);
-    expect(await page.getByLabel("Email").isEnabled()).toBe(true);
+    expect(await page.getByLabel("Email", { exact: true }).isEnabled()).toBe(true);
 
     await page.getByRole("button", { name: "Continue with Google" }).click();
-    await expect.poll(() => page.getByRole("status").filter({ hasText: "Sign in was cancelled." }).count()).toBe(1);
+    await expect.poll(() => page.getByRole("alert").filter({ hasText: "Sign in was cancelled." }).count()).toBe(1);
     await expect.poll(() => buttons.nth(1).textContent()).toBe("Continue with GitHub");
     expect(await buttons.nth(0).textContent()).toBe("Redirecting…");
 
@@ -107,14 +124,14 @@ describe("registration", () => {
   it("a new user registers, signs out, and both accounts sign in with their passwords", async () => {
     const { page, bridge } = await open("/register");
     await page.getByLabel("What should we call you?").fill("Robin");
-    await page.getByLabel("Email").fill("robin@quorvane.test");
+    await page.getByLabel("Email", { exact: true }).fill("robin@quorvane.test");
     await passwordField(page).fill("weak");
     await page.getByRole("button", { name: "Create account" }).click();
     await expect.poll(() => alert(page).textContent()).toContain("12");
     expect(await page.getByLabel("What should we call you?").inputValue()).toBe("");
 
     await page.getByLabel("What should we call you?").fill("Robin");
-    await page.getByLabel("Email").fill("robin@quorvane.test");
+    await page.getByLabel("Email", { exact: true }).fill("robin@quorvane.test");
     await passwordField(page).fill("Robin-Listens-2024");
     await page.getByRole("button", { name: "Create account" }).click();
     // A new account has not onboarded yet.
@@ -125,32 +142,25 @@ describe("registration", () => {
       displayName: "Robin",
     });
 
-    // Sign out (as the account menu does) and sign in as someone else.
-    await page.evaluate(async () => {
-      const shell = (window as unknown as { __SHELL_INTERNALS__: { invoke(c: string): Promise<unknown> } }).__SHELL_INTERNALS__;
-      await shell.invoke("auth_logout");
-      window.dispatchEvent(new CustomEvent("quorvane:auth-changed"));
-    });
-    await page.waitForURL((url) => url.pathname === "/login", { timeout: 20_000 });
+    // Sign out (as the account menu does) and sign in as someone else: the page
+    // reloads once another account has signed in in it.
+    await signOut(page);
     await logIn(page, "demo@quorvane.test", "correct horse battery");
     await page.waitForURL((url) => url.pathname === "/home", { timeout: 20_000 });
+    await expect.poll(() => navigationType(page), { timeout: 20_000 }).toBe("reload");
+    await page.getByRole("button", { name: "Account menu" }).waitFor({ timeout: 20_000 });
 
-    await page.evaluate(async () => {
-      const shell = (window as unknown as { __SHELL_INTERNALS__: { invoke(c: string): Promise<unknown> } }).__SHELL_INTERNALS__;
-      await shell.invoke("auth_logout");
-      window.dispatchEvent(new CustomEvent("quorvane:auth-changed"));
-    });
-    await page.waitForURL((url) => url.pathname === "/login", { timeout: 20_000 });
-    await page.getByTestId("auth-card").waitFor();
+    await signOut(page);
     await logIn(page, "robin@quorvane.test", "Robin-Listens-2024");
     await page.waitForURL((url) => url.pathname === "/onboarding", { timeout: 20_000 });
+    expect(bridge.calls("auth_login").map((args) => args.email)).toEqual(["demo@quorvane.test", "robin@quorvane.test"]);
   });
 });
 
 describe("forgotten password", () => {
   it("shows the sent view with the address", async () => {
     const { page } = await open("/forgot-password");
-    await page.getByLabel("Email").fill("demo@quorvane.test");
+    await page.getByLabel("Email", { exact: true }).fill("demo@quorvane.test");
     await page.getByRole("button", { name: "Send reset link" }).click();
     await page.getByText("Check your inbox").waitFor();
     expect(await page.getByText(/^We sent a reset link to/).textContent()).toBe(
@@ -162,11 +172,11 @@ describe("forgotten password", () => {
   it("says the connection was lost when nothing answers, keeping the address", async () => {
     await fail({ path: "^/api/v1/auth/password/forgot$", mode: "reset" });
     const { page } = await open("/forgot-password");
-    await page.getByLabel("Email").fill("demo@quorvane.test");
+    await page.getByLabel("Email", { exact: true }).fill("demo@quorvane.test");
     await page.getByRole("button", { name: "Send reset link" }).click();
     await expect.poll(() => alert(page).textContent()).toBe("Connection lost. Check your network and try again.");
-    expect(await page.getByLabel("Email").inputValue()).toBe("demo@quorvane.test");
-    expect(await page.getByLabel("Email").getAttribute("aria-invalid")).toBe("true");
+    expect(await page.getByLabel("Email", { exact: true }).inputValue()).toBe("demo@quorvane.test");
+    expect(await page.getByLabel("Email", { exact: true }).getAttribute("aria-invalid")).toBe("true");
   });
 });
 

@@ -46,11 +46,11 @@ export function AuthCard({ title, subtitle, footerPrompt, footerHref, footerLabe
             animate: { opacity: 1, y: 0, scale: 1 },
             transition: { duration: 0.55, ease: EASE },
           })}
-      className="rounded-2xl border border-white/10 bg-[rgb(18_18_18/0.78)] px-8 py-9 shadow-2xl backdrop-blur-md"
+      className="rounded-2xl border border-white/10 bg-[rgb(18_18_18/0.78)] px-8 pb-6 pt-7 shadow-2xl backdrop-blur-md"
       data-testid="auth-card"
     >
-      <motion.header {...part(0)} className="mb-7 flex flex-col items-center text-center">
-        <div className="mb-5 flex h-11 items-center gap-2.5" aria-label="Quorvane" role="img">
+      <motion.header {...part(0)} className="mb-6 flex flex-col items-center text-center">
+        <div className="mb-4 flex h-11 items-center gap-2.5" aria-label="Quorvane" role="img">
           <img src="/marketing/quorvane-icon.png" alt="" className="h-11 w-11" />
           <span aria-hidden="true" className="text-2xl font-bold tracking-tight text-white">
             Quorvane
@@ -60,7 +60,7 @@ export function AuthCard({ title, subtitle, footerPrompt, footerHref, footerLabe
         <p className="mt-2 text-sm text-[rgb(179_179_179)]">{subtitle}</p>
       </motion.header>
       <motion.div {...part(1)}>{children}</motion.div>
-      <motion.footer {...part(2)} className="mt-8 border-t border-white/10 pt-6 text-center text-sm text-[rgb(179_179_179)]">
+      <motion.footer {...part(2)} className="mt-6 border-t border-white/10 pt-5 text-center text-sm text-[rgb(179_179_179)]">
         {footerPrompt}{" "}
         <AppLink href={footerHref} className="font-semibold text-white underline-offset-4 hover:underline">
           {footerLabel}
@@ -71,7 +71,7 @@ export function AuthCard({ title, subtitle, footerPrompt, footerHref, footerLabe
 }
 
 const FIELD_CLASS =
-  "block w-full rounded-md border border-white/15 bg-[rgb(31_31_31)] px-3.5 py-2.5 text-[0.95rem] text-white placeholder:text-[rgb(124_124_124)] outline-none transition-colors focus:border-white/60 focus:ring-2 focus:ring-white/20 disabled:opacity-60";
+  "block w-full rounded-md border border-white/15 bg-[rgb(31_31_31)] px-3.5 py-2 text-[0.95rem] text-white placeholder:text-[rgb(124_124_124)] outline-none transition-colors focus:border-white/60 focus:ring-2 focus:ring-white/20 disabled:opacity-60";
 const INVALID_CLASS = "border-red-400/80 focus:border-red-400";
 
 export interface AuthTextFieldProps {
@@ -99,7 +99,7 @@ export function AuthTextField({
 }: AuthTextFieldProps) {
   const id = useId();
   return (
-    <div className="space-y-1.5">
+    <div className="space-y-1">
       <label htmlFor={id} className="block text-sm font-semibold text-white">
         {label}
       </label>
@@ -133,7 +133,7 @@ export function PasswordField({ name, label, autoComplete, hint, invalid = false
   const hintId = useId();
   const [shown, setShown] = useState(false);
   return (
-    <div className="space-y-1.5">
+    <div className="space-y-1">
       <label htmlFor={id} className="block text-sm font-semibold text-white">
         {label}
       </label>
@@ -180,7 +180,7 @@ export function AuthSubmitButton({ label, pendingLabel, pending }: AuthSubmitBut
       type="submit"
       disabled={pending}
       aria-busy={pending || undefined}
-      className="flex w-full items-center justify-center gap-2 rounded-full bg-[rgb(30_215_96)] px-5 py-3 text-[0.95rem] font-bold text-black transition hover:scale-[1.01] hover:bg-[rgb(60_225_120)] disabled:scale-100 disabled:opacity-70"
+      className="flex w-full items-center justify-center gap-2 rounded-full bg-[rgb(30_215_96)] px-5 py-2.5 text-[0.95rem] font-bold text-black transition hover:scale-[1.01] hover:bg-[rgb(60_225_120)] disabled:scale-100 disabled:opacity-70"
     >
       {pending ? (
         <>
@@ -197,7 +197,7 @@ export function AuthSubmitButton({ label, pendingLabel, pending }: AuthSubmitBut
 /** The "or" line between the provider buttons and the e-mail form. */
 export function OrDivider() {
   return (
-    <div className="my-6 flex items-center gap-3 text-sm text-[rgb(124_124_124)]" role="separator">
+    <div className="my-4 flex items-center gap-3 text-sm text-[rgb(124_124_124)]" role="separator">
       <span className="h-px flex-1 bg-white/10" />
       or
       <span className="h-px flex-1 bg-white/10" />

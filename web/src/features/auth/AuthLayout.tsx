@@ -24,7 +24,7 @@ export function AuthLayout({ children }: { children?: ReactNode }) {
   return (
     <div className="relative min-h-screen bg-black text-white">
       <PatternBackdrop />
-      <div className="relative flex min-h-screen flex-col items-center justify-center px-4 pb-12 pt-14">
+      <div className="relative flex min-h-screen flex-col items-center justify-center px-4 pb-8 pt-11">
         <main className="w-full max-w-[28rem]">{children}</main>
       </div>
       <ToastHost />

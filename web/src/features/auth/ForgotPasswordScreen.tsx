@@ -30,7 +30,7 @@ export function ForgotPasswordScreen() {
         </div>
       ) : (
         <form key={formKey} onSubmit={onSubmit} aria-label="Send a reset link">
-          <fieldset disabled={pending} className="space-y-4">
+          <fieldset disabled={pending} className="space-y-3">
             <FormMessage message={state.status === "error" ? state.message : ""} />
             <AuthTextField
               name="email"

@@ -35,7 +35,7 @@ export function LoginScreen() {
       <OAuthProviderButtons providers={providers} next={next} />
       {providers.length > 0 ? <OrDivider /> : null}
       <form key={formKey} onSubmit={onSubmit} aria-label="Log in with email">
-        <fieldset disabled={pending} className="space-y-4">
+        <fieldset disabled={pending} className="space-y-3">
           <input type="hidden" name="next" value={next} />
           <FormMessage message={state.status === "error" ? state.message : ""} />
           <AuthTextField

@@ -33,7 +33,7 @@ export function RegisterScreen() {
       <OAuthProviderButtons providers={providers} next={next} />
       {providers.length > 0 ? <OrDivider /> : null}
       <form key={formKey} onSubmit={onSubmit} aria-label="Sign up with email">
-        <fieldset disabled={pending} className="space-y-4">
+        <fieldset disabled={pending} className="space-y-3">
           <input type="hidden" name="next" value={next} />
           <FormMessage message={state.status === "error" ? state.message : ""} />
           <AuthTextField

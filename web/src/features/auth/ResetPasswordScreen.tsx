@@ -71,7 +71,7 @@ function ResetForm({ token }: { token: string }) {
   }
   return (
     <form key={formKey} onSubmit={onSubmit} aria-label="Choose a new password">
-      <fieldset disabled={pending} className="space-y-4">
+      <fieldset disabled={pending} className="space-y-3">
         <FormMessage message={state.status === "error" ? state.message : ""} />
         <PasswordField name="password" label="New password" autoComplete="new-password" hint={PASSWORD_HINT} />
         <PasswordField name="confirmPassword" label="Confirm new password" autoComplete="new-password" />

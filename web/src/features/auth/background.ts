@@ -68,9 +68,9 @@ export interface PatternBackground {
 export function createPatternBackground(container: HTMLElement): PatternBackground | null {
   try {
     const canvas = document.createElement("canvas");
-    const attributes = { alpha: false, antialias: false, depth: false };
-    const gl2 = canvas.getContext("webgl2", attributes);
-    const gl = gl2 ?? canvas.getContext("webgl", attributes);
+    const attributes: WebGLContextAttributes = { alpha: false, antialias: false, depth: false };
+    const gl2 = canvas.getContext("webgl2", attributes) as WebGL2RenderingContext | null;
+    const gl: WebGLRenderingContext | WebGL2RenderingContext | null = gl2 ?? (canvas.getContext("webgl", attributes) as WebGLRenderingContext | null);
     if (!gl) return null;
     const renderer = new Renderer({ canvas, webgl: gl2 ? 2 : 1, dpr: Math.min(window.devicePixelRatio || 1, 2), ...attributes });
     const program = new Program(renderer.gl, {

@@ -57,7 +57,7 @@ function ProviderButton({ provider, next }: { provider: Provider; next: string }
         value={provider}
         disabled={pending}
         aria-busy={pending || undefined}
-        className="flex w-full items-center justify-center gap-3 rounded-full border border-white/25 px-5 py-2.5 text-[0.95rem] font-semibold text-white transition-colors hover:border-white disabled:opacity-70"
+        className="flex w-full items-center justify-center gap-3 rounded-full border border-white/25 px-5 py-2 text-[0.95rem] font-semibold text-white transition-colors hover:border-white disabled:opacity-70"
       >
         {pending ? (
           <>
@@ -79,7 +79,7 @@ function ProviderButton({ provider, next }: { provider: Provider; next: string }
 export function OAuthProviderButtons({ providers, next }: { providers: readonly Provider[]; next: string }) {
   if (providers.length === 0) return null;
   return (
-    <div className="space-y-3" data-testid="provider-buttons">
+    <div className="space-y-2.5" data-testid="provider-buttons">
       {providers.map((provider) => (
         <ProviderButton key={provider} provider={provider} next={next} />
       ))}
