@@ -120,6 +120,34 @@ describe("sign-in screen", () => {
   });
 });
 
+describe("signed-out frame", () => {
+  it("draws the background on a WebGL canvas, and leaves it out without WebGL and without an error", async () => {
+    let { page } = await open("/login");
+    await expect.poll(() => page.locator("[data-testid=auth-background] canvas").count()).toBe(1);
+    await desktop?.close();
+
+    desktop = await openDesktop(fakeServiceUrl);
+    page = desktop.page;
+    const errors: string[] = [];
+    page.on("console", (message) => {
+      if (message.type() === "error") errors.push(message.text());
+    });
+    page.on("pageerror", (error) => errors.push(error.message));
+    await page.addInitScript(() => {
+      const original = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (this: HTMLCanvasElement, kind: string, ...rest: unknown[]) {
+        if (kind.startsWith("webgl")) return null;
+        return (original as (...args: unknown[]) => unknown).call(this, kind, ...rest);
+      } as typeof original;
+    });
+    await page.goto(`${pageUrl}/login`);
+    await page.getByTestId("auth-card").waitFor({ timeout: 20_000 });
+    expect(await page.getByTestId("auth-background").count()).toBe(1);
+    expect(await page.locator("[data-testid=auth-background] canvas").count()).toBe(0);
+    expect(errors).toEqual([]);
+  });
+});
+
 describe("registration", () => {
   it("a new user registers, signs out, and both accounts sign in with their passwords", async () => {
     const { page, bridge } = await open("/register");

@@ -119,6 +119,22 @@ export function AuthTextField({
   );
 }
 
+/** The e-mail field of every form: at most 254 characters, kept after an error. */
+export function EmailField({ defaultValue, invalid }: { defaultValue?: string; invalid?: boolean }) {
+  return (
+    <AuthTextField
+      name="email"
+      label="Email"
+      type="email"
+      autoComplete="email"
+      placeholder={EMAIL_PLACEHOLDER}
+      maxLength={254}
+      defaultValue={defaultValue}
+      invalid={invalid}
+    />
+  );
+}
+
 export interface PasswordFieldProps {
   name: string;
   label: string;

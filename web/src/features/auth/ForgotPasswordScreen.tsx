@@ -1,7 +1,7 @@
 import { MailCheck } from "lucide-react";
 import { AppLink } from "../../components/AppLink";
 import { forgotPasswordAction, type ForgotState } from "./actions";
-import { AuthCard, AuthSubmitButton, AuthTextField, EMAIL_PLACEHOLDER, FormMessage, LINK_BUTTON_CLASS } from "./AuthFields";
+import { AuthCard, AuthSubmitButton, EmailField, FormMessage, LINK_BUTTON_CLASS } from "./AuthFields";
 import { useSubmission } from "./use-submission";
 
 const IDLE: ForgotState = { status: "idle" };
@@ -32,16 +32,7 @@ export function ForgotPasswordScreen() {
         <form key={formKey} onSubmit={onSubmit} aria-label="Send a reset link">
           <fieldset disabled={pending} className="space-y-3">
             <FormMessage message={state.status === "error" ? state.message : ""} />
-            <AuthTextField
-              name="email"
-              label="Email"
-              type="email"
-              autoComplete="email"
-              placeholder={EMAIL_PLACEHOLDER}
-              maxLength={254}
-              defaultValue={state.status === "error" ? state.email : ""}
-              invalid={state.status === "error"}
-            />
+            <EmailField defaultValue={state.status === "error" ? state.email : ""} invalid={state.status === "error"} />
             <AuthSubmitButton label="Send reset link" pendingLabel="Sending…" pending={pending} />
           </fieldset>
         </form>

@@ -4,13 +4,11 @@ import { IDLE_FORM, signInAction } from "./actions";
 import {
   AuthCard,
   AuthSubmitButton,
-  AuthTextField,
-  EMAIL_PLACEHOLDER,
+  EmailField,
   FormMessage,
-  OrDivider,
   PasswordField,
 } from "./AuthFields";
-import { OAuthProviderButtons, useOAuthProviders } from "./providers";
+import { ProviderSection, useOAuthProviders } from "./providers";
 import { DEFAULT_NEXT_PATH, safeNextPath } from "./safe-next-path";
 import { useSubmission } from "./use-submission";
 
@@ -21,7 +19,6 @@ const signIn = (data: FormData) => signInAction(data);
 export function LoginScreen() {
   const [params] = useSearchParams();
   const next = safeNextPath(params.get("next"));
-  const providers = useOAuthProviders();
   const { state, pending, formKey, onSubmit } = useSubmission(signIn, IDLE_FORM);
   const email = state.status === "error" ? state.values.email : "";
   return (
@@ -32,21 +29,12 @@ export function LoginScreen() {
       footerHref={next === DEFAULT_NEXT_PATH ? "/register" : `/register?next=${encodeURIComponent(next)}`}
       footerLabel="Sign up for Quorvane"
     >
-      <OAuthProviderButtons providers={providers} next={next} />
-      {providers.length > 0 ? <OrDivider /> : null}
+      <ProviderSection next={next} />
       <form key={formKey} onSubmit={onSubmit} aria-label="Log in with email">
         <fieldset disabled={pending} className="space-y-3">
           <input type="hidden" name="next" value={next} />
           <FormMessage message={state.status === "error" ? state.message : ""} />
-          <AuthTextField
-            name="email"
-            label="Email"
-            type="email"
-            autoComplete="email"
-            placeholder={EMAIL_PLACEHOLDER}
-            maxLength={254}
-            defaultValue={email}
-          />
+          <EmailField defaultValue={email} />
           <PasswordField name="password" label="Password" autoComplete="current-password" />
           <div className="text-right text-sm">
             <AppLink href="/forgot-password" className="text-[rgb(179_179_179)] underline-offset-4 hover:text-white hover:underline">

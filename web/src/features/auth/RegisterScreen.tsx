@@ -4,13 +4,12 @@ import {
   AuthCard,
   AuthSubmitButton,
   AuthTextField,
-  EMAIL_PLACEHOLDER,
+  EmailField,
   FormMessage,
-  OrDivider,
   PasswordField,
   PASSWORD_HINT,
 } from "./AuthFields";
-import { OAuthProviderButtons, useOAuthProviders } from "./providers";
+import { ProviderSection } from "./providers";
 import { DEFAULT_NEXT_PATH, safeNextPath } from "./safe-next-path";
 import { useSubmission } from "./use-submission";
 
@@ -19,7 +18,6 @@ const register = (data: FormData) => registerAction(data);
 export function RegisterScreen() {
   const [params] = useSearchParams();
   const next = safeNextPath(params.get("next"));
-  const providers = useOAuthProviders();
   const { state, pending, formKey, onSubmit } = useSubmission(register, IDLE_FORM);
   const email = state.status === "error" ? state.values.email : "";
   return (
@@ -30,8 +28,7 @@ export function RegisterScreen() {
       footerHref={next === DEFAULT_NEXT_PATH ? "/login" : `/login?next=${encodeURIComponent(next)}`}
       footerLabel="Log in"
     >
-      <OAuthProviderButtons providers={providers} next={next} />
-      {providers.length > 0 ? <OrDivider /> : null}
+      <ProviderSection next={next} />
       <form key={formKey} onSubmit={onSubmit} aria-label="Sign up with email">
         <fieldset disabled={pending} className="space-y-3">
           <input type="hidden" name="next" value={next} />
@@ -43,15 +40,7 @@ export function RegisterScreen() {
             placeholder="Your name"
             maxLength={60}
           />
-          <AuthTextField
-            name="email"
-            label="Email"
-            type="email"
-            autoComplete="email"
-            placeholder={EMAIL_PLACEHOLDER}
-            maxLength={254}
-            defaultValue={email}
-          />
+          <EmailField defaultValue={email} />
           <PasswordField name="password" label="Password" autoComplete="new-password" hint={PASSWORD_HINT} />
           <AuthSubmitButton label="Create account" pendingLabel="Creating account…" pending={pending} />
         </fieldset>

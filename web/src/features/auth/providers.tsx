@@ -1,6 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { LoaderCircle } from "lucide-react";
 import { useUIStore } from "../../components/ui-store";
+import { OrDivider } from "./AuthFields";
 import { oauthProvidersQuery } from "../../query/queries";
 import { providerSignInAction, type Provider } from "./actions";
 import { useSubmission } from "./use-submission";
@@ -84,5 +85,17 @@ export function OAuthProviderButtons({ providers, next }: { providers: readonly 
         <ProviderButton key={provider} provider={provider} next={next} />
       ))}
     </div>
+  );
+}
+
+/** The provider buttons and the "or" line above the e-mail form; nothing while there are no providers. */
+export function ProviderSection({ next }: { next: string }) {
+  const providers = useOAuthProviders();
+  if (providers.length === 0) return null;
+  return (
+    <>
+      <OAuthProviderButtons providers={providers} next={next} />
+      <OrDivider />
+    </>
   );
 }
