@@ -5,7 +5,7 @@
 #include "base/log.h"
 #include "base/runtime.h"
 #include "config/app_config.h"
-#include "webkit/recovery.h"
+#include "shell/reload_backoff.h"
 
 namespace shell {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kTarget = "shell::web_process";
 
 struct Recovery {
-  webkit::ReloadBackoff backoff;
+  ReloadBackoff backoff;
   bool pending = false;  // one reload at a time
 };
 Recovery& recovery() {
@@ -52,7 +52,7 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
       QLOG_WARN(kTarget, "the web process " + why + " again before the reload");
       return;
     }
-    auto delay = r.backoff.next(webkit::ReloadBackoff::Clock::now());
+    auto delay = r.backoff.next(ReloadBackoff::Clock::now());
     QLOG_WARN(kTarget, "the web process " + why + "; the client reloads in " + std::to_string(delay.count()) + " ms");
     r.pending = true;
     rt::after_main(delay, [view] { reload(view); });

@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-namespace webkit {
+namespace shell {
 
 class ReloadBackoff {
  public:
@@ -30,4 +30,4 @@ class ReloadBackoff {
   std::deque<Clock::time_point> reloads_;  // planned or made, oldest first
 };
 
-}  // namespace webkit
+}  // namespace shell

@@ -1,12 +1,12 @@
 // When the web client is reloaded after its web process ended.
 #include <gtest/gtest.h>
 
-#include "webkit/recovery.h"
+#include "shell/reload_backoff.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using webkit::ReloadBackoff;
+using shell::ReloadBackoff;
 
 TEST(ReloadBackoff, SoonFirstThenLaterAndAtMostThreeAMinute) {
   const auto t0 = ReloadBackoff::Clock::time_point{} + 1000s;

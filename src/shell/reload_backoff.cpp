@@ -1,8 +1,8 @@
-#include "webkit/recovery.h"
+#include "shell/reload_backoff.h"
 
 #include <algorithm>
 
-namespace webkit {
+namespace shell {
 
 ReloadBackoff::ReloadBackoff(Limits limits) : limits_(std::move(limits)) {
   if (limits_.steps.empty()) limits_.steps.push_back(std::chrono::milliseconds(0));
@@ -22,4 +22,4 @@ std::chrono::milliseconds ReloadBackoff::next(Clock::time_point now) {
   return delay;
 }
 
-}  // namespace webkit
+}  // namespace shell
