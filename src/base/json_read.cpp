@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace jsonread {
 namespace {
@@ -128,6 +129,116 @@ const json* Record::next(std::string_view key, bool optional) {
     fail("missing field `" + std::string(key) + "`");
   }
   return &*it;
+}
+
+// ---- Strict reading of JSON text ----
+
+std::string pointer_token(std::string_view key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else out += c;
+  }
+  return out;
+}
+
+namespace {
+
+// Builds the value like the library's own reader and also notes every repeated key by its pointer.
+class TrackingReader {
+ public:
+  using number_integer_t = json::number_integer_t;
+  using number_unsigned_t = json::number_unsigned_t;
+  using number_float_t = json::number_float_t;
+  using string_t = json::string_t;
+  using binary_t = json::binary_t;
+
+  json root;
+  Duplicates duplicates;
+
+  bool null() { return put(json(nullptr)); }
+  bool boolean(bool v) { return put(json(v)); }
+  bool number_integer(number_integer_t v) { return put(json(v)); }
+  bool number_unsigned(number_unsigned_t v) { return put(json(v)); }
+  bool number_float(number_float_t v, const string_t&) { return put(json(v)); }
+  bool string(string_t& v) { return put(json(std::move(v))); }
+  bool binary(binary_t& v) { return put(json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return open(json::object()); }
+  bool start_array(std::size_t) { return open(json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(string_t& k) {
+    Frame& f = stack_.back();
+    if (f.value->contains(k)) duplicates.insert(f.pointer + "/" + pointer_token(k));
+    key_ = std::move(k);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  struct Frame {
+    json* value;
+    std::string pointer;
+  };
+
+  // Places `v` in the current container; returns where it landed and its pointer.
+  std::pair<json*, std::string> place(json v) {
+    if (stack_.empty()) {
+      root = std::move(v);
+      return {&root, ""};
+    }
+    Frame& f = stack_.back();
+    if (f.value->is_array()) {
+      std::string pointer = f.pointer + "/" + std::to_string(f.value->size());
+      f.value->push_back(std::move(v));
+      return {&f.value->back(), pointer};
+    }
+    std::string pointer = f.pointer + "/" + pointer_token(key_);
+    json& slot = (*f.value)[key_];
+    slot = std::move(v);
+    return {&slot, pointer};
+  }
+  bool put(json v) {
+    place(std::move(v));
+    return true;
+  }
+  bool open(json v) {
+    auto [where, pointer] = place(std::move(v));
+    stack_.push_back({where, std::move(pointer)});
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  std::vector<Frame> stack_;
+  std::string key_;
+};
+
+}  // namespace
+
+std::optional<Parsed> parse_tracking_duplicates(std::string_view text) {
+  TrackingReader reader;
+  bool ok = false;
+  try {
+    ok = json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json, true);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) return std::nullopt;
+  return Parsed{std::move(reader.root), std::move(reader.duplicates)};
+}
+
+std::optional<std::int64_t> strict_i64(const json& v) {
+  if (v.is_number_unsigned()) {
+    auto u = v.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  return std::nullopt;
 }
 
 }  // namespace jsonread

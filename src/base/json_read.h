@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -128,5 +129,23 @@ class Record {
   const json& v_;
   std::size_t index_ = 0;
 };
+
+// ---- Strict reading of JSON text ----
+
+// JSON pointers ("/user/id") of object keys that occurred more than once in a text.
+using Duplicates = std::set<std::string>;
+// One reference token of a JSON pointer ("~" and "/" escaped).
+std::string pointer_token(std::string_view key);
+
+struct Parsed {
+  json value;             // as the library reads it (a repeated key: the last one counts)
+  Duplicates duplicates;  // every repeated key, by its pointer
+};
+// Parses exactly one JSON value (white space around it allowed) and notes repeated keys. Nothing for
+// anything else, an empty text included.
+std::optional<Parsed> parse_tracking_duplicates(std::string_view text);
+
+// A signed 64-bit integer written as an integer literal (no fraction, no exponent).
+std::optional<std::int64_t> strict_i64(const json& v);
 
 }  // namespace jsonread

@@ -10,6 +10,8 @@
 #include "base/paths.h"
 #include "config/app_config.h"
 #include "lib/dispatch.h"
+#include "media/media.h"
+#include "notifications/poller.h"
 #include "offline/store.h"
 #include "deep_link/deep_link.h"
 #include "deep_link/desktop.h"
@@ -17,6 +19,7 @@
 #include "shell/app.h"
 #include "shell/asset.h"
 #include "shell/bridge.h"
+#include "tray/tray.h"
 #include "webkit/prepare.h"
 #include "webkit/tune.h"
 #include "window/chrome.h"
@@ -47,6 +50,13 @@ std::optional<std::string> set_up() {
   webkit::tune(shell::main_web_view());
   // 9. The dark window theme.
   if (auto error = chrome::apply(true)) QLOG_WARN("quorvane_desktop_lib", "window colours unavailable: " + *error);
+  // 10. The MPRIS media controls; the program runs without them when they cannot start.
+  if (auto error = media::attach()) QLOG_WARN("quorvane_desktop_lib", "media controls unavailable: " + *error);
+  // 11. The tray: a menu or icon that cannot be made ends the start; a desktop without a status area
+  // does not.
+  if (auto error = tray::build()) return error;
+  // 12. The inbox poller runs in the background for the rest of the process.
+  notifications::start();
   return std::nullopt;
 }
 
