@@ -1,11 +1,10 @@
 // The tray on the desktop: a StatusNotifierItem exported on the application's session-bus connection
-// and its menu served through libdbusmenu-glib, both on the main loop.
-#include <gtk/gtk.h>
+// (the process's shared one) and its menu served through libdbusmenu-glib, both on the main loop.
+#include <gio/gio.h>
 #include <libdbusmenu-glib/dbusmenu-glib.h>
 #include <unistd.h>
 
 #include "base/log.h"
-#include "shell/app.h"
 #include "shell/host.h"
 #include "shell/icon.h"
 #include "tray/tray.h"
@@ -156,15 +155,15 @@ void on_item_activated(DbusmenuMenuitem* item, guint, gpointer) {
 // the program runs without a tray icon.
 void export_item() {
   Tray& t = tray();
-  GApplication* app = G_APPLICATION(shell::application());
-  t.bus = app ? g_application_get_dbus_connection(app) : nullptr;
+  GError* error = nullptr;
+  t.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!t.bus) {
-    log_unavailable("no session bus");
+    log_unavailable(std::string("no session bus: ") + (error ? error->message : "unknown error"));
+    g_clear_error(&error);
     return;
   }
   static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
   static const GDBusInterfaceVTable vtable = {on_item_call, on_item_get, nullptr, {}};
-  GError* error = nullptr;
   if (!g_dbus_connection_register_object(t.bus, kItemPath, node->interfaces[0], &vtable, nullptr, nullptr, &error)) {
     log_unavailable(std::string("the icon could not be exported: ") + (error ? error->message : "unknown error"));
     g_clear_error(&error);
@@ -191,30 +190,21 @@ void emit_new_tooltip() {
   g_dbus_connection_emit_signal(t.bus, nullptr, kItemPath, kItemInterface, "NewToolTip", nullptr, nullptr);
 }
 
-class GtkMainWindow final : public Window {
+// The main window through the shell.
+class HostWindow final : public Window {
  public:
-  explicit GtkMainWindow(GtkWindow* w) : w_(w) {}
-  std::optional<bool> is_visible() override { return gtk_widget_is_visible(GTK_WIDGET(w_)) != FALSE; }
-  std::optional<bool> is_minimised() override {
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w_));
-    if (!gdk) return std::nullopt;
-    return (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  }
-  void hide() override { gtk_widget_hide(GTK_WIDGET(w_)); }
+  std::optional<bool> is_visible() override { return shell::host()->main_window_visible(); }
+  std::optional<bool> is_minimised() override { return shell::host()->main_window_minimised(); }
+  void hide() override { shell::host()->hide_main(); }
   void show() override { show_main(); }
-
- private:
-  GtkWindow* w_;
 };
 
 }  // namespace
 
 Window* main_window() {
-  static GtkMainWindow* window = nullptr;
-  GtkWindow* w = shell::main_window();
-  if (!w) return nullptr;
-  if (!window) window = new GtkMainWindow(w);
-  return window;
+  static HostWindow window;
+  shell::Host* h = shell::host();
+  return h && h->has_main_window() ? &window : nullptr;
 }
 
 void show_main() {
@@ -256,15 +246,15 @@ std::optional<std::string> build() {
     g_object_unref(item);  // the root holds it
   }
   // The icon: a copy of the default window icon.
-  GdkPixbuf* icon = shell::default_window_icon();
-  if (!icon || gdk_pixbuf_get_n_channels(icon) != 4 || !gdk_pixbuf_get_has_alpha(icon)) {
+  const shell::IconPixels icon = shell::default_window_icon_pixels();
+  if (icon.width <= 0 || icon.height <= 0 || icon.rgba.size() < static_cast<std::size_t>(icon.width) * 4) {
     g_object_unref(root);
     t.items = {};
     return std::string("window icon");
   }
-  t.icon_width = gdk_pixbuf_get_width(icon);
-  t.icon_height = gdk_pixbuf_get_height(icon);
-  t.icon = argb32_from_rgba(gdk_pixbuf_read_pixels(icon), t.icon_width, t.icon_height, gdk_pixbuf_get_rowstride(icon));
+  t.icon_width = icon.width;
+  t.icon_height = icon.height;
+  t.icon = argb32_from_rgba(icon.rgba.data(), icon.width, icon.height, icon.rowstride);
   t.tooltip = Tooltip{kTitle, ""};
 
   t.menu = dbusmenu_server_new(kMenuPath);
