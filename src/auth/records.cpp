@@ -13,7 +13,7 @@ namespace {
 using jsonread::Duplicates;
 using jsonread::pointer_token;
 
-std::optional<jsonread::Parsed> parse_text(std::string_view text) { return jsonread::parse_tracking_duplicates(text); }
+std::optional<jsonread::Parsed<Json>> parse_text(std::string_view text) { return jsonread::parse_tracking_duplicates<Json>(text); }
 
 // A record's fields, read from an object (by name) or from an array (by position).
 class Fields {

@@ -15,7 +15,7 @@ using json = nlohmann::json;
 
 // An object or a two-element array of exactly the two values; the object's two keys must not repeat.
 // Returns the two values, or nothing.
-std::optional<std::pair<const json*, const json*>> two_values(const jsonread::Parsed& parsed, const char* first,
+std::optional<std::pair<const json*, const json*>> two_values(const jsonread::Parsed<>& parsed, const char* first,
                                                                 const char* second, bool first_required) {
   const json& v = parsed.value;
   if (v.is_array()) {
