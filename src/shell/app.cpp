@@ -230,6 +230,17 @@ class GtkHost final : public Host {
 
   bool has_main_window() override { return state().window != nullptr; }
 
+  std::optional<bool> main_window_visible() override {
+    if (!state().window) return std::nullopt;
+    return gtk_widget_is_visible(GTK_WIDGET(state().window)) != FALSE;
+  }
+
+  std::optional<bool> main_window_minimised() override {
+    GdkWindow* gdk = state().window ? gtk_widget_get_window(GTK_WIDGET(state().window)) : nullptr;
+    if (!gdk) return std::nullopt;
+    return (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  }
+
   void set_fullscreen(bool enter) override {
     rt::post_main([enter] { view::set_fullscreen(state().window, enter); });
   }
