@@ -87,4 +87,16 @@ describe("appearance", () => {
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("quorvane:appearance") ?? "null") as { value: { accent: string } });
     expect(stored.value.accent).toBe("teal");
   });
+
+  it("follows the desktop's scheme under 'System'", async () => {
+    const { page, bridge } = await signedInWithSection();
+    await page.getByRole("radio", { name: "System" }).click();
+    expect(await rootAttribute(page, "data-theme")).toBe("dark");
+    bridge.colorScheme = "light";
+    await bridge.emit("quorvane://color-scheme", { scheme: "light" });
+    await expect.poll(() => rootAttribute(page, "data-theme")).toBe("light");
+    expect(await rootProperty(page, "--qvn-accent")).toBe("104 86 155");
+    await bridge.emit("quorvane://color-scheme", { scheme: "default" });
+    await expect.poll(() => rootAttribute(page, "data-theme")).toBe("dark");
+  });
 });

@@ -6,7 +6,7 @@
 
 import { invoke, isDesktop, listen } from "../../desktop/bridge";
 
-export const COLOUR_SCHEME_COMMAND = "desktop_color_scheme";
+export const COLOUR_SCHEME_COMMAND = "window_color_scheme";
 export const COLOUR_SCHEME_EVENT = "quorvane://color-scheme";
 
 type Listener = (prefersLight: boolean) => void;
@@ -15,14 +15,9 @@ let prefersLight = false;
 const listeners = new Set<Listener>();
 let stopWatching: (() => void) | null = null;
 
-/** Reads a scheme answer: "light" (or {scheme: "light"}, or {light: true}) means light. */
+/** Reads the shell's {scheme: "dark" | "light" | "default"}: only "light" is a light preference. */
 export function isLightScheme(answer: unknown): boolean {
-  if (answer === "light" || answer === true) return true;
-  if (answer && typeof answer === "object") {
-    const record = answer as { scheme?: unknown; light?: unknown; prefersLight?: unknown };
-    return record.scheme === "light" || record.light === true || record.prefersLight === true;
-  }
-  return false;
+  return !!answer && typeof answer === "object" && (answer as { scheme?: unknown }).scheme === "light";
 }
 
 function set(value: boolean): void {
