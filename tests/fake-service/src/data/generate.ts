@@ -520,16 +520,9 @@ export const AWKWARD = {
  * data (their own random stream, found by search "Zq" and on the account edge@quorvane.test) so the rest
  * of the fixtures stays as it was.
  */
-function addAwkwardFixtures(d: {
-  genres: Genre[];
-  artists: Artist[];
-  albums: Album[];
-  tracks: Track[];
-  users: User[];
-  playlists: Playlist[];
-  libraries: Map<string, Library>;
-  now: number;
-}): void {
+function addAwkwardFixtures(
+  d: Pick<Data, 'genres' | 'artists' | 'albums' | 'tracks' | 'users' | 'playlists' | 'libraries'> & { now: number },
+): void {
   const rng = new Rng(SEED + 1);
   const genre = d.genres[1]!.slug;
   const longName = `Zq ${'The Extraordinarily Long-Named Philharmonic Society of Unpronounceable Places '.repeat(3).trim()}`;
