@@ -37,7 +37,9 @@ async function signedInWithSection(): Promise<Desktop> {
   const { page } = desktop;
   await page.goto(`${pageUrl}/home`);
   await expect.poll(() => rootAttribute(page, "data-background"), { timeout: 20_000 }).toBe("gradient");
-  await page.evaluate(() => (window as unknown as { __QUORVANE_TEST__: { showAppearanceSection(): void } }).__QUORVANE_TEST__.showAppearanceSection());
+  type Hooks = { __QUORVANE_TEST__?: { showAppearanceSection(): void } };
+  await page.waitForFunction(() => (window as unknown as Hooks).__QUORVANE_TEST__ !== undefined);
+  await page.evaluate(() => (window as unknown as Hooks).__QUORVANE_TEST__?.showAppearanceSection());
   await page.getByTestId("appearance-section").waitFor();
   return desktop;
 }

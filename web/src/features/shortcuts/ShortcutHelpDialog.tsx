@@ -11,7 +11,7 @@ export function ShortcutHelpDialog() {
       <div className="max-h-[min(70vh,40rem)] space-y-5 overflow-y-auto pr-1" data-testid="shortcut-help">
         {HELP_GROUPS.map((group) => (
           <section key={group} aria-label={group}>
-            <h3 className="mb-2 text-xs font-semibold uppercase tracking-wider text-[rgb(var(--qvn-text-muted))]">
+            <h3 className="mb-2 text-sm font-semibold text-[rgb(var(--qvn-text-muted))]">
               {group}
             </h3>
             <ul className="divide-y divide-[rgb(var(--qvn-border-subtle)/0.4)]">
