@@ -1,21 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { forgetRememberedQueue, readRememberedQueue } from "./persistence";
 import { PROGRESS_KEY, QUEUE_INDEX_KEY, QUEUE_KEY } from "./store";
-import { track } from "./testing";
-
-function storageWith(values: Record<string, string>): Storage {
-  const map = new Map(Object.entries(values));
-  return {
-    get length() {
-      return map.size;
-    },
-    clear: () => map.clear(),
-    getItem: (key) => map.get(key) ?? null,
-    key: (i) => [...map.keys()][i] ?? null,
-    removeItem: (key) => void map.delete(key),
-    setItem: (key, value) => void map.set(key, value),
-  };
-}
+import { memoryStorage, track } from "./testing";
 
 const item = (id: string, durationMs = 200_000) => ({ uid: `q${id}`, source: "context", addedByUserId: null, track: track(id, durationMs) });
 const settings = { autoResume: true, crossfadeDurationMs: 6000 };
@@ -33,11 +19,11 @@ describe("reading the remembered queue", () => {
     const values: Record<string, string> = { [QUEUE_KEY]: JSON.stringify([item("a"), item("b")]) };
     if (index !== null) values[QUEUE_INDEX_KEY] = index;
     if (progress !== null) values[PROGRESS_KEY] = progress;
-    expect(readRememberedQueue(storageWith(values), settings)).toMatchObject(expected);
+    expect(readRememberedQueue(memoryStorage(values), settings)).toMatchObject(expected);
   });
 
   it("restores at the start when autoResume is off", () => {
-    const storage = storageWith({ [QUEUE_KEY]: JSON.stringify([item("a")]), [PROGRESS_KEY]: "30000" });
+    const storage = memoryStorage({ [QUEUE_KEY]: JSON.stringify([item("a")]), [PROGRESS_KEY]: "30000" });
     expect(readRememberedQueue(storage, { ...settings, autoResume: false })?.positionMs).toBe(0);
   });
 
@@ -53,7 +39,7 @@ describe("reading the remembered queue", () => {
       { ...item("n"), track: { ...track("n"), isExplicit: "no" } },
     ];
     const many = Array.from({ length: 210 }, (_, i) => item(`m${i}`));
-    const storage = storageWith({ [QUEUE_KEY]: JSON.stringify([...bad, ...many]) });
+    const storage = memoryStorage({ [QUEUE_KEY]: JSON.stringify([...bad, ...many]) });
     const restored = readRememberedQueue(storage, settings);
     expect(restored?.items).toHaveLength(200);
     expect(restored?.items[0]?.uid).toBe("qm0");
@@ -63,19 +49,19 @@ describe("reading the remembered queue", () => {
     ["not JSON", "{oops"],
     ["not a list", JSON.stringify({ queue: [] })],
   ])("removes the keys when the data is %s", (_, text) => {
-    const storage = storageWith({ [QUEUE_KEY]: text, [QUEUE_INDEX_KEY]: "0", [PROGRESS_KEY]: "1" });
+    const storage = memoryStorage({ [QUEUE_KEY]: text, [QUEUE_INDEX_KEY]: "0", [PROGRESS_KEY]: "1" });
     expect(readRememberedQueue(storage, settings)).toBeNull();
     expect(storage.length).toBe(0);
   });
 
   it("restores nothing from an empty or all-bad list", () => {
-    expect(readRememberedQueue(storageWith({ [QUEUE_KEY]: "[]" }), settings)).toBeNull();
-    expect(readRememberedQueue(storageWith({ [QUEUE_KEY]: "[1,2]" }), settings)).toBeNull();
-    expect(readRememberedQueue(storageWith({}), settings)).toBeNull();
+    expect(readRememberedQueue(memoryStorage({ [QUEUE_KEY]: "[]" }), settings)).toBeNull();
+    expect(readRememberedQueue(memoryStorage({ [QUEUE_KEY]: "[1,2]" }), settings)).toBeNull();
+    expect(readRememberedQueue(memoryStorage({}), settings)).toBeNull();
   });
 
   it("forgets all three keys", () => {
-    const storage = storageWith({ [QUEUE_KEY]: "[]", [QUEUE_INDEX_KEY]: "0", [PROGRESS_KEY]: "1", other: "kept" });
+    const storage = memoryStorage({ [QUEUE_KEY]: "[]", [QUEUE_INDEX_KEY]: "0", [PROGRESS_KEY]: "1", other: "kept" });
     forgetRememberedQueue(storage);
     expect(storage.length).toBe(1);
   });

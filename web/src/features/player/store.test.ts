@@ -3,21 +3,7 @@ import type { Track } from "../../api/contracts";
 import type { JamBinding, JamIntent } from "./jam";
 import type { RecommendationRequest } from "./recommendations";
 import { createPlayerStore, QUEUE_INDEX_KEY, QUEUE_KEY, SMART_SHUFFLE_NOTICE, type PlayerStoreDeps } from "./store";
-import { seededRandom, track } from "./testing";
-
-function memoryStorage(): Storage {
-  const map = new Map<string, string>();
-  return {
-    get length() {
-      return map.size;
-    },
-    clear: () => map.clear(),
-    getItem: (key) => map.get(key) ?? null,
-    key: (i) => [...map.keys()][i] ?? null,
-    removeItem: (key) => void map.delete(key),
-    setItem: (key, value) => void map.set(key, String(value)),
-  };
-}
+import { memoryStorage, seededRandom, track } from "./testing";
 
 interface Setup {
   recommend?: (request: RecommendationRequest) => Promise<Track[]>;
