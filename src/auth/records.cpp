@@ -21,94 +21,57 @@ std::string pointer_token(std::string_view key) {
   return out;
 }
 
-// Builds the value like the library's own reader and also notes every repeated key by its pointer.
-class Reader {
- public:
-  using number_integer_t = Json::number_integer_t;
-  using number_unsigned_t = Json::number_unsigned_t;
-  using number_float_t = Json::number_float_t;
-  using string_t = Json::string_t;
-  using binary_t = Json::binary_t;
-
-  Json root;
-  Duplicates duplicates;
-
-  bool null() { return put(Json(nullptr)); }
-  bool boolean(bool v) { return put(Json(v)); }
-  bool number_integer(number_integer_t v) { return put(Json(v)); }
-  bool number_unsigned(number_unsigned_t v) { return put(Json(v)); }
-  bool number_float(number_float_t v, const string_t&) { return put(Json(v)); }
-  bool string(string_t& v) { return put(Json(std::move(v))); }
-  bool binary(binary_t& v) { return put(Json::binary(std::move(v))); }
-  bool start_object(std::size_t) { return open(Json::object()); }
-  bool start_array(std::size_t) { return open(Json::array()); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-  bool key(string_t& k) {
-    Frame& f = stack_.back();
-    std::string pointer = f.pointer + "/" + pointer_token(k);
-    if (f.value->contains(k)) duplicates.insert(pointer);
-    key_ = std::move(k);
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
- private:
-  struct Frame {
-    Json* value;
-    std::string pointer;
-  };
-
-  // Places `v` in the current container; returns where it landed and its pointer.
-  std::pair<Json*, std::string> place(Json v) {
-    if (stack_.empty()) {
-      root = std::move(v);
-      return {&root, ""};
-    }
-    Frame& f = stack_.back();
-    if (f.value->is_array()) {
-      std::string pointer = f.pointer + "/" + std::to_string(f.value->size());
-      f.value->push_back(std::move(v));
-      return {&f.value->back(), pointer};
-    }
-    std::string pointer = f.pointer + "/" + pointer_token(key_);
-    Json& slot = (*f.value)[key_];
-    slot = std::move(v);
-    return {&slot, pointer};
-  }
-  bool put(Json v) {
-    place(std::move(v));
-    return true;
-  }
-  bool open(Json v) {
-    auto [where, pointer] = place(std::move(v));
-    stack_.push_back({where, std::move(pointer)});
-    return true;
-  }
-  bool close() {
-    stack_.pop_back();
-    return true;
-  }
-
-  std::vector<Frame> stack_;
-  std::string key_;
-};
-
 struct Parsed {
   Json value;
   Duplicates duplicates;
 };
 
+// The library's reader, with its parser callback noting every repeated key by its pointer (the last
+// occurrence's value is the one kept).
 std::optional<Parsed> parse_text(std::string_view text) {
-  Reader reader;
-  bool ok = false;
-  try {
-    ok = Json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json, true);
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  if (!ok) return std::nullopt;
-  return Parsed{std::move(reader.root), std::move(reader.duplicates)};
+  struct Container {
+    bool array;
+    std::string pointer;
+    std::size_t index = 0;       // arrays: the element being read
+    std::set<std::string> keys;  // objects: the keys met so far
+    std::string key;             // objects: the last key
+  };
+  std::vector<Container> stack;
+  Duplicates duplicates;
+  auto child_pointer = [&] {
+    if (stack.empty()) return std::string();
+    const Container& parent = stack.back();
+    return parent.pointer + "/" + (parent.array ? std::to_string(parent.index) : pointer_token(parent.key));
+  };
+  auto element_done = [&] {
+    if (!stack.empty() && stack.back().array) ++stack.back().index;
+  };
+  Json::parser_callback_t note = [&](int, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+      case Json::parse_event_t::array_start:
+        stack.push_back({event == Json::parse_event_t::array_start, child_pointer()});
+        break;
+      case Json::parse_event_t::key: {
+        Container& object = stack.back();
+        object.key = parsed.get<std::string>();
+        if (!object.keys.insert(object.key).second) duplicates.insert(object.pointer + "/" + pointer_token(object.key));
+        break;
+      }
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end:
+        stack.pop_back();
+        element_done();
+        break;
+      case Json::parse_event_t::value:
+        element_done();
+        break;
+    }
+    return true;
+  };
+  Json value = Json::parse(text, note, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return std::nullopt;
+  return Parsed{std::move(value), std::move(duplicates)};
 }
 
 // A record's fields, read from an object (by name) or from an array (by position).
