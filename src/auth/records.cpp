@@ -1,5 +1,7 @@
 #include "auth/records.h"
 
+#include "base/json_read.h"
+
 #include <initializer_list>
 #include <limits>
 #include <set>
@@ -8,71 +10,10 @@
 namespace auth {
 namespace {
 
-// JSON pointers ("/user/id") of object keys that occurred more than once in the text.
-using Duplicates = std::set<std::string>;
+using jsonread::Duplicates;
+using jsonread::pointer_token;
 
-std::string pointer_token(std::string_view key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
-
-struct Parsed {
-  Json value;
-  Duplicates duplicates;
-};
-
-// The library's reader, with its parser callback noting every repeated key by its pointer (the last
-// occurrence's value is the one kept).
-std::optional<Parsed> parse_text(std::string_view text) {
-  struct Container {
-    bool array;
-    std::string pointer;
-    std::size_t index = 0;       // arrays: the element being read
-    std::set<std::string> keys;  // objects: the keys met so far
-    std::string key;             // objects: the last key
-  };
-  std::vector<Container> stack;
-  Duplicates duplicates;
-  auto child_pointer = [&] {
-    if (stack.empty()) return std::string();
-    const Container& parent = stack.back();
-    return parent.pointer + "/" + (parent.array ? std::to_string(parent.index) : pointer_token(parent.key));
-  };
-  auto element_done = [&] {
-    if (!stack.empty() && stack.back().array) ++stack.back().index;
-  };
-  Json::parser_callback_t note = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start:
-        stack.push_back({event == Json::parse_event_t::array_start, child_pointer()});
-        break;
-      case Json::parse_event_t::key: {
-        Container& object = stack.back();
-        object.key = parsed.get<std::string>();
-        if (!object.keys.insert(object.key).second) duplicates.insert(object.pointer + "/" + pointer_token(object.key));
-        break;
-      }
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        stack.pop_back();
-        element_done();
-        break;
-      case Json::parse_event_t::value:
-        element_done();
-        break;
-    }
-    return true;
-  };
-  Json value = Json::parse(text, note, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
-  return Parsed{std::move(value), std::move(duplicates)};
-}
+std::optional<jsonread::Parsed<Json>> parse_text(std::string_view text) { return jsonread::parse_tracking_duplicates<Json>(text); }
 
 // A record's fields, read from an object (by name) or from an array (by position).
 class Fields {

@@ -12,8 +12,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace jsonread {
 
@@ -128,5 +131,71 @@ class Record {
   const json& v_;
   std::size_t index_ = 0;
 };
+
+// ---- Strict reading of JSON text ----
+
+// JSON pointers ("/user/id") of object keys that occurred more than once in a text.
+using Duplicates = std::set<std::string>;
+// One reference token of a JSON pointer ("~" and "/" escaped).
+std::string pointer_token(std::string_view key);
+
+template <class J = json>
+struct Parsed {
+  J value;                // as the library reads it (a repeated key: the last one counts)
+  Duplicates duplicates;  // every repeated key, by its pointer
+};
+// Parses exactly one JSON value (white space around it allowed) and notes repeated keys. Nothing for
+// anything else, an empty text included. `J` is the JSON type to build (ordered or not).
+template <class J = json>
+std::optional<Parsed<J>> parse_tracking_duplicates(std::string_view text) {
+  // The library's own reader; its parser callback notes where each key stands.
+  struct Container {
+    bool array;
+    std::string pointer;
+    std::size_t index = 0;       // arrays: the element being read
+    std::set<std::string> keys;  // objects: the keys met so far
+    std::string key;             // objects: the last key
+  };
+  std::vector<Container> stack;
+  Duplicates duplicates;
+  auto child_pointer = [&] {
+    if (stack.empty()) return std::string();
+    const Container& parent = stack.back();
+    return parent.pointer + "/" + (parent.array ? std::to_string(parent.index) : pointer_token(parent.key));
+  };
+  auto element_done = [&] {
+    if (!stack.empty() && stack.back().array) ++stack.back().index;
+  };
+  typename J::parser_callback_t note = [&](int, typename J::parse_event_t event, J& parsed) {
+    using Event = typename J::parse_event_t;
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start:
+        stack.push_back({event == Event::array_start, child_pointer()});
+        break;
+      case Event::key: {
+        Container& object = stack.back();
+        object.key = parsed.template get<std::string>();
+        if (!object.keys.insert(object.key).second) duplicates.insert(object.pointer + "/" + pointer_token(object.key));
+        break;
+      }
+      case Event::object_end:
+      case Event::array_end:
+        stack.pop_back();
+        element_done();
+        break;
+      case Event::value:
+        element_done();
+        break;
+    }
+    return true;
+  };
+  J value = J::parse(text, note, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return std::nullopt;
+  return Parsed<J>{std::move(value), std::move(duplicates)};
+}
+
+// A signed 64-bit integer written as an integer literal (no fraction, no exponent).
+std::optional<std::int64_t> strict_i64(const json& v);
 
 }  // namespace jsonread

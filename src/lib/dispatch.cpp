@@ -7,6 +7,7 @@
 #include "auth/commands.h"
 #include "base/runtime.h"
 #include "deep_link/deep_link.h"
+#include "media/media.h"
 #include "offline/cancels.h"
 #include "offline/store.h"
 #include "window/chrome.h"
@@ -61,6 +62,17 @@ std::vector<Command> build_table() {
                                                    auto error = chrome::apply(dark);
                                                    return error ? fail(*error) : ok();
                                                  }),
+      // Media controls: the playing track, or nothing playing.
+      command<media::NowPlaying>("media_update", sync, {"playing"},
+                                 [](const Call&, media::NowPlaying playing) {
+                                   auto error = media::media_update(playing);
+                                   return error ? fail(*error) : ok();
+                                 }),
+      command<>("media_clear", sync, {},
+                [](const Call&) {
+                  auto error = media::media_clear();
+                  return error ? fail(*error) : ok();
+                }),
       // The desktop's colour scheme, for the page's "system" theme.
       command<>("window_color_scheme", sync, {}, [](const Call&) { return ok(color_scheme::to_json(color_scheme::current())); }),
       // Links: the page is ready for navigation requests and takes the one kept for it.
