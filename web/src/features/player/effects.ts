@@ -57,14 +57,8 @@ export interface SoundSettingsRecord {
   updatedAt: number;
 }
 
-export interface BuiltInPreset {
-  id: string;
-  name: string;
-  preampDb: number;
-  bands: EqBand[];
-  bassDb: number;
-  trebleDb: number;
-}
+/** The built-in presets share the user presets' shape. */
+export type BuiltInPreset = UserPreset;
 
 interface Limit {
   min: number;

@@ -94,7 +94,7 @@ function idSuffix(now: number, random: () => number): string {
 
 const FLAT = BUILT_IN_PRESETS[0] as BuiltInPreset;
 
-function withPreset(effects: AudioEffects, preset: BuiltInPreset | UserPreset, enabled: boolean): AudioEffects {
+function withPreset(effects: AudioEffects, preset: BuiltInPreset, enabled: boolean): AudioEffects {
   return {
     ...effects,
     enabled,
