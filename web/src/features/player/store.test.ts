@@ -371,6 +371,28 @@ describe("shuffle", () => {
     expect(ids(store.getState())).toEqual(["x", "z", "y"]);
   });
 
+  it("keeps the present upcoming items when a remote queue replaced the saved order", () => {
+    const { store } = setup();
+    store.getState().playTrack(a!, { contextTracks: [a!, b!, c!] });
+    store.getState().toggleShuffle();
+    const current = store.getState().queue[0]!;
+    store.setState({ queue: [current, store.getState().queue[1]!], originalQueue: [] });
+    store.getState().toggleShuffle();
+    store.getState().toggleShuffle();
+    expect(store.getState().queue).toHaveLength(2);
+  });
+
+  it("does not bring back an item removed while shuffled", () => {
+    const { store } = setup();
+    store.getState().playTrack(a!, { contextTracks: [a!, b!, c!, d!] });
+    store.getState().toggleShuffle();
+    const removed = store.getState().queue.find((item) => item.track === c)!;
+    store.getState().removeFromQueue(removed.uid);
+    store.setState({ jam: jam({ role: "host" }) });
+    store.getState().toggleShuffle();
+    expect(ids(store.getState())).toEqual(["a", "b", "d"]);
+  });
+
   it("tops up smart items after advancing and keeps at most 25 upcoming", async () => {
     vi.useFakeTimers();
     try {

@@ -321,8 +321,11 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
   const deps: PlayerStoreDeps = { ...defaultDeps(), ...overrides };
 
   let uidCounter = 0;
-  /** Whether originalQueue holds the order saved when shuffle went on (false once the queue was replaced). */
-  let shuffleSnapshotValid = false;
+  /**
+   * The order saved when shuffle went on. originalQueue still holds it only while it is this very list;
+   * a queue replaced wholesale (here or by a remote queue) drops it.
+   */
+  let savedOrder: QueueItem[] | null = null;
   let runningRequests = 0;
   let topUpTimer: ReturnType<typeof setTimeout> | null = null;
   let stallTimer: ReturnType<typeof setTimeout> | null = null;
@@ -675,7 +678,7 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
             index = base.length - 1;
           }
           const start = isFiniteNumber(options.startPositionMs) ? Math.max(0, options.startPositionMs) : null;
-          if (wholesale) shuffleSnapshotValid = false;
+          if (wholesale) savedOrder = null;
           set({
             nowPlaying: track,
             context: options.context ?? state.context,
@@ -828,7 +831,9 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
           // Removing the current item keeps it playing; what followed it plays next.
           if (removed <= state.queueIndex) queueIndex -= 1;
           queueIndex = Math.min(queueIndex, queue.length - 1);
-          set({ queue, queueIndex, originalQueue: state.originalQueue.filter((item) => item.uid !== uid) });
+          const originalQueue = state.originalQueue.filter((item) => item.uid !== uid);
+          if (savedOrder === state.originalQueue) savedOrder = originalQueue;
+          set({ queue, queueIndex, originalQueue });
         },
 
         setUpcomingQueue(items) {
@@ -840,7 +845,7 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
         clearQueue() {
           const state = get();
           const current = currentItem(state);
-          shuffleSnapshotValid = false;
+          savedOrder = null;
           set({
             queue: current === null ? [] : [current],
             queueIndex: current === null ? -1 : 0,
@@ -856,7 +861,7 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
           const upcoming = state.queue.slice(state.queueIndex + 1);
           const notSmart = (item: QueueItem) => item.source !== "smart";
           if (state.shuffle === "off") {
-            shuffleSnapshotValid = true;
+            savedOrder = upcoming;
             set({
               shuffle: "normal",
               queue: [...played, ...shuffled(upcoming.filter(notSmart))],
@@ -873,10 +878,11 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
           }
           const kept = new Set(played.map((item) => item.uid));
           // Saved items played since shuffle went on come back as new entries (uids stay unique).
-          const restored = (shuffleSnapshotValid ? state.originalQueue : upcoming)
+          const saved = savedOrder !== null && state.originalQueue === savedOrder;
+          const restored = (saved ? state.originalQueue : upcoming)
             .filter(notSmart)
             .map((item) => (kept.has(item.uid) ? makeItem(item.track, item.source) : item));
-          shuffleSnapshotValid = false;
+          savedOrder = null;
           set({
             shuffle: "off",
             queue: [...played, ...restored],
@@ -1025,7 +1031,7 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
           const queue = items.filter(isQueueItem);
           const item = queue[index];
           if (item === undefined) return;
-          shuffleSnapshotValid = false;
+          savedOrder = null;
           set({
             queue,
             queueIndex: index,
