@@ -795,3 +795,19 @@ export const PlaylistDna = record({
   insights: list(text()),
 });
 export type PlaylistDna = z.infer<typeof PlaylistDna>;
+
+// ---------------------------------------------------------------------------
+// Native session status (the sign-in commands' answer)
+
+/** The signed-in user as the native session reports it. */
+export const SessionUser = record({
+  id: text(),
+  email: text(),
+  displayName: nullable(text()),
+  handle: nullable(text()),
+  avatarUrl: nullable(text()),
+  role: text(),
+  tier: text(),
+  onboardedAt: nullable(text()),
+});
+export type SessionUser = z.infer<typeof SessionUser>;
