@@ -44,7 +44,7 @@ export function contentSecurityPolicy(root: string, serviceOrigin: string, wsOri
     "font-src 'self' data:",
     `img-src 'self' data: blob: ${serviceOrigin}`,
     `media-src 'self' blob: ${serviceOrigin}`,
-    `connect-src 'self' ${serviceOrigin} ${wsOrigin}`,
+    `connect-src 'self' http://api.localhost ${serviceOrigin} ${wsOrigin}`,
     "worker-src 'self' blob:",
     "object-src 'none'",
     "base-uri 'self'",
