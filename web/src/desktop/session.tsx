@@ -175,8 +175,9 @@ export function SessionProvider({ children, client = pageQueryClient }: SessionP
       clearCaches();
       void fetchSessionStatus().then((status) => {
         applyStatus(status);
-        commit({ status: status.signedIn ? "signedIn" : "signedOut", user: status.user });
+        // Navigate first, so the route guard never sees the new status at the old path.
         navigateRef.current(status.signedIn ? takePostSignInPath() : "/login", { replace: true });
+        commit({ status: status.signedIn ? "signedIn" : "signedOut", user: status.user });
       });
     };
     window.addEventListener(AUTH_CHANGED_EVENT, onAuthChanged);
@@ -186,9 +187,9 @@ export function SessionProvider({ children, client = pageQueryClient }: SessionP
   // The request core found the session gone.
   useEffect(() => {
     registerAuthLostHandler(() => {
+      navigateRef.current("/login", { replace: true });
       commit({ status: "signedOut", user: null });
       clearCaches();
-      navigateRef.current("/login", { replace: true });
     });
     return () => registerAuthLostHandler(null);
   }, [clearCaches, commit]);
