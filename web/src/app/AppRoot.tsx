@@ -1,6 +1,6 @@
-import { Suspense, useEffect, type ReactNode } from "react";
+import { Suspense, useEffect, useRef, type ReactNode } from "react";
 import { QueryClientProvider, useQuery } from "@tanstack/react-query";
-import { BrowserRouter, Navigate, Route, Routes, useLocation, useNavigate } from "react-router";
+import { BrowserRouter, Navigate, Route, Routes, useLocation, useNavigate, type NavigateFunction } from "react-router";
 import type { SessionUser } from "../api/account-contracts";
 import { ToastHost } from "../components/ToastHost";
 import { useMiniPlayer } from "../desktop/mini-player";
@@ -13,7 +13,7 @@ import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
 import { claimDeviceAccount } from "./device";
 import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
-import { takeResumeAfterOnboarding } from "./inert";
+import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "./jam-banner";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
@@ -37,14 +37,28 @@ export function AppRoot() {
   );
 }
 
+/**
+ * The router's navigate function with one identity for the component's life
+ * (the router's own changes with the location), so set-ups run once.
+ */
+function useStableNavigate(): NavigateFunction {
+  const navigate = useNavigate();
+  const current = useRef(navigate);
+  current.current = navigate;
+  const stable = useRef<NavigateFunction>(((to: unknown, options?: unknown) =>
+    (current.current as (to: unknown, options?: unknown) => void | Promise<void>)(to, options)) as NavigateFunction);
+  return stable.current;
+}
+
 /** Starts the desktop listeners once, and shows the frame of the session's state. */
 export function SessionSwitch() {
-  const navigate = useNavigate();
+  const navigate = useStableNavigate();
   const { status } = useSession();
 
   useEffect(() => {
     const stops = [
       listenForNavigation((path) => navigate(path)),
+      listenForServiceWorkerNavigation((path) => navigate(path)),
       // The desktop now-playing reporter and media-command listener start here.
       listenForBeforeQuit(),
       watchWindowChrome(),
@@ -81,7 +95,7 @@ function accountOf(user: SessionUser | null) {
 }
 
 export function SignedInApp() {
-  const navigate = useNavigate();
+  const navigate = useStableNavigate();
   const { pathname } = useLocation();
   const { user } = useSession();
   const me = useQuery(meQuery());
@@ -173,10 +187,11 @@ export function SignedInRoutes() {
 }
 
 export function SignedOutApp() {
+  const { pathname } = useLocation();
   return (
     <Suspense fallback={<LoadingScreen />}>
       <AuthLayout>
-        <ScreenErrorBoundary>
+        <ScreenErrorBoundary resetKey={pathname}>
           <Routes>
             {signedOutPaths.map(({ path, screen }) => {
               const Screen = signedOutScreens[screen];

@@ -3,6 +3,7 @@
 
 import { Component, type ErrorInfo, type ReactNode } from "react";
 import { useLocation } from "react-router";
+import { retryFailedScreenModules } from "./lazy";
 import { matchesPattern } from "./paths";
 
 /** The full-window mark, the same picture the page shows before the client runs. */
@@ -175,14 +176,20 @@ export class ScreenErrorBoundary extends Component<{ children?: ReactNode; reset
   }
 
   componentDidUpdate(previous: { resetKey?: string }) {
-    if (previous.resetKey !== this.props.resetKey && this.state.error !== null) this.setState({ error: null });
+    if (previous.resetKey !== this.props.resetKey && this.state.error !== null) {
+      retryFailedScreenModules();
+      this.setState({ error: null });
+    }
   }
 
   componentDidCatch(error: unknown, info: ErrorInfo) {
     console.error("A screen failed", error, info.componentStack);
   }
 
-  private retry = () => this.setState((s) => ({ error: null, attempt: s.attempt + 1 }));
+  private retry = () => {
+    retryFailedScreenModules();
+    this.setState((s) => ({ error: null, attempt: s.attempt + 1 }));
+  };
 
   render() {
     if (this.state.error !== null) return <ErrorPanel message="Something went wrong." onRetry={this.retry} />;

@@ -28,6 +28,25 @@ export function loadScreenModule(loader: ModuleLoader): Promise<void> {
   return load;
 }
 
+// Loads that failed while a screen rendered: kept, so the screen's boundary shows the failure
+// instead of rendering loading again, until `retryFailedScreenModules`.
+const failedRenders = new Map<ModuleLoader, Promise<void>>();
+
+function loadForRender(loader: ModuleLoader): Promise<void> {
+  const failed = failedRenders.get(loader);
+  if (failed) return failed;
+  const load = loadScreenModule(loader);
+  load.catch(() => {
+    if (!loaded.has(loader)) failedRenders.set(loader, load);
+  });
+  return load;
+}
+
+/** Lets screens whose module failed to load try again on their next render. */
+export function retryFailedScreenModules(): void {
+  failedRenders.clear();
+}
+
 /** Whether the module of `loader` is in the cache. */
 export function isScreenModuleLoaded(loader: ModuleLoader): boolean {
   return loaded.has(loader);
@@ -45,7 +64,7 @@ function exportOf<P>(loader: ModuleLoader, name: string): ComponentType<P> {
  */
 export function lazyScreen<P extends object = Record<string, never>>(loader: ModuleLoader, name: string): ComponentType<P> {
   function Suspending(props: P) {
-    use(loadScreenModule(loader));
+    use(loadForRender(loader));
     const Screen = exportOf<P>(loader, name);
     return <Screen {...props} />;
   }

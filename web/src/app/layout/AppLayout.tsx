@@ -1,6 +1,6 @@
 import { useEffect, useRef, type ReactNode } from "react";
 import { MotionConfig } from "framer-motion";
-import { Group, Panel, Separator } from "react-resizable-panels";
+import { Group, Panel, Separator, usePanelRef } from "react-resizable-panels";
 import { House, Library, Search } from "lucide-react";
 import { installArtworkFallback } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
@@ -46,6 +46,13 @@ export function AppLayout({ children, titleBar, appearance, hidden = false }: Ap
   const mode = useSidebarStore((s) => s.mode);
   const sizes = SIDEBAR_SIZES[mode];
   const scroller = useRef<HTMLElement>(null);
+  const sidebar = usePanelRef();
+
+  // A new mode starts from its own default size (the group would otherwise keep the main panel's).
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => sidebar.current?.resize(SIDEBAR_SIZES[mode].defaultSize));
+    return () => cancelAnimationFrame(frame);
+  }, [mode, sidebar]);
 
   return (
     <MotionConfig reducedMotion="user">
@@ -64,6 +71,7 @@ export function AppLayout({ children, titleBar, appearance, hidden = false }: Ap
               <Panel
                 key={mode}
                 id="sidebar"
+                panelRef={sidebar}
                 defaultSize={sizes.defaultSize}
                 minSize={sizes.minSize}
                 maxSize={sizes.maxSize}
@@ -72,7 +80,7 @@ export function AppLayout({ children, titleBar, appearance, hidden = false }: Ap
               >
                 <aside
                   aria-label="Your Library"
-                  data-testid="sidebar"
+                  data-testid="library-sidebar"
                   data-mode={mode}
                   className="h-full rounded-lg bg-[rgb(var(--qvn-base))]"
                 >
