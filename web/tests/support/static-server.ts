@@ -67,7 +67,7 @@ export async function startStaticServer(root: string, policy: string): Promise<S
       res.writeHead(400).end();
       return;
     }
-    let isFile = false;
+    let isFile: boolean;
     try {
       isFile = statSync(file).isFile();
     } catch {
