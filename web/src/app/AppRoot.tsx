@@ -1,6 +1,16 @@
-import { Suspense, useEffect, useRef, type ReactNode } from "react";
+import { Suspense, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { QueryClientProvider, useQuery } from "@tanstack/react-query";
-import { BrowserRouter, Navigate, Route, Routes, useLocation, useNavigate, type NavigateFunction } from "react-router";
+import {
+  BrowserRouter,
+  Navigate,
+  Route,
+  Routes,
+  useLocation,
+  useNavigate,
+  type NavigateFunction,
+  type NavigateOptions,
+  type To,
+} from "react-router";
 import type { SessionUser } from "../api/account-contracts";
 import { ToastHost } from "../components/ToastHost";
 import { useMiniPlayer } from "../desktop/mini-player";
@@ -44,10 +54,15 @@ export function AppRoot() {
 function useStableNavigate(): NavigateFunction {
   const navigate = useNavigate();
   const current = useRef(navigate);
-  current.current = navigate;
-  const stable = useRef<NavigateFunction>(((to: unknown, options?: unknown) =>
-    (current.current as (to: unknown, options?: unknown) => void | Promise<void>)(to, options)) as NavigateFunction);
-  return stable.current;
+  useLayoutEffect(() => {
+    current.current = navigate;
+  }, [navigate]);
+  const [stable] = useState(
+    () =>
+      ((to: To | number, options?: NavigateOptions) =>
+        typeof to === "number" ? current.current(to) : current.current(to, options)) as NavigateFunction,
+  );
+  return stable;
 }
 
 /** Starts the desktop listeners once, and shows the frame of the session's state. */

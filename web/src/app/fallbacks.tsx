@@ -83,47 +83,59 @@ function GenericSkeleton() {
   );
 }
 
-type Shape = () => ReactNode;
+type Shape = "hero" | "grid" | "list" | "generic";
+
+function Skeleton({ shape }: { shape: Shape }) {
+  switch (shape) {
+    case "hero":
+      return <HeroSkeleton />;
+    case "grid":
+      return <GridSkeleton />;
+    case "list":
+      return <ListSkeleton />;
+    default:
+      return <GenericSkeleton />;
+  }
+}
 
 /** Skeletons by route pattern; the first match wins. */
 export const routePlaceholders: readonly (readonly [string, Shape])[] = [
-  ["/home", GridSkeleton],
-  ["/discover", GridSkeleton],
-  ["/search", GridSkeleton],
-  ["/library", GridSkeleton],
-  ["/folder/:id", HeroSkeleton],
-  ["/liked", HeroSkeleton],
-  ["/recents", ListSkeleton],
-  ["/queue", ListSkeleton],
-  ["/playlist/:id/dna", GenericSkeleton],
-  ["/playlist/:id", HeroSkeleton],
-  ["/album/:id", HeroSkeleton],
-  ["/artist/:id", HeroSkeleton],
-  ["/track/:id", HeroSkeleton],
-  ["/genre/:slug", GridSkeleton],
-  ["/user/:handle", HeroSkeleton],
-  ["/stats", ListSkeleton],
-  ["/account", ListSkeleton],
-  ["/capsule", GridSkeleton],
-  ["/friends", ListSkeleton],
-  ["/jam", ListSkeleton],
-  ["/blend", GridSkeleton],
-  ["/import", ListSkeleton],
-  ["/downloads", ListSkeleton],
-  ["/onboarding", GridSkeleton],
+  ["/home", "grid"],
+  ["/discover", "grid"],
+  ["/search", "grid"],
+  ["/library", "grid"],
+  ["/folder/:id", "hero"],
+  ["/liked", "hero"],
+  ["/recents", "list"],
+  ["/queue", "list"],
+  ["/playlist/:id/dna", "generic"],
+  ["/playlist/:id", "hero"],
+  ["/album/:id", "hero"],
+  ["/artist/:id", "hero"],
+  ["/track/:id", "hero"],
+  ["/genre/:slug", "grid"],
+  ["/user/:handle", "hero"],
+  ["/stats", "list"],
+  ["/account", "list"],
+  ["/capsule", "grid"],
+  ["/friends", "list"],
+  ["/jam", "list"],
+  ["/blend", "grid"],
+  ["/import", "list"],
+  ["/downloads", "list"],
+  ["/onboarding", "grid"],
 ];
 
 export function placeholderFor(path: string): Shape {
-  return routePlaceholders.find(([pattern]) => matchesPattern(pattern, path))?.[1] ?? GenericSkeleton;
+  return routePlaceholders.find(([pattern]) => matchesPattern(pattern, path))?.[1] ?? "generic";
 }
 
 /** The loading fallback of every screen: the skeleton of the current route. */
 export function RouteFallback() {
   const { pathname } = useLocation();
-  const Shape = placeholderFor(pathname);
   return (
     <div aria-busy="true" aria-label="Loading" className="animate-pulse px-8 pb-16 pt-6" data-testid="route-fallback">
-      <Shape />
+      <Skeleton shape={placeholderFor(pathname)} />
     </div>
   );
 }

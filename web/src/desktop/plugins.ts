@@ -66,12 +66,10 @@ let permission: Promise<boolean> | null = null;
 async function decidePermission(): Promise<boolean> {
   const pagePermission = typeof Notification === "undefined" ? "default" : Notification.permission;
   if (pagePermission === "granted") return true;
-  let granted = false;
-  try {
-    granted = (await invoke<unknown>("plugin:notification|is_permission_granted")) === true;
-  } catch {
-    granted = false;
-  }
+  const granted = await invoke<unknown>("plugin:notification|is_permission_granted").then(
+    (answer) => answer === true,
+    () => false,
+  );
   if (granted) return true;
   try {
     return (await invoke<unknown>("plugin:notification|request_permission")) === "granted";

@@ -51,10 +51,10 @@ let container: HTMLElement;
 let client: QueryClient;
 let seen: { session: SessionValue; path: string };
 
-function Probe() {
+function Probe({ onRender }: { onRender: (value: typeof seen) => void }) {
   const session = useSession();
   const location = useLocation();
-  seen = { session, path: location.pathname + location.search };
+  onRender({ session, path: location.pathname + location.search });
   return null;
 }
 
@@ -63,7 +63,7 @@ async function mount(path: string) {
     root.render(
       <MemoryRouter initialEntries={[path]} useTransitions={false}>
         <SessionProvider client={client}>
-          <Probe />
+          <Probe onRender={(value) => (seen = value)} />
         </SessionProvider>
       </MemoryRouter>,
     );

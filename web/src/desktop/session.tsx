@@ -2,7 +2,17 @@
 // in, keeps the answer for the screens (`useSession`), applies the route guard,
 // and follows sign-ins and sign-outs made in this window.
 
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from "react";
 import { useLocation, useNavigate } from "react-router";
 import type { QueryClient } from "@tanstack/react-query";
 import { SessionUser } from "../api/account-contracts";
@@ -96,12 +106,14 @@ export function SessionProvider({ children, client = pageQueryClient }: SessionP
   const navigate = useNavigate();
   const location = useLocation();
   const [state, setState] = useState<SessionState>({ status: "loading", user: null });
+  // Only `commit` changes the state, and it keeps this copy in step for the callbacks.
   const stateRef = useRef(state);
-  stateRef.current = state;
   const pathRef = useRef(location.pathname);
-  pathRef.current = location.pathname;
   const navigateRef = useRef(navigate);
-  navigateRef.current = navigate;
+  useLayoutEffect(() => {
+    pathRef.current = location.pathname;
+    navigateRef.current = navigate;
+  }, [location.pathname, navigate]);
 
   const commit = useCallback((next: SessionState) => {
     stateRef.current = next;
@@ -145,12 +157,10 @@ export function SessionProvider({ children, client = pageQueryClient }: SessionP
     void (async () => {
       const cached = cachedSessionUser();
       if (cached !== null) {
-        let hasSession = false;
-        try {
-          hasSession = (await invokeCommand<unknown>("auth_has_session")) === true;
-        } catch {
-          hasSession = false;
-        }
+        const hasSession = await invokeCommand<unknown>("auth_has_session").then(
+          (answer) => answer === true,
+          () => false,
+        );
         if (!active) return;
         if (hasSession) {
           hydrateStartupCache(client, cached.id);
