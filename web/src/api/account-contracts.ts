@@ -799,15 +799,6 @@ export type PlaylistDna = z.infer<typeof PlaylistDna>;
 // ---------------------------------------------------------------------------
 // Native session status (the sign-in commands' answer)
 
-/** The signed-in user as the native session reports it. */
-export const SessionUser = record({
-  id: text(),
-  email: text(),
-  displayName: nullable(text()),
-  handle: nullable(text()),
-  avatarUrl: nullable(text()),
-  role: text(),
-  tier: text(),
-  onboardedAt: nullable(text()),
-});
+/** The signed-in user as the native session reports it: the "me" user with its onboarding time. */
+export const SessionUser = MeUser.omit({ bannerUrl: true }).extend({ onboardedAt: nullable(text()) });
 export type SessionUser = z.infer<typeof SessionUser>;

@@ -1,12 +1,11 @@
-// @vitest-environment jsdom
-import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { MemoryRouter, useLocation } from "react-router";
+import { act } from "@testing-library/react";
+import { useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { QueryClient } from "@tanstack/react-query";
+import type { QueryClient } from "@tanstack/react-query";
 import { cachedAccessToken, tokenProvider } from "../api/tokens";
 import { setPostSignInPath } from "../app/paths";
 import { flushPromises, installFakeBridge, type FakeBridge } from "../test/fake-bridge";
+import { createTestQueryClient, renderWithProviders } from "../test/render";
 import { notifyAuthChanged, SESSION_RETRY_MS, SessionProvider, useSession, type SessionValue } from "./session";
 
 const startup = vi.hoisted(() => ({
@@ -23,8 +22,6 @@ vi.mock("../query/startup-cache", () => ({
   hydrateStartupCache: (_client: unknown, id: string) => startup.hydrated.push(id),
   persistStartupCache: () => () => {},
 }));
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 const user = (id: string, onboardedAt: string | null = "2026-01-01T00:00:00Z") => ({
   id,
@@ -46,9 +43,8 @@ const me = (id: string) => ({
 const signedIn = (id: string) => ({ signedIn: true, user: user(id), me: me(id), accessToken: `token-${id}` });
 
 let bridge: FakeBridge;
-let root: Root;
-let container: HTMLElement;
 let client: QueryClient;
+let unmount: (() => void) | undefined;
 let seen: { session: SessionValue; path: string };
 
 function Probe({ onRender }: { onRender: (value: typeof seen) => void }) {
@@ -60,13 +56,12 @@ function Probe({ onRender }: { onRender: (value: typeof seen) => void }) {
 
 async function mount(path: string) {
   await act(async () => {
-    root.render(
-      <MemoryRouter initialEntries={[path]} useTransitions={false}>
-        <SessionProvider client={client}>
-          <Probe onRender={(value) => (seen = value)} />
-        </SessionProvider>
-      </MemoryRouter>,
-    );
+    ({ unmount } = renderWithProviders(
+      <SessionProvider client={client}>
+        <Probe onRender={(value) => (seen = value)} />
+      </SessionProvider>,
+      { route: path, queryClient: client },
+    ));
   });
 }
 
@@ -78,16 +73,15 @@ async function settle() {
 
 beforeEach(() => {
   bridge = installFakeBridge();
-  client = new QueryClient();
-  container = document.createElement("div");
-  root = createRoot(container);
+  client = createTestQueryClient();
   startup.cachedUser = null;
   startup.cleared = 0;
   startup.hydrated = [];
 });
 
 afterEach(async () => {
-  await act(async () => root.unmount());
+  unmount?.();
+  unmount = undefined;
   bridge.uninstall();
   vi.useRealTimers();
 });
