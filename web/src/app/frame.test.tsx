@@ -1,4 +1,4 @@
-import { screen } from "@testing-library/react";
+import { fireEvent, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { renderWithProviders } from "../test/render";
 import { LoadState, ScreenErrorBoundary } from "./fallbacks";
@@ -7,13 +7,13 @@ import { accountInitial } from "./layout/AccountMenu";
 import type { JamSummary } from "../query/queries";
 
 describe("LoadState", () => {
-  it("shows the route skeleton, then the error with a retry, then the content", async () => {
+  it("shows the route skeleton, then the error with a retry, then the content", () => {
     const retry = vi.fn();
-    const { rerender, user } = renderWithProviders(<LoadState isLoading>content</LoadState>, { route: "/album/x" });
+    const { rerender } = renderWithProviders(<LoadState isLoading>content</LoadState>, { route: "/album/x" });
     expect(screen.getByTestId("route-fallback")).toBeTruthy();
     rerender(<LoadState isLoading={false} error={new Error("")} onRetry={retry}>content</LoadState>);
     expect(screen.getByRole("alert").textContent).toContain("Something went wrong.");
-    await user.click(screen.getByRole("button", { name: "Try again" }));
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
     expect(retry).toHaveBeenCalledOnce();
     rerender(<LoadState isLoading={false} error={{ message: "Connection lost." }}>content</LoadState>);
     expect(screen.getByRole("alert").textContent).toBe("Connection lost.");
@@ -24,14 +24,14 @@ describe("LoadState", () => {
 });
 
 describe("ScreenErrorBoundary", () => {
-  it("keeps a throwing screen inside the frame and mounts it anew on Try again", async () => {
+  it("keeps a throwing screen inside the frame and mounts it anew on Try again", () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     let fail = true;
     function Screen() {
       if (fail) throw new Error("boom");
       return <p>screen</p>;
     }
-    const { user } = renderWithProviders(
+    renderWithProviders(
       <>
         <header>title bar</header>
         <ScreenErrorBoundary>
@@ -42,7 +42,7 @@ describe("ScreenErrorBoundary", () => {
     expect(screen.getByText("Something went wrong.")).toBeTruthy();
     expect(screen.getByText("title bar")).toBeTruthy();
     fail = false;
-    await user.click(screen.getByRole("button", { name: "Try again" }));
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
     expect(screen.getByText("screen")).toBeTruthy();
   });
 });

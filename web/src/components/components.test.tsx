@@ -1,4 +1,4 @@
-import { screen } from "@testing-library/react";
+import { fireEvent, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { Route, Routes, useLocation } from "react-router";
 import { SERVICE_ORIGIN } from "../config";
@@ -30,8 +30,8 @@ describe("AppLink", () => {
     }
   });
 
-  it("navigates in the app for known paths and '/'", async () => {
-    const { user } = renderWithProviders(
+  it("navigates in the app for known paths and '/'", () => {
+    renderWithProviders(
       <>
         <AppLink href="/album/abc">album</AppLink>
         <AppLink href="/">root</AppLink>
@@ -42,26 +42,26 @@ describe("AppLink", () => {
       { route: "/home" },
     );
     expect(screen.getByRole("link", { name: "album" }).getAttribute("target")).toBeNull();
-    await user.click(screen.getByRole("link", { name: "album" }));
+    fireEvent.click(screen.getByRole("link", { name: "album" }));
     expect(screen.getByTestId("where").textContent).toBe("/album/abc");
-    await user.click(screen.getByRole("link", { name: "root" }));
+    fireEvent.click(screen.getByRole("link", { name: "root" }));
     expect(screen.getByTestId("where").textContent).toBe("/");
   });
 });
 
 describe("Modal", () => {
-  it("locks the page's scrolling while open; Escape and the backdrop close it", async () => {
+  it("locks the page's scrolling while open; Escape and the backdrop close it", () => {
     const onClose = vi.fn();
-    const { user, rerender } = renderWithProviders(
+    const { rerender } = renderWithProviders(
       <Modal isOpen onClose={onClose} title="Keyboard shortcuts">
         <p>rows</p>
       </Modal>,
     );
     expect(screen.getByRole("dialog", { name: "Keyboard shortcuts" })).toBeTruthy();
     expect(document.body.style.overflow).toBe("hidden");
-    await user.keyboard("{Escape}");
-    await user.click(screen.getByTestId("modal-backdrop"));
-    await user.click(screen.getByRole("button", { name: "Close" }));
+    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.click(screen.getByTestId("modal-backdrop"));
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
     expect(onClose).toHaveBeenCalledTimes(3);
     rerender(<Modal isOpen={false} onClose={onClose} />);
     expect(screen.queryByRole("dialog")).toBeNull();
