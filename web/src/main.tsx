@@ -12,6 +12,10 @@ if (import.meta.env.VITE_QUORVANE_TEST_HOOKS === "1") {
 }
 
 ensureDeviceId();
+// The window opens the page as "/index.html"; to the client that is its root path.
+if (window.location.pathname === "/index.html") {
+  window.history.replaceState(window.history.state, "", `/${window.location.search}${window.location.hash}`);
+}
 recordEntryPath(window.location.pathname);
 
 const container = document.getElementById("root");
