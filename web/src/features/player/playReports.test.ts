@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { PlayLog } from "../../api/contracts";
-import { PlayReporter, listenerTimeZone } from "./playReports";
+import { PlayReporter, listenerTimeZone, playLoggedStore } from "./playReports";
 import { track } from "./testing";
 
 function setup(accept = true) {
@@ -108,4 +108,12 @@ describe("PlayReporter", () => {
   ])("listenerTimeZone with %s", (_, read, expected) => {
     expect(listenerTimeZone(read)).toBe(expected);
   });
+});
+
+it("the play-logged counter counts up from 0", () => {
+  const start = playLoggedStore.getState().version;
+  expect(start).toBe(0);
+  playLoggedStore.getState().markPlayLogged();
+  playLoggedStore.getState().markPlayLogged();
+  expect(playLoggedStore.getState().version).toBe(2);
 });

@@ -3,6 +3,7 @@
 // when it ends or is left.
 
 import type { PlayLog, Track } from "../../api/contracts";
+import { createStore } from "zustand/vanilla";
 import { logPlay } from "../../api/endpoints";
 import type { PlaybackContext, RepeatMode, ShuffleMode } from "./store";
 
@@ -159,3 +160,9 @@ export class PlayReporter {
 export async function sendPlayLog(body: PlayLog): Promise<boolean> {
   return (await logPlay(body)).ok;
 }
+
+/** Counts the reports the service took, so lists of recent plays know to reload. */
+export const playLoggedStore = createStore<{ version: number; markPlayLogged: () => void }>()((set) => ({
+  version: 0,
+  markPlayLogged: () => set((state) => ({ version: state.version + 1 })),
+}));
