@@ -1,21 +1,51 @@
 #!/usr/bin/env bash
-# Starts the fake service on loopback and the development build of the app against it.
-# Without a display the app runs in a private X server (Xvfb) with a window manager.
+# Starts the fake service on a free loopback port and the development build of the app against it
+# (a test build takes the service origin from QUORVANE_TEST_SERVICE_ORIGIN), so it can run beside
+# `make test` or another checkout. Without a display the app runs in a private desktop session
+# (Xvfb, a window manager, a session bus with an unlocked keyring, as a desktop login has one), and
+# listens on a test control socket in a fresh private folder under $XDG_RUNTIME_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 shift || true
 cd "$here"
 
-(cd tests && exec node --import tsx fake-service/src/main.ts --port 47831) &
+fake_log=$(mktemp)
+private=""
+(cd tests && exec node --import tsx fake-service/src/main.ts --port 0) >"$fake_log" &
 fake=$!
-trap 'kill $fake 2>/dev/null || true' EXIT
-sleep 1
+cleanup() {
+  kill "$fake" 2>/dev/null || true
+  rm -f "$fake_log"
+  if [ -n "$private" ]; then rm -rf "$private"; fi
+}
+trap cleanup EXIT
+
+origin=""
+for _ in $(seq 1 300); do
+  origin=$(sed -n 's/^listening //p' "$fake_log" | head -n1)
+  [ -n "$origin" ] && break
+  kill -0 "$fake" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$origin" ]; then
+  echo "run-dev: the fake service did not start" >&2
+  cat "$fake_log" >&2
+  exit 1
+fi
+echo "run-dev: fake service at $origin (demo account: demo@quorvane.test / correct horse battery)"
+export QUORVANE_TEST_SERVICE_ORIGIN="$origin"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  base=${XDG_RUNTIME_DIR:-}
+  if [ -z "$base" ] || [ ! -d "$base" ] || [ ! -w "$base" ]; then base=${TMPDIR:-/tmp}; fi
+  private=$(mktemp -d "$base/quorvane-dev.XXXXXX")  # mode 0700
+  socket="$private/control.sock"
   echo "run-dev: no display found; running the app in a private X server (Xvfb)."
-  echo "run-dev: the test control socket is at /tmp/quorvane-dev.sock (try: $build/quorvane-ctl /tmp/quorvane-dev.sock 'document.title')"
-  QUORVANE_TEST_CONTROL=/tmp/quorvane-dev.sock tests/e2e/session.sh "$build/quorvane-desktop" "$@"
+  echo "run-dev: the test control socket is $socket (try: $build/quorvane-ctl $socket 'document.title')"
+  QUORVANE_TEST_CONTROL="$socket" \
+    QUORVANE_DEV_KEYRING="$here/$build/dev-keyring" QUORVANE_DEV_KEYRING_RUN="$private/keyring" \
+    tests/e2e/session.sh scripts/with-dev-keyring.sh "$build/quorvane-desktop" "$@"
 else
   "$build/quorvane-desktop" "$@"
 fi

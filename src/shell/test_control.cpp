@@ -5,9 +5,11 @@
 #include <gio/gunixsocketaddress.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace shell {
 namespace {
@@ -90,19 +92,46 @@ gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, g
 
 }  // namespace
 
+GSocketService* listen_on_control_socket(const std::string& path, std::string& error) {
+  // Whatever already stands at the path stays: the program removes nothing it did not create.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    error = "something already exists at " + path;
+    return nullptr;
+  }
+  GSocketService* service = g_socket_service_new();
+  GSocketAddress* address = g_unix_socket_address_new(path.c_str());
+  GError* raw = nullptr;
+  bool listening = g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
+                                                 G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &raw);
+  g_object_unref(address);
+  if (!listening) {
+    error = raw ? raw->message : "cannot listen";
+    g_clear_error(&raw);
+    g_object_unref(service);
+    return nullptr;
+  }
+  // Only this user may connect (the folder, normally $XDG_RUNTIME_DIR, is private too).
+  if (::chmod(path.c_str(), 0600) != 0) {
+    error = "cannot make the socket private";
+    g_socket_service_stop(service);
+    g_socket_listener_close(G_SOCKET_LISTENER(service));
+    g_object_unref(service);
+    ::unlink(path.c_str());  // created just now by this process
+    return nullptr;
+  }
+  return service;
+}
+
 void start_test_control(WebKitWebView* view) {
   const char* path = std::getenv("QUORVANE_TEST_CONTROL");
   if (!path || !*path) return;
-  unlink(path);
-  GSocketService* service = g_socket_service_new();
-  GSocketAddress* address = g_unix_socket_address_new(path);
-  GError* error = nullptr;
-  if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
-                                     G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
-    g_printerr("test control: cannot listen on %s: %s\n", path, error->message);
-    g_clear_error(&error);
+  std::string error;
+  GSocketService* service = listen_on_control_socket(path, error);
+  if (!service) {
+    g_printerr("test control: cannot listen on %s: %s\n", path, error.c_str());
+    return;
   }
-  g_object_unref(address);
   g_signal_connect(service, "incoming", G_CALLBACK(on_incoming), view);
   g_socket_service_start(service);
 }
