@@ -8,6 +8,7 @@ declare module "vitest" {
   export interface ProvidedContext {
     pageUrl: string;
     fakeServiceUrl: string;
+    fakeControlUrl: string;
   }
 }
 
@@ -25,6 +26,7 @@ export default async function setup(project: TestProject) {
   const site = await startStaticServer(DIST, contentSecurityPolicy(DIST, LOOPBACK_SERVICE, LOOPBACK_WS));
   project.provide("pageUrl", site.url);
   project.provide("fakeServiceUrl", service.url);
+  project.provide("fakeControlUrl", service.controlUrl);
   return async () => {
     await site.close();
     await service.stop();
