@@ -20,4 +20,8 @@ std::chrono::milliseconds secret_service_deadline();
 // back to the file vault (file_vault::dir()) when the Secret Service cannot keep the token.
 TokenStore system_token_store(std::string account);
 
+// Whether the last read of the Secret Service found the token's item locked after asking to unlock
+// it (the user dismissed the prompt). A later read that finds it unlocked, or a stored token, clears it.
+bool unlock_refused();
+
 }  // namespace auth

@@ -32,28 +32,7 @@ std::string run(const std::string& command) {
   return out;
 }
 
-// An unlocked Secret Service on this session's bus, as a desktop session has one; or, locked, one
-// whose default collection asks to be unlocked through a prompt (gcr's, on this session's X server)
-// that nobody answers.
-struct Keyring {
-  e2e::TempDir dir;
-  explicit Keyring(bool locked = false) {
-    const auto d = dir.path().string();
-    std::string cmd = "mkdir -p " + d + "/data " + d + "/run && chmod 700 " + d + "/run && printf keyring-pw | HOME=" + d +
-                      " XDG_DATA_HOME=" + d + "/data XDG_RUNTIME_DIR=" + d +
-                      "/run gnome-keyring-daemon --unlock --components=secrets >/dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    if (locked) {
-      // The bus starts gcr's prompter on demand; let it show on this session's X server (elsewhere
-      // it cannot start, and a prompt that cannot be shown is dismissed at once).
-      EXPECT_EQ(std::system("dbus-update-activation-environment DISPLAY GDK_BACKEND >/dev/null 2>&1"), 0);
-      EXPECT_EQ(std::system("gdbus call --session --dest org.freedesktop.secrets --object-path "
-                            "/org/freedesktop/secrets --method org.freedesktop.Secret.Service.Lock "
-                            "\"['/org/freedesktop/secrets/collection/login']\" >/dev/null"),
-                0);
-    }
-  }
-};
+using e2e::Keyring;
 
 // Starts a command in the page and keeps its outcome in window.__auth[name].
 std::string start(const std::string& name, const std::string& command, const std::string& args) {

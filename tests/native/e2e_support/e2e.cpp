@@ -145,6 +145,23 @@ std::string recording_browser(const fs::path& log_file) {
   return "printf '%s\\n' \"$1\" >> '" + log_file.string() + "'\n";
 }
 
+Keyring::Keyring(bool locked) {
+  const auto d = dir_.path().string();
+  std::string cmd = "mkdir -p " + d + "/data " + d + "/run && chmod 700 " + d + "/run && printf keyring-pw | HOME=" + d +
+                    " XDG_DATA_HOME=" + d + "/data XDG_RUNTIME_DIR=" + d +
+                    "/run gnome-keyring-daemon --unlock --components=secrets >/dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  if (locked) {
+    // The bus starts gcr's prompter on demand; let it show on this session's X server (elsewhere it
+    // cannot start, and a prompt that cannot be shown is dismissed at once).
+    EXPECT_EQ(std::system("dbus-update-activation-environment DISPLAY GDK_BACKEND >/dev/null 2>&1"), 0);
+    EXPECT_EQ(std::system("gdbus call --session --dest org.freedesktop.secrets --object-path "
+                          "/org/freedesktop/secrets --method org.freedesktop.Secret.Service.Lock "
+                          "\"['/org/freedesktop/secrets/collection/login']\" >/dev/null"),
+              0);
+  }
+}
+
 std::vector<std::string> read_lines(const fs::path& file) {
   std::vector<std::string> lines;
   std::ifstream in(file);

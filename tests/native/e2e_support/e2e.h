@@ -86,6 +86,17 @@ class App {
   std::string buffer_;
 };
 
+// An unlocked Secret Service (gnome-keyring) on this session's bus, as a desktop login has one; or,
+// locked, one whose default collection asks to be unlocked through a prompt (gcr's, shown on this
+// session's X server) that nobody answers.
+class Keyring {
+ public:
+  explicit Keyring(bool locked = false);
+
+ private:
+  TempDir dir_;
+};
+
 // The service origin of this test process: loopback on a port that was free when first asked for.
 // Every App is started with it (QUORVANE_TEST_SERVICE_ORIGIN) and the fake service listens there,
 // so tests never depend on a fixed port and can run beside `make run` or another checkout.
