@@ -4,7 +4,6 @@
 SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
-FAKE_PORT := 47831
 
 .PHONY: deps build run test test-native test-web bench release clean
 
@@ -23,7 +22,7 @@ run: build
 	@bash scripts/run-dev.sh $(BUILD)
 
 test: build
-	@bash scripts/test-all.sh $(BUILD)
+	@JOBS=$(JOBS) bash scripts/test-all.sh $(BUILD)
 
 bench: build
 	@bash bench/run.sh $(BUILD)
