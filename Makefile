@@ -5,7 +5,7 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-native test-web bench release clean
+.PHONY: deps build run test test-native test-web bench release screenshots clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -23,6 +23,9 @@ run: build
 
 test: build
 	@JOBS=$(JOBS) bash scripts/test-all.sh $(BUILD)
+
+screenshots: build
+	@bash scripts/screenshots.sh $(BUILD)
 
 bench: build
 	@bash bench/run.sh $(BUILD)

@@ -10,29 +10,15 @@ build=${1:-build}
 shift || true
 cd "$here"
 
-fake_log=$(mktemp)
+source scripts/fake-service.sh
 private=""
-(cd tests && exec node --import tsx fake-service/src/main.ts --port 0) >"$fake_log" &
-fake=$!
 cleanup() {
-  kill "$fake" 2>/dev/null || true
-  rm -f "$fake_log"
+  stop_fake_service
   if [ -n "$private" ]; then rm -rf "$private"; fi
 }
 trap cleanup EXIT
-
-origin=""
-for _ in $(seq 1 300); do
-  origin=$(sed -n 's/^listening //p' "$fake_log" | head -n1)
-  [ -n "$origin" ] && break
-  kill -0 "$fake" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$origin" ]; then
-  echo "run-dev: the fake service did not start" >&2
-  cat "$fake_log" >&2
-  exit 1
-fi
+start_fake_service
+origin=$FAKE_ORIGIN
 echo "run-dev: fake service at $origin (demo account: demo@quorvane.test / correct horse battery)"
 export QUORVANE_TEST_SERVICE_ORIGIN="$origin"
 

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace shell {
 namespace {
@@ -19,7 +20,10 @@ struct Connection {
   GDataInputStream* in;
   GOutputStream* out;
   WebKitWebView* view;
+  std::string snapshot_path;  // of the snapshot being taken
 };
+
+constexpr std::string_view kSnapshot = ":snapshot ";
 
 void read_next(Connection* c);
 
@@ -57,6 +61,26 @@ void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   read_next(c);
 }
 
+// ":snapshot PATH" writes what the web view shows, as PNG, to PATH; answers {"ok":true,"value":PATH}.
+void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  GError* error = nullptr;
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (!surface) {
+    reply(c, {{"ok", false}, {"error", error ? error->message : "no snapshot"}});
+    g_clear_error(&error);
+  } else {
+    cairo_status_t status = cairo_surface_write_to_png(surface, c->snapshot_path.c_str());
+    cairo_surface_destroy(surface);
+    if (status == CAIRO_STATUS_SUCCESS) {
+      reply(c, {{"ok", true}, {"value", c->snapshot_path}});
+    } else {
+      reply(c, {{"ok", false}, {"error", cairo_status_to_string(status)}});
+    }
+  }
+  read_next(c);
+}
+
 void on_line(GObject* source, GAsyncResult* result, gpointer data) {
   auto* c = static_cast<Connection*>(data);
   gsize length = 0;
@@ -69,6 +93,12 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
   g_free(line);
   if (expr.empty()) {
     read_next(c);
+    return;
+  }
+  if (expr.rfind(kSnapshot, 0) == 0) {
+    c->snapshot_path = expr.substr(kSnapshot.size());
+    webkit_web_view_get_snapshot(c->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                 on_snapshot, c);
     return;
   }
   // The expression is the test's own code; it is evaluated as written.
@@ -85,7 +115,7 @@ void read_next(Connection* c) {
 gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer view) {
   auto* c = new Connection{G_SOCKET_CONNECTION(g_object_ref(connection)),
                            g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection))),
-                           g_io_stream_get_output_stream(G_IO_STREAM(connection)), WEBKIT_WEB_VIEW(view)};
+                           g_io_stream_get_output_stream(G_IO_STREAM(connection)), WEBKIT_WEB_VIEW(view), {}};
   read_next(c);
   return TRUE;
 }

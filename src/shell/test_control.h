@@ -3,7 +3,8 @@
 // (for development runs a fresh one under $XDG_RUNTIME_DIR), the app creates a Unix socket there with
 // mode 0600 and listens on it; each line received is a JavaScript expression evaluated in the main
 // web view (a promise is awaited), answered with one line of JSON:
-// {"ok":true,"value":...} or {"ok":false,"error":"..."}.
+// {"ok":true,"value":...} or {"ok":false,"error":"..."}. The line ":snapshot PATH" instead writes what
+// the web view shows to PATH as a PNG image and answers the path.
 // An existing file at the path is never removed: the channel then stays closed.
 #include <webkit2/webkit2.h>
 
