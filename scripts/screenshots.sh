@@ -79,9 +79,10 @@ wait_for "location.protocol === 'shell:' && document.readyState === 'complete'" 
 session=""
 count=0
 while IFS='|' read -r name state route action; do
-  name=$(xargs <<<"$name"); state=$(xargs <<<"$state"); route=$(xargs <<<"$route")
-  action=$(sed 's/^ *//; s/ *$//' <<<"$action")
-  [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
+  trim() { sed 's/^[[:space:]]*//; s/[[:space:]]*$//' <<<"$1"; }
+  name=$(trim "$name")
+  if [ -z "$name" ] || [ "${name:0:1}" = "#" ]; then continue; fi
+  state=$(trim "$state"); route=$(trim "$route"); action=$(trim "$action")
   if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $name "* ]]; then continue; fi
   if [ "$state" != "$session" ]; then
     if [ "$state" = in ]; then
