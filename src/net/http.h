@@ -5,10 +5,10 @@
 // depend on a free worker, and no wait outlasts the request's time-out.
 //
 // The client speaks HTTP/1.1 and HTTP/2, trusts only the root certificates compiled into the program,
-// decodes gzip and brotli bodies, follows at most 10 redirects (never from https to http, and the
-// "authorization" header never goes to another origin), takes proxies from the usual environment
-// variables and keeps no cookies. Host names are looked up with the remembered preferred address
-// first (net/preferred.h).
+// decodes gzip and brotli bodies, follows redirects by the rules of net/redirect.h (at most 10, never
+// from https to http; the "authorization" header and any body never go to another origin), takes
+// proxies from the usual environment variables and keeps no cookies. Host names are looked up with
+// the remembered preferred address first (net/preferred.h).
 #include <chrono>
 #include <functional>
 #include <string>
@@ -29,6 +29,8 @@ struct Request {
   // Record the answering peer as the preferred address as soon as the status line and headers
   // arrive, before the body is read (account and proxied requests).
   bool remember_peer = false;
+  // Whether a redirect to another origin may be followed (never with a body). Account requests say no.
+  bool follow_cross_origin = true;
 };
 
 struct Response {

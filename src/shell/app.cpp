@@ -290,6 +290,19 @@ void report_load_for_benchmarks(WebKitWebView* view) {
                              }),
                              nullptr);
 }
+
+// The page of a test build takes the service origins this process uses from here, so that they
+// follow an origin given in the environment (see config::service_origin).
+void hand_origins_to_page(WebKitUserContentManager* content) {
+  const nlohmann::json origins{{"service", config::service_origin()},
+                               {"media", config::media_origin()},
+                               {"websocket", config::websocket_origin()}};
+  const std::string source = "window.__QUORVANE_TEST_ORIGINS__ = Object.freeze(" + origins.dump() + ");";
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
 #endif
 
 // --- the main window --------------------------------------------------------------------------
@@ -319,10 +332,7 @@ void create_main_window(GtkApplication* app) {
   GtkWindow* w = GTK_WINDOW(window);
   gtk_window_set_title(w, c.title);
   gtk_window_set_default_size(w, c.width, c.height);
-  GdkGeometry hints{};
-  hints.min_width = c.min_width;
-  hints.min_height = c.min_height;
-  gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  view::apply_size_hints(w, view::main_sizing());
   if (c.centered) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
   gtk_window_set_decorated(w, c.decorations);
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", c.dark_theme ? TRUE : FALSE, nullptr);
@@ -347,6 +357,7 @@ void create_main_window(GtkApplication* app) {
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
 #ifdef QUORVANE_TEST_HOOKS
   webkit_settings_set_enable_developer_extras(settings, TRUE);
+  hand_origins_to_page(content);
 #endif
 
   state().window = w;
@@ -355,7 +366,8 @@ void create_main_window(GtkApplication* app) {
   for (auto& hook : state().view_hooks) hook(view, content);
   attach_module_hooks(w, view, content);
 
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  // Undecorated, the window's own edges resize it.
+  gtk_container_add(GTK_CONTAINER(window), c.decorations ? GTK_WIDGET(view) : view::with_resize_edges(w, GTK_WIDGET(view)));
   webkit_web_view_load_uri(view, c.url);
   gtk_widget_show_all(window);
 #ifdef QUORVANE_TEST_HOOKS

@@ -60,7 +60,7 @@ describe("the page in headless Chromium", () => {
     await page.goto(pageUrl);
     await page.waitForFunction(() => window.__QUORVANE_TEST__ !== undefined, null, { timeout: 15_000 });
     expect(await page.evaluate(() => window.__QUORVANE_TEST__!.probeServiceHealth())).toBe(true);
-    expect(probes).toEqual(["http://127.0.0.1:47831/api/v1/health"]);
+    expect(probes).toEqual([`${fakeServiceUrl}/api/v1/health`]);
   });
 
   it("reports the service unreachable when nothing answers", async () => {
