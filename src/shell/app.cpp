@@ -122,8 +122,15 @@ void serve_embedded(SchemeRequest request, Responder respond) {
 class GtkHost final : public Host {
  public:
   bool emit(std::string_view event, const nlohmann::json& payload) override {
+    return emit_text(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+  bool emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) override {
+    return emit_text(event, payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  }
+
+  bool emit_text(std::string_view event, std::string payload_text) {
     if (!state().app) return false;
-    rt::post_main([event = std::string(event), text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)] {
+    rt::post_main([event = std::string(event), text = std::move(payload_text)] {
       WebKitWebView* view = state().view;
       if (!view) return;
       GVariantDict args;
