@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing: the Debian packages of scripts/packages.txt, Node.js when absent,
-# and the npm packages of web/ and tests/ from their lock files.
+# and the npm packages of web/ (with its linter in web/lint/) and tests/ from their lock files.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export DEBIAN_FRONTEND=noninteractive
@@ -28,4 +28,5 @@ npm_ci() {
   fi
 }
 npm_ci "$here/web"
+npm_ci "$here/web/lint"
 npm_ci "$here/tests"

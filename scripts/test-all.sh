@@ -15,7 +15,7 @@ step() {
 
 has_script() { node -e "process.exit(require('./$1/package.json').scripts?.['$2'] ? 0 : 1)"; }
 
-for s in typecheck test test:browser test:smoke; do
+for s in typecheck lint test test:browser test:smoke; do
   has_script web "$s" && step "web $s" npm --prefix web run --silent "$s"
 done
 has_script tests test:fake && step "fake service" npm --prefix tests run --silent test:fake

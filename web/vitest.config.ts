@@ -1,8 +1,25 @@
 import { defineConfig } from "vitest/config";
+import react from "@vitejs/plugin-react";
 
+// Logic tests (*.test.ts) run in Node; component and hook tests (*.test.tsx)
+// run in jsdom with React Testing Library (see src/test/render.tsx).
 export default defineConfig({
+  plugins: [react()],
   test: {
-    include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
-    environment: "node",
+    projects: [
+      {
+        extends: true,
+        test: { name: "logic", include: ["src/**/*.test.ts"], environment: "node" },
+      },
+      {
+        extends: true,
+        test: {
+          name: "dom",
+          include: ["src/**/*.test.tsx"],
+          environment: "jsdom",
+          setupFiles: ["src/test/setup-dom.ts"],
+        },
+      },
+    ],
   },
 });

@@ -15,3 +15,18 @@ inline std::string ascii_lower(std::string_view s) {
 }
 
 }  // namespace base
+
+#include <optional>
+
+namespace base {
+
+// Percent-escapes decoded to bytes (GLib's g_uri_unescape_bytes). Our rule differs from GLib's in one
+// point: a "%" not followed by two hex digits stays as written instead of failing the whole text.
+std::string percent_decode(std::string_view s);
+// The same, for text: invalid UTF-8 sequences become U+FFFD.
+std::string percent_decode_utf8(std::string_view s);
+
+// Case-insensitive equality of ASCII texts (header names, schemes): GLib's g_ascii_strcasecmp.
+bool ascii_iequal(std::string_view a, std::string_view b);
+
+}  // namespace base

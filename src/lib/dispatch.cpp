@@ -10,7 +10,6 @@
 #include "offline/cancels.h"
 #include "offline/download.h"
 #include "offline/store.h"
-#include "shell/app.h"
 #include "window/chrome.h"
 #include "window/fullscreen.h"
 #include "window/lifecycle.h"
@@ -71,11 +70,11 @@ std::vector<Command> build_table() {
       command<bool>("window_set_fullscreen", sync, {"enter"},
                     [](const Call&, bool enter) {
                       // The calling web view's window: the program has only the main one.
-                      auto error = fullscreen::window_set_fullscreen(shell::main_window(), enter);
+                      auto error = fullscreen::window_set_fullscreen(enter);
                       return error ? fail(*error) : ok();
                     }),
-      command<bool, std::array<std::uint8_t, 3>>("window_chrome", sync, {"dark", "background"},
-                                                 [](const Call&, bool dark, std::array<std::uint8_t, 3>) {
+      command<std::array<std::uint8_t, 3>, bool>("window_chrome", sync, {"background", "dark"},
+                                                 [](const Call&, std::array<std::uint8_t, 3>, bool dark) {
                                                    // The background colour is read and not used.
                                                    auto error = chrome::apply(dark);
                                                    return error ? fail(*error) : ok();

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "shell/asset.h"
+#include "assets/scope.h"
 
 namespace offline {
 
@@ -89,9 +89,9 @@ void allow_asset_access(const paths::EnvLookup& env) {
   if (!path) return;
   std::error_code ec;
   fs::create_directories(*path, ec);
-  shell::asset::allow_directory(*path);
+  assets::scope::allow_directory(*path);
   auto canonical = fs::canonical(*path, ec);
-  if (!ec) shell::asset::allow_directory(canonical);
+  if (!ec) assets::scope::allow_directory(canonical);
 }
 
 }  // namespace offline

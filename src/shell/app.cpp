@@ -15,6 +15,7 @@
 #include "shell/icon.h"
 #include "shell/scheme.h"
 #include "shell/test_control.h"
+#include "shell/view.h"
 
 namespace shell {
 namespace {
@@ -28,6 +29,12 @@ struct SchemeEntry {
 struct State {
   std::vector<SchemeEntry> schemes;
   std::vector<ViewHook> view_hooks;
+  NavigationPolicy navigation_policy;
+  std::vector<std::string> page_scripts;
+  std::function<void()> close_handler;
+#ifdef QUORVANE_TEST_HOOKS
+  std::vector<std::pair<std::string, std::function<void()>>> test_messages;
+#endif
   SecondLaunchHandler second_launch;
   SetUp set_up;
   std::vector<std::string> start_args;
@@ -167,7 +174,41 @@ class GtkHost final : public Host {
       std::_Exit(code);
     });
   }
+
+  bool has_main_window() override { return state().window != nullptr; }
+
+  void set_fullscreen(bool enter) override {
+    rt::post_main([enter] { view::set_fullscreen(state().window, enter); });
+  }
+
+  void set_dark_theme(bool dark) override {
+    rt::post_main([dark] { view::set_dark_theme(dark); });
+  }
+
+  void tune_view(const ViewTuning& tuning) override {
+    rt::post_main([tuning] { view::tune(state().view, tuning); });
+  }
 };
+
+#ifdef QUORVANE_TEST_HOOKS
+void on_test_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+}
+#endif
+
+// Wires what the modules registered (navigation policy, page scripts, close handling) to the view.
+void attach_module_hooks(GtkWindow* window, WebKitWebView* view, WebKitUserContentManager* content) {
+  auto& s = state();
+  view::guard_navigation(view, s.navigation_policy);
+  for (const auto& source : s.page_scripts) view::add_script(content, source);
+  view::on_close(window, s.close_handler);
+#ifdef QUORVANE_TEST_HOOKS
+  for (auto& [name, handler] : s.test_messages) {
+    g_signal_connect(content, ("script-message-received::" + name).c_str(), G_CALLBACK(on_test_message), &handler);
+    webkit_user_content_manager_register_script_message_handler(content, name.c_str());
+  }
+#endif
+}
 
 #ifdef QUORVANE_TEST_HOOKS
 // Benchmarks measure the cold start up to the main document's load-finished: with
@@ -244,6 +285,7 @@ void create_main_window(GtkApplication* app) {
   state().window = w;
   state().view = view;
   for (auto& hook : state().view_hooks) hook(view, content);
+  attach_module_hooks(w, view, content);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   webkit_web_view_load_uri(view, c.url);
@@ -289,6 +331,14 @@ void register_scheme(const std::string& scheme, SchemeHandler handler, SchemeOpt
   state().schemes.push_back({scheme, std::move(handler), options});
 }
 void add_view_hook(ViewHook hook) { state().view_hooks.push_back(std::move(hook)); }
+void set_navigation_policy(NavigationPolicy policy) { state().navigation_policy = std::move(policy); }
+void add_page_script(std::string source) { state().page_scripts.push_back(std::move(source)); }
+void set_close_handler(std::function<void()> handler) { state().close_handler = std::move(handler); }
+#ifdef QUORVANE_TEST_HOOKS
+void add_test_message(std::string name, std::function<void()> handler) {
+  state().test_messages.emplace_back(std::move(name), std::move(handler));
+}
+#endif
 void set_second_launch_handler(SecondLaunchHandler handler) { state().second_launch = std::move(handler); }
 const std::vector<std::string>& start_arguments() { return state().start_args; }
 GtkWindow* main_window() { return state().window; }

@@ -10,35 +10,16 @@
 #include <mutex>
 #include <vector>
 
+#include "assets/scope.h"
 #include "base/log.h"
 #include "base/runtime.h"
+#include "base/text.h"
 #include "config/app_config.h"
 
 namespace shell::asset {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Scope {
-  std::mutex m;
-  std::vector<std::string> dirs;  // absolute, without a trailing separator
-};
-Scope& scope() {
-  static Scope* s = new Scope;
-  return *s;
-}
-
-std::string without_trailing_slash(std::string s) {
-  while (s.size() > 1 && s.back() == '/') s.pop_back();
-  return s;
-}
-
-bool has_dot_dot(const fs::path& p) {
-  for (const auto& part : p) {
-    if (part == "..") return true;
-  }
-  return false;
-}
 
 SchemeResponse text_response(int status, std::string text) {
   SchemeResponse r;
@@ -65,7 +46,7 @@ std::optional<std::uint64_t> number(std::string_view s) {
 
 std::string header(const SchemeRequest& request, std::string_view name) {
   for (const auto& [k, v] : request.headers) {
-    if (g_ascii_strcasecmp(k.c_str(), std::string(name).c_str()) == 0) return v;
+    if (base::ascii_iequal(k, name)) return v;
   }
   return {};
 }
@@ -83,65 +64,6 @@ bool read_at(int fd, std::uint64_t offset, std::uint64_t length, std::string& ou
 }
 
 }  // namespace
-
-void allow_directory(const fs::path& dir) {
-  if (!dir.is_absolute()) return;
-  std::string d = without_trailing_slash(dir.lexically_normal().string());
-  std::lock_guard lock(scope().m);
-  for (const auto& existing : scope().dirs) {
-    if (existing == d) return;
-  }
-  scope().dirs.push_back(std::move(d));
-}
-
-void set_configured_scope(std::string_view pattern, const std::optional<fs::path>& local_data) {
-  constexpr std::string_view var = "$APPLOCALDATA";
-  if (!local_data || !pattern.starts_with(var) || !pattern.ends_with("/*")) return;
-  std::string rest(pattern.substr(var.size(), pattern.size() - var.size() - 2));
-  allow_directory(fs::path(local_data->string() + rest));
-}
-
-void clear_scope() {
-  std::lock_guard lock(scope().m);
-  scope().dirs.clear();
-}
-
-std::optional<std::string> path_of(std::string_view url) {
-  constexpr std::string_view prefix = "asset://localhost/";
-  if (url.size() < prefix.size() || g_ascii_strncasecmp(url.data(), prefix.data(), prefix.size()) != 0) {
-    return std::nullopt;
-  }
-  std::string_view encoded = url.substr(prefix.size());
-  encoded = encoded.substr(0, encoded.find_first_of("?#"));
-  GBytes* bytes = g_uri_unescape_bytes(std::string(encoded).c_str(), -1, nullptr, nullptr);
-  if (!bytes) return std::nullopt;
-  gsize size = 0;
-  const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string path(data ? data : "", size);
-  g_bytes_unref(bytes);
-  if (path.find('\0') != std::string::npos) return std::nullopt;
-  if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
-  return path;
-}
-
-bool in_scope(const fs::path& path) {
-  if (!path.is_absolute() || has_dot_dot(path)) return false;
-  std::error_code ec;
-  fs::path canonical = fs::canonical(path, ec);
-  if (ec) return false;
-  const std::string parent = without_trailing_slash(canonical.parent_path().string());
-  std::vector<std::string> dirs;
-  {
-    std::lock_guard lock(scope().m);
-    dirs = scope().dirs;
-  }
-  for (const auto& d : dirs) {
-    if (parent == d) return true;
-    auto canonical_dir = fs::canonical(d, ec);
-    if (!ec && parent == without_trailing_slash(canonical_dir.string())) return true;
-  }
-  return false;
-}
 
 std::optional<Range> parse_range(std::string_view value, std::uint64_t size) {
   constexpr std::string_view unit = "bytes=";
@@ -206,22 +128,22 @@ SchemeResponse serve(const SchemeRequest& request) {
     return r;
   }
   if (request.method != "GET" && request.method != "HEAD") return text_response(405, "method not allowed");
-  auto path = path_of(request.uri);
+  auto path = assets::scope::path_of(request.uri);
   if (!path) return text_response(400, "not an asset address");
-  if (has_dot_dot(*path)) return text_response(403, "forbidden");
-
-  std::error_code ec;
-  fs::path canonical = fs::canonical(*path, ec);
-  if (ec) return text_response(ec == std::errc::no_such_file_or_directory ? 404 : 403, ec == std::errc::no_such_file_or_directory ? "not found" : "forbidden");
-  if (!in_scope(*path)) return text_response(403, "forbidden");
-
-  // The canonical path holds no link; O_NOFOLLOW keeps a link swapped in since from being followed.
-  int fd = open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return text_response(errno == ENOENT ? 404 : 403, errno == ENOENT ? "not found" : "forbidden");
+  // The scope is decided on the text before the file system is touched; outside it, whether a file
+  // exists there or not, the answer is the same.
+  auto opened = assets::scope::open_file(*path);
+  switch (opened.outcome) {
+    case assets::scope::Outcome::opened: break;
+    case assets::scope::Outcome::outside:
+    case assets::scope::Outcome::refused: return text_response(403, "forbidden");
+    case assets::scope::Outcome::missing: return text_response(404, "not found");
+  }
+  const int fd = opened.fd;
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
     close(fd);
-    return text_response(404, "not found");
+    return text_response(500, "the file could not be read");
   }
   const auto size = static_cast<std::uint64_t>(st.st_size);
   std::string head;
@@ -243,7 +165,7 @@ SchemeResponse serve(const SchemeRequest& request) {
     last = range->last;
     partial = true;
   }
-  r.content_type = content_type(canonical.string(), head);
+  r.content_type = content_type(*path, head);
   std::uint64_t length = size == 0 ? 0 : last - first + 1;
   if (!read_at(fd, first, length, r.body)) {
     close(fd);

@@ -10,7 +10,7 @@
 #include "base/runtime.h"
 #include "config/app_config.h"
 #include "shell/app.h"
-#include "shell/bridge_plugins.h"
+#include "shell/plugins/plugins.h"
 
 namespace shell {
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
-// The narrow interface through which module code reaches the window shell, so modules can be tested
-// without a window. The real implementation lives in src/shell/app.cpp; tests provide their own.
+// The narrow interface through which module code reaches the window shell, so modules keep their
+// decisions testable without a window. The real implementation lives in src/shell (the only place
+// that wires GTK and WebKit); tests provide their own hosts.
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -10,6 +11,15 @@
 #include <string_view>
 
 namespace shell {
+
+// The web engine's cache model, as WebKit orders it.
+enum class CacheModel { document_viewer, web_browser, document_browser };
+
+// Engine settings of the main web view that the program sets once at start.
+struct ViewTuning {
+  CacheModel cache_model = CacheModel::web_browser;
+  bool page_cache = true;  // the back-forward cache
+};
 
 class Host {
  public:
@@ -30,10 +40,42 @@ class Host {
 
   // Ends the event loop and the process with `code`.
   virtual void exit(int code) = 0;
+
+  // --- the main window and its web view: requests are carried out on the main thread, in the order
+  // they were made; safe from any thread. A host without a window does nothing.
+
+  // Whether the main window exists.
+  virtual bool has_main_window() { return false; }
+  // Fullscreen on or off; entering a window that is already fullscreen changes nothing.
+  virtual void set_fullscreen(bool /*enter*/) {}
+  // The window's light or dark theme (its frame and the toolkit's own widgets).
+  virtual void set_dark_theme(bool /*dark*/) {}
+  // Applies engine settings to the main web view.
+  virtual void tune_view(const ViewTuning& /*tuning*/) {}
 };
 
 // The process-wide host; set once by the application before the event loop starts.
 Host* host();
 void set_host(Host* h);
+
+// --- hooks that modules register before the main window is created (call from `run`) ----------
+
+// Decides every navigation of the main web view: true lets it load. A new-window request never opens
+// a window; its target is still handed to the policy (which may open it elsewhere). Main thread.
+using NavigationPolicy = std::function<bool(const std::string& uri)>;
+void set_navigation_policy(NavigationPolicy policy);
+
+// A script injected into the main frame of the main web view at document start, in the order added.
+void add_page_script(std::string source);
+
+// Called on the main thread when the main window is asked to close (the window manager's close or
+// the page's); the window itself is never destroyed.
+void set_close_handler(std::function<void()> handler);
+
+#ifdef QUORVANE_TEST_HOOKS
+// Test builds only: `handler` runs on the main thread when the page posts to
+// window.webkit.messageHandlers.<name>.
+void add_test_message(std::string name, std::function<void()> handler);
+#endif
 
 }  // namespace shell

@@ -1,29 +1,14 @@
 #include "window/chrome.h"
 
-#include <gtk/gtk.h>
-
-#include "base/runtime.h"
-#include "shell/app.h"
+#include "shell/host.h"
 
 namespace chrome {
 
 std::optional<std::string> apply(bool dark) {
-  if (!shell::main_window()) return std::string("no main window");
-  // The program has one window, so the application-wide preference is that window's theme.
-  rt::post_main([dark] {
-    if (GtkSettings* settings = gtk_settings_get_default()) {
-      g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
-    }
-  });
+  shell::Host* host = shell::host();
+  if (!host || !host->has_main_window()) return std::string("no main window");
+  host->set_dark_theme(dark);
   return std::nullopt;
-}
-
-bool is_dark() {
-  gboolean dark = FALSE;
-  if (GtkSettings* settings = gtk_settings_get_default()) {
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
-  }
-  return dark;
 }
 
 }  // namespace chrome

@@ -9,7 +9,4 @@ namespace chrome {
 // the main loop.
 std::optional<std::string> apply(bool dark);
 
-// The theme in effect now: true for dark (main thread).
-bool is_dark();
-
 }  // namespace chrome

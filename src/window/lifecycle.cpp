@@ -12,11 +12,6 @@
 namespace lifecycle {
 namespace {
 
-gboolean on_delete_event(GtkWidget* widget, GdkEvent*, gpointer) {
-  gtk_widget_hide(widget);
-  return TRUE;  // the window stays alive with its web view; playback and page state go on
-}
-
 void quit_after_delay() {
   std::this_thread::sleep_for(kQuitGrace);
   app_quit();
@@ -45,21 +40,9 @@ void quit() {
   }
 }
 
-void hide_on_close(GtkWindow* window) {
-  if (window) g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), nullptr);
+void on_close_request() {
+  // The window stays alive with its web view; playback and page state go on.
+  if (shell::Host* h = shell::host()) h->hide_main();
 }
 
 }  // namespace lifecycle
-
-#ifdef QUORVANE_TEST_HOOKS
-namespace lifecycle {
-namespace {
-void on_test_quit(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) { quit(); }
-}  // namespace
-
-void install_test_quit(WebKitWebView*, WebKitUserContentManager* content) {
-  g_signal_connect(content, "script-message-received::quorvaneTestQuit", G_CALLBACK(on_test_quit), nullptr);
-  webkit_user_content_manager_register_script_message_handler(content, "quorvaneTestQuit");
-}
-}  // namespace lifecycle
-#endif

@@ -1,8 +1,6 @@
 #pragma once
 // Closing and quitting. Closing the main window only hides it; the program ends either at once
 // (app_quit) or after a grace period in which the page can finish (quit).
-#include <gtk/gtk.h>
-
 #include <chrono>
 
 namespace lifecycle {
@@ -17,16 +15,13 @@ void app_quit();
 // status 0 after the grace period; at once when the event cannot be sent.
 void quit();
 
-// A close request (the window manager's close) hides the window instead of destroying it.
-void hide_on_close(GtkWindow* window);
-
-}  // namespace lifecycle
+// A close request of the main window (the window manager's close) hides it instead of destroying it:
+// the shell's close handler.
+void on_close_request();
 
 #ifdef QUORVANE_TEST_HOOKS
-#include <webkit2/webkit2.h>
-namespace lifecycle {
-// Test builds only: the page can start `quit` (the tray's quit item) through
-// window.webkit.messageHandlers.quorvaneTestQuit.postMessage(null). A view hook.
-void install_test_quit(WebKitWebView* view, WebKitUserContentManager* content);
-}  // namespace lifecycle
+// Test builds only: the page can start `quit` (the tray's quit item) by posting to this message handler.
+inline constexpr const char* kTestQuitMessage = "quorvaneTestQuit";
 #endif
+
+}  // namespace lifecycle

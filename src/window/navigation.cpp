@@ -8,53 +8,12 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "shell/host.h"
 
 namespace navigation {
 namespace {
 
 constexpr const char* kTarget = "quorvane_desktop_lib";
-
-// Runs the guard for one target; true when the view may load it.
-bool guard_navigation(const char* uri) {
-  switch (decide(uri ? uri : "")) {
-    case Decision::allow:
-      return true;
-    case Decision::open_in_browser:
-      open_in_browser(uri);
-      return false;
-    case Decision::refuse:
-      return false;
-  }
-  return false;
-}
-
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    return FALSE;  // responses: the default handling
-  }
-  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = webkit_uri_request_get_uri(request);
-  // A new-window request never opens a window: the target goes through the guard and the view stays.
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    guard_navigation(uri);
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  if (guard_navigation(uri)) {
-    webkit_policy_decision_use(decision);
-  } else {
-    webkit_policy_decision_ignore(decision);
-  }
-  return TRUE;
-}
-
-// window.open() and targets that reach the shell without a policy decision.
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  guard_navigation(webkit_uri_request_get_uri(request));
-  return nullptr;
-}
 
 }  // namespace
 
@@ -106,13 +65,22 @@ const char* const kClickScript = R"JS((() => {
   });
 })();)JS";
 
-void guard(WebKitWebView* view, WebKitUserContentManager* content) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
-  WebKitUserScript* script = webkit_user_script_new(kClickScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+bool guard_navigation(const std::string& uri) {
+  switch (decide(uri)) {
+    case Decision::allow:
+      return true;
+    case Decision::open_in_browser:
+      open_in_browser(uri);
+      return false;
+    case Decision::refuse:
+      return false;
+  }
+  return false;
+}
+
+void guard() {
+  shell::set_navigation_policy(guard_navigation);
+  shell::add_page_script(kClickScript);
 }
 
 }  // namespace navigation

@@ -2,8 +2,6 @@
 // The navigation guard of the main web view: only the embedded client's own addresses load; a secure
 // web address goes to the user's browser instead; everything else is refused. New windows are never
 // created.
-#include <webkit2/webkit2.h>
-
 #include <string>
 #include <string_view>
 
@@ -26,8 +24,12 @@ void open_in_browser(const std::string& uri);
 // The page script that hands "_blank" and Ctrl/Shift-clicked links to the opener's open_url command.
 extern const char* const kClickScript;
 
-// Installs the guard on the view: the navigation and new-window policy, no new windows, and the click
-// script. A view hook (shell::add_view_hook).
-void guard(WebKitWebView* view, WebKitUserContentManager* content);
+// The guard of one navigation: true when the view may load `uri`; an https address is handed to the
+// browser and refused.
+bool guard_navigation(const std::string& uri);
+
+// Registers the guard with the shell: the navigation and new-window policy (no new windows) and the
+// click script. Call before the main window exists.
+void guard();
 
 }  // namespace navigation

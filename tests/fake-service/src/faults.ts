@@ -1,6 +1,6 @@
 // Failure injection and the log of received requests, both driven by the control server.
 
-export type FaultMode = 'stall' | 'reset' | 'status' | 'slow-body';
+export type FaultMode = 'stall' | 'reset' | 'status' | 'slow-body' | 'delay';
 
 export interface FaultRule {
   id: number;
@@ -13,7 +13,7 @@ export interface FaultRule {
   headers: Record<string, string>;
   /** Remaining matches; null = until cleared. */
   remaining: number | null;
-  /** slow-body: pause between chunks. */
+  /** slow-body: pause between chunks; delay: wait before answering. */
   delayMs: number;
 }
 
@@ -27,7 +27,7 @@ export interface LoggedRequest {
   time: number;
 }
 
-const MODES: readonly FaultMode[] = ['stall', 'reset', 'status', 'slow-body'];
+const MODES: readonly FaultMode[] = ['stall', 'reset', 'status', 'slow-body', 'delay'];
 const LOG_LIMIT = 2000;
 
 export class Faults {

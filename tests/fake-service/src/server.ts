@@ -107,7 +107,11 @@ async function handle(deps: AppDeps, req: IncomingMessage, res: ServerResponse):
   }
 
   const rule = deps.faults.take(method, path);
-  if (rule && rule.mode !== 'slow-body') {
+  if (rule?.mode === 'delay') {
+    // Answer normally, only later.
+    await new Promise((resolve) => setTimeout(resolve, rule.delayMs));
+    if (res.destroyed) return;
+  } else if (rule && rule.mode !== 'slow-body') {
     applyFault(rule, req, res);
     return;
   }

@@ -182,3 +182,34 @@ describe('registration and browser sign-in', () => {
     assert.equal(errorOf(unknown.body).message, 'That sign-in method is not available.');
   });
 });
+
+describe('password reset refusals', () => {
+  it('names the token state in details.reason', async () => {
+    const cases: [string, string][] = [
+      ['reset-expired-token', 'expired_token'],
+      ['reset-used-token', 'used_token'],
+      ['no-such-token', 'invalid_token'],
+    ];
+    for (const [token, reason] of cases) {
+      const r = await fake.api('/api/v1/auth/password/reset', { method: 'POST', json: { token, password: 'Another1Password' } });
+      assert.equal(r.status, 400, token);
+      assert.equal(errorOf(r.body).code, 'invalid_token', token);
+      assert.deepEqual(errorOf(r.body).details, { reason }, token);
+    }
+  });
+});
+
+describe('stored personalization', () => {
+  it('holds an appearance envelope for the demo account only', async () => {
+    await fake.ctl('/reset', {});
+    const demo = await fake.login();
+    const own = await fake.api('/api/v1/account/personalization', { token: demo.accessToken });
+    assert.equal(own.status, 200);
+    assert.equal(own.body.appearance.value.accent, 'violet');
+    assert.equal(typeof own.body.appearance.updatedAt, 'number');
+    assert.ok(own.body.appearance.updatedAt < Date.now());
+    const other = await fake.login('alex@quorvane.test');
+    const theirs = await fake.api('/api/v1/account/personalization', { token: other.accessToken });
+    assert.equal(theirs.body.appearance, null);
+  });
+});

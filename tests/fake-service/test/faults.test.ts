@@ -35,6 +35,17 @@ describe('failure injection', () => {
     assert.deepEqual((await fake.api('/api/v1/health')).body, { nope: true });
   });
 
+  it('delays an answer without changing it', async () => {
+    await fake.ctl('/fail', { path: '^/api/v1/health$', mode: 'delay', delayMs: 300, times: 1 });
+    const started = Date.now();
+    const delayed = await fake.api('/api/v1/health');
+    assert.ok(Date.now() - started >= 290);
+    assert.equal(delayed.status, 200);
+    assert.equal(delayed.body.ok, true);
+    const bad = await fake.ctl('/fail', { path: 'health', mode: 'delay', delayMs: -1 });
+    assert.equal(bad.ok, undefined);
+  });
+
   it('resets the connection', async () => {
     await fake.ctl('/fail', { path: 'health', mode: 'reset', times: 1 });
     await assert.rejects(fetch(`${fake.base}/api/v1/health`));

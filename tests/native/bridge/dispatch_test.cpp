@@ -64,8 +64,6 @@ TEST_F(RealTable, AnswersAndRejectsWithTheExactTexts) {
       {"window_set_fullscreen", json::object(), true, false,
        "invalid args `enter` for command `window_set_fullscreen`: command window_set_fullscreen missing required "
        "key enter"},
-      {"window_chrome", {{"background", {0, 0}}, {"dark", true}}, true, false,
-       "invalid args `background` for command `window_chrome`: invalid length 2, expected an array of length 3"},
       // Not commands: exact, case-sensitive names only.
       {"offline_cancel ", {{"trackId", "t"}}, false, false, nullptr},
       {"Offline_cancel", {{"trackId", "t"}}, false, false, nullptr},
@@ -111,48 +109,19 @@ TEST_F(RealTable, OfflineDirectoryFailsWithTheFailureRecordWithoutADataDirectory
   if (!saved.empty()) ::setenv("HOME", saved.c_str(), 1);
 }
 
-// A table of its own for the conversions every row shares and for the async mode.
-std::vector<dispatch::Command> test_table(std::atomic<int>& ran) {
-  using Bytes3 = std::array<std::uint8_t, 3>;
-  return {
-      command<bool>("window_set_fullscreen", Mode::sync, {"enter"},
-                    [&ran](const Call&, bool) {
-                      ++ran;
-                      return dispatch::ok();
-                    }),
-      command<Bytes3, bool>("window_chrome", Mode::sync, {"background", "dark"},
-                            [&ran](const Call&, Bytes3 b, bool dark) {
-                              ++ran;
-                              return dispatch::ok(json{b[0], b[1], b[2], dark});
-                            }),
-      command<std::string, std::uint64_t>("offline_verify", Mode::async, {"fileName", "bytes"},
-                                          [&ran](const Call& call, std::string name, std::uint64_t bytes) {
-                                            ++ran;
-                                            return dispatch::ok(json{name, bytes, call.window});
-                                          }),
-      command<>("auth_status", Mode::async, {},
-                [&ran](const Call&) {
-                  ++ran;
-                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                  return dispatch::fail("Sign in failed.");
-                }),
-  };
-}
-
-TEST(Dispatch, ConvertsArgumentsInColumnOrderAndTheFirstFailureDecides) {
-  std::atomic<int> ran{0};
-  auto table = test_table(ran);
-  const std::string fs = "invalid args `enter` for command `window_set_fullscreen`: ";
+// window_chrome reads background before dark: the first failing argument in that order is named, and
+// the colour is read but changes nothing.
+TEST(ShippedTable, WindowChromeReadsBackgroundBeforeDark) {
+  bridge_test::RecordingHost host;
+  host.window = true;
+  shell::set_host(&host);
   const std::string ch = "invalid args `background` for command `window_chrome`: ";
-  const std::string ve = "invalid args `bytes` for command `offline_verify`: ";
   const Case cases[] = {
-      {"window_set_fullscreen", {{"enter", true}}, true, true, nullptr},
-      {"window_set_fullscreen", {{"enter", "yes"}}, true, false,
-       fs + "invalid type: string \"yes\", expected a boolean"},
-      {"window_set_fullscreen", {{"enter", 1}}, true, false, fs + "invalid type: integer `1`, expected a boolean"},
-      {"window_set_fullscreen", json::object(), true, false,
-       fs + "command window_set_fullscreen missing required key enter"},
-      {"window_chrome", {{"background", {1, 2, 3}}, {"dark", true}}, true, true, json{1, 2, 3, true}},
+      {"window_chrome", {{"background", {1, 2, 3}}, {"dark", true}}, true, true, nullptr},
+      {"window_chrome", {{"background", {255, 255, 255}}, {"dark", false}}, true, true, nullptr},
+      // Nothing given: the first argument, background, is named.
+      {"window_chrome", json::object(), true, false,
+       ch + "command window_chrome missing required key background"},
       {"window_chrome", {{"background", {1, 2}}, {"dark", true}}, true, false,
        ch + "invalid length 2, expected an array of length 3"},
       {"window_chrome", {{"background", {1, 2, 3, 4}}, {"dark", true}}, true, false,
@@ -172,6 +141,58 @@ TEST(Dispatch, ConvertsArgumentsInColumnOrderAndTheFirstFailureDecides) {
        ch + "invalid type: null, expected an array of length 3"},
       {"window_chrome", {{"background", {0, 0, 0}}}, true, false,
        "invalid args `dark` for command `window_chrome`: command window_chrome missing required key dark"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.dump());
+    const size_t themes = host.themes.size();
+    auto [inv, record] = invocation(c.name, c.args);
+    ASSERT_TRUE(dispatch::dispatch_command(inv));
+    ASSERT_EQ(record->answers.size(), 1u);
+    EXPECT_EQ(record->answers[0].ok, c.ok);
+    EXPECT_EQ(record->answers[0].value, c.value);
+    if (c.ok) {
+      ASSERT_EQ(host.themes.size(), themes + 1);
+      EXPECT_EQ(host.themes.back(), c.args["dark"].get<bool>());
+    } else {
+      EXPECT_EQ(host.themes.size(), themes) << "the theme changes only when every argument converts";
+    }
+  }
+  shell::set_host(nullptr);
+}
+
+// A table of its own for the conversions every row shares and for the async mode.
+std::vector<dispatch::Command> test_table(std::atomic<int>& ran) {
+  return {
+      command<bool>("window_set_fullscreen", Mode::sync, {"enter"},
+                    [&ran](const Call&, bool) {
+                      ++ran;
+                      return dispatch::ok();
+                    }),
+      command<std::string, std::uint64_t>("offline_verify", Mode::async, {"fileName", "bytes"},
+                                          [&ran](const Call& call, std::string name, std::uint64_t bytes) {
+                                            ++ran;
+                                            return dispatch::ok(json{name, bytes, call.window});
+                                          }),
+      command<>("auth_status", Mode::async, {},
+                [&ran](const Call&) {
+                  ++ran;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                  return dispatch::fail("Sign in failed.");
+                }),
+  };
+}
+
+TEST(Dispatch, ConvertsArgumentsInColumnOrderAndTheFirstFailureDecides) {
+  std::atomic<int> ran{0};
+  auto table = test_table(ran);
+  const std::string fs = "invalid args `enter` for command `window_set_fullscreen`: ";
+  const Case cases[] = {
+      {"window_set_fullscreen", {{"enter", true}}, true, true, nullptr},
+      {"window_set_fullscreen", {{"enter", "yes"}}, true, false,
+       fs + "invalid type: string \"yes\", expected a boolean"},
+      {"window_set_fullscreen", {{"enter", 1}}, true, false, fs + "invalid type: integer `1`, expected a boolean"},
+      {"window_set_fullscreen", json::object(), true, false,
+       fs + "command window_set_fullscreen missing required key enter"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.dump());

@@ -63,6 +63,13 @@ class RecordingHost : public shell::Host {
   void focus_main() override {}
   void hide_main() override {}
   void exit(int) override {}
+  bool has_main_window() override { return window; }
+  void set_dark_theme(bool dark) override {
+    std::lock_guard lock(m);
+    themes.push_back(dark);
+  }
+  bool window = false;
+  std::vector<bool> themes;
   std::mutex m;
   std::vector<std::pair<std::string, json>> events;
 };

@@ -10,7 +10,7 @@
 namespace testing_host {
 
 struct Call {
-  std::string what;  // "emit", "focus", "hide", "exit"
+  std::string what;  // "emit", "focus", "hide", "exit", "fullscreen", "theme", "tune"
   std::string event;
   nlohmann::json payload;
   int code = 0;
@@ -23,6 +23,7 @@ class FakeHost final : public shell::Host {
   ~FakeHost() override { shell::set_host(nullptr); }
 
   bool emit_succeeds = true;
+  bool window = false;  // whether a main window exists
 
   bool emit(std::string_view event, const nlohmann::json& payload) override {
     record({"emit", std::string(event), payload});
@@ -34,6 +35,13 @@ class FakeHost final : public shell::Host {
     Call c{"exit"};
     c.code = code;
     record(std::move(c));
+  }
+
+  bool has_main_window() override { return window; }
+  void set_fullscreen(bool enter) override { record({"fullscreen", {}, enter}); }
+  void set_dark_theme(bool dark) override { record({"theme", {}, dark ? "dark" : "light"}); }
+  void tune_view(const shell::ViewTuning& t) override {
+    record({"tune", {}, {{"cacheModel", static_cast<int>(t.cache_model)}, {"pageCache", t.page_cache}}});
   }
 
   std::vector<Call> calls() const {
@@ -48,6 +56,8 @@ class FakeHost final : public shell::Host {
         out.push_back("emit " + c.event + " " + c.payload.dump());
       } else if (c.what == "exit") {
         out.push_back("exit " + std::to_string(c.code));
+      } else if (!c.payload.is_null()) {
+        out.push_back(c.what + " " + c.payload.dump());
       } else {
         out.push_back(c.what);
       }

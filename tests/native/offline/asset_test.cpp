@@ -1,4 +1,5 @@
 // The asset scheme: addresses, scope with its escapes, byte ranges, content types and CORS.
+#include "assets/scope.h"
 #include "shell/asset.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +42,8 @@ class Asset : public ::testing::Test {
     fs::remove_all(root_);
     offline_ = root_ / "data/in.quorvane.desktop/offline";
     fs::create_directories(offline_ / "sub");
-    shell::asset::clear_scope();
-    shell::asset::set_configured_scope("$APPLOCALDATA/offline/*", root_ / "data/in.quorvane.desktop");
+    assets::scope::clear();
+    assets::scope::set_configured("$APPLOCALDATA/offline/*", root_ / "data/in.quorvane.desktop");
     content_.clear();
     for (int i = 0; i < 1000; ++i) content_ += static_cast<char>('a' + i % 26);
     std::ofstream(offline_ / "song.audio", std::ios::binary) << content_;
@@ -50,10 +51,12 @@ class Asset : public ::testing::Test {
     std::ofstream(root_ / "secret.txt") << "secret";
     fs::create_symlink(root_ / "secret.txt", offline_ / "escape.audio");
     fs::create_symlink(offline_ / "song.audio", offline_ / "alias.audio");
+    fs::create_symlink(root_ / "data", root_ / "data-alias");
+    fs::create_symlink(offline_ / "sub", offline_ / "sub-alias");
   }
   void TearDown() override {
     fs::remove_all(root_);
-    shell::asset::clear_scope();
+    assets::scope::clear();
   }
   SchemeResponse get(const std::string& url, std::string range = {}) {
     SchemeRequest r{"GET", url, {}, {}};
@@ -72,15 +75,20 @@ TEST_F(Asset, ServesFilesDirectlyInsideTheScopeOnly) {
   const Case cases[] = {
       {url_of(offline_ / "song.audio"), 200},
       {"asset://localhost" + (offline_ / "song.audio").string(), 200},  // unencoded slashes
-      {url_of(offline_ / "alias.audio"), 200},                          // a link that stays inside
+      {url_of(offline_ / "alias.audio"), 403},                          // no link, even one inside
       {url_of(offline_ / "sub/inner.audio"), 403},                      // no subdirectories
+      {url_of(offline_ / "sub-alias/inner.audio"), 403},
+      // A link in a middle component leads to the allowed directory, but is not followed.
+      {url_of(root_ / "data-alias/in.quorvane.desktop/offline/song.audio"), 403},
+      {url_of(offline_ / "./song.audio"), 403},
       {url_of(offline_ / "sub/../song.audio"), 403},                    // no ".."
       {url_of(offline_ / "../offline/song.audio"), 403},
       {url_of(offline_ / ".." / ".." / ".." / "secret.txt"), 403},
       {url_of(offline_ / "escape.audio"), 403},                         // a link that leads outside
-      {url_of(root_ / "secret.txt"), 403},
+      {url_of(root_ / "secret.txt"), 403},                              // outside: the same answer
+      {url_of(root_ / "missing.txt"), 403},                             // whether or not it exists
       {url_of(offline_ / "missing.audio"), 404},
-      {url_of(offline_ / "sub"), 404},                                  // not a file
+      {url_of(offline_ / "sub"), 403},                                  // not a file
       {url_of(offline_) + "%00.audio", 400},
       {"asset://elsewhere/" + (offline_ / "song.audio").string(), 400},
   };
@@ -149,7 +157,7 @@ TEST_F(Asset, DirectoriesAddedAtRunTimeJoinTheScope) {
   fs::create_directories(root_ / "extra");
   std::ofstream(root_ / "extra/x.art") << "art";
   EXPECT_EQ(get(url_of(root_ / "extra/x.art")).status, 403);
-  shell::asset::allow_directory(root_ / "extra/");
+  assets::scope::allow_directory(root_ / "extra/");
   EXPECT_EQ(get(url_of(root_ / "extra/x.art")).status, 200);
 }
 

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "offline/cancels.h"
+#include "assets/scope.h"
 #include "offline/download.h"
-#include "shell/asset.h"
 
 namespace {
 
@@ -30,11 +30,11 @@ class TempRoot : public ::testing::Test {
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
-    shell::asset::clear_scope();
+    assets::scope::clear();
   }
   void TearDown() override {
     fs::remove_all(root_);
-    shell::asset::clear_scope();
+    assets::scope::clear();
   }
   fs::path root_;
 };
@@ -125,16 +125,16 @@ TEST_F(TempRoot, AllowAssetAccessOpensTheDirectoryUnderBothSpellings) {
   std::ofstream(real / "a.audio") << "x";
   fs::create_directories(real / "sub");
   std::ofstream(real / "sub/b.audio") << "x";
-  EXPECT_TRUE(shell::asset::in_scope(via_link / "a.audio"));
-  EXPECT_TRUE(shell::asset::in_scope(real / "a.audio"));
-  EXPECT_FALSE(shell::asset::in_scope(real / "sub/b.audio"));
-  EXPECT_FALSE(shell::asset::in_scope(real / "sub/../a.audio"));
+  EXPECT_TRUE(assets::scope::locate((via_link / "a.audio").string()).has_value());
+  EXPECT_TRUE(assets::scope::locate((real / "a.audio").string()).has_value());
+  EXPECT_FALSE(assets::scope::locate((real / "sub/b.audio").string()).has_value());
+  EXPECT_FALSE(assets::scope::locate((real / "sub/../a.audio").string()).has_value());
 }
 
 TEST_F(TempRoot, AllowAssetAccessDoesNothingWithoutADataDirectory) {
   offline::allow_asset_access(env_of({}));
   std::ofstream(root_ / "a.audio") << "x";
-  EXPECT_FALSE(shell::asset::in_scope(root_ / "a.audio"));
+  EXPECT_FALSE(assets::scope::locate((root_ / "a.audio").string()).has_value());
 }
 
 TEST(Cancels, SetTheFlagOfTheLatestDownloadOfATrack) {

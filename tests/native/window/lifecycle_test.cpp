@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "deep_link/fake_host.h"
+#include "webkit/tune.h"
 #include "window/chrome.h"
+#include "window/fullscreen.h"
 #include "window/lifecycle.h"
 
 namespace {
@@ -37,9 +39,24 @@ TEST(Quit, ExitsAtOnceWhenTheEventCannotBeSent) {
   EXPECT_EQ(host.log().back(), "exit 0");
 }
 
-TEST(Chrome, WithoutAMainWindowAnswersAnError) {
-  EXPECT_EQ(chrome::apply(true), "no main window");
+TEST(WindowRequests, WithoutAMainWindowNothingIsAsked) {
+  EXPECT_EQ(chrome::apply(true), "no main window");  // no host at all
+  FakeHost host;
   EXPECT_EQ(chrome::apply(false), "no main window");
+  EXPECT_EQ(fullscreen::window_set_fullscreen(true), "no window");
+  webkit::tune();  // skipped without a word
+  EXPECT_TRUE(host.log().empty());
+}
+
+TEST(WindowRequests, ReachTheMainWindowThroughTheHost) {
+  FakeHost host;
+  host.window = true;
+  EXPECT_EQ(chrome::apply(false), std::nullopt);
+  EXPECT_EQ(fullscreen::window_set_fullscreen(true), std::nullopt);
+  webkit::tune();
+  lifecycle::on_close_request();
+  EXPECT_EQ(host.log(), (Strings{"theme \"light\"", "fullscreen true", R"(tune {"cacheModel":2,"pageCache":false})",
+                                 "hide"}));
 }
 
 }  // namespace

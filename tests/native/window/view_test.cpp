@@ -1,13 +1,12 @@
-// The window modules on real toolkit objects (needs a display and a window manager).
+// The shell's window and view requests on real toolkit objects (needs a display and a window manager).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
 
+#include "shell/view.h"
 #include "webkit/tune.h"
-#include "window/fullscreen.h"
-#include "window/lifecycle.h"
 
 namespace {
 
@@ -36,10 +35,8 @@ TEST_F(Toolkit, TuningSetsTheCacheModelAndTurnsThePageCacheOff) {
   auto* view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr)));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   ASSERT_TRUE(webkit_settings_get_enable_page_cache(settings));
-  webkit::tune(view);
-  // The change is posted to the main loop.
-  EXPECT_TRUE(webkit_settings_get_enable_page_cache(settings));
-  EXPECT_TRUE(spin_until([&] { return !webkit_settings_get_enable_page_cache(settings); }));
+  shell::view::tune(view, webkit::kTuning);
+  EXPECT_FALSE(webkit_settings_get_enable_page_cache(settings));
   EXPECT_EQ(webkit_web_context_get_cache_model(context), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   g_object_unref(view);
   g_object_unref(context);
@@ -58,19 +55,19 @@ TEST_F(Toolkit, FullscreenEntersOnceAndLeaves) {
                    }),
                    &changes);
 
-  EXPECT_EQ(fullscreen::window_set_fullscreen(w, false), std::nullopt);  // not fullscreen: nothing to undo
+  shell::view::set_fullscreen(w, false);  // not fullscreen: nothing to undo
   spin_for(std::chrono::milliseconds(300));
   EXPECT_EQ(changes, 0);
 
-  EXPECT_EQ(fullscreen::window_set_fullscreen(w, true), std::nullopt);
-  EXPECT_TRUE(spin_until([&] { return fullscreen::is_fullscreen(w); }));
-  EXPECT_EQ(fullscreen::window_set_fullscreen(w, true), std::nullopt);  // already fullscreen: unchanged
+  shell::view::set_fullscreen(w, true);
+  EXPECT_TRUE(spin_until([&] { return shell::view::is_fullscreen(w); }));
+  shell::view::set_fullscreen(w, true);  // already fullscreen: unchanged
   spin_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(fullscreen::is_fullscreen(w));
+  EXPECT_TRUE(shell::view::is_fullscreen(w));
   EXPECT_EQ(changes, 1);
 
-  EXPECT_EQ(fullscreen::window_set_fullscreen(w, false), std::nullopt);
-  EXPECT_TRUE(spin_until([&] { return !fullscreen::is_fullscreen(w); }));
+  shell::view::set_fullscreen(w, false);
+  EXPECT_TRUE(spin_until([&] { return !shell::view::is_fullscreen(w); }));
   EXPECT_EQ(changes, 2);
   gtk_widget_destroy(window);
 }
@@ -78,7 +75,7 @@ TEST_F(Toolkit, FullscreenEntersOnceAndLeaves) {
 TEST_F(Toolkit, ACloseRequestHidesTheWindowAndKeepsIt) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref(window);
-  lifecycle::hide_on_close(GTK_WINDOW(window));
+  shell::view::on_close(GTK_WINDOW(window), [window] { gtk_widget_hide(window); });
   gtk_widget_show_all(window);
   ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(window); }));
   gtk_window_close(GTK_WINDOW(window));  // the same delete event the window manager's close sends

@@ -21,7 +21,6 @@ declare global {
   interface Window {
     __SHELL_INTERNALS__?: ShellInternals;
   }
-  // eslint-disable-next-line no-var
   var __SHELL_INTERNALS__: ShellInternals | undefined;
 }
 

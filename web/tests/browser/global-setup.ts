@@ -8,6 +8,7 @@ declare module "vitest" {
   export interface ProvidedContext {
     pageUrl: string;
     fakeServiceUrl: string;
+    fakeControlUrl: string;
   }
 }
 
@@ -24,6 +25,7 @@ export default async function setup(project: TestProject) {
   const site = await startStaticServer(DIST, contentSecurityPolicy(DIST, DEV_SERVICE_ORIGIN, DEV_WS_ORIGIN));
   project.provide("pageUrl", site.url);
   project.provide("fakeServiceUrl", service.url);
+  project.provide("fakeControlUrl", service.controlUrl);
   return async () => {
     await site.close();
     await service.stop();

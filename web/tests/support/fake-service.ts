@@ -12,6 +12,8 @@ const mainScript = resolve(testsRoot, "fake-service/src/main.ts");
 
 export interface FakeService {
   url: string;
+  /** The control server (failure rules, request log, reset); empty for a given instance without one. */
+  controlUrl: string;
   stop(): Promise<void>;
 }
 
@@ -19,7 +21,10 @@ const START_TIMEOUT_MS = 30_000;
 
 export async function startFakeService(): Promise<FakeService> {
   const given = process.env.QUORVANE_FAKE_SERVICE_URL;
-  if (given) return { url: given.replace(/\/+$/, ""), stop: async () => {} };
+  if (given) {
+    const control = (process.env.QUORVANE_FAKE_CONTROL_URL ?? "").replace(/\/+$/, "");
+    return { url: given.replace(/\/+$/, ""), controlUrl: control, stop: async () => {} };
+  }
 
   if (!existsSync(mainScript)) {
     throw new Error(`The fake service is missing: ${mainScript}`);
@@ -29,7 +34,7 @@ export async function startFakeService(): Promise<FakeService> {
     stdio: ["ignore", "pipe", "pipe"],
   });
 
-  const url = await new Promise<string>((resolveUrl, reject) => {
+  const { url, controlUrl } = await new Promise<{ url: string; controlUrl: string }>((resolveUrl, reject) => {
     let output = "";
     let errors = "";
     const timer = setTimeout(() => {
@@ -41,9 +46,10 @@ export async function startFakeService(): Promise<FakeService> {
     child.stdout?.on("data", (chunk: string) => {
       output += chunk;
       const match = /^listening (http:\/\/127\.0\.0\.1:\d+)\s*$/m.exec(output);
-      if (match?.[1]) {
+      const control = /^control (http:\/\/127\.0\.0\.1:\d+)\s*$/m.exec(output);
+      if (match?.[1] && control?.[1]) {
         clearTimeout(timer);
-        resolveUrl(match[1]);
+        resolveUrl({ url: match[1], controlUrl: control[1] });
       }
     });
     child.stderr?.on("data", (chunk: string) => {
@@ -57,6 +63,7 @@ export async function startFakeService(): Promise<FakeService> {
 
   return {
     url,
+    controlUrl,
     stop: () =>
       new Promise<void>((resolveStop) => {
         if (child.exitCode !== null || child.signalCode !== null) {
@@ -84,4 +91,10 @@ export async function signIn(url: string): Promise<string> {
   const pair = (await response.json()) as { accessToken?: unknown };
   if (typeof pair.accessToken !== "string") throw new Error("Sign-in answered no access token.");
   return pair.accessToken;
+}
+
+/** Sends one request to the fake service's control server and answers its JSON. */
+export async function control<T = Record<string, unknown>>(controlUrl: string, path: string, body?: unknown): Promise<T> {
+  const response = await fetch(controlUrl + path, body === undefined ? {} : { method: "POST", body: JSON.stringify(body) });
+  return (await response.json()) as T;
 }

@@ -44,7 +44,7 @@ export function contentSecurityPolicy(root: string, serviceOrigin: string, wsOri
     "font-src 'self' data:",
     `img-src 'self' data: blob: ${serviceOrigin}`,
     `media-src 'self' blob: ${serviceOrigin}`,
-    `connect-src 'self' ${serviceOrigin} ${wsOrigin}`,
+    `connect-src 'self' http://api.localhost ${serviceOrigin} ${wsOrigin}`,
     "worker-src 'self' blob:",
     "object-src 'none'",
     "base-uri 'self'",
@@ -67,7 +67,7 @@ export async function startStaticServer(root: string, policy: string): Promise<S
       res.writeHead(400).end();
       return;
     }
-    let isFile = false;
+    let isFile: boolean;
     try {
       isFile = statSync(file).isFile();
     } catch {

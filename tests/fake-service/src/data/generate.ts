@@ -256,6 +256,22 @@ export function generate(opts: { large: boolean; nowMs: number }): Data {
   demo.preferences = defaultPreferences();
   demo.taste = { genres: ['indie', 'electronic', 'lo-fi'], languages: ['english', 'hindi'], artists: artists.slice(0, 3).map((a) => ({ id: a.shortId, name: a.name })) };
   demo.discord = { connected: true, enabled: true, username: 'demo_listener', avatarUrl: 'https://cdn.discordapp.com/embed/avatars/1.png', needsReconnect: false };
+  // The look chosen on another device two days ago, as the client stores it.
+  demo.personalization.appearance = {
+    value: {
+      mode: 'dark',
+      accent: 'violet',
+      background: 'gradient',
+      gradientId: 'midnight',
+      backgroundImageUrl: null,
+      backgroundBlur: 32,
+      backgroundDim: 0.5,
+      glassIntensity: 0.7,
+      cardStyle: 'glass',
+      playerStyle: 'floating',
+    },
+    updatedAt: now - 2 * DAY,
+  };
   users.push(demo);
 
   const alex = newUser(rng, { email: FRIEND_EMAIL, displayName: 'Alex Rivera', handle: 'alex', password: FIXTURE_PASSWORD, createdAtMs: now - 300 * DAY });

@@ -185,8 +185,9 @@ export function registerAuthRoutes(r: Router): void {
     const token = v.str(b, 'token', { min: 1, max: 128 });
     const password = v.newPassword(b, 'password');
     const entry = ctx.world.resetTokens.get(token);
-    if (!entry || entry.used || entry.expiresAtMs <= clock.now()) {
-      throw new ApiError(400, 'invalid_token', 'This reset link is no longer valid. Ask for a new one.');
+    const reason = !entry ? 'invalid_token' : entry.used ? 'used_token' : entry.expiresAtMs <= clock.now() ? 'expired_token' : null;
+    if (reason) {
+      throw new ApiError(400, 'invalid_token', 'This reset link is no longer valid. Ask for a new one.', { reason });
     }
     entry.used = true;
     ctx.world.user(entry.userId).credentials = hashPassword(password);

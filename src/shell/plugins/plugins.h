@@ -1,7 +1,8 @@
 #pragma once
 // The shell's plug-in commands that the page uses: events, the main window's operations, the
-// opener, notifications, os, process and deep-link. Called on the main thread for invocations that
-// passed the gate; each answers through the invocation's resolver, at once or later.
+// opener, notifications, os, process and deep-link, one plug-in per file beside this one. Called on
+// the main thread for invocations that passed the gate; each answers through the invocation's
+// resolver, at once or later.
 //
 // Argument shapes (JSON objects; "label", where accepted, must name the window "main"):
 //   event|listen {event, handler}            -> handler (the page's listener id)
@@ -27,8 +28,6 @@
 //   deep-link|get_current -> the start arguments that are quorvane: links, or null
 // The window sends "window://resized" {width, height} (physical pixels) to the page when its
 // size changes.
-#include <string_view>
-
 #include "shell/gate.h"
 #include "shell/invoke.h"
 

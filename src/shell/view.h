@@ -1,0 +1,33 @@
+#pragma once
+// The shell's requests on real toolkit objects: what the host carries out for the modules on the main
+// window and its web view. Main thread only.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "shell/host.h"
+
+namespace shell::view {
+
+// Fullscreen on or off; entering a window that is already fullscreen changes nothing.
+void set_fullscreen(GtkWindow* window, bool enter);
+bool is_fullscreen(GtkWindow* window);
+
+// The application-wide dark preference: the program has one window, so it is that window's theme.
+void set_dark_theme(bool dark);
+bool dark_theme();
+
+void tune(WebKitWebView* view, const ViewTuning& tuning);
+
+// A close request calls `handler` and leaves the window alive (hidden or not is the handler's call).
+void on_close(GtkWindow* window, std::function<void()> handler);
+
+// Every navigation and new-window request of `view` goes through `policy`; no new window is created.
+void guard_navigation(WebKitWebView* view, NavigationPolicy policy);
+
+// Injects `source` into the main frame at document start.
+void add_script(WebKitUserContentManager* content, const std::string& source);
+
+}  // namespace shell::view

@@ -1,0 +1,2 @@
+// The rules live in lint/ together with ESLint and its plug-ins.
+export { default } from "./lint/config.js";

@@ -1,0 +1,43 @@
+// ESLint configuration of the web client (web/eslint.config.js re-exports it).
+// Syntax-only rules: the type checker runs separately (npm run typecheck).
+
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import js from "@eslint/js";
+import tseslint from "typescript-eslint";
+import reactHooks from "eslint-plugin-react-hooks";
+import query from "@tanstack/eslint-plugin-query";
+import globals from "globals";
+import boundaries from "./boundaries.js";
+
+const webDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
+const srcDir = path.join(webDir, "src");
+
+export default tseslint.config(
+  { ignores: ["dist/**", "dist-dev/**", "node_modules/**", "lint/node_modules/**", "coverage/**"] },
+  js.configs.recommended,
+  ...tseslint.configs.recommended,
+  {
+    files: ["**/*.{ts,tsx}"],
+    rules: {
+      // The type checker reports these (noUnusedLocals, noUnusedParameters) with fewer false alarms.
+      "@typescript-eslint/no-unused-vars": "off",
+      "no-undef": "off",
+    },
+  },
+  {
+    files: ["src/**/*.{ts,tsx}"],
+    languageOptions: { globals: globals.browser },
+    plugins: { "react-hooks": reactHooks, "@tanstack/query": query, quorvane: boundaries },
+    rules: {
+      ...reactHooks.configs.flat.recommended.rules,
+      "react-hooks/exhaustive-deps": "error",
+      ...query.configs["flat/recommended"][0].rules,
+      "quorvane/import-boundaries": ["error", { srcDir }],
+    },
+  },
+  {
+    files: ["tests/**/*.ts", "*.config.ts", "scripts/**/*.{js,mjs}", "lint/**/*.js", "eslint.config.js"],
+    languageOptions: { globals: globals.node },
+  },
+);

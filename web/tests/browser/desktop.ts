@@ -1,0 +1,484 @@
+// A stand-in for the desktop shell in headless Chromium. Before the page
+// runs, the shell's own bridge script is injected over a stand-in for the web
+// view's message channel, so `__SHELL_INTERNALS__` is the real one; its
+// commands reach this process, which answers the sign-in
+// commands against the fake service (as the native session does), answers
+// window operations with a small fake window, and records every command. The
+// user agent is one for which the page's transport uses "http://api.localhost",
+// and the browser context carries that origin to the fake service.
+
+import { createHash, randomBytes } from "node:crypto";
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
+import type { BrowserContext, BrowserContextOptions, Page } from "playwright-core";
+import { openBrowser, type Browser } from "./browser";
+
+/** A user agent for which the page sends service requests to "http://api.localhost". */
+export const BRIDGE_USER_AGENT =
+  "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/130.0 Safari/537.36";
+export const API_SCHEME_ORIGIN = "http://api.localhost";
+
+const CONNECTION_LOST = "Connection lost. Check your network and try again.";
+const UNEXPECTED_ANSWER = "The server returned an unexpected answer.";
+
+export interface RecordedCommand {
+  command: string;
+  args: Record<string, unknown>;
+}
+
+/** What a command handler answers: a value, or a rejection with the raw error value. */
+export type CommandAnswer = { ok: true; value: unknown } | { ok: false, error: unknown };
+export type CommandHandler = (args: Record<string, unknown>) => unknown | Promise<unknown>;
+
+/** Thrown by a handler to reject the command with exactly this value. */
+export class Rejection {
+  constructor(readonly value: unknown) {}
+}
+
+interface Session {
+  accessToken: string;
+  refreshToken: string;
+  expiresAtMs: number;
+}
+
+interface PendingOAuth {
+  provider: string;
+  verifier: string;
+  authorizeUrl: string;
+  settle: (answer: CommandAnswer) => void;
+}
+
+export interface WindowState {
+  maximized: boolean;
+  fullscreen: boolean;
+  minimized: boolean;
+  visible: boolean;
+  alwaysOnTop: boolean;
+  resizable: boolean;
+  size: { width: number; height: number };
+  position: { x: number; y: number };
+  scaleFactor: number;
+}
+
+const CORS = {
+  "access-control-allow-origin": "*",
+  "access-control-expose-headers": "retry-after, x-request-id, x-quorvane-transport-error",
+};
+
+const WINDOW_COMMAND = /^(plugin:window\||window_|app_quit$)/;
+
+export class TestBridge {
+  readonly commands: RecordedCommand[] = [];
+  readonly window: WindowState = {
+    maximized: false,
+    fullscreen: false,
+    minimized: false,
+    visible: true,
+    alwaysOnTop: false,
+    resizable: true,
+    size: { width: 1280, height: 820 },
+    position: { x: 320, y: 130 },
+    scaleFactor: 1,
+  };
+  private session: Session | null = null;
+  private readonly overrides = new Map<string, CommandHandler>();
+  private pendingOAuth: PendingOAuth | null = null;
+  private pages: Page[] = [];
+
+  constructor(readonly serviceUrl: string) {}
+
+  /** Answers a command with this handler instead of the built-in behaviour. */
+  handle(command: string, handler: CommandHandler): void {
+    this.overrides.set(command, handler);
+  }
+
+  /** The recorded commands of one name, in order. */
+  calls(command: string): Record<string, unknown>[] {
+    return this.commands.filter((c) => c.command === command).map((c) => c.args);
+  }
+
+  /** The window commands (window plug-in, window_*, app_quit), in order. */
+  windowCommands(): RecordedCommand[] {
+    return this.commands.filter((c) => WINDOW_COMMAND.test(c.command));
+  }
+
+  /** Whether a native session is held, as `auth_has_session` would answer. */
+  get signedIn(): boolean {
+    return this.session !== null;
+  }
+
+  /** Signs an account in natively, as a restored session would be. */
+  async signInAs(email: string, password = "correct horse battery"): Promise<void> {
+    const answer = await this.signIn("/api/v1/auth/login", { email, password });
+    if (!answer.ok) throw new Error(`sign-in of ${email} failed: ${String(answer.error)}`);
+  }
+
+  /** Delivers a native event to every page of the context. */
+  async emit(event: string, payload: unknown): Promise<void> {
+    for (const page of this.pages) {
+      if (page.isClosed()) continue;
+      await page.evaluate(
+        ([name, text]) => (window as unknown as { __testBridgeEmit: (n: string, t: string) => void }).__testBridgeEmit(name, text),
+        [event, JSON.stringify(payload ?? null)] as const,
+      );
+    }
+  }
+
+  /** The browser sign-in in progress (its provider), if any. */
+  get oauthPending(): string | null {
+    return this.pendingOAuth?.provider ?? null;
+  }
+
+  /**
+   * Completes the browser sign-in in progress as the browser would: opens the
+   * consent address (optionally for another account) and exchanges the code.
+   */
+  async completeOAuth(loginHint?: string): Promise<void> {
+    const pending = this.pendingOAuth;
+    if (!pending) throw new Error("no browser sign-in in progress");
+    this.pendingOAuth = null;
+    const consent = new URL(pending.authorizeUrl);
+    if (loginHint) consent.searchParams.set("login_hint", loginHint);
+    const redirect = await fetch(this.toService(consent.href), { redirect: "manual" });
+    const location = new URL(redirect.headers.get("location") ?? "quorvane://auth/callback");
+    const code = location.searchParams.get("code");
+    if (!code) {
+      pending.settle({ ok: false, error: "Sign in was cancelled." });
+      return;
+    }
+    pending.settle(await this.signIn("/api/v1/auth/oauth/exchange", { code, codeVerifier: pending.verifier }));
+  }
+
+  /** Ends the browser sign-in in progress with this native message. */
+  failOAuth(message: string): void {
+    const pending = this.pendingOAuth;
+    if (!pending) throw new Error("no browser sign-in in progress");
+    this.pendingOAuth = null;
+    pending.settle({ ok: false, error: message });
+  }
+
+  async attach(context: BrowserContext): Promise<void> {
+    context.on("page", (page) => this.pages.push(page));
+    this.pages.push(...context.pages());
+    await context.exposeBinding("__testBridgeInvoke", async (_source, command: string, args: Record<string, unknown>) =>
+      this.invoke(command, args ?? {}),
+    );
+    await context.addInitScript({ content: pageScript() });
+  }
+
+  private async invoke(command: string, args: Record<string, unknown>): Promise<CommandAnswer> {
+    this.commands.push({ command, args });
+    const override = this.overrides.get(command);
+    try {
+      if (override) return { ok: true, value: (await override(args)) ?? null };
+      return await this.builtIn(command, args);
+    } catch (error) {
+      if (error instanceof Rejection) return { ok: false, error: error.value };
+      return { ok: false, error: error instanceof Error ? error.message : String(error) };
+    }
+  }
+
+  private async builtIn(command: string, args: Record<string, unknown>): Promise<CommandAnswer> {
+    const ok = (value: unknown = null): CommandAnswer => ({ ok: true, value });
+    const w = this.window;
+    switch (command) {
+      case "plugin:event|listen":
+      case "plugin:event|unlisten":
+        return ok(args.handler ?? null);
+      case "auth_has_session":
+        return ok(this.session !== null);
+      case "auth_status":
+        return ok(await this.status());
+      case "auth_login":
+        return this.signIn("/api/v1/auth/login", { email: args.email, password: args.password });
+      case "auth_register":
+        return this.signIn("/api/v1/auth/register", {
+          email: args.email,
+          password: args.password,
+          displayName: args.displayName,
+        });
+      case "auth_oauth_start":
+        return this.startOAuth(String(args.provider ?? ""));
+      case "auth_access_token":
+        return ok((await this.freshSession())?.accessToken ?? null);
+      case "auth_refresh":
+        return ok((await this.refresh()) ? this.session?.accessToken ?? null : null);
+      case "auth_logout":
+      case "auth_logout_all":
+        await this.signOut(command === "auth_logout" ? "/api/v1/auth/logout" : "/api/v1/auth/logout-all");
+        return ok();
+      case "auth_forget":
+        this.session = null;
+        return ok();
+      case "deep_link_ready":
+        return ok(null);
+      case "app_quit":
+      case "window_chrome":
+        return ok();
+      case "window_set_fullscreen":
+        w.fullscreen = args.enter === true;
+        return ok();
+      case "plugin:window|is_maximized":
+        return ok(w.maximized);
+      case "plugin:window|is_fullscreen":
+        return ok(w.fullscreen);
+      case "plugin:window|is_minimized":
+        return ok(w.minimized);
+      case "plugin:window|is_visible":
+        return ok(w.visible);
+      case "plugin:window|maximize":
+        w.maximized = true;
+        return ok();
+      case "plugin:window|unmaximize":
+        w.maximized = false;
+        return ok();
+      case "plugin:window|toggle_maximize":
+        w.maximized = !w.maximized;
+        return ok();
+      case "plugin:window|minimize":
+        w.minimized = true;
+        return ok();
+      case "plugin:window|close":
+        w.visible = false;
+        return ok();
+      case "plugin:window|set_fullscreen":
+        w.fullscreen = args.value === true;
+        return ok();
+      case "plugin:window|set_always_on_top":
+        w.alwaysOnTop = args.value === true;
+        return ok();
+      case "plugin:window|set_resizable":
+        w.resizable = args.value === true;
+        return ok();
+      case "plugin:window|scale_factor":
+        return ok(w.scaleFactor);
+      case "plugin:window|outer_size":
+      case "plugin:window|inner_size":
+        return ok({ ...w.size });
+      case "plugin:window|outer_position":
+      case "plugin:window|inner_position":
+        return ok({ ...w.position });
+      case "plugin:window|current_monitor":
+        return ok({
+          name: "test",
+          scaleFactor: w.scaleFactor,
+          position: { x: 0, y: 0 },
+          size: { width: 1920, height: 1080 },
+          workArea: { position: { x: 0, y: 0 }, size: { width: 1920, height: 1040 } },
+        });
+      default:
+        if (command.startsWith("plugin:window|")) return ok();
+        return { ok: false, error: `unknown command ${command}` };
+    }
+  }
+
+  // ---- the native session, against the fake service --------------------------------
+
+  private toService(address: string): string {
+    const url = new URL(address);
+    return this.serviceUrl + url.pathname + url.search;
+  }
+
+  private async post(path: string, body: unknown, token?: string): Promise<Response> {
+    const headers: Record<string, string> = { "content-type": "application/json", accept: "application/json" };
+    if (token) headers.authorization = `Bearer ${token}`;
+    return fetch(this.serviceUrl + path, { method: "POST", headers, body: JSON.stringify(body) });
+  }
+
+  /** The native message for a refused or failed request. */
+  private async messageOf(response: Response): Promise<string> {
+    try {
+      const body = (await response.json()) as { error?: { message?: unknown } };
+      if (typeof body.error?.message === "string") return body.error.message;
+    } catch {
+      // fall through
+    }
+    return UNEXPECTED_ANSWER;
+  }
+
+  private async signIn(path: string, body: Record<string, unknown>): Promise<CommandAnswer> {
+    let response: Response;
+    try {
+      response = await this.post(path, body);
+    } catch {
+      return { ok: false, error: CONNECTION_LOST };
+    }
+    if (!response.ok) return { ok: false, error: await this.messageOf(response) };
+    const pair = (await response.json()) as { accessToken: string; refreshToken: string; accessTokenExpiresAtMs: number };
+    this.session = { accessToken: pair.accessToken, refreshToken: pair.refreshToken, expiresAtMs: pair.accessTokenExpiresAtMs };
+    return { ok: true, value: await this.status() };
+  }
+
+  private async startOAuth(provider: string): Promise<CommandAnswer> {
+    if (!["google", "github", "discord"].includes(provider)) {
+      return { ok: false, error: "That sign-in method is not available." };
+    }
+    const verifier = randomBytes(48).toString("base64url").slice(0, 64);
+    const challenge = createHash("sha256").update(verifier).digest("base64url");
+    let response: Response;
+    try {
+      response = await this.post(`/api/v1/auth/oauth/${provider}/authorize`, { codeChallenge: challenge });
+    } catch {
+      return { ok: false, error: CONNECTION_LOST };
+    }
+    if (!response.ok) return { ok: false, error: await this.messageOf(response) };
+    const { authorizeUrl } = (await response.json()) as { authorizeUrl: string };
+    // A second browser sign-in ends the first, as the native side does.
+    const earlier = this.pendingOAuth;
+    this.pendingOAuth = null;
+    earlier?.settle({ ok: false, error: "Sign in was cancelled." });
+    return new Promise<CommandAnswer>((settle) => {
+      this.pendingOAuth = { provider, verifier, authorizeUrl, settle };
+    });
+  }
+
+  private async refresh(): Promise<boolean> {
+    if (!this.session) return false;
+    let response: Response;
+    try {
+      response = await this.post("/api/v1/auth/refresh", { refreshToken: this.session.refreshToken });
+    } catch {
+      throw new Rejection(CONNECTION_LOST);
+    }
+    if (!response.ok) {
+      this.session = null;
+      return false;
+    }
+    const pair = (await response.json()) as { accessToken: string; refreshToken: string; accessTokenExpiresAtMs: number };
+    this.session = { accessToken: pair.accessToken, refreshToken: pair.refreshToken, expiresAtMs: pair.accessTokenExpiresAtMs };
+    return true;
+  }
+
+  private async freshSession(): Promise<Session | null> {
+    if (this.session && this.session.expiresAtMs - Date.now() < 60_000) await this.refresh();
+    return this.session;
+  }
+
+  private async status(): Promise<unknown> {
+    const signedOut = { signedIn: false, user: null, me: null, accessToken: null };
+    let session: Session | null;
+    try {
+      session = await this.freshSession();
+    } catch {
+      session = this.session;
+    }
+    if (!session) return signedOut;
+    let response: Response;
+    try {
+      response = await fetch(`${this.serviceUrl}/api/v1/me`, {
+        headers: { accept: "application/json", authorization: `Bearer ${session.accessToken}` },
+      });
+    } catch {
+      return { signedIn: true, user: null, me: null, accessToken: session.accessToken };
+    }
+    if (response.status === 401) {
+      this.session = null;
+      return signedOut;
+    }
+    if (!response.ok) return { signedIn: true, user: null, me: null, accessToken: session.accessToken };
+    const me = (await response.json()) as {
+      user: { id: string; email: string; displayName: string | null; handle: string | null; avatarUrl: string | null; role: string; tier: string };
+      onboardedAt: string | null;
+    };
+    const { id, email, displayName, handle, avatarUrl, role, tier } = me.user;
+    return {
+      signedIn: true,
+      user: { id, email, displayName, handle, avatarUrl, role, tier, onboardedAt: me.onboardedAt },
+      me,
+      accessToken: session.accessToken,
+    };
+  }
+
+  private async signOut(path: string): Promise<void> {
+    const session = this.session;
+    this.session = null;
+    if (!session) return;
+    try {
+      await this.post(path, { refreshToken: session.refreshToken }, session.accessToken);
+    } catch {
+      // signed out locally all the same
+    }
+  }
+}
+
+// The page half: the shell's own injected script, over a stand-in for the
+// web view's message channel that hands each command to this process.
+const SHELL_BRIDGE_SOURCE = resolve(import.meta.dirname, "../../../src/shell/bridge.cpp");
+
+function pageScript(): string {
+  const source = readFileSync(SHELL_BRIDGE_SOURCE, "utf8");
+  const match = /R"JS\(([\s\S]*?)\)JS"/.exec(source);
+  if (!match?.[1]) throw new Error(`The bridge script was not found in ${SHELL_BRIDGE_SOURCE}`);
+  const channel = `(() => {
+  const quorvaneBridge = {
+    postMessage: (text) => {
+      const request = JSON.parse(text);
+      return window.__testBridgeInvoke(request.command, request.args).then((answer) =>
+        JSON.stringify(answer.ok ? { ok: true, value: answer.value } : { ok: false, value: answer.error }),
+      );
+    },
+  };
+  Object.defineProperty(window, "webkit", { value: { messageHandlers: { quorvaneBridge } }, configurable: true });
+})();`;
+  const emit = `Object.defineProperty(window, "__testBridgeEmit", {
+  value: (name, text) => window.__SHELL_INTERNALS__.__emit(name, text),
+});`;
+  return [channel, match[1].replace("__TOKEN__", JSON.stringify("test-token")), emit].join("\n");
+}
+
+export interface Desktop extends Browser {
+  bridge: TestBridge;
+  page: Page;
+}
+
+/**
+ * Opens headless Chromium with the test bridge, for pages that behave as in
+ * the desktop window; answers one open page (not yet navigated).
+ */
+export async function openDesktop(
+  fakeServiceUrl: string,
+  options: BrowserContextOptions & { prepare?: (bridge: TestBridge) => void | Promise<void> } = {},
+): Promise<Desktop> {
+  const { prepare, ...contextOptions } = options;
+  const browser = await openBrowser(fakeServiceUrl, {
+    userAgent: BRIDGE_USER_AGENT,
+    viewport: { width: 1280, height: 820 },
+    ...contextOptions,
+  });
+  try {
+    await browser.context.route(`${API_SCHEME_ORIGIN}/**`, async (route) => {
+      const request = route.request();
+      if (request.method() === "OPTIONS") {
+        await route.fulfill({
+          status: 204,
+          headers: {
+            "access-control-allow-origin": "*",
+            "access-control-allow-methods": "GET, POST, PUT, PATCH, DELETE, OPTIONS",
+            "access-control-allow-headers": "accept, authorization, content-type, x-quorvane-client, range",
+          },
+        });
+        return;
+      }
+      const url = fakeServiceUrl + request.url().slice(API_SCHEME_ORIGIN.length);
+      try {
+        const response = await route.fetch({ url });
+        await route.fulfill({ response, headers: { ...response.headers(), ...CORS } });
+      } catch {
+        // What the shell's scheme answers when the service cannot be reached.
+        await route.fulfill({
+          status: 502,
+          headers: { "content-type": "application/json", "x-quorvane-transport-error": "1", ...CORS },
+          body: JSON.stringify({ error: { code: "transport", message: CONNECTION_LOST } }),
+        });
+      }
+    });
+    const bridge = new TestBridge(fakeServiceUrl);
+    await prepare?.(bridge);
+    await bridge.attach(browser.context);
+    const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+    return { ...browser, bridge, page };
+  } catch (error) {
+    await browser.close();
+    throw error;
+  }
+}
