@@ -1,5 +1,7 @@
 #include "auth/records.h"
 
+#include "base/json_read.h"
+
 #include <initializer_list>
 #include <limits>
 #include <set>
@@ -8,108 +10,10 @@
 namespace auth {
 namespace {
 
-// JSON pointers ("/user/id") of object keys that occurred more than once in the text.
-using Duplicates = std::set<std::string>;
+using jsonread::Duplicates;
+using jsonread::pointer_token;
 
-std::string pointer_token(std::string_view key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
-
-// Builds the value like the library's own reader and also notes every repeated key by its pointer.
-class Reader {
- public:
-  using number_integer_t = Json::number_integer_t;
-  using number_unsigned_t = Json::number_unsigned_t;
-  using number_float_t = Json::number_float_t;
-  using string_t = Json::string_t;
-  using binary_t = Json::binary_t;
-
-  Json root;
-  Duplicates duplicates;
-
-  bool null() { return put(Json(nullptr)); }
-  bool boolean(bool v) { return put(Json(v)); }
-  bool number_integer(number_integer_t v) { return put(Json(v)); }
-  bool number_unsigned(number_unsigned_t v) { return put(Json(v)); }
-  bool number_float(number_float_t v, const string_t&) { return put(Json(v)); }
-  bool string(string_t& v) { return put(Json(std::move(v))); }
-  bool binary(binary_t& v) { return put(Json::binary(std::move(v))); }
-  bool start_object(std::size_t) { return open(Json::object()); }
-  bool start_array(std::size_t) { return open(Json::array()); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-  bool key(string_t& k) {
-    Frame& f = stack_.back();
-    std::string pointer = f.pointer + "/" + pointer_token(k);
-    if (f.value->contains(k)) duplicates.insert(pointer);
-    key_ = std::move(k);
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
- private:
-  struct Frame {
-    Json* value;
-    std::string pointer;
-  };
-
-  // Places `v` in the current container; returns where it landed and its pointer.
-  std::pair<Json*, std::string> place(Json v) {
-    if (stack_.empty()) {
-      root = std::move(v);
-      return {&root, ""};
-    }
-    Frame& f = stack_.back();
-    if (f.value->is_array()) {
-      std::string pointer = f.pointer + "/" + std::to_string(f.value->size());
-      f.value->push_back(std::move(v));
-      return {&f.value->back(), pointer};
-    }
-    std::string pointer = f.pointer + "/" + pointer_token(key_);
-    Json& slot = (*f.value)[key_];
-    slot = std::move(v);
-    return {&slot, pointer};
-  }
-  bool put(Json v) {
-    place(std::move(v));
-    return true;
-  }
-  bool open(Json v) {
-    auto [where, pointer] = place(std::move(v));
-    stack_.push_back({where, std::move(pointer)});
-    return true;
-  }
-  bool close() {
-    stack_.pop_back();
-    return true;
-  }
-
-  std::vector<Frame> stack_;
-  std::string key_;
-};
-
-struct Parsed {
-  Json value;
-  Duplicates duplicates;
-};
-
-std::optional<Parsed> parse_text(std::string_view text) {
-  Reader reader;
-  bool ok = false;
-  try {
-    ok = Json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json, true);
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  if (!ok) return std::nullopt;
-  return Parsed{std::move(reader.root), std::move(reader.duplicates)};
-}
+std::optional<jsonread::Parsed<Json>> parse_text(std::string_view text) { return jsonread::parse_tracking_duplicates<Json>(text); }
 
 // A record's fields, read from an object (by name) or from an array (by position).
 class Fields {

@@ -98,6 +98,11 @@ Result<std::optional<std::string>> AuthState::access_token() {
   return refresh();
 }
 
+std::optional<std::string> AuthState::cached_access_token() const {
+  std::lock_guard lock(session_m_);
+  return fresh_token_locked();
+}
+
 Result<std::optional<std::string>> AuthState::refresh() {
   std::lock_guard refresh_guard(refresh_lock_);
   {

@@ -73,6 +73,8 @@ class AuthState {
 
   // The cached access token while fresh, else a refresh. Nothing when signed out.
   Result<std::optional<std::string>> access_token();
+  // The cached access token while fresh; never reads the token store or the network.
+  std::optional<std::string> cached_access_token() const;
   // Refreshes unless another caller already did; concurrent callers share one request.
   Result<std::optional<std::string>> refresh();
   // Stores the refresh token first, then takes the access token; the session is unchanged on error.
@@ -130,7 +132,7 @@ class AuthState {
   TokenStore store_;
 
   std::mutex refresh_lock_;
-  std::mutex session_m_;
+  mutable std::mutex session_m_;
   Session session_;
   std::mutex pending_m_;
   std::optional<PendingOAuth> pending_;

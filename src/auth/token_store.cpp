@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include <atomic>
 #include <memory>
 
 #include "auth/file_vault.h"
@@ -11,6 +12,8 @@
 namespace auth {
 namespace {
 constexpr const char* kTarget = "auth::token_store";
+
+std::atomic<bool> g_unlock_refused{false};
 
 struct GErrorFree {
   void operator()(GError* e) const { g_error_free(e); }
@@ -88,8 +91,14 @@ std::optional<std::string> secret_read(const std::string& account) {
   if (!service) return std::nullopt;
   auto items = search(service.get(), account, SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS, error);
   if (!items) return std::nullopt;
+  bool locked = false;
   for (GList* l = items->list(); l; l = l->next) {
     auto* item = static_cast<SecretItem*>(l->data);
+    if (secret_item_get_locked(item)) {
+      locked = true;
+      continue;
+    }
+    g_unlock_refused = false;
     Value value(secret_item_get_secret(item));
     if (!value) continue;
     gsize length = 0;
@@ -97,6 +106,8 @@ std::optional<std::string> secret_read(const std::string& account) {
     if (!bytes || !g_utf8_validate_len(bytes, length, nullptr)) continue;
     return std::string(bytes, length);
   }
+  // The item is there but stayed locked: the unlock prompt was dismissed.
+  if (locked) g_unlock_refused = true;
   return std::nullopt;
 }
 
@@ -155,6 +166,7 @@ std::optional<AuthError> store(const std::string& account, const std::string& to
   if (!service) {
     failure = "Credential store unavailable: " + error;
   } else if (secret_write(service.get(), account, token, error)) {
+    g_unlock_refused = false;
     if (auto file = file_vault::path(account)) file_vault::remove_at(*file);
     return std::nullopt;
   } else {
@@ -182,6 +194,8 @@ void clear(const std::string& account) {
 }
 
 }  // namespace
+
+bool unlock_refused() { return g_unlock_refused; }
 
 TokenStore system_token_store(std::string account) {
   return TokenStore{

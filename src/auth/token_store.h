@@ -15,4 +15,8 @@ inline constexpr const char* kSecretApplication = "quorvane-desktop";
 // back to the file vault (file_vault::dir()) when the Secret Service cannot keep the token.
 TokenStore system_token_store(std::string account);
 
+// Whether the last read of the Secret Service found the token's item locked after asking to unlock
+// it (the user dismissed the prompt). A later read that finds it unlocked, or a stored token, clears it.
+bool unlock_refused();
+
 }  // namespace auth

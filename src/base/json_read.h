@@ -12,8 +12,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace jsonread {
 
@@ -128,5 +131,112 @@ class Record {
   const json& v_;
   std::size_t index_ = 0;
 };
+
+// ---- Strict reading of JSON text ----
+
+// JSON pointers ("/user/id") of object keys that occurred more than once in a text.
+using Duplicates = std::set<std::string>;
+// One reference token of a JSON pointer ("~" and "/" escaped).
+std::string pointer_token(std::string_view key);
+
+namespace detail {
+
+// Builds the value like the library's own reader and also notes every repeated key by its pointer.
+template <class J>
+class TrackingReader {
+ public:
+  using number_integer_t = typename J::number_integer_t;
+  using number_unsigned_t = typename J::number_unsigned_t;
+  using number_float_t = typename J::number_float_t;
+  using string_t = typename J::string_t;
+  using binary_t = typename J::binary_t;
+
+  J root;
+  Duplicates duplicates;
+
+  bool null() { return put(J(nullptr)); }
+  bool boolean(bool v) { return put(J(v)); }
+  bool number_integer(number_integer_t v) { return put(J(v)); }
+  bool number_unsigned(number_unsigned_t v) { return put(J(v)); }
+  bool number_float(number_float_t v, const string_t&) { return put(J(v)); }
+  bool string(string_t& v) { return put(J(std::move(v))); }
+  bool binary(binary_t& v) { return put(J::binary(std::move(v))); }
+  bool start_object(std::size_t) { return open(J::object()); }
+  bool start_array(std::size_t) { return open(J::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(string_t& k) {
+    Frame& f = stack_.back();
+    if (f.value->contains(k)) duplicates.insert(f.pointer + "/" + pointer_token(k));
+    key_ = std::move(k);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  struct Frame {
+    J* value;
+    std::string pointer;
+  };
+
+  // Places `v` in the current container; returns where it landed and its pointer.
+  std::pair<J*, std::string> place(J v) {
+    if (stack_.empty()) {
+      root = std::move(v);
+      return {&root, ""};
+    }
+    Frame& f = stack_.back();
+    if (f.value->is_array()) {
+      std::string pointer = f.pointer + "/" + std::to_string(f.value->size());
+      f.value->push_back(std::move(v));
+      return {&f.value->back(), pointer};
+    }
+    std::string pointer = f.pointer + "/" + pointer_token(key_);
+    J& slot = (*f.value)[key_];
+    slot = std::move(v);
+    return {&slot, pointer};
+  }
+  bool put(J v) {
+    place(std::move(v));
+    return true;
+  }
+  bool open(J v) {
+    auto [where, pointer] = place(std::move(v));
+    stack_.push_back({where, std::move(pointer)});
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  std::vector<Frame> stack_;
+  std::string key_;
+};
+
+}  // namespace detail
+
+template <class J = json>
+struct Parsed {
+  J value;                // as the library reads it (a repeated key: the last one counts)
+  Duplicates duplicates;  // every repeated key, by its pointer
+};
+// Parses exactly one JSON value (white space around it allowed) and notes repeated keys. Nothing for
+// anything else, an empty text included. `J` is the JSON type to build (ordered or not).
+template <class J = json>
+std::optional<Parsed<J>> parse_tracking_duplicates(std::string_view text) {
+  detail::TrackingReader<J> reader;
+  bool ok = false;
+  try {
+    ok = J::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json, true);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) return std::nullopt;
+  return Parsed<J>{std::move(reader.root), std::move(reader.duplicates)};
+}
+
+// A signed 64-bit integer written as an integer literal (no fraction, no exponent).
+std::optional<std::int64_t> strict_i64(const json& v);
 
 }  // namespace jsonread

@@ -8,9 +8,29 @@
 #include <thread>
 
 #include "base/fatal.h"
+#include "base/log.h"
 
 namespace rt {
 namespace {
+
+constexpr unsigned kWorkerCeiling = 256;
+
+// Runs one task or posted function. Nothing is thrown through the caller (a pool thread, a GLib
+// dispatch): a failure is logged, and whatever the function held answers its request when it goes.
+void run_guarded(Task& task) noexcept {
+  try {
+    task();
+  } catch (const std::exception& e) {
+    QLOG_ERROR("runtime", std::string("a task failed: ") + e.what());
+  } catch (...) {
+    QLOG_ERROR("runtime", "a task failed");
+  }
+  try {
+    task = nullptr;
+  } catch (...) {
+    QLOG_ERROR("runtime", "a task failed while it was released");
+  }
+}
 
 // A pool that keeps a few threads warm and starts another whenever every thread is busy,
 // up to a ceiling; idle threads beyond the warm ones leave after a while.
@@ -55,8 +75,7 @@ class Pool {
       Task task = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
-      task();
-      task = nullptr;
+      run_guarded(task);
       lock.lock();
     }
   }
@@ -69,7 +88,7 @@ class Pool {
 };
 
 Pool& workers() {
-  static Pool* p = new Pool(std::max(2u, std::thread::hardware_concurrency()), 256);
+  static Pool* p = new Pool(std::max(2u, std::thread::hardware_concurrency()), kWorkerCeiling);
   return *p;
 }
 Pool& blocking() {
@@ -79,7 +98,7 @@ Pool& blocking() {
 
 gboolean run_once(gpointer data) {
   auto* fn = static_cast<Task*>(data);
-  (*fn)();
+  run_guarded(*fn);
   return G_SOURCE_REMOVE;
 }
 void drop(gpointer data) { delete static_cast<Task*>(data); }
@@ -87,6 +106,7 @@ void drop(gpointer data) { delete static_cast<Task*>(data); }
 }  // namespace
 
 void spawn(Task task) { workers().push(std::move(task)); }
+unsigned worker_limit() { return kWorkerCeiling; }
 void spawn_blocking(Task task) { blocking().push(std::move(task)); }
 bool try_spawn_blocking(Task task) { return blocking().push(std::move(task), true); }
 
@@ -98,6 +118,8 @@ unsigned after_main(std::chrono::milliseconds delay, Task fn) {
   return g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), run_once,
                             new Task(std::move(fn)), drop);
 }
+
+bool on_main() { return g_main_context_is_owner(g_main_context_default()); }
 
 std::chrono::milliseconds scaled(std::chrono::milliseconds real) {
 #ifdef QUORVANE_TEST_HOOKS

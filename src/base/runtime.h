@@ -3,14 +3,20 @@
 // work, one-shot hand-overs with time-outs, and posting work to the GTK main loop.
 //
 // Tasks are plain callables that may block their worker thread (network, locks); the pools grow when
-// every thread is busy, so a task waiting for another task cannot starve it. The GTK main thread is
-// never made to wait: code elsewhere reaches it only through post_main / after_main.
+// every thread is busy, up to a ceiling, so a task waiting for another task rarely starves it; every
+// wait is bounded all the same. The GTK main thread is never made to wait: code elsewhere reaches it
+// only through post_main / after_main, and hands results for main-thread objects over with
+// complete_on_main.
+//
+// No exception leaves a task or a posted function: each is caught at the trampoline and logged, and
+// whatever the function held (a responder, a resolver) answers its request as unanswered.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace rt {
 
@@ -18,6 +24,8 @@ using Task = std::function<void()>;
 
 // Runs `task` on a worker thread of the run time.
 void spawn(Task task);
+// The most worker threads the run time starts; further tasks wait for a free one.
+unsigned worker_limit();
 // Runs `task` on the blocking pool (file, keyring and other blocking system calls).
 void spawn_blocking(Task task);
 // The same for best-effort work that may be skipped: when no thread can be started for it, the
@@ -28,6 +36,8 @@ bool try_spawn_blocking(Task task);
 void post_main(Task fn);
 // Runs `fn` once on the main loop after `delay`. Returns the GLib source id.
 unsigned after_main(std::chrono::milliseconds delay, Task fn);
+// Whether the caller is the thread that runs the main loop (owns the default main context).
+bool on_main();
 
 // Test builds may shrink long time-outs (sign-in waits, stalls) through QUORVANE_TEST_TIME_SCALE
 // (a factor such as 0.01); release builds always use the real duration.
@@ -60,12 +70,6 @@ class Oneshot {
     if (!s_->value) return std::nullopt;
     return std::move(*s_->value);
   }
-  std::optional<T> recv() const {
-    std::unique_lock lock(s_->m);
-    s_->cv.wait(lock, [&] { return s_->value.has_value() || s_->closed; });
-    if (!s_->value) return std::nullopt;
-    return std::move(*s_->value);
-  }
   // Identity, so a slot can check that it still holds this hand-over.
   bool same(const Oneshot& other) const { return s_ == other.s_; }
 
@@ -78,5 +82,104 @@ class Oneshot {
   };
   std::shared_ptr<State> s_;
 };
+
+// An owned reference to an object that may be released on the main thread only (WebKit and GTK
+// objects). It moves and never copies; dropped on the main thread it is released at once, dropped on
+// any other thread its release is posted to the main loop.
+template <class T>
+class MainRef {
+ public:
+  using Release = void (*)(T*);
+  MainRef() = default;
+  MainRef(T* object, Release release) : p_(object), release_(release) {}
+  MainRef(MainRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)), release_(o.release_) {}
+  MainRef& operator=(MainRef&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = std::exchange(o.p_, nullptr);
+      release_ = o.release_;
+    }
+    return *this;
+  }
+  MainRef(const MainRef&) = delete;
+  MainRef& operator=(const MainRef&) = delete;
+  ~MainRef() { reset(); }
+
+  T* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  void reset() {
+    T* p = std::exchange(p_, nullptr);
+    if (!p) return;
+    if (on_main()) {
+      release_(p);
+    } else {
+      post_main([p, release = release_] { release(p); });
+    }
+  }
+
+ private:
+  T* p_ = nullptr;
+  Release release_ = nullptr;
+};
+
+// The one hand-over of a result from any thread to an object that lives on the main thread (a
+// scheme request, a script-message reply). Returns the completion: callable from any thread, copies
+// share one slot, the first call wins and later ones are ignored.
+//
+// `finish(object, value)` runs once on the main loop (at once when the completion is called there).
+// When every copy goes away without a call, `unanswered(object)` runs there instead; it also answers
+// when `finish` throws. The object is released right after, on the main thread: the function posted
+// to the main loop holds the only reference, so no worker ever releases it.
+template <class T, class V>
+std::function<void(V)> complete_on_main(MainRef<T> object, void (*finish)(T*, V), void (*unanswered)(T*)) {
+  struct Slot {
+    std::mutex m;
+    MainRef<T> object;
+    void (*unanswered)(T*);
+    Slot(MainRef<T> o, void (*u)(T*)) : object(std::move(o)), unanswered(u) {}
+    MainRef<T> take() {
+      std::lock_guard lock(m);
+      return std::move(object);
+    }
+    // The last copy went away: answer as unanswered, on the main thread.
+    ~Slot() {
+      if (!object) return;
+      auto held = std::make_shared<MainRef<T>>(std::move(object));
+      auto run = [held, u = unanswered] {
+        MainRef<T> own = std::move(*held);
+        u(own.get());
+      };
+      if (on_main()) {
+        run();
+      } else {
+        post_main(std::move(run));
+      }
+    }
+  };
+  auto slot = std::make_shared<Slot>(std::move(object), unanswered);
+  return [slot, finish](V value) {
+    MainRef<T> taken = slot->take();
+    if (!taken) return;
+    struct Handover {
+      MainRef<T> object;
+      V value;
+    };
+    auto held = std::make_shared<Handover>(Handover{std::move(taken), std::move(value)});
+    auto run = [held, finish, unanswered = slot->unanswered] {
+      MainRef<T> own = std::move(held->object);
+      try {
+        finish(own.get(), std::move(held->value));
+      } catch (...) {
+        unanswered(own.get());
+        throw;  // logged by the main loop's trampoline
+      }
+    };
+    if (on_main()) {
+      run();
+    } else {
+      post_main(std::move(run));
+    }
+  };
+}
 
 }  // namespace rt

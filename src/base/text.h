@@ -14,6 +14,34 @@ inline std::string ascii_lower(std::string_view s) {
   return out;
 }
 
+// The first `count` characters (Unicode scalar values) of UTF-8 text; the whole text when it is shorter.
+inline std::string first_chars(std::string_view s, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    // A byte that does not continue a sequence starts the next character.
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (seen == count) return std::string(s.substr(0, i));
+      ++seen;
+    }
+  }
+  return std::string(s);
+}
+
+// Text for a receiver that reads markup: "&", "<" and ">" become entities, so it shows literally.
+inline std::string escape_markup(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace base
 
 #include <optional>

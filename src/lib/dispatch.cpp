@@ -7,6 +7,7 @@
 #include "auth/commands.h"
 #include "base/runtime.h"
 #include "deep_link/deep_link.h"
+#include "media/media.h"
 #include "offline/cancels.h"
 #include "offline/download.h"
 #include "offline/store.h"
@@ -79,6 +80,17 @@ std::vector<Command> build_table() {
                                                    auto error = chrome::apply(dark);
                                                    return error ? fail(*error) : ok();
                                                  }),
+      // Media controls: the playing track, or nothing playing.
+      command<media::NowPlaying>("media_update", sync, {"playing"},
+                                 [](const Call&, media::NowPlaying playing) {
+                                   auto error = media::media_update(playing);
+                                   return error ? fail(*error) : ok();
+                                 }),
+      command<>("media_clear", sync, {},
+                [](const Call&) {
+                  auto error = media::media_clear();
+                  return error ? fail(*error) : ok();
+                }),
       // Links: the page is ready for navigation requests and takes the one kept for it.
       command<>("deep_link_ready", sync, {},
                 [](const Call&) {

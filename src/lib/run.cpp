@@ -13,12 +13,15 @@
 #include "deep_link/deep_link.h"
 #include "deep_link/desktop.h"
 #include "lib/dispatch.h"
+#include "media/media.h"
 #include "net/preferred.h"
+#include "notifications/poller.h"
 #include "offline/store.h"
 #include "shell/app.h"
 #include "shell/asset.h"
 #include "shell/bridge.h"
 #include "shell/host.h"
+#include "tray/tray.h"
 #include "webkit/prepare.h"
 #include "webkit/tune.h"
 #include "window/chrome.h"
@@ -80,6 +83,21 @@ StepResult apply_window_theme() {
   return std::nullopt;
 }
 
+// The MPRIS media controls; the program runs without them when they cannot start.
+StepResult attach_media_controls() {
+  if (auto error = media::attach()) QLOG_WARN(kLogTarget, "media controls unavailable: " + *error);
+  return std::nullopt;
+}
+
+// The tray: a menu or icon that cannot be made ends the start; a desktop without a status area does not.
+StepResult build_tray() { return tray::build(); }
+
+// The inbox poller runs in the background for the rest of the process.
+StepResult start_notification_poller() {
+  notifications::start();
+  return std::nullopt;
+}
+
 constexpr SetUpStep kSetUpSteps[] = {
     {"local data directory", open_local_data},
     {"offline assets", allow_offline_assets},
@@ -88,6 +106,9 @@ constexpr SetUpStep kSetUpSteps[] = {
     {"start links", route_start_links},
     {"web view tuning", tune_web_view},
     {"window theme", apply_window_theme},
+    {"media controls", attach_media_controls},
+    {"tray", build_tray},
+    {"notification poller", start_notification_poller},
 };
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The HTTP clients: each one libcurl multi handle driven by one thread of its own, with one transfer
 // code path for both. Callers hand over fully configured transfers; whole answers go back through
-// the run time's workers, streamed bodies through a bounded queue that the reader drains.
+// the run time's workers, or, for a caller that waits, straight from the client's thread (a waiting
+// worker never depends on another worker); streamed bodies go through a bounded queue that the
+// reader drains.
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <cstdlib>
@@ -36,6 +39,8 @@ namespace {
 constexpr long kIdleConnectionSeconds = 90;
 constexpr long kKeepAliveSeconds = 30;
 constexpr long kMaxRedirects = 10;
+// How long a waiting caller waits beyond the request's time-out for the answer to be handed over.
+constexpr std::chrono::seconds kHandOverGrace{2};
 
 // What differs between the service client and the offline client.
 struct Settings {
@@ -80,6 +85,13 @@ bool is_field_value(std::string_view s) {
   return true;
 }
 
+using Clock = std::chrono::steady_clock;
+using Done = std::function<void(Result)>;
+
+// Where a transfer's completion runs: on a worker of the run time (callbacks that may do real work),
+// or on the client's own thread (a hand-over to a waiting caller, which must not wait for a worker).
+enum class Completion { worker, client_thread };
+
 }  // namespace
 
 // The shared part of a streamed transfer, between the client's thread and the reader.
@@ -101,7 +113,9 @@ struct Stream::State {
 
 struct Transfer {
   Request request;
-  std::function<void(Result)> done;
+  Done done;
+  Completion completion = Completion::worker;
+  Clock::time_point deadline;  // the request's time-out counts from the call, look-up included
   std::shared_ptr<Stream::State> stream;  // set for streamed bodies
   bool redirect_pending = false;          // the answer being read is a redirect with a location
   CURL* easy = nullptr;
@@ -119,27 +133,49 @@ struct Transfer {
 
 namespace {
 
-void deliver(std::function<void(Result)> done, Result result) {
-  rt::spawn([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+void deliver(Done done, Completion completion, Result result) {
+  if (completion == Completion::worker) {
+    rt::spawn([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+    return;
+  }
+  try {
+    done(std::move(result));
+  } catch (const std::exception& e) {
+    QLOG_ERROR("net", std::string("a request's completion failed: ") + e.what());
+  } catch (...) {
+    QLOG_ERROR("net", "a request's completion failed");
+  }
 }
 
+// The time left before `t`'s deadline, at least 1 ms (0 would mean "no time-out" to libcurl).
+long remaining_ms(const Transfer& t) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t.deadline - Clock::now()).count();
+  return std::max<long>(1, static_cast<long>(left));
+}
+
+// libcurl's callbacks are C callbacks: nothing may be thrown through them. A failure aborts the
+// transfer, which then ends as a transport error.
 size_t on_body(char* data, size_t size, size_t n, void* p) {
-  auto* t = static_cast<Transfer*>(p);
-  if (!t->stream) {
-    t->response.body.append(data, size * n);
+  try {
+    auto* t = static_cast<Transfer*>(p);
+    if (!t->stream) {
+      t->response.body.append(data, size * n);
+      return size * n;
+    }
+    auto& s = *t->stream;
+    if (s.aborted.load()) return 0;  // ends the transfer with a write error
+    std::lock_guard lock(s.m);
+    if (s.queued >= kQueueLimit) {
+      s.paused = true;
+      return CURL_WRITEFUNC_PAUSE;  // the same bytes come again after the resume
+    }
+    s.queue.emplace_back(data, size * n);
+    s.queued += size * n;
+    s.cv.notify_all();
     return size * n;
+  } catch (...) {
+    return 0;
   }
-  auto& s = *t->stream;
-  if (s.aborted.load()) return 0;  // ends the transfer with a write error
-  std::lock_guard lock(s.m);
-  if (s.queued >= kQueueLimit) {
-    s.paused = true;
-    return CURL_WRITEFUNC_PAUSE;  // the same bytes come again after the resume
-  }
-  s.queue.emplace_back(data, size * n);
-  s.queued += size * n;
-  s.cv.notify_all();
-  return size * n;
 }
 
 // The length a streamed body will have as delivered: the answer's Content-Length, unless the body
@@ -162,8 +198,7 @@ std::uint64_t delivered_length(const Headers& headers) {
 
 // Header lines of every answer on the way (1xx, redirects) arrive here; each status line starts a
 // fresh set, so the last set is the final answer's.
-size_t on_header(char* data, size_t size, size_t n, void* p) {
-  auto* t = static_cast<Transfer*>(p);
+size_t read_header(char* data, size_t size, size_t n, Transfer* t) {
   std::string_view line(data, size * n);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.rfind("HTTP/", 0) == 0) {
@@ -204,6 +239,14 @@ size_t on_header(char* data, size_t size, size_t n, void* p) {
   }
   t->response.headers.emplace_back(std::move(name), std::string(value));
   return size * n;
+}
+
+size_t on_header(char* data, size_t size, size_t n, void* p) {
+  try {
+    return read_header(data, size, n, static_cast<Transfer*>(p));
+  } catch (...) {
+    return 0;
+  }
 }
 
 }  // namespace
@@ -262,8 +305,8 @@ class Client {
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
     if (https && settings_.service) curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, settings_.connect_timeout_ms);
-    // 0: no overall time-out.
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout.count()));
+    // A request without a time-out (a download) has none overall; 0 tells libcurl so.
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, r.timeout.count() == 0 ? 0L : remaining_ms(t));
     if (t.stream) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kStreamBufferSize);
     curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -398,13 +441,13 @@ class Client {
       return;
     }
     if (code != CURLE_OK) {
-      deliver(std::move(t->done), TransportError{t->error[0] ? t->error : curl_easy_strerror(code)});
+      deliver(std::move(t->done), t->completion, TransportError{t->error[0] ? t->error : curl_easy_strerror(code)});
       return;
     }
     long status = 0;
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
     t->response.status = static_cast<int>(status);
-    deliver(std::move(t->done), std::move(t->response));
+    deliver(std::move(t->done), t->completion, std::move(t->response));
   }
 
   Settings settings_;
@@ -445,18 +488,18 @@ Client& offline() {
   return *client;
 }
 
-}  // namespace
-
-void send(Request request, std::function<void(Result)> done) {
+void start(Request request, Done done, Completion completion) {
   Client& client = api();
   auto t = std::make_unique<Transfer>();
+  t->deadline = Clock::now() + request.timeout;
   t->request = std::move(request);
   t->done = std::move(done);
+  t->completion = completion;
   std::string host;
   long port = 0;
   bool https = false;
   if (auto error = client.prepare(*t, host, port, https)) {
-    deliver(std::move(t->done), TransportError{*error});
+    deliver(std::move(t->done), completion, TransportError{*error});
     return;
   }
   if (is_ip_literal(host)) {
@@ -471,17 +514,34 @@ void send(Request request, std::function<void(Result)> done) {
       owned->resolve = curl_slist_append(nullptr, resolve_entry(host, port, *addresses).c_str());
       curl_easy_setopt(owned->easy, CURLOPT_RESOLVE, owned->resolve);
     }
+    if (Clock::now() >= owned->deadline) {
+      deliver(std::move(owned->done), owned->completion, TransportError{"the request timed out"});
+      return;
+    }
+    // The look-up took part of the request's time.
+    curl_easy_setopt(owned->easy, CURLOPT_TIMEOUT_MS, remaining_ms(*owned));
     // Without an answer here libcurl looks the name up itself (or leaves it to a proxy), and a name
     // that nobody can resolve ends as a transport error.
     client.submit(std::move(owned));
   });
 }
 
+}  // namespace
+
+void send(Request request, std::function<void(Result)> done) {
+  start(std::move(request), std::move(done), Completion::worker);
+}
+
 Result send_and_wait(Request request) {
+  // The answer is handed over on the client's thread, so the wait needs no other worker: with every
+  // worker waiting here, answers still arrive. The wait itself is bounded by the request's own
+  // time-out, plus a little for the hand-over.
+  const auto bound = request.timeout + kHandOverGrace;
   rt::Oneshot<Result> answer;
-  send(std::move(request), [answer](Result r) { answer.send(std::move(r)); });
-  if (auto r = answer.recv()) return std::move(*r);
-  return TransportError{"no answer"};
+  start(std::move(request), [answer](Result r) { answer.send(std::move(r)); }, Completion::client_thread);
+  if (auto r = answer.recv_for(std::chrono::duration_cast<std::chrono::milliseconds>(bound))) return std::move(*r);
+  answer.close();
+  return TransportError{"the request timed out"};
 }
 
 bool is_sendable_web_url(const std::string& url) {
@@ -549,6 +609,7 @@ std::unique_ptr<Stream> open_stream(Request request) {
   request.method = "GET";
   request.body.clear();
   request.remember_peer = false;
+  t->deadline = Clock::now() + request.timeout;
   t->request = std::move(request);
   t->stream = state;
   std::string host;

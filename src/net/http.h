@@ -1,7 +1,8 @@
 #pragma once
 // The one shared service HTTP client. Requests run on the client's own threads; callers get the
 // answer through a callback on a worker thread, or wait for it from a worker thread (never from
-// the GTK main thread).
+// the GTK main thread). A waiting caller is answered from the client's own thread, so waits never
+// depend on a free worker, and no wait outlasts the request's time-out.
 //
 // The client speaks HTTP/1.1 and HTTP/2, trusts only the root certificates compiled into the program,
 // decodes gzip and brotli bodies, follows at most 10 redirects (never from https to http, and the
@@ -26,7 +27,7 @@ struct Request {
   std::string url;
   Headers headers;
   std::string body;
-  std::chrono::milliseconds timeout{30000};  // whole request
+  std::chrono::milliseconds timeout{30000};  // whole request, from the call (host look-up included)
   // Record the answering peer as the preferred address as soon as the status line and headers
   // arrive, before the body is read (account and proxied requests).
   bool remember_peer = false;
@@ -50,7 +51,8 @@ using Result = std::variant<Response, TransportError>;
 
 // Sends `request` through the shared client and calls `done` once on a worker thread.
 void send(Request request, std::function<void(Result)> done);
-// Sends and waits; only from a worker thread of the run time.
+// Sends and waits, at most the request's time-out and a short hand-over; only from a worker thread
+// of the run time. Any failure, the time-out included, is a TransportError.
 Result send_and_wait(Request request);
 
 // The offline client: downloads from addresses the page names, read as they arrive.

@@ -134,6 +134,24 @@ void emit_progress(const Progress& p) {
   if (shell::Host* h = shell::host()) h->emit_ordered(kProgressEvent, p.to_json());  // a failure is ignored
 }
 
+// Where a download is written: the offline directory, created with its parents, and the final and
+// ".part" paths of `name` in it.
+struct Target {
+  std::string name;
+  fs::path final_path, part;
+};
+std::variant<Target, Failure> prepare_target(std::string name, const paths::EnvLookup& env) {
+  auto dir = directory(env);
+  if (auto* f = std::get_if<Failure>(&dir)) return *f;
+  const fs::path& d = std::get<fs::path>(dir);
+  std::error_code ec;
+  fs::create_directories(d, ec);
+  if (ec) return write_failure(ec);
+  fs::path final_path = d / name;
+  fs::path part = d / (name + std::string(kPartSuffix));
+  return Target{std::move(name), std::move(final_path), std::move(part)};
+}
+
 Failure cancelled() { return Failure::make(kCancelled, "Cancelled."); }
 Failure connection_lost() { return Failure::make(kNetwork, "Connection lost."); }
 Failure incomplete() { return Failure::make(kCorrupt, "The download was incomplete."); }
@@ -204,15 +222,9 @@ std::variant<Saved, Failure> offline_download(const std::string& track_id, const
     case Address::other_scheme: return Failure::make(kUnavailable, "The song's source is not a web address.");
     case Address::web: break;
   }
-  auto dir = directory(env);
-  if (auto* f = std::get_if<Failure>(&dir)) return *f;
-  const fs::path& d = std::get<fs::path>(dir);
-  std::error_code ec;
-  fs::create_directories(d, ec);
-  if (ec) return write_failure(ec);
-  const std::string name = file_name_for(track_id);
-  const fs::path final_path = d / name;
-  const fs::path part = d / (name + std::string(kPartSuffix));
+  auto target = prepare_target(file_name_for(track_id), env);
+  if (auto* f = std::get_if<Failure>(&target)) return *f;
+  const auto& [name, final_path, part] = std::get<Target>(target);
 
   CancelFlag flag = register_download(track_id);
   // Another download of the same final name runs first; this one can be cancelled meanwhile.
@@ -262,15 +274,9 @@ std::variant<std::string, Failure> offline_save_artwork(const std::string& track
   stream.reset();
   if (body.empty()) return Failure::make(kCorrupt, "Not artwork.");
 
-  auto dir = directory(env);
-  if (auto* f = std::get_if<Failure>(&dir)) return *f;
-  const fs::path& d = std::get<fs::path>(dir);
-  std::error_code ec;
-  fs::create_directories(d, ec);
-  if (ec) return write_failure(ec);
-  const std::string name = artwork_name_for(track_id);
-  const fs::path final_path = d / name;
-  const fs::path part = d / (name + std::string(kPartSuffix));
+  auto target = prepare_target(artwork_name_for(track_id), env);
+  if (auto* f = std::get_if<Failure>(&target)) return *f;
+  const auto& [name, final_path, part] = std::get<Target>(target);
 
   NameLock lock(final_path.string(), nullptr);
   File file(open_part(part));

@@ -2,7 +2,6 @@
 
 #include <libsoup/soup.h>
 
-#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -11,11 +10,13 @@
 #include "base/paths.h"
 #include "base/runtime.h"
 #include "config/app_config.h"
+#include "shell/file_stream.h"
 #include "shell/host.h"
 #include "shell/icon.h"
 #include "shell/scheme.h"
 #include "shell/test_control.h"
 #include "shell/view.h"
+#include "shell/web_process.h"
 
 namespace shell {
 namespace {
@@ -53,18 +54,17 @@ Host* g_host = nullptr;
 
 // --- custom schemes ---------------------------------------------------------------------------
 
-// One pending scheme request; answered exactly once, on the main thread.
-struct Pending {
-  WebKitURISchemeRequest* request;
-  std::atomic<bool> answered{false};
-  explicit Pending(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
-  ~Pending() { g_object_unref(request); }
-};
+// A scheme request belongs to the main thread: it is answered and released there only. Workers
+// reach it through the responder, which hands the answer over with rt::complete_on_main.
+rt::MainRef<WebKitURISchemeRequest> hold(WebKitURISchemeRequest* request) {
+  return {WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), [](WebKitURISchemeRequest* r) { g_object_unref(r); }};
+}
 
 void finish(WebKitURISchemeRequest* request, SchemeResponse r) {
   GBytes* bytes = g_bytes_new(r.body.data(), r.body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(r.body.size()));
+  GInputStream* stream = r.file ? file_range_stream_new(r.file) : g_memory_input_stream_new_from_bytes(bytes);
+  const auto length = r.file ? static_cast<gint64>(r.file->length) : static_cast<gint64>(r.body.size());
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), nullptr);
   if (!r.content_type.empty()) webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -76,15 +76,18 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse r) {
   g_bytes_unref(bytes);
 }
 
-Responder make_responder(WebKitURISchemeRequest* request) {
-  auto pending = std::make_shared<Pending>(request);
-  return [pending](SchemeResponse r) {
-    if (pending->answered.exchange(true)) return;
-    rt::post_main([pending, r = std::move(r)]() mutable { finish(pending->request, std::move(r)); });
-  };
+// A request whose handler went away without answering fails as a network error in the page.
+void finish_unanswered(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the request was not answered");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
 }
 
-SchemeRequest read_request(WebKitURISchemeRequest* request) {
+Responder make_responder(WebKitURISchemeRequest* request) {
+  return rt::complete_on_main(hold(request), finish, finish_unanswered);
+}
+
+SchemeRequest read_head(WebKitURISchemeRequest* request) {
   SchemeRequest r;
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   r.method = method ? method : "GET";
@@ -95,19 +98,78 @@ SchemeRequest read_request(WebKitURISchemeRequest* request) {
     const char *name, *value;
     while (soup_message_headers_iter_next(&it, &name, &value)) r.headers.emplace_back(name, value);
   }
-  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
-    // The body is already in memory inside the web process's message; reading it does not wait.
-    char buf[65536];
-    gssize n;
-    while ((n = g_input_stream_read(body, buf, sizeof buf, nullptr, nullptr)) > 0) r.body.append(buf, n);
-    g_object_unref(body);
-  }
   return r;
+}
+
+// Hands a complete request to its scheme's handler. The handler is the scheme's code, called from a
+// C callback: a fault there answers the request with a server error instead of crossing into WebKit.
+void dispatch(SchemeEntry* entry, SchemeRequest request, Responder respond) {
+  try {
+    entry->handler(std::move(request), respond);
+  } catch (const std::exception& e) {
+    QLOG_ERROR("shell", "the " + entry->name + " scheme handler failed: " + e.what());
+    respond(SchemeResponse{.status = 500, .content_type = "text/plain", .headers = {}, .body = "internal error"});
+  } catch (...) {
+    QLOG_ERROR("shell", "the " + entry->name + " scheme handler failed");
+    respond(SchemeResponse{.status = 500, .content_type = "text/plain", .headers = {}, .body = "internal error"});
+  }
+}
+
+// A request with a body (an upload from a File or Blob) is read asynchronously before its handler
+// runs, so a large or slow body never holds the main loop.
+struct BodyRead {
+  SchemeEntry* entry;
+  SchemeRequest request;
+  Responder respond;
+};
+
+void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+  GError* error = nullptr;
+  gssize n = g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, &error);
+  if (n < 0) {
+    QLOG_WARN("shell", std::string("a request body could not be read: ") + (error ? error->message : "unknown error"));
+    g_clear_error(&error);
+    g_object_unref(source);
+    read->respond = nullptr;  // the last copy: the request fails as unanswered
+    return;
+  }
+  GBytes* bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(source));
+  gsize size = 0;
+  const char* body = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  try {
+    read->request.body.assign(body ? body : "", size);
+  } catch (...) {
+    g_bytes_unref(bytes);
+    g_object_unref(source);
+    QLOG_ERROR("shell", "a request body could not be kept");
+    return;
+  }
+  g_bytes_unref(bytes);
+  g_object_unref(source);
+  dispatch(read->entry, std::move(read->request), std::move(read->respond));
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* entry = static_cast<SchemeEntry*>(data);
-  entry->handler(read_request(request), make_responder(request));
+  try {
+    Responder respond = make_responder(request);
+    SchemeRequest head = read_head(request);
+    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+    if (!body) {
+      dispatch(entry, std::move(head), std::move(respond));
+      return;
+    }
+    GOutputStream* sink = g_memory_output_stream_new_resizable();
+    auto* read = new BodyRead{entry, std::move(head), std::move(respond)};
+    g_output_stream_splice_async(
+        sink, body, static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
+        G_PRIORITY_DEFAULT, nullptr, on_body_read, read);
+    g_object_unref(body);
+  } catch (...) {
+    // Nothing crosses into WebKit; a responder made before the fault answers as unanswered.
+    QLOG_ERROR("shell", "a scheme request could not be taken");
+  }
 }
 
 // The embedded web client on shell://localhost; each file is decompressed off the main thread.
@@ -177,6 +239,17 @@ class GtkHost final : public Host {
 
   bool has_main_window() override { return state().window != nullptr; }
 
+  std::optional<bool> main_window_visible() override {
+    if (!state().window) return std::nullopt;
+    return gtk_widget_is_visible(GTK_WIDGET(state().window)) != FALSE;
+  }
+
+  std::optional<bool> main_window_minimised() override {
+    GdkWindow* gdk = state().window ? gtk_widget_get_window(GTK_WIDGET(state().window)) : nullptr;
+    if (!gdk) return std::nullopt;
+    return (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  }
+
   void set_fullscreen(bool enter) override {
     rt::post_main([enter] { view::set_fullscreen(state().window, enter); });
   }
@@ -213,15 +286,18 @@ void attach_module_hooks(GtkWindow* window, WebKitWebView* view, WebKitUserConte
 #ifdef QUORVANE_TEST_HOOKS
 // Benchmarks measure the cold start up to the main document's load-finished: with
 // QUORVANE_BENCH_REPORT set, print "load-finished <ms>" (monotonic clock) once.
+// Only this handler is disconnected afterwards: the app's own load handlers stay, so the benchmark
+// measures the real program.
 void report_load_for_benchmarks(WebKitWebView* view) {
   if (!g_getenv("QUORVANE_BENCH_REPORT")) return;
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer) {
-                     if (e != WEBKIT_LOAD_FINISHED) return;
-                     std::printf("load-finished %.1f\n", g_get_monotonic_time() / 1000.0);
-                     std::fflush(stdout);
-                     g_signal_handlers_disconnect_by_data(v, nullptr);
-                   }),
-                   nullptr);
+  static gulong handler = 0;
+  handler = g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer) {
+                               if (e != WEBKIT_LOAD_FINISHED) return;
+                               std::printf("load-finished %.1f\n", g_get_monotonic_time() / 1000.0);
+                               std::fflush(stdout);
+                               g_signal_handler_disconnect(v, handler);
+                             }),
+                             nullptr);
 }
 #endif
 
@@ -284,6 +360,7 @@ void create_main_window(GtkApplication* app) {
 
   state().window = w;
   state().view = view;
+  watch_web_process(view);
   for (auto& hook : state().view_hooks) hook(view, content);
   attach_module_hooks(w, view, content);
 

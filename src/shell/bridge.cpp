@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "base/fatal.h"
@@ -22,7 +23,6 @@ constexpr const char* kHandlerName = "quorvaneBridge";
 struct BridgeState {
   CommandHandler handler;
   std::string token;
-  std::thread::id main_thread;
   bool loaded = false;  // the main view has committed a load
 };
 BridgeState& bridge() {
@@ -138,27 +138,31 @@ std::string answer_text(const Answer& a) {
   return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// The page's reply slot; the answer is handed over on the main thread.
+// The page's reply slot belongs to the main thread: answered and released there only.
+struct Reply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+void release_reply(Reply* r) {
+  webkit_script_message_reply_unref(r->reply);
+  g_object_unref(r->context);
+  delete r;
+}
+void return_answer(Reply* r, Answer a) {
+  JSCValue* value = jsc_value_new_string(r->context, answer_text(a).c_str());
+  webkit_script_message_reply_return_value(r->reply, value);
+  g_object_unref(value);
+}
+void return_unanswered(Reply* r) { webkit_script_message_reply_return_error_message(r->reply, "no answer"); }
+
 Resolver make_resolver(const std::string& command, WebKitScriptMessageReply* reply, JSCContext* context) {
-  webkit_script_message_reply_ref(reply);
-  g_object_ref(context);
-  return Resolver(command, [reply, context](Answer a) {
-    auto deliver = [reply, context, text = answer_text(a)] {
-      JSCValue* value = jsc_value_new_string(context, text.c_str());
-      webkit_script_message_reply_return_value(reply, value);
-      g_object_unref(value);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-    };
-    if (std::this_thread::get_id() == bridge().main_thread) {
-      deliver();
-    } else {
-      rt::post_main(deliver);
-    }
-  });
+  rt::MainRef<Reply> held(new Reply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))},
+                          release_reply);
+  return Resolver(command, rt::complete_on_main(std::move(held), return_answer, return_unanswered));
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer view) {
+void take_message(JSCValue* value, WebKitScriptMessageReply* reply, WebKitWebView* view,
+                  std::optional<Resolver>& resolver) {
   json message = nullptr;
   if (jsc_value_is_string(value)) {
     gchar* text = jsc_value_to_string(value);
@@ -167,22 +171,43 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   }
   if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
     webkit_script_message_reply_return_error_message(reply, "malformed invocation");
-    return TRUE;
+    return;
   }
   Invocation inv;
   inv.command = message["command"].get<std::string>();
   inv.args = message.contains("args") ? message["args"] : json::object();
   inv.window = config::kMainWindow.label;
   inv.resolver = make_resolver(inv.command, reply, jsc_value_get_context(value));
+  resolver = inv.resolver;
 
   gate::Caller caller;
   caller.window = config::kMainWindow.label;
-  const gchar* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view));
+  const gchar* uri = webkit_web_view_get_uri(view);
   caller.page_url = uri ? uri : "about:blank";
   caller.loaded = bridge().loaded;
   const json* token = message.contains("token") ? &message["token"] : nullptr;
   caller.main_frame = token && token->is_string() && token->get<std::string>() == bridge().token;
   handle_invocation(std::move(inv), caller);
+}
+
+// The script-message callback: nothing is thrown into WebKit; a fault rejects the invocation.
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer view) {
+  std::optional<Resolver> resolver;  // set once the reply slot belongs to a resolver
+  std::string fault;
+  try {
+    take_message(value, reply, WEBKIT_WEB_VIEW(view), resolver);
+    return TRUE;
+  } catch (const std::exception& e) {
+    fault = e.what();
+  } catch (...) {
+    fault = "internal error";
+  }
+  QLOG_ERROR("shell::bridge", "a command invocation failed: " + fault);
+  if (resolver) {
+    resolver->reject(fault);  // ignored when the command answered before the fault
+  } else {
+    webkit_script_message_reply_return_error_message(reply, fault.c_str());
+  }
   return TRUE;
 }
 
@@ -225,7 +250,6 @@ void handle_invocation(Invocation inv, const gate::Caller& caller) {
 
 void install_bridge(WebKitWebView* view, WebKitUserContentManager* content) {
   auto& s = bridge();
-  s.main_thread = std::this_thread::get_id();
   if (s.token.empty()) s.token = new_token();
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr)) {
     base::fatal("the page bridge could not be registered");

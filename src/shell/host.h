@@ -46,6 +46,10 @@ class Host {
 
   // Whether the main window exists.
   virtual bool has_main_window() { return false; }
+  // Whether the main window is shown, and whether it is minimised. Main thread only; nothing when the
+  // question cannot be answered (no window, or not yet on screen).
+  virtual std::optional<bool> main_window_visible() { return std::nullopt; }
+  virtual std::optional<bool> main_window_minimised() { return std::nullopt; }
   // Fullscreen on or off; entering a window that is already fullscreen changes nothing.
   virtual void set_fullscreen(bool /*enter*/) {}
   // The window's light or dark theme (its frame and the toolkit's own widgets).

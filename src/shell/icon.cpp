@@ -28,4 +28,16 @@ GdkPixbuf* default_window_icon() {
   return icon;
 }
 
+IconPixels default_window_icon_pixels() {
+  GdkPixbuf* icon = default_window_icon();
+  IconPixels p;
+  p.width = gdk_pixbuf_get_width(icon);
+  p.height = gdk_pixbuf_get_height(icon);
+  p.rowstride = gdk_pixbuf_get_rowstride(icon);
+  const guint8* bytes = gdk_pixbuf_read_pixels(icon);
+  // The last row may be shorter than the stride.
+  p.rgba.assign(bytes, bytes + static_cast<std::size_t>(p.rowstride) * (p.height - 1) + p.width * 4);
+  return p;
+}
+
 }  // namespace shell

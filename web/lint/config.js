@@ -34,7 +34,23 @@ export default tseslint.config(
       "react-hooks/exhaustive-deps": "error",
       ...query.configs["flat/recommended"][0].rules,
       "quorvane/import-boundaries": ["error", { srcDir }],
+      "no-restricted-imports": [
+        "error",
+        {
+          paths: [
+            {
+              name: "zod",
+              message: "Import z from api/notation: it sets zod up for the page's policy (no eval).",
+            },
+          ],
+          patterns: [{ group: ["zod/*"], message: "Import z from api/notation." }],
+        },
+      ],
     },
+  },
+  {
+    files: ["src/api/notation.ts"],
+    rules: { "no-restricted-imports": "off" },
   },
   {
     files: ["tests/**/*.ts", "*.config.ts", "scripts/**/*.{js,mjs}", "lint/**/*.js", "eslint.config.js"],

@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 
 #include "base/json_read.h"
+#include "base/notify.h"
 #include "config/identity.h"
 #include "shell/plugins/plugin.h"
 
@@ -11,21 +12,6 @@ namespace shell::plugins {
 namespace {
 
 using json = nlohmann::json;
-
-void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* done = static_cast<NotifyDone*>(data);
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  std::optional<std::string> failure;
-  if (reply) {
-    g_variant_unref(reply);
-  } else {
-    failure = error ? error->message : "the notification could not be shown";
-    g_clear_error(&error);
-  }
-  if (*done) (*done)(std::move(failure));
-  delete done;
-}
 
 struct NotifyOptions {
   std::string title;
@@ -59,14 +45,17 @@ void notify_desktop(const std::string& title, const std::string& body, NotifyDon
     if (done) done(text);
     return;
   }
-  GVariantBuilder hints;
-  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(config::kIdentifier));
-  GVariant* params = g_variant_new("(susssasa{sv}i)", config::kProductName, 0u, config::kIdentifier, title.c_str(),
-                                   body.c_str(), nullptr, &hints, -1);
-  g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                         "org.freedesktop.Notifications", "Notify", params, G_VARIANT_TYPE("(u)"),
-                         G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, on_notified, new NotifyDone(std::move(done)));
+  desktop_notify::Notification n;
+  n.app_name = config::kProductName;
+  n.icon = config::kIdentifier;
+  n.summary = title;
+  n.body = body;
+  n.hints = {{"desktop-entry", config::kIdentifier}};
+  desktop_notify::notify_async(bus, n, [done = std::move(done)](desktop_notify::Shown shown) {
+    if (!done) return;
+    if (auto* text = std::get_if<std::string>(&shown)) done(*text);
+    else done(std::nullopt);
+  });
   g_object_unref(bus);
 }
 

@@ -7,8 +7,13 @@ export interface ControlDeps {
   faults: Faults;
   revokeTokens: () => number;
   resetWorld: () => void;
-  /** Adds an inbox notification for the account with that e-mail; false when there is no such account. */
-  pushInbox: (email: string, item: { id: string; title: string; body: string; path: string }) => boolean;
+  /**
+   * Adds an inbox notification for the account with that e-mail, at position `seq` when given (else after
+   * the latest); false when there is no such account.
+   */
+  pushInbox: (email: string, item: { id: string; title: string; body: string; path: string }, seq?: number) => boolean;
+  /** Empties the inbox of the account with that e-mail; false when there is no such account. */
+  clearInbox: (email: string) => boolean;
 }
 
 export function createControlServer(deps: ControlDeps): Server {
@@ -97,8 +102,19 @@ async function handle(deps: ControlDeps, req: IncomingMessage, res: ServerRespon
         answer(res, 400, { error: '"id", "title", "body" and "path" must be texts' });
         return;
       }
+      if (o.seq !== undefined && !(Number.isSafeInteger(o.seq) && (o.seq as number) > 0)) {
+        answer(res, 400, { error: '"seq" must be a positive whole number' });
+        return;
+      }
       const email = typeof o.email === 'string' ? o.email : 'demo@quorvane.test';
-      const ok = deps.pushInbox(email, { id: o.id as string, title: o.title as string, body: o.body as string, path: o.path as string });
+      const item = { id: o.id as string, title: o.title as string, body: o.body as string, path: o.path as string };
+      const ok = deps.pushInbox(email, item, o.seq as number | undefined);
+      answer(res, ok ? 200 : 404, ok ? { ok: true } : { error: `no account ${email}` });
+      return;
+    }
+    case 'POST /inbox/clear': {
+      const email = typeof o.email === 'string' ? o.email : 'demo@quorvane.test';
+      const ok = deps.clearInbox(email);
       answer(res, ok ? 200 : 404, ok ? { ok: true } : { error: `no account ${email}` });
       return;
     }

@@ -89,10 +89,16 @@ async function main(): Promise<void> {
   const control = createControlServer({
     faults,
     revokeTokens: () => world!.auth.revokeAllRefreshTokens(),
-    pushInbox: (email, item) => {
+    pushInbox: (email, item, seq) => {
       const user = world!.userByEmail(email);
       if (!user) return false;
-      world!.pushInbox(user.id, item);
+      world!.pushInbox(user.id, item, seq);
+      return true;
+    },
+    clearInbox: (email) => {
+      const user = world!.userByEmail(email);
+      if (!user) return false;
+      world!.library(user.id).inbox = [];
       return true;
     },
     resetWorld: () => {

@@ -210,7 +210,12 @@ export class World {
   importJobsOf(userId: string): ImportJob[] {
     return this.data.importJobs.filter((j) => j.userId === userId);
   }
-  pushInbox(userId: string, item: { id: string; title: string; body: string; path: string }): void {
-    this.library(userId).inbox.push({ seq: ++this.inboxSeq, ...item });
+  /** Adds an item at position `seq` (later automatic positions stay above it), else after the latest. */
+  pushInbox(userId: string, item: { id: string; title: string; body: string; path: string }, seq?: number): void {
+    const at = seq ?? ++this.inboxSeq;
+    this.inboxSeq = Math.max(this.inboxSeq, at);
+    const inbox = this.library(userId).inbox;
+    inbox.push({ seq: at, ...item });
+    inbox.sort((a, b) => a.seq - b.seq);
   }
 }

@@ -94,4 +94,21 @@ describe('image proxy and inbox', () => {
     assert.ok(next.body.cursor > first.body.cursor);
     assert.equal((await fake.api('/api/v1/push/inbox')).status, 401);
   });
+
+  it('places inbox entries at a chosen position and empties an inbox', async () => {
+    assert.deepEqual(await fake.ctl('/inbox/clear', {}), { ok: true });
+    const empty = await fake.api('/api/v1/push/inbox', { token });
+    assert.deepEqual(empty.body, { notifications: [], cursor: 0 });
+    await fake.ctl('/inbox', { id: 'far', title: 'T', body: 'B', path: '/capsule', seq: 20500 });
+    await fake.ctl('/inbox', { id: 'next', title: 'T', body: 'B', path: '/capsule' });
+    const after = await fake.api('/api/v1/push/inbox?after=10500', { token });
+    assert.deepEqual(after.body.notifications.map((n: { id: string }) => n.id), ['far', 'next']);
+    assert.equal(after.body.cursor, 20501);
+    assert.deepEqual(await fake.ctl('/inbox', { id: 'x', title: 'T', body: 'B', path: '/', seq: 1.5 }), {
+      error: '"seq" must be a positive whole number',
+    });
+    assert.deepEqual(await fake.ctl('/inbox/clear', { email: 'nobody@quorvane.test' }), {
+      error: 'no account nobody@quorvane.test',
+    });
+  });
 });

@@ -32,17 +32,7 @@ std::string run(const std::string& command) {
   return out;
 }
 
-// An unlocked Secret Service on this session's bus, as a desktop session has one.
-struct Keyring {
-  e2e::TempDir dir;
-  Keyring() {
-    const auto d = dir.path().string();
-    std::string cmd = "mkdir -p " + d + "/data " + d + "/run && chmod 700 " + d + "/run && printf keyring-pw | HOME=" + d +
-                      " XDG_DATA_HOME=" + d + "/data XDG_RUNTIME_DIR=" + d +
-                      "/run gnome-keyring-daemon --unlock --components=secrets >/dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-  }
-};
+using e2e::Keyring;
 
 // Starts a command in the page and keeps its outcome in window.__auth[name].
 std::string start(const std::string& name, const std::string& command, const std::string& args) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "e2e_support/e2e.h"
+#include "e2e_support/notification_server.h"
 
 namespace {
 
@@ -174,99 +175,8 @@ TEST(BridgeE2e, EventsReachEveryPageListenerUntilUnlistened) {
             "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
 }
 
-// A notification server on the test session's bus that records what it is asked to show.
-class FakeNotificationServer {
- public:
-  struct Shown {
-    std::string app, summary, body, desktop_entry;
-  };
-
-  FakeNotificationServer() {
-    std::promise<bool> owned;
-    auto ready = owned.get_future();
-    thread_ = std::thread([this, &owned] { serve(owned); });
-    if (ready.wait_for(std::chrono::seconds(10)) != std::future_status::ready || !ready.get()) {
-      ADD_FAILURE() << "the notification server could not take its bus name";
-    }
-  }
-  ~FakeNotificationServer() {
-    g_main_loop_quit(loop_);
-    thread_.join();
-  }
-  std::vector<Shown> shown() {
-    std::lock_guard lock(m_);
-    return shown_;
-  }
-
- private:
-  static void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
-                      GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
-    auto* self = static_cast<FakeNotificationServer*>(data);
-    if (std::string(method) != "Notify") {
-      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);
-      return;
-    }
-    const char *app, *icon, *summary, *body;
-    guint32 replaces;
-    GVariantIter* actions;
-    GVariant* hints;
-    gint32 timeout;
-    g_variant_get(params, "(&su&s&s&sas@a{sv}i)", &app, &replaces, &icon, &summary, &body, &actions, &hints, &timeout);
-    const char* entry = nullptr;
-    g_variant_lookup(hints, "desktop-entry", "&s", &entry);
-    {
-      std::lock_guard lock(self->m_);
-      self->shown_.push_back({app, summary, body, entry ? entry : ""});
-    }
-    g_variant_iter_free(actions);
-    g_variant_unref(hints);
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 7u));
-  }
-
-  void serve(std::promise<bool>& owned) {
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    loop_ = g_main_loop_new(context, FALSE);
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
-        "<node><interface name='org.freedesktop.Notifications'><method name='Notify'>"
-        "<arg type='s' direction='in'/><arg type='u' direction='in'/><arg type='s' direction='in'/>"
-        "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='as' direction='in'/>"
-        "<arg type='a{sv}' direction='in'/><arg type='i' direction='in'/><arg type='u' direction='out'/>"
-        "</method></interface></node>",
-        nullptr);
-    static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
-    bool ok = bus && g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", node->interfaces[0],
-                                                       &vtable, this, nullptr, nullptr) > 0;
-    if (ok) {
-      GVariant* reply = g_dbus_connection_call_sync(
-          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-          g_variant_new("(su)", "org.freedesktop.Notifications", 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-          -1, nullptr, nullptr);
-      guint32 result = 0;
-      if (reply) {
-        g_variant_get(reply, "(u)", &result);
-        g_variant_unref(reply);
-      }
-      ok = result == 1;  // the primary owner
-    }
-    owned.set_value(ok);
-    g_main_loop_run(loop_);
-    g_dbus_node_info_unref(node);
-    if (bus) g_object_unref(bus);
-    g_main_loop_unref(loop_);
-    g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
-  }
-
-  std::thread thread_;
-  GMainLoop* loop_ = nullptr;
-  std::mutex m_;
-  std::vector<Shown> shown_;
-};
-
 TEST(BridgeE2e, NotificationsGoToTheDesktopsNotificationService) {
-  FakeNotificationServer server;
+  e2e::NotificationServer server;
   e2e::App app;
   EXPECT_EQ(app.value(settle("plugin:notification|is_permission_granted", json::object())), outcome(true, true));
   EXPECT_EQ(app.value(settle("plugin:notification|request_permission", json::object())),
@@ -281,7 +191,7 @@ TEST(BridgeE2e, NotificationsGoToTheDesktopsNotificationService) {
   EXPECT_EQ(shown[0].app, "Quorvane");
   EXPECT_EQ(shown[0].summary, "Discord connected");
   EXPECT_EQ(shown[0].body, "Your account is linked.");
-  EXPECT_EQ(shown[0].desktop_entry, "in.quorvane.desktop");
+  EXPECT_EQ(shown[0].hints["desktop-entry"], "in.quorvane.desktop");
 }
 
 // A 2 x 3 PNG.

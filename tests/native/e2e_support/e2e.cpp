@@ -128,6 +128,14 @@ std::string recording_browser(const fs::path& log_file) {
   return "printf '%s\\n' \"$1\" >> '" + log_file.string() + "'\n";
 }
 
+Keyring::Keyring() {
+  const auto d = dir_.path().string();
+  std::string cmd = "mkdir -p " + d + "/data " + d + "/run && chmod 700 " + d + "/run && printf keyring-pw | HOME=" + d +
+                    " XDG_DATA_HOME=" + d + "/data XDG_RUNTIME_DIR=" + d +
+                    "/run gnome-keyring-daemon --unlock --components=secrets >/dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
 std::vector<std::string> read_lines(const fs::path& file) {
   std::vector<std::string> lines;
   std::ifstream in(file);

@@ -86,6 +86,15 @@ class App {
   std::string buffer_;
 };
 
+// An unlocked Secret Service (gnome-keyring) on this session's bus, as a desktop login has one.
+class Keyring {
+ public:
+  Keyring();
+
+ private:
+  TempDir dir_;
+};
+
 // The port of the service origin compiled into this build; the fake service listens there.
 std::string service_port();
 

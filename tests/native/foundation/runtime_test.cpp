@@ -2,6 +2,10 @@
 #include <glib.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,7 +21,7 @@ TEST(Runtime, TasksThatWaitOnEachOtherDoNotStarve) {
   rt::Oneshot<bool> all;
   for (int i = 0; i < n; ++i) {
     rt::spawn([&] {
-      release.recv();
+      (void)release.recv_for(std::chrono::seconds(30));
       if (++done == n) all.send(true);
     });
   }
@@ -47,6 +51,123 @@ TEST(Runtime, PostMainRunsOnTheLoopInPostingOrder) {
   g_main_loop_unref(loop);
   ASSERT_EQ(order.size(), 100u);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(Runtime, AFailingTaskOrPostedFunctionIsContained) {
+  rt::Oneshot<bool> after;
+  rt::spawn([] { throw std::runtime_error("task fault"); });
+  rt::spawn([after] { after.send(true); });
+  EXPECT_TRUE(after.recv_for(std::chrono::seconds(10)).value_or(false));
+
+  bool ran = false;
+  rt::post_main([] { throw std::runtime_error("posted fault"); });
+  rt::post_main([&ran] { ran = true; });
+  for (int i = 0; i < 1000 && !ran; ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_TRUE(ran);
+}
+
+// Objects that only the main thread may release, counted: every outcome and release is recorded
+// with the thread it happened on.
+struct Record {
+  std::string what;  // "finish <value>", "unanswered", "release"
+  int object;
+  bool on_main_thread;
+};
+struct Journal {
+  std::mutex m;
+  std::vector<Record> records;
+  std::thread::id main_thread;
+  void add(std::string what, int object) {
+    std::lock_guard lock(m);
+    records.push_back({std::move(what), object, std::this_thread::get_id() == main_thread});
+  }
+  std::vector<Record> of(int object) {
+    std::lock_guard lock(m);
+    std::vector<Record> out;
+    for (auto& r : records) {
+      if (r.object == object) out.push_back(r);
+    }
+    return out;
+  }
+};
+Journal journal;
+
+struct Counted {
+  int id;
+};
+void release_counted(Counted* c) {
+  journal.add("release", c->id);
+  delete c;
+}
+void finish_counted(Counted* c, int value) {
+  if (value < 0) throw std::runtime_error("finish fault");
+  journal.add("finish " + std::to_string(value), c->id);
+}
+void unanswered_counted(Counted* c) { journal.add("unanswered", c->id); }
+
+using Completion = std::function<void(int)>;
+
+TEST(Runtime, MainThreadObjectsAreAnsweredAndReleasedOnTheMainThreadOnly) {
+  journal.main_thread = std::this_thread::get_id();
+  struct Case {
+    const char* name;
+    std::function<void(Completion)> use;  // gets the only copy of the completion
+    std::string outcome;
+  } cases[] = {
+      {"answered on a thread of its own", [](Completion c) { std::thread([c] { c(7); }).join(); }, "finish 7"},
+      {"answered by a pool task", [](Completion c) { rt::spawn([c] { c(3); }); }, "finish 3"},
+      {"answered from two threads at once",
+       [](Completion c) {
+         std::thread a([c] { c(1); }), b([c] { c(1); });
+         a.join();
+         b.join();
+       },
+       "finish 1"},
+      {"dropped unanswered on another thread", [](Completion c) { std::thread([c = std::move(c)] {}).join(); },
+       "unanswered"},
+      {"dropped unanswered by a pool task", [](Completion c) { rt::spawn([c] {}); }, "unanswered"},
+      {"answered on the main loop", [](Completion c) { rt::post_main([c] { c(5); }); }, "finish 5"},
+      {"dropped unanswered on the main loop", [](Completion c) { rt::post_main([c] {}); }, "unanswered"},
+      {"whose finish throws", [](Completion c) { std::thread([c] { c(-1); }).join(); }, "unanswered"},
+  };
+  int id = 0;
+  for (auto& c : cases) {
+    ++id;
+    c.use(rt::complete_on_main(rt::MainRef<Counted>(new Counted{id}, release_counted), finish_counted,
+                               unanswered_counted));
+  }
+  for (int i = 0; i < 20000; ++i) {
+    bool all = true;
+    for (int k = 1; k <= id && all; ++k) all = journal.of(k).size() >= 2;
+    if (all) break;
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  id = 0;
+  for (auto& c : cases) {
+    auto records = journal.of(++id);
+    ASSERT_EQ(records.size(), 2u) << c.name;
+    EXPECT_EQ(records[0].what, c.outcome) << c.name;
+    EXPECT_EQ(records[1].what, "release") << c.name;
+    for (auto& r : records) EXPECT_TRUE(r.on_main_thread) << c.name << ": " << r.what;
+  }
+}
+
+TEST(Runtime, AMainRefDroppedElsewhereIsReleasedOnTheMainLoop) {
+  journal.main_thread = std::this_thread::get_id();
+  const int id = 100;
+  {
+    rt::MainRef<Counted> ref(new Counted{id}, release_counted);
+    std::thread([r = std::move(ref)] {}).join();
+  }
+  EXPECT_TRUE(journal.of(id).empty());  // nothing released on the other thread
+  for (int i = 0; i < 1000 && journal.of(id).empty(); ++i) g_main_context_iteration(nullptr, FALSE);
+  auto records = journal.of(id);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_TRUE(records[0].on_main_thread);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -375,6 +376,34 @@ TEST(Client, ManyConcurrentRequestsEachGetTheirOwnAnswer) {
     ASSERT_TRUE(response) << std::get<net::TransportError>(*r).message;
     EXPECT_EQ(json::parse(response->body)["url"], "/echo?n=" + std::to_string(i));
   }
+}
+
+TEST(Client, EveryWorkerWaitingForAnAnswerStillGetsIt) {
+  // As many waiting callers as the run time has workers: the server holds every request until all
+  // of them wait, so no worker is free when the answers come back.
+  const unsigned n = rt::worker_limit();
+  std::atomic<unsigned> answered{0};
+  rt::Oneshot<bool> all;
+  for (unsigned i = 0; i < n; ++i) {
+    rt::spawn([&, n] {
+      auto r = send({.url = plain("/gate?n=" + std::to_string(n))});
+      auto* response = std::get_if<net::Response>(&r);
+      if (response && response->body == "open" && ++answered == n) all.send(true);
+    });
+  }
+  EXPECT_TRUE(all.recv_for(120s).value_or(false)) << answered << " of " << n << " answered";
+}
+
+TEST(Client, AWaitEndsWithTheRequestsTimeOutEvenWhenTheLookUpHangs) {
+  rt::Oneshot<bool> release;
+  net::set_lookup_for_tests([release](const std::string&) -> std::optional<std::vector<net::Address>> {
+    (void)release.recv_for(60s);
+    return std::nullopt;
+  });
+  auto result = send({.url = "http://stuck.invalid:9/", .timeout = 300ms});
+  EXPECT_TRUE(release.send(true)) << "the wait ended only after the look-up did";
+  EXPECT_TRUE(std::holds_alternative<net::TransportError>(result));
+  net::set_lookup_for_tests(net::system_lookup);
 }
 
 }  // namespace

@@ -109,6 +109,38 @@ describe("request: failures the core produces", () => {
     expectFailure(await pending, { code: "network", message: "Request timed out." });
   });
 
+  it.each<[string, number, Partial<Failure>]>([
+    ["a 2xx body", 200, { code: "network", message: "Request timed out.", httpStatus: null }],
+    ["an error body", 503, { code: "http_error", httpStatus: 503 }],
+  ])("times out when %s stalls after the headers", async (_name, status, expected) => {
+    vi.useFakeTimers();
+    const { api } = client((sent) => {
+      // Headers arrive at once; the body never ends until the request is aborted.
+      const body = new ReadableStream<Uint8Array>({
+        start(stream) {
+          stream.enqueue(new TextEncoder().encode('{"na'));
+          sent.signal?.addEventListener("abort", () => stream.error(new DOMException("aborted", "AbortError")));
+        },
+      });
+      return new Response(body, { status, headers: { "content-type": "application/json" } });
+    });
+    let settled = false;
+    const pending = api.request({ path: "/api/v1/x", schema: Shape, timeoutMs: 1_000 }).finally(() => {
+      settled = true;
+    });
+    await vi.advanceTimersByTimeAsync(999);
+    expect(settled).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expectFailure(await pending, expected);
+  });
+
+  it("stops the timer once the answer is read", async () => {
+    vi.useFakeTimers();
+    const { api } = client(() => json({ name: "x" }));
+    expect((await api.request({ path: "/api/v1/x", schema: Shape })).ok).toBe(true);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
   it.each(["", ".", ".."])("refuses the path segment %j without sending", async (segment) => {
     const { api, calls } = client(() => json({ name: "x" }));
     const result = await api.request({ path: `/api/v1/playlists/${segment}`, schema: Shape });
@@ -251,6 +283,25 @@ describe("request: 401, refresh and retry", () => {
     expect((await second).ok).toBe(true);
   });
 
+  it.each(["the refresh finds no session", "the retry is answered 401 again"])(
+    "keeps the result when the auth-lost handler throws and %s",
+    async (when) => {
+      const tokens = fakeTokens("old", async () =>
+        when === "the refresh finds no session" ? { kind: "invalid" } : { kind: "ok", accessToken: "new" },
+      );
+      tokens.onAuthLost.mockImplementation(() => {
+        throw new Error("router gone");
+      });
+      const { api } = client(() => json({ error: { code: "unauthenticated", message: "x" } }, 401), tokens);
+      expectFailure(await api.request({ path: "/api/v1/x", schema: Shape }), {
+        code: "unauthenticated",
+        message: "Your session expired. Sign in again.",
+        httpStatus: 401,
+      });
+      expect(tokens.onAuthLost).toHaveBeenCalledTimes(1);
+    },
+  );
+
   it("signs out when the retry is answered 401 again", async () => {
     const { api, tokens, release } = authFlow(401);
     const pending = api.request({ path: "/api/v1/a", schema: Shape });
@@ -350,7 +401,9 @@ describe("desktop transport", () => {
 });
 
 describe("buildApiUrl", () => {
-  it.each<[string, string, Record<string, string | number | undefined> | undefined, string]>([
+  it.each<[string, string, Record<string, string | number | null | undefined> | undefined, string]>([
+    ["https://a.example", "/x", { a: null, b: "1" }, "https://a.example/x?b=1"],
+    ["https://a.example", "/x", { a: null }, "https://a.example/x"],
     ["https://a.example///", "/x", undefined, "https://a.example/x"],
     ["https://a.example", "x", {}, "https://a.example/x"],
     ["https://a.example", "/x", { a: undefined }, "https://a.example/x"],

@@ -85,14 +85,15 @@ export const ServiceErrorBody = record({
   }),
 });
 
-/** base + path (with a leading "/") + "?" + the query, when any parameter remains. */
+/** base + path (with a leading "/") + "?" + the query (undefined and null values left out), when any parameter remains. */
 export function buildApiUrl(base: string, path: string, query?: Record<string, QueryValue>): string {
   const trimmed = base.replace(/\/+$/, "");
   const fullPath = path.startsWith("/") ? path : `/${path}`;
   const params = new URLSearchParams();
   if (query) {
     for (const [key, value] of Object.entries(query)) {
-      if (value === undefined) continue;
+      // An absent value and null both mean "no parameter", never the text "null".
+      if (value === undefined || value === null) continue;
       params.append(key, String(value));
     }
   }
@@ -109,7 +110,11 @@ export function parseRetryAfter(header: string | null): number | null {
   return Number.isSafeInteger(value) ? value : null;
 }
 
-async function failureFromAnswer(response: Response): Promise<Failure> {
+/**
+ * The failure of an answer outside 2xx, from its service error body or else
+ * its status; both the request core and the legacy road read failures here.
+ */
+export async function failureFromAnswer(response: Response): Promise<Failure> {
   const retryAfter = parseRetryAfter(response.headers.get("retry-after"));
   let parsed: unknown;
   try {
@@ -130,6 +135,19 @@ async function failureFromAnswer(response: Response): Promise<Failure> {
     return result;
   }
   return failure("http_error", `Request failed (${response.status})`, response.status, retryAfter);
+}
+
+/** A 2xx body checked against its contract: the parsed value, or the failure. */
+export function validatedAnswer<T>(body: string, schema: z.ZodType<T, unknown>): Result<T> {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(body);
+  } catch {
+    return { ok: false, failure: failure("invalid_response", MESSAGES.malformed) };
+  }
+  const checked = schema.safeParse(parsed);
+  if (!checked.success) return { ok: false, failure: failure("contract_mismatch", MESSAGES.shape) };
+  return { ok: true, value: checked.data };
 }
 
 function isAbortError(error: unknown): boolean {
@@ -163,15 +181,33 @@ export function createApiClient(config: ApiClientConfig): ApiClient {
     return sharedRefresh;
   }
 
-  async function send(options: BaseRequestOptions, token: string | null): Promise<Response> {
+  // One attempt. Its timer runs until `finish` is called, which the caller
+  // does once it has read the body (or decided not to): a body that stalls
+  // after the headers ends in the time-out too.
+  interface Attempt {
+    response: Response;
+    /** True when the time-out (not the caller) aborted the attempt. */
+    expired(): boolean;
+    finish(): void;
+  }
+
+  async function send(options: BaseRequestOptions, token: string | null): Promise<Attempt> {
     const controller = new AbortController();
-    const timer = setTimeout(() => controller.abort(), options.timeoutMs ?? defaultTimeoutMs);
+    let timedOut = false;
+    const timer = setTimeout(() => {
+      timedOut = true;
+      controller.abort();
+    }, options.timeoutMs ?? defaultTimeoutMs);
     const callerSignal = options.signal;
     const onCallerAbort = () => controller.abort();
     if (callerSignal) {
       if (callerSignal.aborted) controller.abort();
       else callerSignal.addEventListener("abort", onCallerAbort, { once: true });
     }
+    const finish = () => {
+      clearTimeout(timer);
+      callerSignal?.removeEventListener("abort", onCallerAbort);
+    };
     try {
       const headers: Record<string, string> = { accept: "application/json" };
       const hasBody = options.body !== undefined;
@@ -185,10 +221,19 @@ export function createApiClient(config: ApiClientConfig): ApiClient {
         signal: controller.signal,
       };
       if (hasBody) init.body = isForm ? (options.body as FormData) : JSON.stringify(options.body);
-      return await fetchImpl(buildApiUrl(config.baseUrl, options.path, options.query), init);
-    } finally {
-      clearTimeout(timer);
-      callerSignal?.removeEventListener("abort", onCallerAbort);
+      const response = await fetchImpl(buildApiUrl(config.baseUrl, options.path, options.query), init);
+      return { response, expired: () => timedOut, finish };
+    } catch (error) {
+      finish();
+      throw error;
+    }
+  }
+
+  function authLost(): void {
+    try {
+      tokens.onAuthLost();
+    } catch {
+      // Signing out is the provider's business; the request keeps its result.
     }
   }
 
@@ -201,50 +246,56 @@ export function createApiClient(config: ApiClientConfig): ApiClient {
     const authenticated = options.authenticated ?? true;
     const token = authenticated ? await tokens.getAccessToken() : null;
 
-    let response: Response;
+    let attempt: Attempt;
     try {
-      response = await send(opts, token);
+      attempt = await send(opts, token);
     } catch (error) {
       if (options.signal?.aborted) return { ok: false, failure: failure("aborted", MESSAGES.aborted) };
       if (isAbortError(error)) return { ok: false, failure: failure("network", MESSAGES.timedOut) };
       return { ok: false, failure: failure("network", MESSAGES.connectionLost) };
     }
 
-    if (response.status === 401 && authenticated) {
+    if (attempt.response.status === 401 && authenticated) {
+      attempt.finish();
       const outcome = await refreshOnce();
       if (outcome.kind === "unavailable") {
         return { ok: false, failure: failure("network", MESSAGES.unreachable) };
       }
       if (outcome.kind === "invalid") {
-        tokens.onAuthLost();
+        authLost();
         return { ok: false, failure: failure("unauthenticated", MESSAGES.sessionExpired, 401) };
       }
       try {
-        response = await send(opts, outcome.accessToken);
+        attempt = await send(opts, outcome.accessToken);
       } catch {
         if (options.signal?.aborted) return { ok: false, failure: failure("aborted", MESSAGES.aborted) };
         return { ok: false, failure: failure("network", MESSAGES.retryFailed) };
       }
-      if (response.status === 401) {
-        tokens.onAuthLost();
+      if (attempt.response.status === 401) {
+        attempt.finish();
+        authLost();
         return { ok: false, failure: failure("unauthenticated", MESSAGES.sessionExpired, 401) };
       }
     }
 
-    if (response.status < 200 || response.status > 299) {
-      return { ok: false, failure: await failureFromAnswer(response) };
-    }
-    if (!options.schema) return { ok: true, value: undefined };
-
-    let parsed: unknown;
+    const { response } = attempt;
     try {
-      parsed = JSON.parse(await response.text());
-    } catch {
-      return { ok: false, failure: failure("invalid_response", MESSAGES.malformed) };
+      if (response.status < 200 || response.status > 299) {
+        return { ok: false, failure: await failureFromAnswer(response) };
+      }
+      if (!options.schema) return { ok: true, value: undefined };
+      let body: string;
+      try {
+        body = await response.text();
+      } catch {
+        if (options.signal?.aborted) return { ok: false, failure: failure("aborted", MESSAGES.aborted) };
+        if (attempt.expired()) return { ok: false, failure: failure("network", MESSAGES.timedOut) };
+        return { ok: false, failure: failure("invalid_response", MESSAGES.malformed) };
+      }
+      return validatedAnswer(body, options.schema);
+    } finally {
+      attempt.finish();
     }
-    const checked = options.schema.safeParse(parsed);
-    if (!checked.success) return { ok: false, failure: failure("contract_mismatch", MESSAGES.shape) };
-    return { ok: true, value: checked.data };
   }
 
   async function request<T>(options: RequestOptions<T>): Promise<Result<T | undefined>> {

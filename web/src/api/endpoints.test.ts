@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createApiClient, setApiClient } from "./client";
+import { createApiClient, setApiClient, type Failure } from "./client";
+import { setLegacyFetch } from "./legacy-routes";
 import * as api from "./endpoints";
 import { fakeTokens, hangingFetch, json, scriptedFetch, type Handler, type Sent } from "../test/fakes";
 
@@ -127,5 +128,33 @@ describe("endpoint requests", () => {
     expect(await me).toMatchObject({ ok: false, failure: { message: "Request timed out." } });
     await vi.advanceTimersByTimeAsync(15_000);
     expect(await detail).toMatchObject({ ok: false, failure: { message: "Request timed out." } });
+  });
+});
+
+describe("the legacy road's failures", () => {
+  afterEach(() => setLegacyFetch(null));
+
+  it.each<[string, () => Response, Partial<Failure> & { details?: unknown }]>([
+    [
+      "a service error body with details and retry-after",
+      () =>
+        json({ error: { code: "rate_limited", message: "Slow down.", retryAfterSeconds: 30, details: { scope: "search", n: 2 } } }, 429),
+      { code: "rate_limited", message: "Slow down.", httpStatus: 429, retryAfterSeconds: 30, details: { scope: "search", n: 2 } },
+    ],
+    [
+      "the retry-after header when the body has none",
+      () => json({ error: { code: "rate_limited", message: "Slow down." } }, 429, { "retry-after": "120" }),
+      { code: "rate_limited", message: "Slow down.", httpStatus: 429, retryAfterSeconds: 120 },
+    ],
+    [
+      "an answer without a service error body",
+      () => new Response("<html>busy</html>", { status: 503, headers: { "retry-after": "7" } }),
+      { code: "http_error", message: "Request failed (503)", httpStatus: 503, retryAfterSeconds: 7 },
+    ],
+  ])("reads %s as the request core does", async (_name, answer, expected) => {
+    setLegacyFetch(async () => answer());
+    const result = await api.fetchSearchSuggestions("ab");
+    expect(result.ok).toBe(false);
+    if (!result.ok) expect(result.failure).toEqual({ retryAfterSeconds: null, ...expected });
   });
 });

@@ -5,7 +5,7 @@
 
 import * as A from "./account-contracts";
 import * as C from "./contracts";
-import { apiFetch, failure, MESSAGES, request, type Failure, type Result } from "./client";
+import { apiFetch, failure, failureFromAnswer, MESSAGES, request, validatedAnswer, type Result } from "./client";
 import { InvalidPathError } from "./legacy-routes";
 import { z } from "./notation";
 
@@ -999,30 +999,17 @@ async function legacyJson<T>(
     return { ok: false, failure: failure("network", MESSAGES.connectionLost) };
   }
   if (response.status < 200 || response.status > 299) {
-    let parsed: unknown;
-    try {
-      parsed = await response.json();
-    } catch {
-      parsed = undefined;
-    }
-    const error = (parsed as { error?: { code?: unknown; message?: unknown } } | undefined)?.error;
-    const result: Failure =
-      typeof error?.code === "string" && typeof error.message === "string"
-        ? failure(error.code, error.message, response.status)
-        : failure("http_error", `Request failed (${response.status})`, response.status);
-    return { ok: false, failure: result };
+    return { ok: false, failure: await failureFromAnswer(response) };
   }
   if (!schema) return { ok: true, value: undefined };
-  let body: unknown;
+  let body: string;
   try {
-    body = await response.json();
+    body = await response.text();
   } catch {
+    if (init?.signal?.aborted) return { ok: false, failure: failure("aborted", MESSAGES.aborted) };
     return { ok: false, failure: failure("invalid_response", MESSAGES.malformed) };
   }
-  const checked = schema.safeParse(body);
-  return checked.success
-    ? { ok: true, value: checked.data }
-    : { ok: false, failure: failure("contract_mismatch", MESSAGES.shape) };
+  return validatedAnswer(body, schema);
 }
 
 /** The player's stream-URL lookup. */

@@ -74,6 +74,10 @@ describe("artwork URLs", () => {
   it("builds service links", () => {
     expect(serviceUrl("/track/abc")).toBe(`${SERVICE_ORIGIN}/track/abc`);
   });
+
+  it.each(["track/abc", ".evil.example/x", "@evil.example", ""])("refuses the path %j, which would leave the service's host", (path) => {
+    expect(() => serviceUrl(path)).toThrow(/beginning with "\/"/);
+  });
 });
 
 describe("artwork fallback chain", () => {

@@ -154,8 +154,13 @@ export function installArtworkFallback(doc: Document): () => void {
 // ---------------------------------------------------------------------------
 // Service links
 
-/** Link to a page of the service's web site. */
+/**
+ * Link to a page of the service's web site. The path must begin with "/":
+ * without it the text would run into the host name ("…quorvane.inevil.example")
+ * and name another site, so such a path is refused with an error.
+ */
 export function serviceUrl(path: string): string {
+  if (!path.startsWith("/")) throw new Error(`A service link needs a path beginning with "/", not "${path}".`);
   return SERVICE_ORIGIN + path;
 }
 

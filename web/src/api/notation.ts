@@ -10,6 +10,12 @@
 
 import { z } from "zod";
 
+// The page's policy admits no eval: without this, zod probes `new Function`
+// on its first parse, which the policy refuses and reports as a violation.
+// Every contract imports this module, so the setting is in force before any
+// schema parses.
+z.config({ jitless: true });
+
 export { z };
 
 /** Number of Unicode scalar values in a text. */

@@ -1,6 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { GENERIC_ERROR_MESSAGE, invokeCommand, toCommandError, type ShellInternals } from "../desktop/bridge";
-import { cachedAccessToken, registerAuthLostHandler, setCachedAccessToken, setTokenClock, tokenProvider } from "./tokens";
+import {
+  cachedAccessToken,
+  readAccessToken,
+  registerAuthLostHandler,
+  setCachedAccessToken,
+  setTokenClock,
+  tokenProvider,
+} from "./tokens";
 
 let clock = 1_000_000;
 let answers: Record<string, () => Promise<unknown>>;
@@ -78,9 +85,72 @@ describe("access-token cache", () => {
     expect(handler).toHaveBeenCalledTimes(1);
   });
 
+  it("keeps signing out when the registered handler throws", () => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    registerAuthLostHandler(() => {
+      throw new Error("router gone");
+    });
+    setCachedAccessToken("tok");
+    expect(() => tokenProvider.onAuthLost()).not.toThrow();
+    expect(cachedAccessToken()).toBeNull();
+    expect(errors).toHaveBeenCalledTimes(1);
+    errors.mockRestore();
+  });
+
   it("tolerates a missing shell when the session is lost", () => {
     delete (globalThis as { __SHELL_INTERNALS__?: ShellInternals }).__SHELL_INTERNALS__;
     expect(() => tokenProvider.onAuthLost()).not.toThrow();
+  });
+});
+
+/** A promise with its resolver, for answers that the test releases. */
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((done) => (resolve = done));
+  return { promise, resolve };
+}
+
+describe("concurrent token reads", () => {
+  it("shares one auth_access_token call among concurrent misses", async () => {
+    const answer = deferred<unknown>();
+    answers.auth_access_token = () => answer.promise;
+    const reads = [tokenProvider.getAccessToken(), tokenProvider.getAccessToken(), readAccessToken()];
+    answer.resolve("tok");
+    expect(await Promise.all(reads)).toEqual(["tok", "tok", "tok"]);
+    expect(invoked).toEqual(["auth_access_token"]);
+  });
+
+  it("asks again after the shared call settled, also after a rejection", async () => {
+    answers.auth_access_token = () => Promise.reject("Connection lost.");
+    expect(await Promise.all([tokenProvider.getAccessToken(), tokenProvider.getAccessToken()])).toEqual([null, null]);
+    answers.auth_access_token = async () => "tok";
+    expect(await tokenProvider.getAccessToken()).toBe("tok");
+    expect(invoked).toEqual(["auth_access_token", "auth_access_token"]);
+  });
+
+  it.each<[string, () => Promise<unknown>, string | null]>([
+    ["a refresh", () => tokenProvider.refresh(), "refreshed"],
+    ["an applied session status", async () => setCachedAccessToken("from status"), "from status"],
+    ["a lost session", async () => tokenProvider.onAuthLost(), null],
+  ])("a slow older answer does not overwrite the token set by %s", async (_name, store, expected) => {
+    const slow = deferred<unknown>();
+    answers.auth_access_token = () => slow.promise;
+    answers.auth_refresh = async () => "refreshed";
+    const read = tokenProvider.getAccessToken();
+    await store();
+    slow.resolve("stale");
+    expect(await read).toBe(expected);
+    expect(cachedAccessToken()).toBe(expected);
+  });
+
+  it("a refresh does not overwrite a session status applied while it ran", async () => {
+    const slow = deferred<unknown>();
+    answers.auth_refresh = () => slow.promise;
+    const refreshed = tokenProvider.refresh();
+    setCachedAccessToken(null);
+    slow.resolve("late");
+    await refreshed;
+    expect(cachedAccessToken()).toBeNull();
   });
 });
 

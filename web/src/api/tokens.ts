@@ -24,9 +24,16 @@ interface CachedToken {
 
 let cached: CachedToken | null = null;
 let now: () => number = () => Date.now();
+// Bumped by every store, so that an answer asked for before a store (a
+// refresh, an applied session status, a lost session) cannot overwrite it.
+let generation = 0;
+// The one `auth_access_token` call in flight, shared by every cache miss of
+// its generation.
+let pending: { generation: number; answer: Promise<string | null> } | null = null;
 
 /** Stores a token (or empties the cache for null). */
 export function setCachedAccessToken(token: string | null): void {
+  generation += 1;
   cached = typeof token === "string" ? { value: token, until: now() + ACCESS_TOKEN_CACHE_MS } : null;
 }
 
@@ -55,12 +62,25 @@ function toTokenAnswer(answer: unknown): string | null {
  * The access token from the cache, else from the native session. A rejection of
  * `auth_access_token` propagates.
  */
-export async function readAccessToken(): Promise<string | null> {
+export function readAccessToken(): Promise<string | null> {
   const fresh = cachedAccessToken();
-  if (fresh !== null) return fresh;
-  const token = toTokenAnswer(await invokeCommand<unknown>("auth_access_token"));
-  setCachedAccessToken(token);
-  return token;
+  if (fresh !== null) return Promise.resolve(fresh);
+  if (pending !== null && pending.generation === generation) return pending.answer;
+  const asked = generation;
+  const answer = invokeCommand<unknown>("auth_access_token").then((value) => {
+    const token = toTokenAnswer(value);
+    // A store since the question was asked holds the newer token: keep it.
+    if (generation !== asked) return cachedAccessToken();
+    setCachedAccessToken(token);
+    return token;
+  });
+  const slot = { generation: asked, answer };
+  pending = slot;
+  const release = () => {
+    if (pending === slot) pending = null;
+  };
+  answer.then(release, release);
+  return answer;
 }
 
 export const tokenProvider: TokenProvider = {
@@ -72,6 +92,7 @@ export const tokenProvider: TokenProvider = {
     }
   },
   async refresh() {
+    const asked = generation;
     let answer: unknown;
     try {
       answer = await invokeCommand<unknown>("auth_refresh");
@@ -79,12 +100,18 @@ export const tokenProvider: TokenProvider = {
       return { kind: "unavailable" };
     }
     const token = toTokenAnswer(answer);
-    setCachedAccessToken(token);
+    // A store since the refresh began (a session status, a lost session) is newer.
+    if (generation === asked) setCachedAccessToken(token);
     return token === null ? { kind: "invalid" } : { kind: "ok", accessToken: token };
   },
   onAuthLost() {
     setCachedAccessToken(null);
     invoke("auth_forget").catch(() => {});
-    authLostHandler?.();
+    try {
+      authLostHandler?.();
+    } catch (error) {
+      // Signing out is the handler's business; the request that lost the session keeps its result.
+      console.error("The auth-lost handler failed:", error);
+    }
   },
 };

@@ -1,0 +1,347 @@
+#include "media/mpris.h"
+
+#include <future>
+#include <limits>
+#include <system_error>
+
+namespace media {
+namespace {
+
+constexpr const char* kRootInterface = "org.mpris.MediaPlayer2";
+constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
+
+constexpr const char* kIntrospection = R"xml(<node>
+  <interface name="org.mpris.MediaPlayer2">
+    <method name="Raise"/>
+    <method name="Quit"/>
+    <property name="CanQuit" type="b" access="read"/>
+    <property name="CanRaise" type="b" access="read"/>
+    <property name="HasTrackList" type="b" access="read"/>
+    <property name="Identity" type="s" access="read"/>
+    <property name="DesktopEntry" type="s" access="read"/>
+    <property name="SupportedUriSchemes" type="as" access="read"/>
+    <property name="SupportedMimeTypes" type="as" access="read"/>
+  </interface>
+  <interface name="org.mpris.MediaPlayer2.Player">
+    <method name="Next"/>
+    <method name="Previous"/>
+    <method name="Pause"/>
+    <method name="PlayPause"/>
+    <method name="Stop"/>
+    <method name="Play"/>
+    <method name="Seek"><arg name="Offset" type="x" direction="in"/></method>
+    <method name="SetPosition">
+      <arg name="TrackId" type="o" direction="in"/>
+      <arg name="Position" type="x" direction="in"/>
+    </method>
+    <method name="OpenUri"><arg name="Uri" type="s" direction="in"/></method>
+    <signal name="Seeked"><arg name="Position" type="x"/></signal>
+    <property name="PlaybackStatus" type="s" access="read"/>
+    <property name="Rate" type="d" access="readwrite"/>
+    <property name="Metadata" type="a{sv}" access="read"/>
+    <property name="Volume" type="d" access="readwrite"/>
+    <property name="Position" type="x" access="read"/>
+    <property name="MinimumRate" type="d" access="read"/>
+    <property name="MaximumRate" type="d" access="read"/>
+    <property name="CanGoNext" type="b" access="read"/>
+    <property name="CanGoPrevious" type="b" access="read"/>
+    <property name="CanPlay" type="b" access="read"/>
+    <property name="CanPause" type="b" access="read"/>
+    <property name="CanSeek" type="b" access="read"/>
+    <property name="CanControl" type="b" access="read"/>
+  </interface>
+</node>)xml";
+
+const char* status_text(Status s) {
+  switch (s) {
+    case Status::playing: return "Playing";
+    case Status::paused: return "Paused";
+    default: return "Stopped";
+  }
+}
+
+GVariant* metadata_variant(const Metadata& m) {
+  GVariantBuilder b;
+  g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&b, "{sv}", "mpris:trackid", g_variant_new_object_path(kTrackId));
+  if (m.title) g_variant_builder_add(&b, "{sv}", "xesam:title", g_variant_new_string(m.title->c_str()));
+  if (m.artist) {
+    const char* artists[] = {m.artist->c_str(), nullptr};
+    g_variant_builder_add(&b, "{sv}", "xesam:artist", g_variant_new_strv(artists, 1));
+  }
+  if (m.album) g_variant_builder_add(&b, "{sv}", "xesam:album", g_variant_new_string(m.album->c_str()));
+  if (m.art_url) g_variant_builder_add(&b, "{sv}", "mpris:artUrl", g_variant_new_string(m.art_url->c_str()));
+  if (m.length_us) g_variant_builder_add(&b, "{sv}", "mpris:length", g_variant_new_int64(*m.length_us));
+  return g_variant_builder_end(&b);
+}
+
+// D-Bus strings must be valid UTF-8; the page's texts are, but keep the bus safe from anything else.
+std::optional<std::string> valid_utf8(std::optional<std::string> s) {
+  if (!s || g_utf8_validate(s->data(), static_cast<gssize>(s->size()), nullptr)) return s;
+  gchar* fixed = g_utf8_make_valid(s->data(), static_cast<gssize>(s->size()));
+  std::string out(fixed);
+  g_free(fixed);
+  return out;
+}
+
+}  // namespace
+
+std::int64_t ms_to_us(std::uint64_t ms) {
+  constexpr std::uint64_t kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (ms > kMax / 1000) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(ms * 1000);
+}
+
+bool accepts_position(std::int64_t position_us, const std::optional<std::int64_t>& length_us) {
+  if (position_us < 0) return false;
+  return !length_us || position_us <= *length_us;
+}
+
+struct MprisService::Impl {
+  std::string identity, desktop_entry, bus_name;
+  ControlHandler handler;
+
+  GMainContext* context = nullptr;
+  GMainLoop* loop = nullptr;
+  GDBusConnection* bus = nullptr;
+  GDBusNodeInfo* node = nullptr;
+  guint root_id = 0, player_id = 0;
+
+  std::atomic<bool> running{false};
+  std::atomic<bool> ended{false};
+
+  // Owned by the service's thread once it runs.
+  Metadata metadata;
+  Playback playback;
+
+  void emit_changed(const char* property, GVariant* value) {
+    if (!bus) return;
+    GVariantBuilder changed;
+    g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&changed, "{sv}", property, value);
+    g_dbus_connection_emit_signal(bus, nullptr, kObjectPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                                  g_variant_new("(sa{sv}as)", kPlayerInterface, &changed, nullptr), nullptr);
+  }
+
+  GVariant* property(const char* interface, const char* name) {
+    const std::string n(name);
+    if (g_strcmp0(interface, kRootInterface) == 0) {
+      if (n == "CanQuit" || n == "CanRaise" || n == "HasTrackList") return g_variant_new_boolean(FALSE);
+      if (n == "Identity") return g_variant_new_string(identity.c_str());
+      if (n == "DesktopEntry") return g_variant_new_string(desktop_entry.c_str());
+      if (n == "SupportedUriSchemes" || n == "SupportedMimeTypes") return g_variant_new_strv(nullptr, 0);
+      return nullptr;
+    }
+    if (n == "PlaybackStatus") return g_variant_new_string(status_text(playback.status));
+    if (n == "Rate" || n == "Volume" || n == "MinimumRate" || n == "MaximumRate") return g_variant_new_double(1.0);
+    if (n == "Metadata") return metadata_variant(metadata);
+    if (n == "Position") return g_variant_new_int64(playback.status == Status::stopped ? 0 : playback.position_us);
+    if (n == "CanGoNext" || n == "CanGoPrevious" || n == "CanPlay" || n == "CanPause" || n == "CanSeek" ||
+        n == "CanControl")
+      return g_variant_new_boolean(TRUE);
+    return nullptr;
+  }
+
+  void call(const char* interface, const char* method, GVariant* params, GDBusMethodInvocation* invocation) {
+    const std::string m(method);
+    std::optional<ControlRequest> request;
+    if (g_strcmp0(interface, kRootInterface) == 0) {
+      request = ControlRequest{m == "Raise" ? Method::raise : Method::quit};
+    } else if (m == "Play") {
+      request = ControlRequest{Method::play};
+    } else if (m == "Pause") {
+      request = ControlRequest{Method::pause};
+    } else if (m == "PlayPause") {
+      request = ControlRequest{Method::play_pause};
+    } else if (m == "Next") {
+      request = ControlRequest{Method::next};
+    } else if (m == "Previous") {
+      request = ControlRequest{Method::previous};
+    } else if (m == "Stop") {
+      request = ControlRequest{Method::stop};
+    } else if (m == "Seek") {
+      request = ControlRequest{Method::seek};
+    } else if (m == "OpenUri") {
+      request = ControlRequest{Method::open_uri};
+    } else if (m == "SetPosition") {
+      const char* track = nullptr;
+      gint64 position = 0;
+      g_variant_get(params, "(&ox)", &track, &position);
+      // The track id is not compared: there is only one track.
+      if (accepts_position(position, metadata.length_us)) request = ControlRequest{Method::set_position, position};
+    }
+    if (request && handler) handler(*request);
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  }
+
+  static void on_call(GDBusConnection*, const char*, const char*, const char* interface, const char* method,
+                      GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
+    static_cast<Impl*>(data)->call(interface, method, params, invocation);
+  }
+  static GVariant* on_get(GDBusConnection*, const char*, const char*, const char* interface, const char* name,
+                          GError** error, gpointer data) {
+    GVariant* v = static_cast<Impl*>(data)->property(interface, name);
+    if (!v) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No such property: %s", name);
+    return v;
+  }
+  static gboolean on_set(GDBusConnection*, const char*, const char*, const char*, const char* name, GVariant*,
+                         GError** error, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    // Volume and Rate are fixed at 1.0: setting them is accepted and changes nothing.
+    if (g_strcmp0(name, "Volume") == 0) {
+      if (self->handler) self->handler(ControlRequest{Method::set_volume});
+      return TRUE;
+    }
+    if (g_strcmp0(name, "Rate") == 0) return TRUE;
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_PROPERTY_READ_ONLY, "Property %s is read-only", name);
+    return FALSE;
+  }
+
+  // Runs on the service's thread: connects, exports, owns the name, then serves until stopped.
+  void serve(std::promise<std::optional<std::string>>& started) {
+    g_main_context_push_thread_default(context);
+    auto fail = [&](std::string text) { started.set_value(std::move(text)); };
+    GError* error = nullptr;
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (address) {
+      bus = g_dbus_connection_new_for_address_sync(
+          address,
+          static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                            G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+          nullptr, nullptr, &error);
+      g_free(address);
+    }
+    if (!bus) {
+      fail(std::string("no session bus: ") + (error ? error->message : "unknown error"));
+      g_clear_error(&error);
+      return finish();
+    }
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+    static const GDBusInterfaceVTable vtable = {on_call, on_get, on_set, {}};
+    root_id = g_dbus_connection_register_object(bus, kObjectPath, node->interfaces[0], &vtable, this, nullptr, &error);
+    if (root_id) {
+      player_id = g_dbus_connection_register_object(bus, kObjectPath, node->interfaces[1], &vtable, this, nullptr, &error);
+    }
+    if (!root_id || !player_id) {
+      fail(std::string("bus error: ") + (error ? error->message : "the player could not be exported"));
+      g_clear_error(&error);
+      return finish();
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", bus_name.c_str(), 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    if (!reply) {
+      const char* remote = error ? g_dbus_error_get_remote_error(error) : nullptr;
+      fail(std::string("bus error ") + (remote ? remote : "") + ": " + (error ? error->message : "unknown"));
+      g_clear_error(&error);
+      return finish();
+    }
+    guint32 result = 0;
+    g_variant_get(reply, "(u)", &result);
+    g_variant_unref(reply);
+    if (result != 1 && result != 4) {  // neither the primary owner nor already the owner
+      fail("the bus name " + bus_name + " is taken by another program");
+      return finish();
+    }
+    running = true;
+    started.set_value(std::nullopt);
+    g_main_loop_run(loop);
+    running = false;
+    finish();
+  }
+
+  void finish() {
+    if (bus) {
+      if (root_id) g_dbus_connection_unregister_object(bus, root_id);
+      if (player_id) g_dbus_connection_unregister_object(bus, player_id);
+      g_dbus_connection_close_sync(bus, nullptr, nullptr);
+      g_clear_object(&bus);
+    }
+    if (node) g_dbus_node_info_unref(node);
+    node = nullptr;
+    // Run what was queued meanwhile, so nothing it owns leaks.
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+    g_main_context_pop_thread_default(context);
+    ended = true;
+  }
+};
+
+MprisService::MprisService(std::string identity, std::string desktop_entry, std::string bus_suffix)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->identity = std::move(identity);
+  impl_->desktop_entry = std::move(desktop_entry);
+  impl_->bus_name = "org.mpris.MediaPlayer2." + bus_suffix;
+  impl_->context = g_main_context_new();
+  impl_->loop = g_main_loop_new(impl_->context, FALSE);
+}
+
+MprisService::~MprisService() {
+  if (thread_.joinable()) {
+    GMainLoop* loop = impl_->loop;
+    // Quit from inside the loop, so a quit that comes before the loop runs is not lost.
+    g_main_context_invoke(impl_->context, [](gpointer l) -> gboolean {
+      g_main_loop_quit(static_cast<GMainLoop*>(l));
+      return G_SOURCE_REMOVE;
+    }, loop);
+    g_main_loop_quit(loop);
+    thread_.join();
+  }
+  g_main_loop_unref(impl_->loop);
+  g_main_context_unref(impl_->context);
+}
+
+std::optional<std::string> MprisService::attach(ControlHandler handler) {
+  if (thread_.joinable()) return std::string("the media controls are already attached");
+  impl_->handler = std::move(handler);
+  std::promise<std::optional<std::string>> started;
+  auto result = started.get_future();
+  try {
+    thread_ = std::thread([this, &started] { impl_->serve(started); });
+  } catch (const std::system_error& e) {
+    return std::string("the media controls' thread could not be started: ") + e.what();
+  }
+  return result.get();
+}
+
+std::optional<std::string> MprisService::post(std::function<void(Impl&)> change) {
+  if (impl_->ended) return std::string("the media controls' thread has ended");
+  if (!impl_->running) return std::string("the media controls' thread is not running");
+  struct Job {
+    Impl* impl;
+    std::function<void(Impl&)> change;
+  };
+  g_main_context_invoke_full(
+      impl_->context, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* job = static_cast<Job*>(data);
+        job->change(*job->impl);
+        return G_SOURCE_REMOVE;
+      },
+      new Job{impl_.get(), std::move(change)}, [](gpointer data) { delete static_cast<Job*>(data); });
+  return std::nullopt;
+}
+
+std::optional<std::string> MprisService::set_metadata(Metadata metadata) {
+  metadata.title = valid_utf8(std::move(metadata.title));
+  metadata.album = valid_utf8(std::move(metadata.album));
+  metadata.artist = valid_utf8(std::move(metadata.artist));
+  metadata.art_url = valid_utf8(std::move(metadata.art_url));
+  return post([metadata = std::move(metadata)](Impl& s) {
+    s.metadata = metadata;
+    s.emit_changed("Metadata", metadata_variant(s.metadata));
+  });
+}
+
+std::optional<std::string> MprisService::set_playback(Playback playback) {
+  return post([playback](Impl& s) {
+    const bool status_changed = s.playback.status != playback.status;
+    s.playback = playback;
+    if (s.playback.status == Status::stopped) s.playback.position_us = 0;
+    if (status_changed) s.emit_changed("PlaybackStatus", g_variant_new_string(status_text(playback.status)));
+  });
+}
+
+}  // namespace media

@@ -1,0 +1,88 @@
+#pragma once
+// The MPRIS media-controls service: the player object "/org/mpris/MediaPlayer2" under the name
+// "org.mpris.MediaPlayer2.<suffix>", served from a thread of its own with its own main context and
+// its own session-bus connection. The program hands it metadata and the playback status without
+// waiting for the bus; bus peers' control requests come back through the control handler, on the
+// service's thread.
+#include <gio/gio.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+
+namespace media {
+
+inline constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
+// The one track id the service publishes, so that clients can ask for SetPosition.
+inline constexpr const char* kTrackId = "/in/quorvane/desktop/track/current";
+
+// What the service publishes of the track. Absent fields are left out.
+struct Metadata {
+  std::optional<std::string> title;
+  std::optional<std::string> album;
+  std::optional<std::string> artist;
+  std::optional<std::string> art_url;
+  std::optional<std::int64_t> length_us;
+  bool operator==(const Metadata&) const = default;
+};
+
+enum class Status { stopped, paused, playing };
+struct Playback {
+  Status status = Status::stopped;
+  std::int64_t position_us = 0;  // 0 while stopped
+  bool operator==(const Playback&) const = default;
+};
+
+// The control requests that bus peers can make.
+enum class Method { play, pause, play_pause, next, previous, stop, set_position, seek, open_uri, set_volume, raise, quit };
+struct ControlRequest {
+  Method method;
+  std::int64_t position_us = 0;  // SetPosition
+};
+using ControlHandler = std::function<void(const ControlRequest&)>;
+
+// Milliseconds as the service's signed 64-bit microseconds; values beyond its range are clamped.
+std::int64_t ms_to_us(std::uint64_t ms);
+// Whether a SetPosition request is handed on: not negative, and not past the published length when
+// there is one.
+bool accepts_position(std::int64_t position_us, const std::optional<std::int64_t>& length_us);
+
+// What media_update and media_clear hand to the service (the service, or a fake in tests).
+class Controls {
+ public:
+  virtual ~Controls() = default;
+  // Each queues the change and returns at once; an error text when the service cannot take it.
+  virtual std::optional<std::string> set_metadata(Metadata metadata) = 0;
+  virtual std::optional<std::string> set_playback(Playback playback) = 0;
+};
+
+class MprisService final : public Controls {
+ public:
+  MprisService(std::string identity, std::string desktop_entry, std::string bus_suffix);
+  // Stops the service and waits until its thread has ended.
+  ~MprisService() override;
+  MprisService(const MprisService&) = delete;
+  MprisService& operator=(const MprisService&) = delete;
+
+  // Connects to the session bus, exports the player, owns the name (a taken name is an error) and
+  // starts serving. The handler runs on the service's thread, once per accepted request.
+  std::optional<std::string> attach(ControlHandler handler);
+
+  std::optional<std::string> set_metadata(Metadata metadata) override;
+  std::optional<std::string> set_playback(Playback playback) override;
+
+  struct Impl;
+
+ private:
+  std::optional<std::string> post(std::function<void(Impl&)> change);
+
+  std::unique_ptr<Impl> impl_;
+  std::thread thread_;
+};
+
+}  // namespace media
