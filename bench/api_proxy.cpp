@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "config/app_config.h"
+#include "proc_tree.h"
 #include "e2e_support/e2e.h"
 
 namespace {
@@ -22,59 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-int parent_of(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream rest(text.substr(close + 2));
-  std::string state;
-  int ppid = -1;
-  rest >> state >> ppid;
-  return ppid;
-}
-
-// The process and all its descendants.
-std::set<int> tree(int root) {
-  std::set<int> pids{root};
-  for (bool grew = true; grew;) {
-    grew = false;
-    DIR* d = opendir("/proc");
-    while (dirent* e = readdir(d)) {
-      int pid = std::atoi(e->d_name);
-      if (pid <= 0 || pids.count(pid)) continue;
-      if (pids.count(parent_of(pid))) grew = pids.insert(pid).second || grew;
-    }
-    closedir(d);
-  }
-  return pids;
-}
-
-long pss_kb(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("Pss:", 0) == 0) return std::atol(line.c_str() + 4);
-  }
-  return 0;
-}
-
-std::string name_of(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(in, name);
-  return name;
-}
-
-// PSS in kB per process name of the tree, and the total under "".
-std::map<std::string, long> tree_pss_kb(int root) {
-  std::map<std::string, long> by_name;
-  for (int pid : tree(root)) {
-    long kb = pss_kb(pid);
-    by_name[name_of(pid)] += kb;
-    by_name[""] += kb;
-  }
-  return by_name;
-}
+using proc_tree::tree_pss_kb;
 
 // window.__bench(url, count, inFlight): latencies (ms) and the elapsed time of the whole run.
 const char* kBenchHelper = R"(window.__bench = async (url, count, inFlight) => {

@@ -3,6 +3,8 @@
 //   startup APP BARE INDEX_HTML [RUNS]
 // Prints the medians of (a) process start to the main document's load-finished and (b) the
 // proportional set size of the whole process tree after 5 s idle, and their ratios.
+#include "proc_tree.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,37 +31,7 @@ static double now_ms() {
   return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
-static std::vector<int> tree(int root) {
-  std::vector<int> out{root};
-  for (size_t i = 0; i < out.size(); ++i) {
-    for (auto& e : fs::directory_iterator("/proc")) {
-      const std::string name = e.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream stat(e.path() / "stat");
-      std::string line;
-      std::getline(stat, line);
-      auto close = line.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream rest(line.substr(close + 2));
-      std::string state;
-      int ppid = 0;
-      rest >> state >> ppid;
-      if (ppid == out[i]) out.push_back(std::stoi(name));
-    }
-  }
-  return out;
-}
-
-static double pss_mb(int root) {
-  double kb = 0;
-  for (int pid : tree(root)) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("Pss:", 0) == 0) kb += std::atof(line.c_str() + 4);
-    }
-  }
-  return kb / 1024.0;
-}
+static double pss_mb(int root) { return proc_tree::tree_pss_kb(root)[""] / 1024.0; }
 
 struct Sample {
   double start_ms, pss;
@@ -98,7 +70,7 @@ static Sample measure(const std::vector<std::string>& argv, bool app) {
   }
   std::this_thread::sleep_for(std::chrono::seconds(5));
   Sample s{finished - t0, pss_mb(pid)};
-  for (int p : tree(pid)) kill(p, SIGKILL);
+  for (int p : proc_tree::process_tree(pid)) kill(p, SIGKILL);
   waitpid(pid, nullptr, 0);
   fclose(f);
   fs::remove_all(home);

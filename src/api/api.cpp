@@ -1,5 +1,7 @@
 #include "api/api.h"
 
+#include "base/text.h"
+
 #include <array>
 #include <chrono>
 #include <cctype>
@@ -20,18 +22,10 @@ constexpr std::string_view kTransportErrorBody =
     R"({"error":{"code":"network_error","message":"Connection lost. Check your network and try again."}})";
 constexpr auto kTimeout = std::chrono::milliseconds(30000);
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 template <class Headers>
 std::optional<std::string> first(const Headers& headers, std::string_view name) {
   for (const auto& [n, v] : headers) {
-    if (same_name(n, name)) return v;
+    if (base::ascii_iequal(n, name)) return v;
   }
   return std::nullopt;
 }

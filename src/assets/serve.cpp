@@ -1,5 +1,7 @@
 #include "assets/serve.h"
 
+#include "base/text.h"
+
 #include <brotli/decode.h>
 #include <glib.h>
 
@@ -37,28 +39,6 @@ std::optional<std::string> decompress(const File& file) {
   return out;
 }
 
-std::string percent_decode_utf8(std::string_view s) {
-  std::string bytes;
-  bytes.reserve(s.size());
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-      bytes += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-      i += 2;
-    } else {
-      bytes += s[i];
-    }
-  }
-  gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-  std::string r(valid);
-  g_free(valid);
-  return r;
-}
 
 bool ends_with(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
 
@@ -144,7 +124,7 @@ Response serve(const Table& table, std::string_view url, std::string_view origin
   std::string_view u = url.substr(0, url.find_first_of("?#"));
   std::string_view rest = u.starts_with(origin) ? u.substr(origin.size()) : std::string_view{};
   if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
-  std::string path = percent_decode_utf8(rest);
+  std::string path = base::percent_decode_utf8(rest);
   if (path.empty()) path = "index.html";
   else if (path.front() == '/') path.erase(0, 1);
 

@@ -139,83 +139,6 @@ using Duplicates = std::set<std::string>;
 // One reference token of a JSON pointer ("~" and "/" escaped).
 std::string pointer_token(std::string_view key);
 
-namespace detail {
-
-// Builds the value like the library's own reader and also notes every repeated key by its pointer.
-template <class J>
-class TrackingReader {
- public:
-  using number_integer_t = typename J::number_integer_t;
-  using number_unsigned_t = typename J::number_unsigned_t;
-  using number_float_t = typename J::number_float_t;
-  using string_t = typename J::string_t;
-  using binary_t = typename J::binary_t;
-
-  J root;
-  Duplicates duplicates;
-
-  bool null() { return put(J(nullptr)); }
-  bool boolean(bool v) { return put(J(v)); }
-  bool number_integer(number_integer_t v) { return put(J(v)); }
-  bool number_unsigned(number_unsigned_t v) { return put(J(v)); }
-  bool number_float(number_float_t v, const string_t&) { return put(J(v)); }
-  bool string(string_t& v) { return put(J(std::move(v))); }
-  bool binary(binary_t& v) { return put(J::binary(std::move(v))); }
-  bool start_object(std::size_t) { return open(J::object()); }
-  bool start_array(std::size_t) { return open(J::array()); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-  bool key(string_t& k) {
-    Frame& f = stack_.back();
-    if (f.value->contains(k)) duplicates.insert(f.pointer + "/" + pointer_token(k));
-    key_ = std::move(k);
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
- private:
-  struct Frame {
-    J* value;
-    std::string pointer;
-  };
-
-  // Places `v` in the current container; returns where it landed and its pointer.
-  std::pair<J*, std::string> place(J v) {
-    if (stack_.empty()) {
-      root = std::move(v);
-      return {&root, ""};
-    }
-    Frame& f = stack_.back();
-    if (f.value->is_array()) {
-      std::string pointer = f.pointer + "/" + std::to_string(f.value->size());
-      f.value->push_back(std::move(v));
-      return {&f.value->back(), pointer};
-    }
-    std::string pointer = f.pointer + "/" + pointer_token(key_);
-    J& slot = (*f.value)[key_];
-    slot = std::move(v);
-    return {&slot, pointer};
-  }
-  bool put(J v) {
-    place(std::move(v));
-    return true;
-  }
-  bool open(J v) {
-    auto [where, pointer] = place(std::move(v));
-    stack_.push_back({where, std::move(pointer)});
-    return true;
-  }
-  bool close() {
-    stack_.pop_back();
-    return true;
-  }
-
-  std::vector<Frame> stack_;
-  std::string key_;
-};
-
-}  // namespace detail
-
 template <class J = json>
 struct Parsed {
   J value;                // as the library reads it (a repeated key: the last one counts)
@@ -225,15 +148,51 @@ struct Parsed {
 // anything else, an empty text included. `J` is the JSON type to build (ordered or not).
 template <class J = json>
 std::optional<Parsed<J>> parse_tracking_duplicates(std::string_view text) {
-  detail::TrackingReader<J> reader;
-  bool ok = false;
-  try {
-    ok = J::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json, true);
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  if (!ok) return std::nullopt;
-  return Parsed<J>{std::move(reader.root), std::move(reader.duplicates)};
+  // The library's own reader; its parser callback notes where each key stands.
+  struct Container {
+    bool array;
+    std::string pointer;
+    std::size_t index = 0;       // arrays: the element being read
+    std::set<std::string> keys;  // objects: the keys met so far
+    std::string key;             // objects: the last key
+  };
+  std::vector<Container> stack;
+  Duplicates duplicates;
+  auto child_pointer = [&] {
+    if (stack.empty()) return std::string();
+    const Container& parent = stack.back();
+    return parent.pointer + "/" + (parent.array ? std::to_string(parent.index) : pointer_token(parent.key));
+  };
+  auto element_done = [&] {
+    if (!stack.empty() && stack.back().array) ++stack.back().index;
+  };
+  typename J::parser_callback_t note = [&](int, typename J::parse_event_t event, J& parsed) {
+    using Event = typename J::parse_event_t;
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start:
+        stack.push_back({event == Event::array_start, child_pointer()});
+        break;
+      case Event::key: {
+        Container& object = stack.back();
+        object.key = parsed.template get<std::string>();
+        if (!object.keys.insert(object.key).second) duplicates.insert(object.pointer + "/" + pointer_token(object.key));
+        break;
+      }
+      case Event::object_end:
+      case Event::array_end:
+        stack.pop_back();
+        element_done();
+        break;
+      case Event::value:
+        element_done();
+        break;
+    }
+    return true;
+  };
+  J value = J::parse(text, note, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return std::nullopt;
+  return Parsed<J>{std::move(value), std::move(duplicates)};
 }
 
 // A signed 64-bit integer written as an integer literal (no fraction, no exponent).

@@ -51,8 +51,12 @@ namespace base {
 // Percent-escapes decoded to bytes (GLib's g_uri_unescape_bytes). Our rule differs from GLib's in one
 // point: a "%" not followed by two hex digits stays as written instead of failing the whole text.
 std::string percent_decode(std::string_view s);
-// The same, for text: invalid UTF-8 sequences become U+FFFD.
+// The same, for text: invalid UTF-8 sequences become U+FFFD (as utf8_lossy).
 std::string percent_decode_utf8(std::string_view s);
+
+// Bytes as UTF-8 text: each maximal ill-formed subsequence becomes one U+FFFD, as URL and form decoding
+// want it. GLib's g_utf8_make_valid replaces every bad byte on its own instead, hence our own loop.
+std::string utf8_lossy(std::string_view bytes);
 
 // Case-insensitive equality of ASCII texts (header names, schemes): GLib's g_ascii_strcasecmp.
 bool ascii_iequal(std::string_view a, std::string_view b);

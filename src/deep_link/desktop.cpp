@@ -22,7 +22,8 @@ std::string current_executable() {
   return ec ? std::string() : p.string();
 }
 
-// A program on the given PATH (not the process's own, so tests can choose).
+// A program on the given PATH. GLib's g_find_program_in_path reads only the process's own PATH (the
+// variant that takes one needs GLib 2.76), and the caller's PATH is our rule here, so tests can choose.
 std::optional<std::string> find_program(const char* name, const paths::EnvLookup& env) {
   auto path = env("PATH");
   if (!path) return std::nullopt;

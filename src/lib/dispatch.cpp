@@ -12,6 +12,7 @@
 #include "offline/download.h"
 #include "offline/store.h"
 #include "window/chrome.h"
+#include "window/color_scheme.h"
 #include "window/fullscreen.h"
 #include "window/lifecycle.h"
 
@@ -91,6 +92,8 @@ std::vector<Command> build_table() {
                   auto error = media::media_clear();
                   return error ? fail(*error) : ok();
                 }),
+      // The desktop's colour scheme, for the page's "system" theme.
+      command<>("window_color_scheme", sync, {}, [](const Call&) { return ok(color_scheme::to_json(color_scheme::current())); }),
       // Links: the page is ready for navigation requests and takes the one kept for it.
       command<>("deep_link_ready", sync, {},
                 [](const Call&) {

@@ -25,6 +25,8 @@
 #include "webkit/prepare.h"
 #include "webkit/tune.h"
 #include "window/chrome.h"
+#include "window/color_scheme.h"
+#include "window/drag_region.h"
 #include "window/lifecycle.h"
 #include "window/navigation.h"
 
@@ -98,6 +100,12 @@ StepResult start_notification_poller() {
   return std::nullopt;
 }
 
+// The desktop's colour scheme, for the page's "system" theme: read and watched in the background.
+StepResult watch_color_scheme() {
+  color_scheme::watch();
+  return std::nullopt;
+}
+
 constexpr SetUpStep kSetUpSteps[] = {
     {"local data directory", open_local_data},
     {"offline assets", allow_offline_assets},
@@ -109,6 +117,7 @@ constexpr SetUpStep kSetUpSteps[] = {
     {"media controls", attach_media_controls},
     {"tray", build_tray},
     {"notification poller", start_notification_poller},
+    {"colour scheme watch", watch_color_scheme},
 };
 
 }  // namespace
@@ -135,6 +144,7 @@ void run(int argc, char** argv) {
   // A later launch hands its links to this instance; the view only ever shows the app itself.
   shell::set_second_launch_handler(deep_link::handle_second_launch);
   navigation::guard();
+  drag_region::install();
   // The service API proxy for the web client.
   shell::register_scheme("api", api::handle, shell::SchemeOptions{.secure = true, .cors_enabled = true, .local = false});
   // The account session, shared by the sign-in commands, the api scheme and the sign-in callback.

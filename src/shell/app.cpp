@@ -328,10 +328,7 @@ void create_main_window(GtkApplication* app) {
   GtkWindow* w = GTK_WINDOW(window);
   gtk_window_set_title(w, c.title);
   gtk_window_set_default_size(w, c.width, c.height);
-  GdkGeometry hints{};
-  hints.min_width = c.min_width;
-  hints.min_height = c.min_height;
-  gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  view::apply_size_hints(w, view::main_sizing());
   if (c.centered) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
   gtk_window_set_decorated(w, c.decorations);
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", c.dark_theme ? TRUE : FALSE, nullptr);
@@ -364,7 +361,8 @@ void create_main_window(GtkApplication* app) {
   for (auto& hook : state().view_hooks) hook(view, content);
   attach_module_hooks(w, view, content);
 
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  // Undecorated, the window's own edges resize it.
+  gtk_container_add(GTK_CONTAINER(window), c.decorations ? GTK_WIDGET(view) : view::with_resize_edges(w, GTK_WIDGET(view)));
   webkit_web_view_load_uri(view, c.url);
   gtk_widget_show_all(window);
 #ifdef QUORVANE_TEST_HOOKS

@@ -1,14 +1,13 @@
 #include "shell/asset.h"
 
 #include <fcntl.h>
+#include <libsoup/soup.h>
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <mutex>
-#include <vector>
+#include <algorithm>
 
 #include "assets/scope.h"
 #include "base/log.h"
@@ -34,16 +33,6 @@ void add_cors(SchemeResponse& r) {
   r.headers.emplace_back("Access-Control-Expose-Headers", "Accept-Ranges, Content-Range, Content-Length");
 }
 
-std::optional<std::uint64_t> number(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  if (s.empty()) return std::nullopt;
-  std::uint64_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
 std::string header(const SchemeRequest& request, std::string_view name) {
   for (const auto& [k, v] : request.headers) {
     if (base::ascii_iequal(k, name)) return v;
@@ -66,30 +55,27 @@ bool read_at(int fd, std::uint64_t offset, std::uint64_t length, std::string& ou
 }  // namespace
 
 std::optional<Range> parse_range(std::string_view value, std::uint64_t size) {
-  constexpr std::string_view unit = "bytes=";
-  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-  if (!value.starts_with(unit)) return std::nullopt;
-  value.remove_prefix(unit.size());
-  if (value.find(',') != std::string_view::npos) return std::nullopt;
-  auto dash = value.find('-');
-  if (dash == std::string_view::npos) return std::nullopt;
-  std::string_view a = value.substr(0, dash), b = value.substr(dash + 1);
-  auto first = number(a), last = number(b);
-  Range r;
-  if (!first) {
-    // A suffix: the last N bytes.
-    if (!last) return std::nullopt;
-    if (*last == 0 || size == 0) return Range{false, 0, 0};
-    r.first = *last >= size ? 0 : size - *last;
-    r.last = size - 1;
-    return r;
+  // libsoup reads the header; our rules on top: one range only (several: the whole file), the end
+  // clamped to the file, and a start at or past its end unsatisfiable.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_REQUEST);
+  soup_message_headers_append(headers, "Range", std::string(value).c_str());
+  SoupRange* ranges = nullptr;
+  int count = 0;
+  std::optional<Range> out;
+  if (soup_message_headers_get_ranges(headers, static_cast<goffset>(size), &ranges, &count)) {
+    if (count == 1) {
+      const goffset first = std::max<goffset>(0, ranges[0].start), last = ranges[0].end;
+      if (size == 0 || static_cast<std::uint64_t>(first) >= size) {
+        out = Range{false, 0, 0};
+      } else {
+        out = Range{true, static_cast<std::uint64_t>(first),
+                    last < 0 || static_cast<std::uint64_t>(last) >= size ? size - 1 : static_cast<std::uint64_t>(last)};
+      }
+    }
+    soup_message_headers_free_ranges(headers, ranges);
   }
-  if (!last && !b.empty() && b.find_first_not_of(" \t") != std::string_view::npos) return std::nullopt;
-  if (last && *last < *first) return std::nullopt;
-  if (*first >= size) return Range{false, 0, 0};
-  r.first = *first;
-  r.last = last ? std::min(*last, size - 1) : size - 1;
-  return r;
+  soup_message_headers_unref(headers);
+  return out;
 }
 
 std::string content_type(std::string_view path, std::string_view c) {

@@ -1,6 +1,9 @@
 #include "shell/view.h"
 
 #include <memory>
+#include <vector>
+
+#include "config/app_config.h"
 
 namespace shell::view {
 namespace {
@@ -105,6 +108,112 @@ void add_script(WebKitUserContentManager* content, const std::string& source) {
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+}
+
+// --- sizing and resize edges ------------------------------------------------------------------
+
+namespace {
+
+constexpr int kEdge = 5;     // the width of an edge that resizes, logical pixels
+constexpr int kCorner = 12;  // the side of a corner square
+
+struct EdgeSpec {
+  GdkWindowEdge edge;
+  GtkAlign halign, valign;
+  int width, height;  // -1: the whole side
+  const char* cursor;
+};
+
+// Sides first, then the corners above them.
+constexpr EdgeSpec kEdges[] = {
+    {GDK_WINDOW_EDGE_NORTH, GTK_ALIGN_FILL, GTK_ALIGN_START, -1, kEdge, "n-resize"},
+    {GDK_WINDOW_EDGE_SOUTH, GTK_ALIGN_FILL, GTK_ALIGN_END, -1, kEdge, "s-resize"},
+    {GDK_WINDOW_EDGE_WEST, GTK_ALIGN_START, GTK_ALIGN_FILL, kEdge, -1, "w-resize"},
+    {GDK_WINDOW_EDGE_EAST, GTK_ALIGN_END, GTK_ALIGN_FILL, kEdge, -1, "e-resize"},
+    {GDK_WINDOW_EDGE_NORTH_WEST, GTK_ALIGN_START, GTK_ALIGN_START, kCorner, kCorner, "nw-resize"},
+    {GDK_WINDOW_EDGE_NORTH_EAST, GTK_ALIGN_END, GTK_ALIGN_START, kCorner, kCorner, "ne-resize"},
+    {GDK_WINDOW_EDGE_SOUTH_WEST, GTK_ALIGN_START, GTK_ALIGN_END, kCorner, kCorner, "sw-resize"},
+    {GDK_WINDOW_EDGE_SOUTH_EAST, GTK_ALIGN_END, GTK_ALIGN_END, kCorner, kCorner, "se-resize"},
+};
+
+constexpr const char* kEdgesKey = "quorvane-resize-edges";
+
+void on_edge_realize(GtkWidget* box, gpointer spec) {
+  GdkWindow* gdk = gtk_widget_get_window(box);
+  if (!gdk) return;
+  GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(box), static_cast<const EdgeSpec*>(spec)->cursor);
+  gdk_window_set_cursor(gdk, cursor);
+  if (cursor) g_object_unref(cursor);
+}
+
+gboolean on_edge_press(GtkWidget* box, GdkEventButton* event, gpointer spec) {
+  if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY) return FALSE;
+  auto* window = GTK_WINDOW(gtk_widget_get_toplevel(box));
+  gtk_window_begin_resize_drag(window, static_cast<const EdgeSpec*>(spec)->edge, static_cast<gint>(event->button),
+                               static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time);
+  return TRUE;
+}
+
+gboolean on_window_state(GtkWidget* widget, GdkEventWindowState*, gpointer) {
+  update_resize_edges(GTK_WINDOW(widget));
+  return FALSE;
+}
+
+}  // namespace
+
+WindowSizing& main_sizing() {
+  static WindowSizing sizing(Size{config::kMainWindow.min_width, config::kMainWindow.min_height});
+  return sizing;
+}
+
+void apply_size_hints(GtkWindow* window, const WindowSizing& sizing) {
+  const SizeHints hints = sizing.hints();
+  GdkGeometry geometry{};
+  int mask = 0;
+  if (hints.min) {
+    geometry.min_width = hints.min->width;
+    geometry.min_height = hints.min->height;
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (hints.max) {
+    geometry.max_width = hints.max->width;
+    geometry.max_height = hints.max->height;
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(window, nullptr, &geometry, GdkWindowHints(mask));
+}
+
+GtkWidget* with_resize_edges(GtkWindow* window, GtkWidget* content) {
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), content);
+  auto* boxes = new std::vector<GtkWidget*>;
+  for (const auto& spec : kEdges) {
+    GtkWidget* box = gtk_event_box_new();
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
+    gtk_widget_set_halign(box, spec.halign);
+    gtk_widget_set_valign(box, spec.valign);
+    gtk_widget_set_size_request(box, spec.width, spec.height);
+    gtk_widget_add_events(box, GDK_BUTTON_PRESS_MASK);
+    g_signal_connect(box, "realize", G_CALLBACK(on_edge_realize), const_cast<EdgeSpec*>(&spec));
+    g_signal_connect(box, "button-press-event", G_CALLBACK(on_edge_press), const_cast<EdgeSpec*>(&spec));
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), box);
+    gtk_widget_show(box);
+    boxes->push_back(box);
+  }
+  g_object_set_data_full(G_OBJECT(window), kEdgesKey, boxes,
+                         [](gpointer data) { delete static_cast<std::vector<GtkWidget*>*>(data); });
+  g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), nullptr);
+  return overlay;
+}
+
+void update_resize_edges(GtkWindow* window) {
+  auto* boxes = static_cast<std::vector<GtkWidget*>*>(g_object_get_data(G_OBJECT(window), kEdgesKey));
+  if (!boxes) return;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  const GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
+  const bool active = main_sizing().edges_resize((state & GDK_WINDOW_STATE_MAXIMIZED) != 0,
+                                                 (state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+  for (GtkWidget* box : *boxes) gtk_widget_set_visible(box, active);
 }
 
 }  // namespace shell::view

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/host.h"
+#include "shell/window_sizing.h"
 
 namespace shell::view {
 
@@ -29,5 +30,15 @@ void guard_navigation(WebKitWebView* view, NavigationPolicy policy);
 
 // Injects `source` into the main frame at document start.
 void add_script(WebKitUserContentManager* content, const std::string& source);
+
+// The main window's sizing rules (minimum, fixed size); applied with `apply_size_hints`.
+WindowSizing& main_sizing();
+void apply_size_hints(GtkWindow* window, const WindowSizing& sizing);
+
+// The undecorated window's edges: a few pixels at each edge and corner show the resize cursor and start
+// the window manager's resize drag. Returns the widget to put in the window in place of `content`.
+GtkWidget* with_resize_edges(GtkWindow* window, GtkWidget* content);
+// Shows or hides the edges by the window's state (not while fixed, maximised or fullscreen).
+void update_resize_edges(GtkWindow* window);
 
 }  // namespace shell::view

@@ -9,6 +9,7 @@
 #include "shell/app.h"
 #include "shell/plugins/plugin.h"
 #include "shell/plugins/plugins.h"
+#include "shell/view.h"
 
 namespace shell::plugins {
 namespace {
@@ -154,8 +155,11 @@ Commands window_commands() {
          GtkWindow* w = target_window(c);
          auto size = c.arg<Size>("value");
          int scale = scale_of(w);
-         gtk_window_resize(w, std::max(1, to_logical(size.width, size.physical, scale)),
-                           std::max(1, to_logical(size.height, size.physical, scale)));
+         const shell::Size logical{std::max(1, to_logical(size.width, size.physical, scale)),
+                                   std::max(1, to_logical(size.height, size.physical, scale))};
+         view::main_sizing().set_size(logical);
+         view::apply_size_hints(w, view::main_sizing());
+         gtk_window_resize(w, logical.width, logical.height);
          answer(c);
        }},
       {"set_min_size",
@@ -163,10 +167,10 @@ Commands window_commands() {
          GtkWindow* w = target_window(c);
          auto size = c.arg<std::optional<Size>>("value");
          int scale = scale_of(w);
-         GdkGeometry hints{};
-         hints.min_width = size ? to_logical(size->width, size->physical, scale) : 0;
-         hints.min_height = size ? to_logical(size->height, size->physical, scale) : 0;
-         gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
+         std::optional<shell::Size> min;
+         if (size) min = shell::Size{to_logical(size->width, size->physical, scale), to_logical(size->height, size->physical, scale)};
+         view::main_sizing().set_min(min);
+         view::apply_size_hints(w, view::main_sizing());
          answer(c);
        }},
       {"set_position",
@@ -177,10 +181,17 @@ Commands window_commands() {
          gtk_window_move(w, to_logical(pos.x, pos.physical, scale), to_logical(pos.y, pos.physical, scale));
          answer(c);
        }},
+      // Not resizable: fixed at the size last asked for (GTK's own non-resizable window would snap
+      // back to its default size); resizable again: the minimum alone.
       {"set_resizable",
        [](Context& c) {
          GtkWindow* w = target_window(c);
-         gtk_window_set_resizable(w, c.arg<bool>("value"));
+         const bool resizable = c.arg<bool>("value");
+         int width = 0, height = 0;
+         gtk_window_get_size(w, &width, &height);
+         view::main_sizing().set_resizable(resizable, shell::Size{width, height});
+         view::apply_size_hints(w, view::main_sizing());
+         view::update_resize_edges(w);
          answer(c);
        }},
       {"set_always_on_top",
@@ -202,6 +213,7 @@ Commands window_commands() {
        [](Context& c) { answer(c, (window_state(target_window(c)) & GDK_WINDOW_STATE_FULLSCREEN) != 0); }},
       {"is_minimized",
        [](Context& c) { answer(c, (window_state(target_window(c)) & GDK_WINDOW_STATE_ICONIFIED) != 0); }},
+      {"is_resizable", [](Context& c) { target_window(c); answer(c, view::main_sizing().resizable()); }},
       {"is_visible", [](Context& c) { answer(c, bool(gtk_widget_is_visible(GTK_WIDGET(target_window(c))))); }},
       {"is_focused", [](Context& c) { answer(c, bool(gtk_window_is_active(target_window(c)))); }},
       {"scale_factor", [](Context& c) { answer(c, scale_of(target_window(c))); }},
@@ -241,6 +253,7 @@ namespace {
 
 gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer) {
   static int last_width = -1, last_height = -1;
+  view::main_sizing().size_changed(shell::Size{event->width, event->height});
   if (event->width != last_width || event->height != last_height) {
     last_width = event->width;
     last_height = event->height;

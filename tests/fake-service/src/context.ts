@@ -23,6 +23,12 @@ export class RawReply {
 export const reply = (status: number, body: unknown, headers?: Record<string, string>): Reply =>
   new Reply(status, body, headers);
 
+/** True for "application/json" and "application/<something>+json", parameters aside. */
+export function isJsonType(contentType: string | undefined): boolean {
+  const type = (contentType ?? '').split(';')[0]!.trim().toLowerCase();
+  return type === 'application/json' || /^application\/[a-z0-9.+-]+\+json$/.test(type);
+}
+
 export class Ctx {
   params: Record<string, string> = {};
   userId: string | null = null;
@@ -46,7 +52,10 @@ export class Ctx {
     return Array.isArray(v) ? v[0] : v;
   }
 
-  /** The JSON body; a missing body reads as `undefined`, a broken one is a 400. */
+  /**
+   * The JSON body; a missing body reads as `undefined`, one sent without a JSON
+   * content type is a 415, a broken one is a 400.
+   */
   json(): unknown {
     if (!this.parsedDone) {
       this.parsedDone = true;
@@ -54,6 +63,9 @@ export class Ctx {
       if (text === '') {
         this.parsed = undefined;
       } else {
+        if (!isJsonType(this.header('content-type'))) {
+          throw new ApiError(415, 'unsupported_media_type', 'The request body must be sent as JSON (content-type "application/json").');
+        }
         try {
           this.parsed = JSON.parse(text);
         } catch {

@@ -119,10 +119,11 @@ async function handle(deps: ControlDeps, req: IncomingMessage, res: ServerRespon
       return;
     }
     case 'POST /reset':
+      // The clock first: the new data is dated from it.
+      clock.reset();
       deps.resetWorld();
       deps.faults.clear();
       deps.faults.clearRequests();
-      clock.setOffset(0);
       answer(res, 200, { ok: true });
       return;
     default:

@@ -1,9 +1,10 @@
 // Fake of the Quorvane service for tests and local runs.
-//   node --import tsx tests/fake-service/src/main.ts [--port N] [--large] [--tls-cert F --tls-key F]
+//   node --import tsx tests/fake-service/src/main.ts [--port N] [--large] [--now TIME] [--tls-cert F --tls-key F]
 import { readFileSync } from 'node:fs';
 import { createServer as createHttpServer, type Server } from 'node:http';
 import { createServer as createHttpsServer } from 'node:https';
 import type { AddressInfo } from 'node:net';
+import { clock } from './clock.ts';
 import { createControlServer } from './control.ts';
 import { Faults } from './faults.ts';
 import { Realtime } from './realtime.ts';
@@ -15,6 +16,8 @@ interface Options {
   port: number;
   controlPort: number;
   large: boolean;
+  /** Fixed start time of the clock (ms since the epoch), from `--now`. */
+  nowMs?: number;
   tlsCert?: string;
   tlsKey?: string;
 }
@@ -43,6 +46,13 @@ function parseArgs(argv: string[]): Options {
       case '--large':
         opts.large = true;
         break;
+      case '--now': {
+        const v = value();
+        const ms = /^-?\d+$/.test(v) ? Number(v) : Date.parse(v);
+        if (!Number.isFinite(ms)) fail(`bad time for --now: ${v} (an ISO 8601 date-time or milliseconds since the epoch)`);
+        opts.nowMs = ms;
+        break;
+      }
       case '--tls-cert':
         opts.tlsCert = value();
         break;
@@ -71,6 +81,7 @@ function listen(server: Server, port: number): Promise<number> {
 
 async function main(): Promise<void> {
   const opts = parseArgs(process.argv.slice(2));
+  if (opts.nowMs !== undefined) clock.startAt(opts.nowMs);
   const faults = new Faults();
   const router = buildRouter();
   const tls = opts.tlsCert ? { cert: readFileSync(opts.tlsCert), key: readFileSync(opts.tlsKey!) } : undefined;

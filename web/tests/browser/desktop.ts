@@ -80,6 +80,8 @@ export class TestBridge {
     position: { x: 320, y: 130 },
     scaleFactor: 1,
   };
+  /** What `window_color_scheme` answers; change it and emit "quorvane://color-scheme" to switch. */
+  colorScheme: "dark" | "light" | "default" = "default";
   private session: Session | null = null;
   private readonly overrides = new Map<string, CommandHandler>();
   private pendingOAuth: PendingOAuth | null = null;
@@ -215,6 +217,8 @@ export class TestBridge {
       case "app_quit":
       case "window_chrome":
         return ok();
+      case "window_color_scheme":
+        return ok({ scheme: this.colorScheme });
       case "window_set_fullscreen":
         w.fullscreen = args.enter === true;
         return ok();

@@ -1,22 +1,32 @@
 // Contract smoke run: calls every endpoint function against the running fake
-// service and fails on any answer that does not fit its contract, on any
-// operation the service does not know, and on any endpoint function that the
-// run did not call.
+// service, ordered so that each one reaches at least one validated success
+// (a second account joins the Jam and the Blend, the artist is followed before
+// it is pinned, the reset token is a valid one, ...). It fails on any answer
+// that does not fit its contract, on any refusal that the call did not name as
+// expected (a refusal of the request itself, "invalid_input" or
+// "invalid_json", is never expected), on any operation the service does not
+// know, and on any endpoint function that never succeeded.
 
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import { createApiClient, setApiClient, type Result } from "../../src/api/client";
 import * as endpoints from "../../src/api/endpoints";
 import { createLegacyFetch, setLegacyFetch } from "../../src/api/legacy-routes";
 import type { Track } from "../../src/api/contracts";
-import { signIn } from "../support/fake-service";
+import { control, FIXTURE_PASSWORD, signIn } from "../support/fake-service";
 
 type Problem = { name: string; detail: string };
 
 const problems: Problem[] = [];
 const refusals: string[] = [];
 const called = new Set<string>();
+const succeeded = new Set<string>();
 const lastBodies: { url: string; status: number; body: string }[] = [];
 let currentCall = "";
+/** Rewrites JSON request bodies on their way out (the check that the run can fail). */
+let rewriteBody: ((body: Record<string, unknown>) => Record<string, unknown>) | null = null;
+
+/** Refusals of the request itself: never an expected outcome. */
+const REQUEST_FAULTS = ["invalid_input", "invalid_json", "unsupported_media_type"];
 
 const api = new Proxy(endpoints, {
   get(target, property, receiver) {
@@ -35,36 +45,67 @@ const CHALLENGE = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
 const VERIFIER = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
 const HANDOFF = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQ";
 const SOME_UUID = "00000000-0000-4000-8000-000000000000";
+const DEMO = "demo@quorvane.test";
+const FRIEND = "alex@quorvane.test";
+const NEWCOMER = "new@quorvane.test";
+const STAFF = "admin@quorvane.test";
+const OTHER_PASSWORD = "Another1Password";
+// Awkward fixtures of the fake service (markup in texts, ids that need encoding).
+const MARKUP_TRACK = "quorvane:track:qtmarkupheads";
+const ENCODED_TRACK = "jiosaavn:track:Zq a/b?c#d%e&f+g";
+const AWKWARD_PLAYLIST = "zq-odd playlist/id?#%&+";
+const MARKUP_ALBUM = "quorvane:album:qlmarkuplive";
+const LONG_ARTIST = "quorvane:artist:qalongnamed";
 
-/** Runs one endpoint call and sorts its outcome. */
-async function call<T>(name: string, run: () => Promise<Result<T>>): Promise<T | undefined> {
+/**
+ * Runs one endpoint call and sorts its outcome: a success counts for the
+ * endpoint; a refusal passes only when its code is one the call expects.
+ */
+async function call<T>(name: string, run: () => Promise<Result<T>>, expected: readonly string[] = []): Promise<T | undefined> {
   currentCall = name;
   const result = await run();
-  if (result.ok) return result.value;
+  if (result.ok) {
+    succeeded.add(name);
+    return result.value;
+  }
   const { code, message, httpStatus } = result.failure;
   const missing =
     (httpStatus === 404 && message === "That address does not exist.") || httpStatus === 405 || httpStatus === 501;
-  const broken =
-    missing ||
-    ["contract_mismatch", "invalid_response", "http_error", "network", "aborted"].includes(code) ||
-    (httpStatus !== null && httpStatus >= 500);
-  if (broken) {
-    const recent = lastBodies.at(-1);
-    const sample = recent ? ` [${recent.status} ${recent.url}] ${recent.body.slice(0, 600)}` : "";
-    problems.push({ name, detail: `${missing ? "MISSING ENDPOINT " : ""}${code}: ${message} (${httpStatus})${sample}` });
-  } else {
+  if (!missing && expected.includes(code) && !REQUEST_FAULTS.includes(code)) {
     refusals.push(`${name}: ${code} (${httpStatus}) ${message}`);
+    return undefined;
   }
+  const recent = lastBodies.at(-1);
+  const sample = recent ? ` [${recent.status} ${recent.url}] ${recent.body.slice(0, 600)}` : "";
+  problems.push({ name, detail: `${missing ? "MISSING ENDPOINT " : ""}${code}: ${message} (${httpStatus})${sample}` });
   return undefined;
 }
 
 let serviceUrl = "";
+let email = DEMO;
+let token = "";
+
+/** Runs `steps` signed in as another fixture account, then signs the demo account back in. */
+async function as<T>(account: string, steps: () => Promise<T>): Promise<T> {
+  email = account;
+  token = await signIn(serviceUrl, account);
+  try {
+    return await steps();
+  } finally {
+    email = DEMO;
+    token = await signIn(serviceUrl, DEMO);
+  }
+}
 
 beforeAll(async () => {
   serviceUrl = inject("fakeServiceUrl");
-  let token = await signIn(serviceUrl);
+  token = await signIn(serviceUrl);
   const recordingFetch: typeof fetch = async (input, init) => {
-    const response = await fetch(input, init);
+    let sent = init;
+    if (rewriteBody && typeof init?.body === "string") {
+      sent = { ...init, body: JSON.stringify(rewriteBody(JSON.parse(init.body) as Record<string, unknown>)) };
+    }
+    const response = await fetch(input, sent);
     const copy = response.clone();
     const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
     lastBodies.push({ url: url.replace(serviceUrl, ""), status: response.status, body: await copy.text() });
@@ -80,7 +121,7 @@ beforeAll(async () => {
         getAccessToken: async () => token,
         refresh: async () => {
           try {
-            token = await signIn(serviceUrl);
+            token = await signIn(serviceUrl, email);
             return { kind: "ok", accessToken: token };
           } catch {
             return { kind: "unavailable" };
@@ -100,9 +141,12 @@ beforeAll(async () => {
   );
 });
 
-afterAll(() => {
+afterAll(async () => {
   setApiClient(null);
   setLegacyFetch(null);
+  // The run changes fixture accounts (a password, a deleted account): leave a shared service as it was.
+  const controlUrl = inject("fakeControlUrl");
+  if (controlUrl) await control(controlUrl, "/reset", {});
 });
 
 function today(): string {
@@ -118,15 +162,38 @@ function pngBlob(): Blob {
 }
 
 describe("contract smoke run against the fake service", () => {
+  // First, while the demo account still signs in as usual.
+  it("fails when a request's body key was renamed", async () => {
+    const before = problems.length;
+    rewriteBody = (body) => Object.fromEntries(Object.entries(body).map(([key, value], i) => [i === 0 ? `${key}Renamed` : key, value]));
+    try {
+      await call("createFolder", () => api.createFolder("Renamed key"));
+    } finally {
+      rewriteBody = null;
+    }
+    const found = problems.splice(before);
+    expect(found.map((p) => p.name)).toEqual(["createFolder"]);
+    expect(found[0]?.detail).toMatch(/^invalid_input/);
+  });
+
   it("calls every endpoint and every answer fits its contract", async () => {
     // Session and account
     await call("fetchOAuthProviders", () => api.fetchOAuthProviders());
     await call("fetchResetTokenStatus", () => api.fetchResetTokenStatus("not-a-real-token"));
+    await call("fetchResetTokenStatus", () => api.fetchResetTokenStatus("reset-valid-token"));
     const me = await call("fetchMe", () => api.fetchMe());
     await call("updateUserPreferences", () => api.updateUserPreferences({ autoplay: me?.preferences?.autoplay ?? true }));
     await call("fetchAccountSecurity", () => api.fetchAccountSecurity());
-    await call("changePassword", () =>
-      api.changePassword({ currentPassword: "wrong password", newPassword: "Another1Password", confirmPassword: "Another1Password" }),
+    await call(
+      "changePassword",
+      () => api.changePassword({ currentPassword: "wrong password", newPassword: OTHER_PASSWORD, confirmPassword: OTHER_PASSWORD }),
+      ["invalid_password"],
+    );
+    // On another account: the fixture password is not one the service would take as a new password.
+    await as(STAFF, () =>
+      call("changePassword", () =>
+        api.changePassword({ currentPassword: FIXTURE_PASSWORD, newPassword: OTHER_PASSWORD, confirmPassword: OTHER_PASSWORD }),
+      ),
     );
     if (me?.user.handle && me.user.displayName) {
       await call("updateAccountProfile", () =>
@@ -227,6 +294,13 @@ describe("contract smoke run against the fake service", () => {
         isFollowing: follow?.isFollowing ?? false,
       }),
     );
+    // Only a followed artist can be pinned.
+    const followed = await call("fetchArtistFollowState", () => api.fetchArtistFollowState(artistId, artist?.name ?? null));
+    if (followed && !followed.isFollowing) {
+      await call("toggleArtistFollow", () =>
+        api.toggleArtistFollow({ artistId, artistName: artist?.name ?? "Artist", imageUrl: artist?.imageUrl ?? null, isFollowing: false }),
+      );
+    }
     await call("setArtistPin", () => api.setArtistPin(artistId, true));
     await call("toggleAlbumSave", () =>
       api.toggleAlbumSave({ albumId, albumTitle: album?.title ?? "Album", artworkUrl: album?.artworkUrl ?? null, isSaved: false }),
@@ -298,25 +372,29 @@ describe("contract smoke run against the fake service", () => {
     await call("setUserBlocked", () => api.setUserBlocked(friendId, true));
     await call("setUserBlocked", () => api.setUserBlocked(friendId, false));
 
-    // Jam and Connect
+    // Jam and Connect: the friend joins the demo's Jam and is removed from it; then the demo joins the friend's.
+    const friendMe = await as(FRIEND, () => call("fetchMe", () => api.fetchMe()));
     const jam = await call("createJam", () => api.createJam("Smoke Jam"));
     await call("fetchActiveJam", () => api.fetchActiveJam());
-    await call("fetchJamRoom", () => api.fetchJamRoom());
     await call("fetchJamInvite", () => api.fetchJamInvite(jam?.joinCode ?? "ABCDEF"));
+    await as(FRIEND, () => call("joinJam", () => api.joinJam(jam?.joinCode ?? "ABCDEF", "local")));
+    await call("fetchJamRoom", () => api.fetchJamRoom());
     await call("updateJamPermissions", () => api.updateJamPermissions({ guestsCanAddToQueue: true }));
     await call("requestJamTicket", () => api.requestJamTicket());
-    await call("kickJamParticipant", () => api.kickJamParticipant(SOME_UUID));
+    await call("kickJamParticipant", () => api.kickJamParticipant(friendMe?.user.id ?? SOME_UUID));
     await call("endJam", () => api.endJam());
-    await call("joinJam", () => api.joinJam(jam?.joinCode ?? "ABCDEF", "local"));
+    const friendJam = await as(FRIEND, () => call("createJam", () => api.createJam("Friend Jam")));
+    await call("joinJam", () => api.joinJam(friendJam?.joinCode ?? "ABCDEF", "local"));
     await call("leaveJam", () => api.leaveJam());
+    await as(FRIEND, () => call("endJam", () => api.endJam()));
     await call("forgetConnectDevice", () => api.forgetConnectDevice(SOME_UUID));
 
-    // Blend
+    // Blend: the friend joins the demo's new Blend, whose playlist then exists.
     await call("fetchBlends", () => api.fetchBlends());
     const blend = await call("createBlend", () => api.createBlend());
     const inviteCode = blend?.inviteCode ?? "abcdefghijklmnop";
     await call("fetchBlendInvite", () => api.fetchBlendInvite(inviteCode));
-    await call("joinBlend", () => api.joinBlend(inviteCode));
+    await as(FRIEND, () => call("joinBlend", () => api.joinBlend(inviteCode)));
     const blends = await call("fetchBlends", () => api.fetchBlends());
     const blendId = blends?.blends.find((b) => b.inviteCode === inviteCode)?.publicId ?? "missing-blend";
     await call("resolveBlendPlaylist", () => api.resolveBlendPlaylist(blendId));
@@ -347,7 +425,8 @@ describe("contract smoke run against the fake service", () => {
 
     // The legacy road
     await call("fetchStreamSources", () => api.fetchStreamSources(trackId));
-    await call("fetchLyricLines", () => api.fetchLyricLines(endpoints.shortId(trackId)));
+    await call("fetchLyricLines", () => api.fetchLyricLines(endpoints.shortId(trackId)), ["not_found"]);
+    await call("fetchLyricLines", () => api.fetchLyricLines(endpoints.shortId(MARKUP_TRACK)));
     await call("fetchSearchSuggestions", () => api.fetchSearchSuggestions("a"));
     await call("searchOnboardingArtists", () => api.searchOnboardingArtists("a"));
     await call("reportNowPlaying", () =>
@@ -362,11 +441,23 @@ describe("contract smoke run against the fake service", () => {
       }),
     );
     await call("requestPasswordReset", () => api.requestPasswordReset("demo@quorvane.test"));
-    await call("resetPassword", () => api.resetPassword("not-a-real-token", "Another1Password"));
+    await call("resetPassword", () => api.resetPassword("not-a-real-token", OTHER_PASSWORD), ["invalid_token"]);
 
-    // Last: the calls that end the session or the account.
-    await call("deleteAccount", () => api.deleteAccount({ confirmText: "not the confirmation", currentPassword: "wrong" }));
-    await call("logoutEverywhere", () => api.logoutEverywhere());
+    // Awkward data: markup in texts, ids that need encoding, long names, odd artwork hosts.
+    await call("fetchTrackDetail", () => api.fetchTrackDetail(ENCODED_TRACK));
+    await call("fetchStreamSources", () => api.fetchStreamSources(ENCODED_TRACK));
+    await call("fetchPlaylistDetail", () => api.fetchPlaylistDetail(AWKWARD_PLAYLIST));
+    await call("fetchAlbumDetail", () => api.fetchAlbumDetail(MARKUP_ALBUM));
+    await call("fetchArtistDetail", () => api.fetchArtistDetail(LONG_ARTIST));
+    await call("search", () => api.search("Zq"));
+
+    // Last: the calls that end a session, an account or a password.
+    await as(FRIEND, () => call("logoutEverywhere", () => api.logoutEverywhere()));
+    await as(NEWCOMER, () =>
+      call("deleteAccount", () => api.deleteAccount({ confirmText: "DELETE", currentPassword: FIXTURE_PASSWORD })),
+    );
+    // The valid reset token sets a new password for the demo account: nothing after this signs in as it.
+    await call("resetPassword", () => api.resetPassword("reset-valid-token", OTHER_PASSWORD));
 
     if (refusals.length > 0) {
       console.info(`Service refusals (accepted, not contract faults):\n  ${refusals.join("\n  ")}`);
@@ -376,6 +467,8 @@ describe("contract smoke run against the fake service", () => {
       .map(([name]) => name);
     const uncalled = expected.filter((name) => !called.has(name));
     expect(uncalled, "endpoint functions the smoke run did not call").toEqual([]);
+    const neverSucceeded = expected.filter((name) => called.has(name) && !succeeded.has(name));
+    expect(neverSucceeded, "endpoint functions without one validated success").toEqual([]);
     expect(problems.map((p) => `${p.name}: ${p.detail}`), `last call: ${currentCall}`).toEqual([]);
   });
 });

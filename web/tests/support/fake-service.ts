@@ -80,12 +80,15 @@ export async function startFakeService(): Promise<FakeService> {
   };
 }
 
-/** Signs the fixture account in and answers its access token. */
-export async function signIn(url: string): Promise<string> {
+/** The password of every fixture account. */
+export const FIXTURE_PASSWORD = "correct horse battery";
+
+/** Signs a fixture account (the demo account by default) in and answers its access token. */
+export async function signIn(url: string, email = "demo@quorvane.test", password = FIXTURE_PASSWORD): Promise<string> {
   const response = await fetch(`${url}/api/v1/auth/login`, {
     method: "POST",
     headers: { "content-type": "application/json", accept: "application/json" },
-    body: JSON.stringify({ email: "demo@quorvane.test", password: "correct horse battery" }),
+    body: JSON.stringify({ email, password }),
   });
   if (!response.ok) throw new Error(`Sign-in failed with status ${response.status}: ${await response.text()}`);
   const pair = (await response.json()) as { accessToken?: unknown };

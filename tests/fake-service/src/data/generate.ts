@@ -489,8 +489,119 @@ export function generate(opts: { large: boolean; nowMs: number }): Data {
   ];
   demoLib.inbox = inbox;
 
+  addAwkwardFixtures({ genres, artists, albums, tracks, users, playlists, libraries, now });
+
   const importJobs: ImportJob[] = [];
   return { genres, artists, albums, tracks, users, playlists, libraries, blends, importJobs, demoUserId: demo.id, editorialIds: editorial.map((p) => p.id) };
+}
+
+export const EDGE_EMAIL = 'edge@quorvane.test';
+/** Ids of the awkward fixtures, for tests that look them up. */
+export const AWKWARD = {
+  markupArtistId: 'quorvane:artist:qamarkuptags',
+  longArtistId: 'quorvane:artist:qalongnamed',
+  markupAlbumId: 'quorvane:album:qlmarkuplive',
+  longAlbumId: 'quorvane:album:qllongtitled',
+  /** Short id with characters that must be percent-encoded in a path or query. */
+  encodedTrackId: 'jiosaavn:track:Zq a/b?c#d%e&f+g',
+  markupTrackId: 'quorvane:track:qtmarkupheads',
+  longTrackId: 'quorvane:track:qtlongtitled',
+  /** Playlist id with characters that must be percent-encoded in a path. */
+  playlistId: 'zq-odd playlist/id?#%&+',
+  /** Plain http artwork on an allowed host (not sent through the image proxy). */
+  httpArtworkUrl: 'http://i.scdn.co/image/ab67616d0000b273zqplainhttp000000000001',
+  /** Artwork on a host that is not an allowed artwork host. */
+  foreignArtworkUrl: 'https://images.zq-elsewhere.example/covers/odd-cover.jpg',
+} as const;
+
+/**
+ * Awkward data that screens must cope with: markup-like texts (to be shown as text), ids that need
+ * percent-encoding, plain-http and non-allowed artwork hosts, very long names. Kept apart from the main
+ * data (their own random stream, found by search "Zq" and on the account edge@quorvane.test) so the rest
+ * of the fixtures stays as it was.
+ */
+function addAwkwardFixtures(
+  d: Pick<Data, 'genres' | 'artists' | 'albums' | 'tracks' | 'users' | 'playlists' | 'libraries'> & { now: number },
+): void {
+  const rng = new Rng(SEED + 1);
+  const genre = d.genres[1]!.slug;
+  const longName = `Zq ${'The Extraordinarily Long-Named Philharmonic Society of Unpronounceable Places '.repeat(3).trim()}`;
+  const artist = (id: string, name: string, imageUrl: string | null, extra: Partial<Artist> = {}): Artist => {
+    const shortId = id.slice(id.lastIndexOf(':') + 1);
+    const a: Artist = {
+      id, shortId, provider: 'quorvane', name, imageUrl, headerImageUrl: null, bio: null, genre,
+      monthlyListeners: 120, followers: 40, isVerified: false, worldRank: null, city: 'Lisbon', country: 'PT', ...extra,
+    };
+    d.artists.push(a);
+    return a;
+  };
+  const markupArtist = artist(AWKWARD.markupArtistId, 'Zq <b>Bold</b> & "The <Tags>"', AWKWARD.httpArtworkUrl, {
+    headerImageUrl: AWKWARD.foreignArtworkUrl,
+    bio: '<script>alert("bio")</script> Zq writes songs about <angle brackets> & ampersands; this is plain text.',
+  });
+  const longArtist = artist(AWKWARD.longArtistId, longName, AWKWARD.foreignArtworkUrl, { bio: `${longName}. `.repeat(4).trim() });
+
+  const album = (id: string, title: string, owner: Artist, artworkUrl: string | null): Album => {
+    const shortId = id.slice(id.lastIndexOf(':') + 1);
+    const a: Album = {
+      id, shortId, provider: 'quorvane', title, type: 'album', artworkUrl, releaseYear: 2024, label: 'Zq <Records>',
+      artistIds: [owner.id], trackIds: [], genre, language: 'english',
+    };
+    d.albums.push(a);
+    return a;
+  };
+  const markupAlbum = album(AWKWARD.markupAlbumId, 'Zq <img src=x onerror=alert(1)> Live at the <Venue>', markupArtist, AWKWARD.foreignArtworkUrl);
+  const longAlbum = album(AWKWARD.longAlbumId, `Zq ${'A Very Long Album Title That Keeps Going '.repeat(5).trim()}`, longArtist, AWKWARD.httpArtworkUrl);
+
+  const track = (id: string, title: string, on: Album, by: Artist[]): Track => {
+    const provider: Provider = id.startsWith('jiosaavn:') ? 'jiosaavn' : 'quorvane';
+    const t: Track = {
+      id, shortId: id.slice(id.lastIndexOf(':') + 1), provider, title, artistIds: by.map((a) => a.id), albumId: on.id,
+      durationMs: rng.int(150, 240) * 1000, isExplicit: false, isrc: null, genre, language: 'english', mood: 'calm',
+      energy: 0.3, valence: 0.4, popularity: 0.01, listeners: 50, releaseYear: 2024, toneHz: 392, playable: true,
+      lyrics: '<i>Zq</i> line one\n& line two with "quotes"\n</p>line three',
+    };
+    on.trackIds.push(t.id);
+    d.tracks.push(t);
+    return t;
+  };
+  const markupTrack = track(AWKWARD.markupTrackId, 'Zq </div><h1>Not a heading</h1> & <u>friends</u>', markupAlbum, [markupArtist]);
+  const encodedTrack = track(AWKWARD.encodedTrackId, 'Zq Percent 100% & Slash/Question?', markupAlbum, [markupArtist, longArtist]);
+  const longTrack = track(AWKWARD.longTrackId, `Zq ${'An Exceedingly Long Song Title With Many Words '.repeat(6).trim()}`, longAlbum, [longArtist]);
+
+  const edge = newUser(rng, { email: EDGE_EMAIL, displayName: 'Zq <i>Edge</i> & "Cases"', handle: 'zqedge', password: FIXTURE_PASSWORD, createdAtMs: d.now - 50 * DAY });
+  edge.bio = '<a href="https://evil.example">not a link</a> & <b>not bold</b>';
+  edge.avatarUrl = AWKWARD.foreignArtworkUrl;
+  edge.bannerUrl = AWKWARD.httpArtworkUrl;
+  edge.onboardedAt = new Date(d.now - 49 * DAY).toISOString();
+  edge.preferences = defaultPreferences();
+  d.users.push(edge);
+  d.libraries.set(edge.id, emptyLibrary());
+
+  const created = d.now - 20 * DAY;
+  const entries: PlaylistEntry[] = [markupTrack, encodedTrack, longTrack].map((t, i) => ({
+    playlistTrackId: `pt${rng.hex(12)}`, trackId: t.id, addedAt: new Date(created + i * 3_600_000).toISOString(), addedBy: edge.id,
+  }));
+  d.playlists.push({
+    id: AWKWARD.playlistId,
+    publicId: rng.alnum(22),
+    ownerId: edge.id,
+    name: 'Zq <script>alert(1)</script> & "Quotes" — <b>not bold</b>',
+    description: `Zq ${'A description that runs on and on, with <tags> & entities like &amp; that must stay as typed. '.repeat(4).trim()}`,
+    artworkUrl: AWKWARD.httpArtworkUrl,
+    visibility: 'public',
+    isCollaborative: false,
+    members: new Map(),
+    version: 1,
+    entries,
+    followers: new Set(),
+    blendId: null,
+    snapshots: [],
+    activity: [],
+    createdAt: new Date(created).toISOString(),
+    genre,
+  });
+  d.libraries.get(edge.id)!.likes.set(markupTrack.id, new Date(created).toISOString());
 }
 
 function lyricsFor(rng: Rng, trackTitle: string): string {

@@ -186,8 +186,8 @@ export function registerAuthRoutes(r: Router): void {
     const password = v.newPassword(b, 'password');
     const entry = ctx.world.resetTokens.get(token);
     const reason = !entry ? 'invalid_token' : entry.used ? 'used_token' : entry.expiresAtMs <= clock.now() ? 'expired_token' : null;
-    if (reason) {
-      throw new ApiError(400, 'invalid_token', 'This reset link is no longer valid. Ask for a new one.', { reason });
+    if (!entry || reason) {
+      throw new ApiError(400, 'invalid_token', 'This reset link is no longer valid. Ask for a new one.', { reason: reason ?? 'invalid_token' });
     }
     entry.used = true;
     ctx.world.user(entry.userId).credentials = hashPassword(password);

@@ -1,0 +1,72 @@
+#pragma once
+// The memory of a process tree for the benchmarks: the process and all its descendants (the web
+// engine's helper processes included), read from /proc.
+#include <dirent.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace proc_tree {
+
+inline int parent_of(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto close = text.rfind(')');  // the command name may hold blanks and parentheses
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(text.substr(close + 2));
+  std::string state;
+  int ppid = -1;
+  rest >> state >> ppid;
+  return ppid;
+}
+
+// The process and all its descendants.
+inline std::set<int> process_tree(int root) {
+  std::set<int> pids{root};
+  for (bool grew = true; grew;) {
+    grew = false;
+    DIR* d = opendir("/proc");
+    if (!d) break;
+    while (dirent* e = readdir(d)) {
+      int pid = std::atoi(e->d_name);
+      if (pid <= 0 || pids.count(pid)) continue;
+      if (pids.count(parent_of(pid))) grew = pids.insert(pid).second || grew;
+    }
+    closedir(d);
+  }
+  return pids;
+}
+
+// Proportional set size of one process in kB (0 when it is gone).
+inline long pss_kb(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Pss:", 0) == 0) return std::atol(line.c_str() + 4);
+  }
+  return 0;
+}
+
+inline std::string process_name(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// PSS in kB per process name of the tree, and the total under "".
+inline std::map<std::string, long> tree_pss_kb(int root) {
+  std::map<std::string, long> by_name;
+  for (int pid : process_tree(root)) {
+    long kb = pss_kb(pid);
+    by_name[process_name(pid)] += kb;
+    by_name[""] += kb;
+  }
+  return by_name;
+}
+
+}  // namespace proc_tree

@@ -1,0 +1,82 @@
+// The MPRIS player on a private session bus, driven by a real client (playerctl).
+#include <thread>
+
+#include "desktop/support.h"
+
+namespace {
+
+using namespace desktop_e2e;
+using e2e::output_of;
+
+const json kTrack = {{"title", "Song"}, {"artist", "Band"}, {"album", "Record"}, {"artworkUrl", "https://img.test/a.jpg"},
+                     {"isPlaying", true}, {"positionMs", 1500}, {"durationMs", 200000}};
+
+json with(json v, const char* key, json value) {
+  v[key] = std::move(value);
+  return v;
+}
+
+std::string pc(const std::string& args) { return output_of("playerctl -p quorvane " + args); }
+
+TEST(MediaE2e, PlayerctlSeesTheTrackAndItsRequestsReachThePage) {
+  e2e::App app;
+  record(app, "quorvane://media-command", "cmds");
+  ASSERT_TRUE(e2e::eventually([] { return output_of("playerctl -l") == "quorvane"; })) << output_of("playerctl -l");
+  EXPECT_EQ(pc("status"), "Stopped");
+
+  EXPECT_EQ(app.value(settle("media_update", {{"playing", kTrack}})), outcome(true, nullptr));
+  const std::string format = "--format '{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|{{mpris:artUrl}}|{{mpris:length}}'";
+  EXPECT_TRUE(e2e::eventually([&] { return pc("metadata " + format) == "Song|Band|Record|https://img.test/a.jpg|200000000"; }))
+      << pc("metadata");
+  EXPECT_EQ(pc("status"), "Playing");
+  EXPECT_EQ(pc("position").substr(0, 3), "1.5");  // playerctl counts on while playing
+  EXPECT_EQ(property("org.mpris.MediaPlayer2.quorvane", "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2", "Identity"),
+            "'Quorvane'");
+  EXPECT_EQ(property("org.mpris.MediaPlayer2.quorvane", "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2",
+                     "DesktopEntry"),
+            "'in.quorvane.desktop'");
+
+  // Requests that send a command, then those that send none, then a marker.
+  for (auto args : {"play-pause", "next", "previous", "stop", "position 12", "play", "pause"}) pc(args);
+  ASSERT_TRUE(app.wait_until("cmds.length === 7")) << app.value("cmds").dump();
+  EXPECT_EQ(app.value("cmds"), json::parse(R"([{"action":"toggle"},{"action":"next"},{"action":"previous"},
+      {"action":"stop"},{"action":"seek","positionMs":12000},{"action":"play"},{"action":"pause"}])"));
+  pc("position 5+");        // Seek
+  pc("position 250");       // past the length: nothing
+  pc("open https://x.test/a.mp3");  // OpenUri
+  pc("volume 0.5");
+  if (GVariant* r = call("org.mpris.MediaPlayer2.quorvane", "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2", "Raise",
+                         nullptr))
+    g_variant_unref(r);
+  pc("next");
+  ASSERT_TRUE(app.wait_until("cmds.length >= 8"));
+  EXPECT_EQ(app.value("cmds.slice(7)"), json::parse(R"([{"action":"next"}])"));
+  EXPECT_EQ(pc("volume"), "1.000000");
+
+  // Paused, then cleared: stopped with the metadata kept.
+  EXPECT_EQ(app.value(settle("media_update", {{"playing", with(kTrack, "isPlaying", false)}})),
+            outcome(true, nullptr));
+  EXPECT_TRUE(e2e::eventually([] { return pc("status") == "Paused"; }));
+  EXPECT_EQ(app.value(settle("media_clear", json::object())), outcome(true, nullptr));
+  EXPECT_TRUE(e2e::eventually([] { return pc("status") == "Stopped"; }));
+  EXPECT_EQ(pc("metadata xesam:title"), "Song");
+  EXPECT_EQ(pc("position"), "0.000000");
+
+  // A track the page reports badly is refused with the reader's text.
+  EXPECT_EQ(app.value(settle("media_update", {{"playing", with(kTrack, "positionMs", 1.5)}})),
+            outcome(false, "invalid args `playing` for command `media_update`: invalid type: floating point `1.5`, "
+                           "expected u64"));
+  // One player of the program on the bus while nothing plays in the page.
+  EXPECT_EQ(output_of("playerctl -l"), "quorvane");
+}
+
+TEST(MediaE2e, ANameTakenByAnotherProgramLeavesTheProgramWorking) {
+  OwnedName other("org.mpris.MediaPlayer2.quorvane");
+  ASSERT_TRUE(other.owned());
+  e2e::App app;
+  EXPECT_EQ(app.value(settle("media_update", {{"playing", kTrack}})), outcome(true, nullptr));
+  EXPECT_EQ(app.value(settle("media_clear", json::object())), outcome(true, nullptr));
+  EXPECT_TRUE(app.running());
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Service notifications on a private session bus: the fake service's inbox, the poller, a
+// notification server of the test's own, and the page.
+#include <fstream>
+#include <thread>
+
+#include "desktop/support.h"
+#include "e2e_support/notification_server.h"
+
+namespace {
+
+using namespace desktop_e2e;
+using namespace std::chrono_literals;
+using Server = e2e::NotificationServer;
+
+e2e::AppOptions fast() {
+  e2e::AppOptions o;
+  o.env = {{"QUORVANE_TEST_TIME_SCALE", "0.01"}};  // cycles 150 ms apart, 600 ms after a failure
+  return o;
+}
+
+void sign_in(e2e::App& app) {
+  auto r = app.eval("__SHELL_INTERNALS__.invoke('auth_login', {email: 'demo@quorvane.test', password: "
+                    "'correct horse battery'})");
+  ASSERT_EQ(r["ok"], true) << r.dump();
+}
+
+std::string progress_file(const e2e::App& app) {
+  std::ifstream in(app.data_dir() / "notifications.json");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+json inbox_item(const std::string& id, const std::string& path, const std::string& body = "Body") {
+  return {{"id", id}, {"title", "Title " + id}, {"body", body}, {"path", path}};
+}
+
+TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
+  Server server;
+  e2e::FakeService service;
+  e2e::App app(fast());
+  record(app, "quorvane://navigate", "navs");
+  app.value(settle("deep_link_ready", json::object()));
+  sign_in(app);
+  // The first answer holds the account's history: remembered, not shown.
+  ASSERT_TRUE(e2e::eventually([&] { return progress_file(app).find("ntf-capsule-1") != std::string::npos; }))
+      << progress_file(app);
+  EXPECT_EQ(progress_file(app),
+            R"({"cursor":1003,"shown":["ntf-blend-ready-1","ntf-collab-1","ntf-capsule-1"]})");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(server.shown().empty());
+
+  service.control_post("/inbox", inbox_item("n-open", "/track/abc"));
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 1; }));
+  const auto shown = server.shown()[0];
+  EXPECT_EQ(shown.app, "Quorvane");
+  EXPECT_EQ(shown.replaces_id, 0u);
+  EXPECT_EQ(shown.icon, "quorvane-desktop");
+  EXPECT_EQ(shown.summary, "Title n-open");
+  EXPECT_EQ(shown.body, "Body");
+  EXPECT_EQ(shown.actions, (std::vector<std::string>{"default", "Open"}));
+  EXPECT_TRUE(shown.hints.empty());
+  EXPECT_EQ(shown.expire_timeout, -1);
+  EXPECT_TRUE(e2e::eventually([&] {
+    return progress_file(app) ==
+           R"({"cursor":2001,"shown":["ntf-blend-ready-1","ntf-collab-1","ntf-capsule-1","n-open"]})";
+  })) << progress_file(app);
+
+  // The default action navigates the page and brings the hidden window back.
+  app.value(settle("plugin:window|hide", json::object()));
+  server.invoke_action(shown.id, "default");
+  EXPECT_TRUE(app.wait_until("navs.length === 1"));
+  EXPECT_EQ(app.value("navs"), json::parse(R"([{"path":"/track/abc"}])"));
+  EXPECT_TRUE(e2e::eventually(
+      [&] { return app.value(settle("plugin:window|is_visible", json::object()))["value"] == true; }));
+
+  // Closing does nothing; an item above the service's 10,000 window still arrives.
+  service.control_post("/inbox", inbox_item("n-close", "/album/x"));
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 2; }));
+  app.value(settle("plugin:window|hide", json::object()));
+  server.close(server.shown()[1].id);
+  server.invoke_action(server.shown()[1].id, "default");  // after closing: already answered
+  json far = inbox_item("n-far", "/capsule");
+  far["seq"] = 30000;
+  service.control_post("/inbox", far);
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 3; }));
+  EXPECT_EQ(server.shown()[2].summary, "Title n-far");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(app.value("navs.length"), 1);
+  EXPECT_EQ(app.value(settle("plugin:window|is_visible", json::object()))["value"], false);
+  // The poller asks from 10,000 below its cursor.
+  auto requests = service.control_get("/requests?path=push/inbox")["requests"];
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back()["query"], json({{"after", "20000"}})) << requests.back().dump();
+}
+
+TEST(NotificationsE2e, BodiesAreEscapedOnlyForServersThatReadMarkup) {
+  const std::string body = "<b>Tom & Jerry</b>";
+  for (bool markup : {false, true}) {
+    Server server(markup ? std::vector<std::string>{"actions", "body", "body-markup"}
+                         : std::vector<std::string>{"actions", "body"});
+    e2e::FakeService service;
+    e2e::App app(fast());
+    sign_in(app);
+    ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); }));
+    service.control_post("/inbox", inbox_item("m1", "/blend", body));
+    service.control_post("/inbox", inbox_item("m2", "/blend", body));
+    ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 2; }));
+    for (const auto& s : server.shown()) EXPECT_EQ(s.body, markup ? "&lt;b&gt;Tom &amp; Jerry&lt;/b&gt;" : body);
+    EXPECT_EQ(server.capability_requests(), 1);
+  }
+}
+
+TEST(NotificationsE2e, WithoutANotificationServerThePollerGoesOn) {
+  e2e::FakeService service;
+  e2e::App app(fast());
+  sign_in(app);
+  ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); }));
+  service.control_post("/inbox", inbox_item("lost", "/blend"));
+  ASSERT_TRUE(e2e::eventually([&] { return progress_file(app).find("lost") != std::string::npos; }));
+  Server server;
+  service.control_post("/inbox", inbox_item("later", "/blend"));
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 1; }));
+  EXPECT_EQ(server.shown()[0].summary, "Title later");
+  EXPECT_TRUE(app.running());
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The undecorated main window under a real window manager: the mini player's fixed size, resizing from
+// the edges, moving by a drag region, and the desktop's colour scheme handed to the page.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "e2e_support/e2e.h"
+#include "window/stand_in_portal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using json = nlohmann::json;
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::string window_of(int pid) {
+  for (int i = 0; i < 100; ++i) {
+    std::string id = e2e::output_of("xdotool search --onlyvisible --pid " + std::to_string(pid));
+    if (!id.empty() && id.find('\n') == std::string::npos) return id;
+    std::this_thread::sleep_for(100ms);
+  }
+  return {};
+}
+
+Geometry geometry(const std::string& window) {
+  std::map<std::string, int> values;
+  std::string text = e2e::output_of("xdotool getwindowgeometry --shell " + window);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (auto eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    start = end + 1;
+  }
+  return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+}
+
+void xdo(const std::string& args) { e2e::output_of("xdotool " + args); }
+
+// A primary-button drag from (x, y) by (dx, dy), in a few steps as a hand would.
+void drag(int x, int y, int dx, int dy) {
+  xdo("mousemove " + std::to_string(x) + " " + std::to_string(y));
+  std::this_thread::sleep_for(200ms);
+  xdo("mousedown 1");
+  std::this_thread::sleep_for(300ms);
+  for (int step = 1; step <= 5; ++step) {
+    xdo("mousemove " + std::to_string(x + dx * step / 5) + " " + std::to_string(y + dy * step / 5));
+    std::this_thread::sleep_for(100ms);
+  }
+  xdo("mouseup 1");
+  std::this_thread::sleep_for(300ms);
+}
+
+std::string invoke(const std::string& command, const std::string& args = "{}") {
+  return "window.__SHELL_INTERNALS__.invoke('" + command + "', " + args + ")";
+}
+
+std::string logical(const char* key, int a, int b) {
+  const bool size = std::string(key) == "size";
+  return std::string("{ value: { type: 'Logical', ") + (size ? "width: " : "x: ") + std::to_string(a) +
+         (size ? ", height: " : ", y: ") + std::to_string(b) + " } }";
+}
+
+TEST(Frame, NotResizableKeepsTheMiniPlayersSizeAndResizableGivesTheWindowBack) {
+  for (const char* scale : {"1", "2"}) {
+    SCOPED_TRACE(std::string("GDK_SCALE=") + scale);
+    e2e::AppOptions options;
+    options.env["GDK_SCALE"] = scale;
+    e2e::App app(options);
+    const std::string window = window_of(app.pid());
+    ASSERT_FALSE(window.empty());
+    const int s = std::atoi(scale);
+
+    // The mini player's sequence: a smaller minimum, its size, not resizable, above the others.
+    app.value(invoke("plugin:window|set_min_size", logical("size", 320, 132)));
+    app.value(invoke("plugin:window|set_size", logical("size", 420, 168)));
+    app.value(invoke("plugin:window|set_resizable", "{ value: false }"));
+    app.value(invoke("plugin:window|set_always_on_top", "{ value: true }"));
+    EXPECT_TRUE(app.wait_until("window.innerWidth === 420 && window.innerHeight === 168"))
+        << app.value("[window.innerWidth, window.innerHeight]").dump();
+    std::this_thread::sleep_for(500ms);  // and it stays there
+    EXPECT_EQ(app.value("[window.innerWidth, window.innerHeight]"), json({420, 168}));
+    EXPECT_EQ(app.value(invoke("plugin:window|outer_size")), json({{"width", 420 * s}, {"height", 168 * s}}));
+    EXPECT_EQ(app.value(invoke("plugin:window|is_resizable")), false);
+    // The window manager cannot make it bigger either.
+    xdo("windowsize " + window + " " + std::to_string(700 * s) + " " + std::to_string(500 * s));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(app.value("[window.innerWidth, window.innerHeight]"), json({420, 168}));
+
+    // Back to the full app.
+    app.value(invoke("plugin:window|set_always_on_top", "{ value: false }"));
+    app.value(invoke("plugin:window|set_resizable", "{ value: true }"));
+    app.value(invoke("plugin:window|set_min_size", logical("size", 940, 600)));
+    app.value(invoke("plugin:window|set_size", logical("size", 1280, 820)));
+    EXPECT_TRUE(app.wait_until("window.innerWidth === 1280 && window.innerHeight === 820"));
+    EXPECT_EQ(app.value(invoke("plugin:window|is_resizable")), true);
+  }
+}
+
+TEST(Frame, TheWindowResizesFromItsEdgesAndCorners) {
+  e2e::App app;
+  const std::string window = window_of(app.pid());
+  ASSERT_FALSE(window.empty());
+  xdo("windowactivate --sync " + window);
+  Geometry g = geometry(window);
+  ASSERT_EQ(g.width, 1280);
+
+  drag(g.x + g.width - 2, g.y + g.height / 2, 100, 0);  // the right edge
+  EXPECT_TRUE(app.wait_until("window.innerWidth === 1380 && window.innerHeight === 820"))
+      << app.value("[window.innerWidth, window.innerHeight]").dump();
+
+  g = geometry(window);
+  drag(g.x + g.width - 3, g.y + g.height - 3, -60, -40);  // the bottom-right corner
+  EXPECT_TRUE(app.wait_until("window.innerWidth === 1320 && window.innerHeight === 780"))
+      << app.value("[window.innerWidth, window.innerHeight]").dump();
+
+  // Inside the edges the page gets the press, and the size stays.
+  app.value("(window.__presses = 0, addEventListener('mousedown', () => window.__presses++), true)");
+  g = geometry(window);
+  drag(g.x + g.width - 30, g.y + g.height / 2, 100, 0);
+  EXPECT_EQ(app.value("window.__presses"), 1);
+  EXPECT_EQ(app.value("[window.innerWidth, window.innerHeight]"), json({1320, 780}));
+}
+
+TEST(Frame, APressOnADragRegionMovesTheWindowButNotOneOnAControlInIt) {
+  e2e::App app;
+  const std::string window = window_of(app.pid());
+  ASSERT_FALSE(window.empty());
+  xdo("windowactivate --sync " + window);
+  // A title bar as the page draws it: a drag region with a section and a button inside.
+  app.value(R"((() => {
+    const bar = document.createElement('div');
+    bar.setAttribute('data-shell-drag-region', '');
+    bar.style.cssText = 'position:fixed;left:0;top:0;width:100%;height:64px;z-index:99999;background:#222';
+    const section = document.createElement('div');
+    section.setAttribute('data-shell-drag-region', '');
+    section.style.cssText = 'position:absolute;left:200px;top:10px;width:200px;height:44px';
+    section.appendChild(document.createElement('span')).textContent = 'Title';
+    const button = document.createElement('button');
+    button.textContent = 'Go back';
+    button.style.cssText = 'position:absolute;left:600px;top:10px;width:120px;height:44px';
+    window.__clicks = 0;
+    button.addEventListener('click', () => window.__clicks++);
+    bar.append(section, button);
+    document.body.appendChild(bar);
+    return true;
+  })())");
+  Geometry before = geometry(window);
+
+  drag(before.x + 900, before.y + 30, 120, 80);  // the bar itself
+  Geometry moved;
+  EXPECT_TRUE(e2e::eventually([&] {
+    moved = geometry(window);
+    return moved.x == before.x + 120 && moved.y == before.y + 80;
+  })) << moved.x << "," << moved.y << " from " << before.x << "," << before.y;
+
+  drag(moved.x + 250, moved.y + 30, -70, 40);  // text inside a section of the bar
+  Geometry again;
+  EXPECT_TRUE(e2e::eventually([&] {
+    again = geometry(window);
+    return again.x == moved.x - 70 && again.y == moved.y + 40;
+  })) << again.x << "," << again.y;
+
+  drag(again.x + 650, again.y + 30, 100, 100);  // the button: a click, not a move
+  EXPECT_EQ(geometry(window).x, again.x);
+  EXPECT_EQ(geometry(window).y, again.y);
+  xdo("mousemove " + std::to_string(again.x + 650) + " " + std::to_string(again.y + 30) + " click 1");
+  EXPECT_TRUE(app.wait_until("window.__clicks === 1"));
+  EXPECT_EQ(geometry(window).x, again.x);
+}
+
+TEST(Frame, ThePageReadsAndFollowsTheDesktopsColourScheme) {
+  testing_portal::StandInPortal portal(2);  // prefers light
+  e2e::App app;
+  EXPECT_TRUE(app.wait_until("window.__SHELL_INTERNALS__.invoke('window_color_scheme').then(r => r.scheme === 'light')"));
+  app.value(R"((window.__schemes = [], window.__SHELL_INTERNALS__.listen('quorvane://color-scheme',
+                 (e) => window.__schemes.push(e.payload.scheme)).then(() => true)))");
+  portal.set(1);
+  EXPECT_TRUE(app.wait_until("window.__schemes.join() === 'dark'")) << app.value("window.__schemes").dump();
+  EXPECT_EQ(app.value(invoke("window_color_scheme")), json({{"scheme", "dark"}}));
+}
+
+TEST(Frame, WithoutAPortalTheSchemeHasNoPreference) {
+  e2e::App app;
+  EXPECT_EQ(app.value(invoke("window_color_scheme")), json({{"scheme", "default"}}));
+}
+
+}  // namespace

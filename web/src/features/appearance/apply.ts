@@ -1,0 +1,58 @@
+// The document effects of the appearance: data attributes and custom
+// properties on the root element, read by the style sheet.
+
+import { prefersLightScheme } from "./colour-scheme";
+import { accentRgb, type AppearanceSettings, type Rgb } from "./settings";
+
+const ATTRIBUTES = ["data-theme", "data-cards", "data-player", "data-background"] as const;
+const PROPERTIES = ["--qvn-accent", "--qvn-accent-bright", "--glass-alpha", "--glass-blur", "--backdrop-blur", "--backdrop-dim"] as const;
+
+/** Light themes darken the accent to 62 % so it reads on light surfaces. */
+const LIGHT_ACCENT_FACTOR = 0.62;
+
+export function resolveTheme(settings: AppearanceSettings, prefersLight: boolean): "light" | "dark" {
+  if (settings.mode === "system") return prefersLight ? "light" : "dark";
+  return settings.mode;
+}
+
+/** The accent triple written to the style sheet, darkened for the light theme. */
+export function accentTriple(accent: string, theme: "light" | "dark"): Rgb {
+  const rgb = accentRgb(accent);
+  return theme === "light" ? (rgb.map((c) => Math.round(c * LIGHT_ACCENT_FACTOR)) as unknown as Rgb) : rgb;
+}
+
+/** Every attribute and property `applyAppearance` writes, by name. */
+export function appearanceEffects(settings: AppearanceSettings, prefersLight: boolean): Record<string, string> {
+  const theme = resolveTheme(settings, prefersLight);
+  const accent = accentTriple(settings.accent, theme).join(" ");
+  const glass = settings.glassIntensity;
+  return {
+    "data-theme": theme,
+    "data-cards": settings.cardStyle,
+    "data-player": settings.playerStyle,
+    "data-background": settings.background,
+    "--qvn-accent": accent,
+    "--qvn-accent-bright": accent,
+    "--glass-alpha": String(Math.round((0.86 - 0.6 * glass) * 100) / 100),
+    "--glass-blur": `${Math.round(6 + 18 * glass)}px`,
+    "--backdrop-blur": `${settings.backgroundBlur}px`,
+    "--backdrop-dim": String(settings.backgroundDim),
+  };
+}
+
+export function applyAppearance(
+  settings: AppearanceSettings,
+  prefersLight: boolean = prefersLightScheme(),
+  root: HTMLElement = document.documentElement,
+): void {
+  for (const [name, value] of Object.entries(appearanceEffects(settings, prefersLight))) {
+    if (name.startsWith("--")) root.style.setProperty(name, value);
+    else root.setAttribute(name, value);
+  }
+}
+
+/** Removes every effect, so the style sheet's defaults apply again. */
+export function resetAppearance(root: HTMLElement = document.documentElement): void {
+  for (const name of ATTRIBUTES) root.removeAttribute(name);
+  for (const name of PROPERTIES) root.style.removeProperty(name);
+}

@@ -1,0 +1,363 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import {
+  CrossfadeEngine,
+  effectiveCrossfadeMs,
+  FADE_FLOOR,
+  type EngineAudioContext,
+  type EngineDeps,
+  type EngineEventName,
+  type EngineMediaElement,
+} from "./engine";
+
+class FakeElement implements EngineMediaElement {
+  crossOrigin: string | null = null;
+  preload = "";
+  currentTime = 0;
+  duration = Number.NaN;
+  paused = true;
+  readyState = 0;
+  error: { code: number } | null = null;
+  volume = 1;
+  muted = false;
+  loads = 0;
+  srcWrites: string[] = [];
+  /** Set to make the next play() stay pending or fail. */
+  nextPlay: Promise<void> | null = null;
+  private attribute: string | null = null;
+  private readonly listeners = new Map<string, ((event: Event) => void)[]>();
+
+  get src() {
+    return this.attribute ?? "";
+  }
+  set src(value: string) {
+    this.srcWrites.push(value);
+    this.attribute = value;
+  }
+  hasAttribute(name: string) {
+    return name === "src" && this.attribute !== null;
+  }
+  removeAttribute(name: string) {
+    if (name === "src") this.attribute = null;
+  }
+  play() {
+    this.paused = false;
+    const pending = this.nextPlay ?? Promise.resolve();
+    this.nextPlay = null;
+    return pending;
+  }
+  pause() {
+    this.paused = true;
+  }
+  load() {
+    this.loads += 1;
+  }
+  addEventListener(name: string, listener: (event: Event) => void) {
+    this.listeners.set(name, [...(this.listeners.get(name) ?? []), listener]);
+  }
+  fire(name: string) {
+    for (const listener of this.listeners.get(name) ?? []) listener(new Event(name));
+  }
+}
+
+function fakeParam() {
+  const calls: string[] = [];
+  const param = {
+    value: 1,
+    calls,
+    cancelScheduledValues: () => calls.push("cancel"),
+    setValueAtTime: (value: number) => calls.push(`set ${value}`),
+    linearRampToValueAtTime: (value: number, time: number) => {
+      calls.push(`ramp ${value} @${time}`);
+      param.value = value;
+    },
+  };
+  return param;
+}
+
+function fakeContext(state: "running" | "suspended" = "running") {
+  const stateListeners: (() => void)[] = [];
+  const gains: ReturnType<typeof fakeGain>[] = [];
+  function fakeGain() {
+    return { gain: fakeParam(), connect: vi.fn() };
+  }
+  const context = {
+    state: state as string,
+    currentTime: 10,
+    destination: { connect: vi.fn() },
+    resume: vi.fn(async () => {
+      context.state = "running";
+    }),
+    createGain: () => {
+      const gain = fakeGain();
+      gains.push(gain);
+      return gain;
+    },
+    createMediaElementSource: () => ({ connect: vi.fn() }),
+    addEventListener: (_: string, listener: () => void) => stateListeners.push(listener),
+    gains,
+    changeState(next: string) {
+      context.state = next;
+      for (const listener of stateListeners) listener();
+    },
+  };
+  return context;
+}
+
+function setup(overrides: Partial<EngineDeps> & { context?: ReturnType<typeof fakeContext> | null } = {}) {
+  const elements: FakeElement[] = [];
+  const context = overrides.context === undefined ? fakeContext() : overrides.context;
+  const visibility = { visibilityState: "visible", listeners: [] as (() => void)[] };
+  const deps: EngineDeps = {
+    createElement: () => {
+      const element = new FakeElement();
+      elements.push(element);
+      return element;
+    },
+    createContext: context === null ? null : () => context as unknown as EngineAudioContext,
+    createChain: (ctx) => ({ input: ctx.createGain(), apply: vi.fn() }),
+    document: {
+      get visibilityState() {
+        return visibility.visibilityState;
+      },
+      addEventListener: (_: string, listener: () => void) => visibility.listeners.push(listener),
+    },
+    userAgent: "Mozilla/5.0 (X11; Linux x86_64)",
+    maxTouchPoints: 0,
+    defaultEffects: { enabled: false },
+    ...overrides,
+  };
+  const engine = new CrossfadeEngine(deps);
+  const events: string[] = [];
+  const names: EngineEventName[] = ["playing", "timeupdate", "ended", "error", "crossfadeTrigger", "pause"];
+  for (const name of names) engine.addEventListener(name, () => events.push(name));
+  const [a, b] = elements as [FakeElement, FakeElement];
+  // gains[0] is the chain input; then the gain of A and of B.
+  const gainOf = (element: FakeElement) => context!.gains[element === a ? 1 : 2]!.gain;
+  return { engine, a, b, context, events, gainOf, visibility };
+}
+
+describe("crossfade engine", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it("makes both elements anonymous and eagerly loading", () => {
+    const { a, b } = setup();
+    for (const element of [a, b]) expect(element).toMatchObject({ crossOrigin: "anonymous", preload: "auto" });
+  });
+
+  it("plays only the newest of two quick calls and fades the element the older one started", async () => {
+    const { engine, a, b, gainOf } = setup();
+    let release: () => void = () => {};
+    b.nextPlay = new Promise<void>((resolve) => (release = resolve));
+    const first = engine.playUrl("https://cdn/1", 6000, true);
+    await vi.advanceTimersByTimeAsync(0);
+    const second = engine.playUrl("https://cdn/2", 6000, true);
+    await vi.advanceTimersByTimeAsync(0);
+    release();
+    await Promise.all([first, second]);
+    expect(engine.getActiveAudio()).toBe(a);
+    expect(a).toMatchObject({ src: "https://cdn/2", paused: false });
+    expect(gainOf(b).calls.at(-1)).toBe(`ramp ${FADE_FLOOR} @10.05`);
+    await vi.advanceTimersByTimeAsync(150);
+    expect(b).toMatchObject({ paused: true, src: "" });
+    expect(b.srcWrites).not.toContain("");
+  });
+
+  it.each([
+    { immediate: true, crossfade: 6000, duration: 200, fadeSeconds: 0.05, emptiedAfter: 150 },
+    { immediate: false, crossfade: 6000, duration: 200, fadeSeconds: 6, emptiedAfter: 6100 },
+    { immediate: false, crossfade: 6000, duration: 4, fadeSeconds: 2, emptiedAfter: 2100 },
+  ])("fades the old track over $fadeSeconds s (immediate $immediate, crossfade $crossfade ms)", async (row) => {
+    const { engine, b, gainOf } = setup();
+    await engine.playUrl("u1", row.crossfade);
+    b.duration = row.duration;
+    await engine.playUrl("u2", row.crossfade, row.immediate);
+    expect(gainOf(b).calls.at(-1)).toBe(`ramp ${FADE_FLOOR} @${10 + row.fadeSeconds}`);
+    await vi.advanceTimersByTimeAsync(row.emptiedAfter - 1);
+    expect(b.paused).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(b).toMatchObject({ paused: true, src: "" });
+    expect(b.loads).toBeGreaterThan(0);
+    expect(gainOf(b).value).toBe(0.8);
+  });
+
+  it("stops the old track at once with crossfade 0, and leaves a paused one alone", async () => {
+    const { engine, a, b } = setup();
+    await engine.playUrl("u1", 0);
+    await engine.playUrl("u2", 0, false);
+    expect(b).toMatchObject({ paused: true, src: "" });
+    engine.pause();
+    await engine.playUrl("u3", 0);
+    expect(a).toMatchObject({ src: "u2", paused: true });
+  });
+
+  it("emits the crossfade trigger once per track, never with crossfade 0", async () => {
+    const { engine, b, events } = setup();
+    await engine.playUrl("u1", 6000);
+    b.duration = 200;
+    for (const time of [100, 193.8, 194, 195]) {
+      b.currentTime = time;
+      b.fire("timeupdate");
+    }
+    expect(events.filter((name) => name === "crossfadeTrigger")).toHaveLength(1);
+    await engine.playUrl("u2", 0);
+    const a = engine.getActiveAudio() as FakeElement;
+    a.duration = 200;
+    a.currentTime = 199.9;
+    a.fire("timeupdate");
+    expect(events.filter((name) => name === "crossfadeTrigger")).toHaveLength(1);
+  });
+
+  it("triggers a track shorter than the crossfade at half its length", async () => {
+    const { engine, b, events } = setup();
+    await engine.playUrl("u1", 6000);
+    b.duration = 4;
+    b.currentTime = 1.8;
+    b.fire("timeupdate");
+    expect(events).not.toContain("crossfadeTrigger");
+    b.currentTime = 1.95;
+    b.fire("timeupdate");
+    expect(events).toContain("crossfadeTrigger");
+  });
+
+  it("stops both tracks when paused mid-fade", async () => {
+    const { engine, a, b } = setup();
+    await engine.playUrl("u1", 6000);
+    b.duration = 200;
+    await engine.playUrl("u2", 6000);
+    engine.pause();
+    expect(b).toMatchObject({ paused: true, src: "" });
+    expect(a.paused).toBe(true);
+  });
+
+  it("never emits events of the element fading out", async () => {
+    const { engine, a, b, events } = setup();
+    await engine.playUrl("u1", 6000);
+    await engine.playUrl("u2", 6000);
+    events.length = 0;
+    b.fire("ended");
+    b.fire("error");
+    a.fire("playing");
+    expect(events).toEqual(["playing"]);
+  });
+
+  it("reports a rejected play of the new element, the old one keeps playing", async () => {
+    const { engine, a, b, events } = setup();
+    await engine.playUrl("u1", 6000);
+    a.nextPlay = Promise.reject(Object.assign(new Error("no"), { name: "NotSupportedError" }));
+    await engine.playUrl("u2", 6000);
+    expect(events).toContain("error");
+    expect(b.paused).toBe(false);
+  });
+
+  it("defers a preload until the fading element has been emptied", async () => {
+    const { engine, b } = setup();
+    await engine.playUrl("u1", 6000);
+    b.duration = 200;
+    await engine.playUrl("u2", 6000);
+    expect(engine.getInactiveAudio()).toBe(b);
+    engine.preloadUrl("u3");
+    expect(b.src).toBe("u1");
+    await vi.advanceTimersByTimeAsync(6100);
+    expect(b.src).toBe("u3");
+    await engine.playUrl("u3", 6000);
+    expect(b.srcWrites.filter((url) => url === "u3")).toHaveLength(1);
+  });
+
+  it("preloads only with a context and only a new URL", async () => {
+    const { engine, b } = setup();
+    engine.preloadUrl("early");
+    expect(b.src).toBe("");
+    await engine.ensureContext();
+    engine.preloadUrl("p");
+    engine.preloadUrl("p");
+    expect(b.srcWrites).toEqual(["p"]);
+  });
+
+  it.each([
+    [1.5, 1],
+    [-1, 0],
+    [Number.NaN, 0],
+    ["loud", 0],
+    [0.5, 0.5],
+  ] as const)("setVolume(%s) stores %s", async (volume, stored) => {
+    const { engine, a, gainOf } = setup();
+    engine.setVolume(volume as number);
+    expect(a.volume).toBe(stored);
+    await engine.ensureContext();
+    expect(gainOf(a).value).toBe(stored);
+    expect(a.volume).toBe(1);
+  });
+
+  it("ramps to silence and back when silenced", async () => {
+    const { engine, b, gainOf } = setup();
+    await engine.playUrl("u1", 0);
+    const gain = gainOf(b);
+    engine.setSilenced(true);
+    expect(gain.calls.at(-1)).toBe("ramp 0 @10.05");
+    engine.setSilenced(true);
+    engine.setSilenced(false);
+    expect(gain.calls.at(-1)).toBe("ramp 0.8 @10.05");
+    expect(engine.isSilenced()).toBe(false);
+  });
+
+  it("plays on the active element without a graph on a mobile device with effects off", async () => {
+    const { engine, a, events } = setup({ userAgent: "Mozilla/5.0 (iPhone)" });
+    engine.setVolume(0.4);
+    await engine.playUrl("u1", 6000);
+    expect(a).toMatchObject({ src: "u1", paused: false, volume: 0.4 });
+    a.duration = 10;
+    a.currentTime = 9.9;
+    a.fire("timeupdate");
+    expect(events).not.toContain("crossfadeTrigger");
+  });
+
+  it("waits at most 1 s for a suspended context to resume", async () => {
+    const context = fakeContext("suspended");
+    context.resume.mockImplementation(() => new Promise(() => {}));
+    const { engine } = setup({ context });
+    let done = false;
+    void engine.ensureContext().then(() => (done = true));
+    await vi.advanceTimersByTimeAsync(999);
+    expect(done).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(done).toBe(true);
+  });
+
+  it("resumes the context when the page becomes visible again", async () => {
+    const context = fakeContext();
+    const { engine, visibility } = setup({ context });
+    await engine.ensureContext();
+    visibility.visibilityState = "hidden";
+    context.changeState("suspended");
+    expect(context.resume).not.toHaveBeenCalled();
+    visibility.visibilityState = "visible";
+    for (const listener of visibility.listeners) listener();
+    expect(context.resume).toHaveBeenCalledTimes(1);
+    context.changeState("interrupted");
+    expect(context.resume).toHaveBeenCalledTimes(2);
+  });
+
+  it("builds the graph when sound settings arrive for a loaded element", async () => {
+    const context = fakeContext();
+    const createContext = vi.fn(() => context as unknown as EngineAudioContext);
+    const { engine, a } = setup({ context, createContext, userAgent: "Mozilla/5.0 (Android)" });
+    engine.setSound({ effects: { enabled: true }, normalize: false });
+    expect(createContext).not.toHaveBeenCalled();
+    a.src = "u";
+    engine.setSound({ effects: { enabled: true }, normalize: false });
+    expect(createContext).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("effective crossfade", () => {
+  it.each([
+    [6000, 200, 6000],
+    [6000, 4, 2000],
+    [6000, Number.NaN, 6000],
+    [0, 200, 0],
+    [-5, 200, 0],
+  ])("%i ms over a %s s track is %i ms", (crossfade, duration, expected) => {
+    expect(effectiveCrossfadeMs(crossfade, duration)).toBe(expected);
+  });
+});

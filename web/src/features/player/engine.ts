@@ -1,0 +1,493 @@
+// The page's audio engine: two media elements on one Web Audio graph, so that
+// a new track can start on one while the other fades out. It knows nothing of
+// queues or tracks; the playback controller hands it URLs and listens to the
+// events of the element that is currently active.
+
+/** What the engine uses of a media element. */
+export interface EngineMediaElement {
+  crossOrigin: string | null;
+  preload: string;
+  src: string;
+  currentTime: number;
+  readonly duration: number;
+  readonly paused: boolean;
+  readonly readyState: number;
+  readonly error: { code: number } | null;
+  volume: number;
+  muted: boolean;
+  play(): Promise<void>;
+  pause(): void;
+  load(): void;
+  hasAttribute(name: string): boolean;
+  removeAttribute(name: string): void;
+  addEventListener(name: string, listener: (event: Event) => void): void;
+}
+
+export interface EngineAudioParam {
+  value: number;
+  cancelScheduledValues(time: number): unknown;
+  setValueAtTime(value: number, time: number): unknown;
+  linearRampToValueAtTime(value: number, time: number): unknown;
+}
+
+export interface EngineAudioNode {
+  connect(destination: never): unknown;
+}
+
+export interface EngineGainNode extends EngineAudioNode {
+  gain: EngineAudioParam;
+}
+
+export type ContextState = "suspended" | "running" | "closed" | "interrupted";
+
+/** What the engine uses of an audio context. */
+export interface EngineAudioContext {
+  readonly state: ContextState | AudioContextState;
+  readonly currentTime: number;
+  readonly destination: EngineAudioNode;
+  resume(): Promise<void>;
+  createGain(): EngineGainNode;
+  createMediaElementSource(element: never): EngineAudioNode;
+  addEventListener(name: "statechange", listener: () => void): void;
+}
+
+/** The effect settings the engine passes on; the effects chain reads the rest of the record. */
+export interface EffectsLike {
+  enabled: boolean;
+}
+
+export interface SoundSettings<E extends EffectsLike = EffectsLike> {
+  effects: E;
+  normalize: boolean;
+}
+
+export interface EffectsChainLike {
+  readonly input: EngineAudioNode;
+  apply(sound: SoundSettings): void;
+}
+
+export interface VisibilitySource {
+  readonly visibilityState: string;
+  addEventListener(name: "visibilitychange", listener: () => void): void;
+}
+
+export interface EngineDeps {
+  createElement: () => EngineMediaElement;
+  /** Null outside a page with Web Audio. */
+  createContext: (() => EngineAudioContext) | null;
+  createChain: (context: EngineAudioContext, output: EngineAudioNode) => EffectsChainLike;
+  document: VisibilitySource | null;
+  userAgent: string;
+  maxTouchPoints: number;
+  defaultEffects: EffectsLike;
+}
+
+export type EngineEventName =
+  | "loadedmetadata"
+  | "progress"
+  | "playing"
+  | "pause"
+  | "waiting"
+  | "error"
+  | "timeupdate"
+  | "ended"
+  | "crossfadeTrigger";
+
+export type EngineListener = (payload?: unknown) => void;
+
+const ELEMENT_EVENTS: readonly EngineEventName[] = [
+  "loadedmetadata",
+  "progress",
+  "playing",
+  "pause",
+  "waiting",
+  "error",
+  "timeupdate",
+  "ended",
+];
+
+export const VOLUME_RAMP_SECONDS = 0.05;
+export const SHORT_FADE_MS = 50;
+export const FADE_FLOOR = 0.0001;
+export const FADE_SETTLE_MS = 100;
+export const RESUME_WAIT_MS = 1000;
+const TRIGGER_LEAD_SECONDS = 0.1;
+
+type NodeId = "A" | "B";
+
+interface Channel {
+  audio: EngineMediaElement;
+  source: EngineAudioNode | null;
+  gain: EngineGainNode | null;
+}
+
+/** A crossfade never lasts longer than half of the track it fades. */
+export function effectiveCrossfadeMs(crossfadeMs: number, durationSeconds: number): number {
+  if (!Number.isFinite(crossfadeMs) || crossfadeMs <= 0) return 0;
+  if (!Number.isFinite(durationSeconds) || durationSeconds <= 0) return crossfadeMs;
+  return Math.min(crossfadeMs, (durationSeconds * 1000) / 2);
+}
+
+export function isMobileAgent(userAgent: string, maxTouchPoints: number): boolean {
+  return (
+    /Android|iPhone|iPad|iPod/.test(userAgent) || (userAgent.includes("Macintosh") && maxTouchPoints > 1)
+  );
+}
+
+/** Empties an element: its source removed and reloaded (an empty src would be fetched as the page). */
+function emptyElement(audio: EngineMediaElement): void {
+  audio.pause();
+  audio.removeAttribute("src");
+  audio.load();
+}
+
+function rampTo(context: EngineAudioContext, param: EngineAudioParam, value: number, seconds: number): void {
+  const now = context.currentTime;
+  param.cancelScheduledValues(now);
+  param.setValueAtTime(param.value, now);
+  param.linearRampToValueAtTime(value, now + seconds);
+}
+
+export class CrossfadeEngine {
+  private ctx: EngineAudioContext | null = null;
+  private chain: EffectsChainLike | null = null;
+  private sound: SoundSettings;
+  private readonly nodes: Record<NodeId, Channel>;
+  private activeId: NodeId = "A";
+  private readonly listeners = new Map<EngineEventName, Set<EngineListener>>();
+  private globalVolume = 0.8;
+  private silenced = false;
+  private crossfadeFired = false;
+  private crossfadeDurationMs = 6000;
+  private fadeOutTimer: ReturnType<typeof setTimeout> | null = null;
+  private playGeneration = 0;
+  private preloadedUrl: string | null = null;
+  /** A preload asked for while the inactive element was still fading out. */
+  private deferredPreload: string | null = null;
+  private contextLifecycleAttached = false;
+  private readonly deps: EngineDeps;
+
+  constructor(deps: EngineDeps) {
+    this.deps = deps;
+    this.sound = { effects: deps.defaultEffects, normalize: false };
+    this.nodes = { A: this.makeChannel("A"), B: this.makeChannel("B") };
+  }
+
+  private makeChannel(id: NodeId): Channel {
+    const audio = this.deps.createElement();
+    audio.crossOrigin = "anonymous";
+    audio.preload = "auto";
+    for (const name of ELEMENT_EVENTS) {
+      audio.addEventListener(name, (event) => {
+        if (this.activeId !== id) return;
+        this.emit(name, event);
+        if (name === "timeupdate") this.checkTrigger(audio);
+      });
+    }
+    return { audio, source: null, gain: null };
+  }
+
+  // -------------------------------------------------------------------------
+  // Events
+
+  addEventListener(name: EngineEventName, callback: EngineListener): void {
+    let set = this.listeners.get(name);
+    if (!set) {
+      set = new Set();
+      this.listeners.set(name, set);
+    }
+    set.add(callback);
+  }
+
+  removeEventListener(name: EngineEventName, callback: EngineListener): void {
+    this.listeners.get(name)?.delete(callback);
+  }
+
+  private emit(name: EngineEventName, payload?: unknown): void {
+    for (const callback of [...(this.listeners.get(name) ?? [])]) {
+      try {
+        callback(payload);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  }
+
+  private checkTrigger(audio: EngineMediaElement): void {
+    if (this.crossfadeFired || this.crossfadeDurationMs <= 0) return;
+    const duration = audio.duration;
+    if (!Number.isFinite(duration) || duration <= 0) return;
+    const lead = effectiveCrossfadeMs(this.crossfadeDurationMs, duration) / 1000 + TRIGGER_LEAD_SECONDS;
+    if (duration - audio.currentTime <= lead) {
+      this.crossfadeFired = true;
+      this.emit("crossfadeTrigger");
+    }
+  }
+
+  // -------------------------------------------------------------------------
+  // Elements and graph
+
+  getActiveAudio(): EngineMediaElement {
+    return this.nodes[this.activeId].audio;
+  }
+
+  getInactiveAudio(): EngineMediaElement {
+    return this.nodes[this.activeId === "A" ? "B" : "A"].audio;
+  }
+
+  private get active(): Channel {
+    return this.nodes[this.activeId];
+  }
+
+  private get inactive(): Channel {
+    return this.nodes[this.activeId === "A" ? "B" : "A"];
+  }
+
+  wantsGraph(): boolean {
+    if (!isMobileAgent(this.deps.userAgent, this.deps.maxTouchPoints)) return true;
+    return this.sound.effects.enabled || this.sound.normalize;
+  }
+
+  targetGain(): number {
+    return this.silenced ? 0 : this.globalVolume;
+  }
+
+  private refreshFallbackVolume(): void {
+    for (const channel of [this.nodes.A, this.nodes.B]) {
+      if (this.ctx !== null) {
+        channel.audio.volume = 1;
+        channel.audio.muted = false;
+      } else {
+        channel.audio.volume = this.globalVolume;
+        channel.audio.muted = this.silenced;
+      }
+    }
+  }
+
+  async ensureContext(): Promise<void> {
+    if (this.deps.createContext === null) return;
+    if (this.ctx === null) {
+      if (!this.wantsGraph()) return;
+      this.buildGraph(this.deps.createContext());
+    }
+    const ctx = this.ctx;
+    if (ctx !== null && (ctx.state === "suspended" || ctx.state === "interrupted")) {
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      await Promise.race([
+        ctx.resume().catch(() => {}),
+        new Promise<void>((resolve) => {
+          timer = setTimeout(resolve, RESUME_WAIT_MS);
+        }),
+      ]);
+      clearTimeout(timer);
+    }
+  }
+
+  private buildGraph(ctx: EngineAudioContext): void {
+    this.ctx = ctx;
+    const chain = this.deps.createChain(ctx, ctx.destination);
+    this.chain = chain;
+    chain.apply(this.sound);
+    for (const channel of [this.nodes.A, this.nodes.B]) {
+      channel.source = ctx.createMediaElementSource(channel.audio as never);
+      channel.gain = ctx.createGain();
+      channel.source.connect(channel.gain as never);
+      channel.gain.connect(chain.input as never);
+      channel.gain.gain.value = this.targetGain();
+    }
+    this.refreshFallbackVolume();
+    if (!this.contextLifecycleAttached) {
+      this.contextLifecycleAttached = true;
+      const doc = this.deps.document;
+      const wakeable = () => ctx.state === "suspended" || ctx.state === "interrupted";
+      const visible = () => doc === null || doc.visibilityState === "visible";
+      const wake = () => void ctx.resume().catch(() => {});
+      ctx.addEventListener("statechange", () => {
+        if (wakeable() && visible()) wake();
+      });
+      doc?.addEventListener("visibilitychange", () => {
+        if (visible() && wakeable()) wake();
+      });
+    }
+  }
+
+  // -------------------------------------------------------------------------
+  // Volume and sound
+
+  setVolume(volume: number): void {
+    this.globalVolume = typeof volume === "number" && Number.isFinite(volume) ? Math.min(1, Math.max(0, volume)) : 0;
+    this.refreshFallbackVolume();
+    this.rampActiveGain();
+  }
+
+  setSilenced(flag: boolean): void {
+    if (flag === this.silenced) return;
+    this.silenced = flag;
+    this.refreshFallbackVolume();
+    this.rampActiveGain();
+  }
+
+  isSilenced(): boolean {
+    return this.silenced;
+  }
+
+  private rampActiveGain(): void {
+    const gain = this.active.gain;
+    if (this.ctx !== null && gain !== null) rampTo(this.ctx, gain.gain, this.targetGain(), VOLUME_RAMP_SECONDS);
+  }
+
+  setSound(sound: SoundSettings): void {
+    this.sound = sound;
+    if (this.ctx === null && this.wantsGraph() && this.getActiveAudio().hasAttribute("src")) {
+      void this.ensureContext();
+    }
+    this.chain?.apply(sound);
+  }
+
+  // -------------------------------------------------------------------------
+  // Transport
+
+  preloadUrl(url: string): void {
+    if (this.ctx === null || url === this.preloadedUrl) return;
+    if (this.fadeOutTimer !== null) {
+      // The inactive element is still fading out; it is loaded once the fade has emptied it.
+      this.deferredPreload = url;
+      return;
+    }
+    this.deferredPreload = null;
+    const audio = this.getInactiveAudio();
+    this.preloadedUrl = url;
+    audio.src = url;
+    audio.load();
+  }
+
+  private runDeferredPreload(): void {
+    const url = this.deferredPreload;
+    this.deferredPreload = null;
+    if (url !== null) this.preloadUrl(url);
+  }
+
+  private cancelFadeOut(): void {
+    if (this.fadeOutTimer !== null) {
+      clearTimeout(this.fadeOutTimer);
+      this.fadeOutTimer = null;
+    }
+  }
+
+  async playUrl(url: string, crossfadeMs: number, immediate = false): Promise<void> {
+    const generation = ++this.playGeneration;
+    this.cancelFadeOut();
+    await this.ensureContext();
+    if (generation !== this.playGeneration) return;
+    this.crossfadeFired = false;
+    const ctx = this.ctx;
+
+    if (ctx === null) {
+      this.crossfadeDurationMs = 0;
+      const audio = this.getActiveAudio();
+      audio.src = url;
+      try {
+        await audio.play();
+      } catch (error) {
+        if (generation === this.playGeneration) this.emit("error", error);
+      }
+      return;
+    }
+
+    this.crossfadeDurationMs = Number.isFinite(crossfadeMs) && crossfadeMs > 0 ? crossfadeMs : 0;
+    const old = this.active;
+    this.activeId = this.activeId === "A" ? "B" : "A";
+    const next = this.active;
+    if (!(this.preloadedUrl === url && next.audio.hasAttribute("src"))) next.audio.src = url;
+    this.preloadedUrl = null;
+    this.deferredPreload = null;
+
+    if (next.gain !== null) {
+      next.gain.gain.cancelScheduledValues(ctx.currentTime);
+      next.gain.gain.setValueAtTime(this.targetGain(), ctx.currentTime);
+      next.gain.gain.value = this.targetGain();
+    }
+    next.audio.currentTime = 0;
+    try {
+      await next.audio.play();
+    } catch (error) {
+      if (generation === this.playGeneration) this.emit("error", error);
+      return;
+    }
+
+    if (generation !== this.playGeneration || old.audio.paused) return;
+    this.cancelFadeOut();
+    const fadeMs = immediate ? SHORT_FADE_MS : effectiveCrossfadeMs(crossfadeMs, old.audio.duration);
+    if (fadeMs > 0 && old.gain !== null) {
+      rampTo(ctx, old.gain.gain, FADE_FLOOR, fadeMs / 1000);
+      this.fadeOutTimer = setTimeout(() => {
+        this.fadeOutTimer = null;
+        if (generation === this.playGeneration && this.active !== old && this.ctx !== null) {
+          emptyElement(old.audio);
+          if (old.gain !== null) {
+            old.gain.gain.cancelScheduledValues(this.ctx.currentTime);
+            old.gain.gain.value = this.targetGain();
+          }
+        }
+        this.runDeferredPreload();
+      }, fadeMs + FADE_SETTLE_MS);
+    } else {
+      emptyElement(old.audio);
+    }
+  }
+
+  async play(): Promise<void> {
+    await this.ensureContext();
+    await this.getActiveAudio().play();
+  }
+
+  pause(): void {
+    this.getActiveAudio().pause();
+    const inactive = this.inactive.audio;
+    if (!inactive.paused) {
+      this.cancelFadeOut();
+      emptyElement(inactive);
+      this.runDeferredPreload();
+    }
+  }
+
+  seek(ms: number): void {
+    this.getActiveAudio().currentTime = ms / 1000;
+  }
+}
+
+function browserDeps(defaultEffects: EffectsLike): EngineDeps {
+  const hasWindow = typeof window !== "undefined";
+  const AudioContextClass: (new (options?: AudioContextOptions) => AudioContext) | undefined = hasWindow
+    ? window.AudioContext
+    : undefined;
+  return {
+    createElement: () => new Audio() as unknown as EngineMediaElement,
+    createContext:
+      AudioContextClass === undefined
+        ? null
+        : () => new AudioContextClass({ latencyHint: "playback" }) as unknown as EngineAudioContext,
+    createChain: (context, output) => {
+      // Until the effects are wired in, the chain is a plain pass-through.
+      const input = context.createGain();
+      input.connect(output as never);
+      return { input, apply: () => {} };
+    },
+    document: typeof document === "undefined" ? null : document,
+    userAgent: typeof navigator === "undefined" ? "" : navigator.userAgent,
+    maxTouchPoints: typeof navigator === "undefined" ? 0 : navigator.maxTouchPoints,
+    defaultEffects,
+  };
+}
+
+declare global {
+  var __crossfadeEngine: CrossfadeEngine | undefined;
+}
+
+/** The page's one engine, made on first use. */
+export function getCrossfadeEngine(overrides: Partial<EngineDeps> = {}): CrossfadeEngine {
+  if (globalThis.__crossfadeEngine === undefined) {
+    globalThis.__crossfadeEngine = new CrossfadeEngine({ ...browserDeps({ enabled: false }), ...overrides });
+  }
+  return globalThis.__crossfadeEngine;
+}

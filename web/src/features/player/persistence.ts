@@ -1,0 +1,81 @@
+// The remembered queue in local storage: reading it back at start. Every
+// item is checked against the track contract; bad items are dropped, and
+// unreadable data removes the keys.
+
+import { Track } from "../../api/contracts";
+import { PROGRESS_KEY, QUEUE_INDEX_KEY, QUEUE_KEY, type QueueItem } from "./store";
+
+export const MAX_REMEMBERED_ITEMS = 200;
+const NEAR_END_MARGIN_MS = 5000;
+
+export interface RememberedQueue {
+  items: QueueItem[];
+  index: number;
+  /** Where to resume, 0 for the start. */
+  positionMs: number;
+}
+
+export interface RestoreSettings {
+  autoResume: boolean;
+  crossfadeDurationMs: number;
+}
+
+function parseItem(value: unknown): QueueItem | null {
+  if (typeof value !== "object" || value === null) return null;
+  const raw = value as { uid?: unknown; source?: unknown; track?: unknown; addedByUserId?: unknown };
+  if (typeof raw.uid !== "string" || raw.uid === "" || typeof raw.source !== "string") return null;
+  const track = Track.safeParse(raw.track);
+  if (!track.success) return null;
+  return {
+    uid: raw.uid,
+    source: raw.source,
+    track: track.data,
+    addedByUserId: typeof raw.addedByUserId === "string" ? raw.addedByUserId : null,
+  };
+}
+
+function readNumber(text: string | null): number {
+  if (text === null) return 0;
+  const trimmed = text.trim();
+  return trimmed === "" ? Number.NaN : Number(trimmed);
+}
+
+export function forgetRememberedQueue(storage: Storage): void {
+  for (const key of [QUEUE_KEY, QUEUE_INDEX_KEY, PROGRESS_KEY]) {
+    try {
+      storage.removeItem(key);
+    } catch {
+      // Nothing more can be done about a refusing storage.
+    }
+  }
+}
+
+/** The remembered queue, or null when there is none worth restoring. */
+export function readRememberedQueue(storage: Storage, settings: RestoreSettings): RememberedQueue | null {
+  try {
+    const text = storage.getItem(QUEUE_KEY);
+    if (text === null) return null;
+    const parsed: unknown = JSON.parse(text);
+    if (!Array.isArray(parsed)) throw new Error("The remembered queue is not a list.");
+    const items: QueueItem[] = [];
+    for (const value of parsed) {
+      const item = parseItem(value);
+      if (item !== null) items.push(item);
+      if (items.length === MAX_REMEMBERED_ITEMS) break;
+    }
+    if (items.length === 0) return null;
+    const rawIndex = readNumber(storage.getItem(QUEUE_INDEX_KEY));
+    const index = Number.isInteger(rawIndex) && rawIndex >= 0 && rawIndex < items.length ? rawIndex : 0;
+    const track = (items[index] as QueueItem).track;
+    const position = readNumber(storage.getItem(PROGRESS_KEY));
+    const nearEnd = position >= track.durationMs - (settings.crossfadeDurationMs + NEAR_END_MARGIN_MS);
+    const positionMs =
+      settings.autoResume && Number.isFinite(position) && position > 0 && !nearEnd
+        ? Math.min(position, track.durationMs)
+        : 0;
+    return { items, index, positionMs };
+  } catch {
+    forgetRememberedQueue(storage);
+    return null;
+  }
+}
