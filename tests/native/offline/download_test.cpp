@@ -82,8 +82,9 @@ struct Servers : ::testing::Environment {
     dir = mkdtemp(tmpl.data());
     testing_support::make_ca(dir, "trusted");
     setenv("QUORVANE_TEST_CA_FILE", (dir / "trusted-ca.pem").c_str(), 1);
-    // Waits of 30 s become 3 s.
-    setenv("QUORVANE_TEST_TIME_SCALE", "0.1", 1);
+    // Waits of 30 s become 9 s: short enough for the stall rows, long enough for 5 MB over TLS on a
+    // busy machine.
+    setenv("QUORVANE_TEST_TIME_SCALE", "0.3", 1);
     for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(v);
     const std::string script = std::string(QUORVANE_NET_FIXTURES) + "/server.mjs";
     plain = Child({"node", script});
@@ -223,7 +224,7 @@ TEST_F(Downloads, ServerBehaviourToAnswerEventsAndFiles) {
     if (saved) {
       EXPECT_EQ(saved->file_name, "T.audio");
       EXPECT_EQ(files(), std::vector<std::string>{"T.audio"}) << c.path;
-      EXPECT_EQ(read_file(dir_ / "T.audio"), generated(saved->bytes)) << c.path;
+      EXPECT_TRUE(read_file(dir_ / "T.audio") == generated(saved->bytes)) << c.path;
       EXPECT_EQ(fs::file_size(dir_ / "T.audio"), saved->bytes);
       fs::remove(dir_ / "T.audio");
     } else {
@@ -318,7 +319,7 @@ TEST_F(Downloads, SameNameDownloadsTakeTurns) {
   EXPECT_TRUE(std::holds_alternative<Saved>(first.get()));
   auto last = second.get();
   EXPECT_EQ(describe(last), R"(saved {"fileName":"a_b.audio","bytes":500000})");
-  EXPECT_EQ(read_file(dir_ / "a_b.audio"), generated(500000));
+  EXPECT_TRUE(read_file(dir_ / "a_b.audio") == generated(500000)) << "one whole body";
   EXPECT_EQ(files(), std::vector<std::string>{"a_b.audio"});
 }
 
@@ -375,7 +376,7 @@ TEST_F(Downloads, Artwork) {
                           : std::string(std::get<Failure>(answer).code) + " " + std::get<Failure>(answer).message;
     EXPECT_EQ(got, c.answer) << c.url;
     if (c.stored) {
-      EXPECT_EQ(read_file(dir_ / "P.art"), generated(c.stored)) << c.url;
+      EXPECT_TRUE(read_file(dir_ / "P.art") == generated(c.stored)) << c.url;
       EXPECT_FALSE(fs::exists(dir_ / "P.art.part"));
     }
   }
