@@ -55,6 +55,8 @@ net::Request AuthState::request(std::string method, const std::string& path,
   r.url = base_url_ + path;
   r.timeout = kRequestTimeout;
   r.remember_peer = true;
+  // Credentials and passwords never reach another origin: no redirect there is followed.
+  r.follow_cross_origin = false;
   r.headers.emplace_back("x-quorvane-client", config::kUserAgent);
   if (bearer) r.headers.emplace_back("authorization", "Bearer " + *bearer);
   return r;

@@ -1,5 +1,7 @@
 #include "media/mpris.h"
 
+#include "base/bus.h"
+
 #include <future>
 #include <limits>
 #include <system_error>
@@ -147,28 +149,21 @@ struct MprisService::Impl {
     std::optional<ControlRequest> request;
     if (g_strcmp0(interface, kRootInterface) == 0) {
       request = ControlRequest{m == "Raise" ? Method::raise : Method::quit};
-    } else if (m == "Play") {
-      request = ControlRequest{Method::play};
-    } else if (m == "Pause") {
-      request = ControlRequest{Method::pause};
-    } else if (m == "PlayPause") {
-      request = ControlRequest{Method::play_pause};
-    } else if (m == "Next") {
-      request = ControlRequest{Method::next};
-    } else if (m == "Previous") {
-      request = ControlRequest{Method::previous};
-    } else if (m == "Stop") {
-      request = ControlRequest{Method::stop};
-    } else if (m == "Seek") {
-      request = ControlRequest{Method::seek};
-    } else if (m == "OpenUri") {
-      request = ControlRequest{Method::open_uri};
     } else if (m == "SetPosition") {
       const char* track = nullptr;
       gint64 position = 0;
       g_variant_get(params, "(&ox)", &track, &position);
       // The track id is not compared: there is only one track.
       if (accepts_position(position, metadata.length_us)) request = ControlRequest{Method::set_position, position};
+    } else {
+      static const std::pair<const char*, Method> kMethods[] = {
+          {"Play", Method::play}, {"Pause", Method::pause}, {"PlayPause", Method::play_pause},
+          {"Next", Method::next}, {"Previous", Method::previous}, {"Stop", Method::stop},
+          {"Seek", Method::seek}, {"OpenUri", Method::open_uri},
+      };
+      for (const auto& [name, method] : kMethods) {
+        if (m == name) request = ControlRequest{method};
+      }
     }
     if (request && handler) handler(*request);
     g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -201,22 +196,13 @@ struct MprisService::Impl {
   void serve(std::promise<std::optional<std::string>>& started) {
     g_main_context_push_thread_default(context);
     auto fail = [&](std::string text) { started.set_value(std::move(text)); };
-    GError* error = nullptr;
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (address) {
-      bus = g_dbus_connection_new_for_address_sync(
-          address,
-          static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                            G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-          nullptr, nullptr, &error);
-      g_free(address);
-    }
+    std::string failure;
+    bus = bus::new_session_connection(failure);
     if (!bus) {
-      fail(std::string("no session bus: ") + (error ? error->message : "unknown error"));
-      g_clear_error(&error);
+      fail(failure);
       return finish();
     }
-    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    GError* error = nullptr;
     node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
     static const GDBusInterfaceVTable vtable = {on_call, on_get, on_set, {}};
     root_id = g_dbus_connection_register_object(bus, kObjectPath, node->interfaces[0], &vtable, this, nullptr, &error);
@@ -228,21 +214,8 @@ struct MprisService::Impl {
       g_clear_error(&error);
       return finish();
     }
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", bus_name.c_str(), 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    if (!reply) {
-      const char* remote = error ? g_dbus_error_get_remote_error(error) : nullptr;
-      fail(std::string("bus error ") + (remote ? remote : "") + ": " + (error ? error->message : "unknown"));
-      g_clear_error(&error);
-      return finish();
-    }
-    guint32 result = 0;
-    g_variant_get(reply, "(u)", &result);
-    g_variant_unref(reply);
-    if (result != 1 && result != 4) {  // neither the primary owner nor already the owner
-      fail("the bus name " + bus_name + " is taken by another program");
+    if (auto taken = bus::own_name(bus, bus_name)) {
+      fail(*taken);
       return finish();
     }
     running = true;

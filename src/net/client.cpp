@@ -27,6 +27,7 @@
 #include "net/address.h"
 #include "net/http.h"
 #include "net/preferred.h"
+#include "net/redirect.h"
 #include "net/resolver.h"
 
 // The public root certificates (PEM), pulled in from the build machine's bundle at build time.
@@ -38,7 +39,6 @@ namespace {
 
 constexpr long kIdleConnectionSeconds = 90;
 constexpr long kKeepAliveSeconds = 30;
-constexpr long kMaxRedirects = 10;
 // How long a waiting caller waits beyond the request's time-out for the answer to be handed over.
 constexpr std::chrono::seconds kHandOverGrace{2};
 
@@ -313,13 +313,15 @@ class Client {
     curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, settings_.accept_encoding);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
-    // A service request over https never continues over plain http; a download may, unless the
-    // request asks for https only. libcurl drops a custom "authorization" header when a redirect
-    // leaves the first host, port or scheme (no CURLOPT_UNRESTRICTED_AUTH).
-    const bool redirect_https_only = r.https_only || (settings_.service && https);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, redirect_https_only ? "https" : "http,https");
+    if (settings_.service) {
+      // Service redirects are followed hop by hop by `start` (net/redirect.h), never by libcurl itself.
+      curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    } else {
+      // Downloads: at most 10 redirects, to http or https, or to https only when the request says so.
+      curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+      curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+      curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, r.https_only ? "https" : "http,https");
+    }
     // Only the compiled-in roots: no system bundle or directory.
     curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
@@ -488,7 +490,7 @@ Client& offline() {
   return *client;
 }
 
-void start(Request request, Done done, Completion completion) {
+void start_hop(Request request, Done done, Completion completion) {
   Client& client = api();
   auto t = std::make_unique<Transfer>();
   t->deadline = Clock::now() + request.timeout;
@@ -524,6 +526,43 @@ void start(Request request, Done done, Completion completion) {
     // that nobody can resolve ends as a transport error.
     client.submit(std::move(owned));
   });
+}
+
+// One request with the redirects that net/redirect.h allows: each hop is a transfer of its own, all
+// within the first request's time-out; an answer that is not followed is the answer.
+void follow(Request request, Done done, Completion completion, std::shared_ptr<const Request> first,
+            Clock::time_point deadline, int hops) {
+  auto current = std::make_shared<const Request>(request);
+  auto on_answer = [current, first, deadline, hops, completion, done = std::move(done)](Result result) mutable {
+    if (auto* response = std::get_if<Response>(&result)) {
+      std::string location;
+      for (const auto& [name, value] : response->headers) {
+        if (name == "location") location = value;
+      }
+      auto decision = redirect::next(*first, *current, response->status, location, hops);
+      if (auto* refused = std::get_if<redirect::Refused>(&decision)) {
+        done(TransportError{refused->message});
+        return;
+      }
+      if (auto* next = std::get_if<Request>(&decision)) {
+        if (Clock::now() >= deadline) {
+          done(TransportError{"the request timed out"});
+          return;
+        }
+        next->timeout = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        follow(std::move(*next), std::move(done), completion, first, deadline, hops + 1);
+        return;
+      }
+    }
+    done(std::move(result));
+  };
+  start_hop(std::move(request), std::move(on_answer), completion);
+}
+
+void start(Request request, Done done, Completion completion) {
+  auto first = std::make_shared<const Request>(request);
+  const auto deadline = Clock::now() + request.timeout;
+  follow(std::move(request), std::move(done), completion, std::move(first), deadline, 0);
 }
 
 }  // namespace

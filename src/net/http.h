@@ -5,10 +5,10 @@
 // depend on a free worker, and no wait outlasts the request's time-out.
 //
 // The client speaks HTTP/1.1 and HTTP/2, trusts only the root certificates compiled into the program,
-// decodes gzip and brotli bodies, follows at most 10 redirects (never from https to http, and the
-// "authorization" header never goes to another origin), takes proxies from the usual environment
-// variables and keeps no cookies. Host names are looked up with the remembered preferred address
-// first (net/preferred.h).
+// decodes gzip and brotli bodies, follows redirects by the rules of net/redirect.h (at most 10, never
+// from https to http; the "authorization" header and any body never go to another origin), takes
+// proxies from the usual environment variables and keeps no cookies. Host names are looked up with
+// the remembered preferred address first (net/preferred.h).
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -33,6 +33,8 @@ struct Request {
   bool remember_peer = false;
   // The request and every redirect stay on https (downloads of pictures).
   bool https_only = false;
+  // Whether a redirect to another origin may be followed (never with a body). Account requests say no.
+  bool follow_cross_origin = true;
 };
 
 struct Response {

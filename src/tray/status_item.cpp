@@ -4,6 +4,7 @@
 #include <libdbusmenu-glib/dbusmenu-glib.h>
 #include <unistd.h>
 
+#include "base/bus.h"
 #include "base/log.h"
 #include "shell/host.h"
 #include "shell/icon.h"
@@ -171,15 +172,7 @@ void export_item() {
   }
   // The conventional name of an item; when it cannot be had, the item registers by its path.
   const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
-  GVariant* reply = g_dbus_connection_call_sync(
-      t.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-      g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-  if (reply) {
-    guint32 result = 0;
-    g_variant_get(reply, "(u)", &result);
-    g_variant_unref(reply);
-    if (result == 1 || result == 4) t.name = name;
-  }
+  if (!bus::own_name(t.bus, name)) t.name = name;
   g_bus_watch_name_on_connection(t.bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, on_watcher_appeared,
                                  on_watcher_vanished, nullptr, nullptr);
 }

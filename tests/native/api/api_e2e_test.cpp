@@ -124,6 +124,35 @@ TEST(ApiSchemeE2e, BodiesArriveWhole) {
   }
 }
 
+TEST(ApiSchemeE2e, BinaryUploadsArriveWhole) {
+  // Picture uploads, as the page's transport sends a File or Blob: bytes of several read chunks, read
+  // without holding the main loop before they are forwarded.
+  e2e::FakeService service;
+  e2e::App app;
+  install_fetch_helper(app);
+  app.value("window.__bytes = Uint8Array.from({length: 1024 * 1024 + 7}, (_, i) => (i * 31 + (i >> 9)) & 255), true");
+  const std::string expected = app.value(
+      "(() => { let s = ''; for (const b of window.__bytes) s += String.fromCharCode(b); return btoa(s); })()");
+  struct Case {
+    const char* name;
+    const char* body;
+    const char* type;
+  } cases[] = {
+      {"bytes", "window.__bytes", "application/octet-stream"},
+      {"file-bytes", "await new File([window.__bytes], 'cover.png', {type: 'image/png'}).arrayBuffer()", "image/png"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = std::string("/api/v1/e2e/upload-") + c.name;
+    auto r = q(app, "api://localhost" + path,
+               std::string("{method: 'PUT', headers: {'content-type': '") + c.type + "'}, body: " + c.body + "}");
+    EXPECT_EQ(r["status"], 404) << c.name;  // no such route; the fake service still logs the request
+    auto seen = last_request(service, "^" + path + "$");
+    ASSERT_FALSE(seen.is_null()) << c.name;
+    EXPECT_EQ(seen["headers"]["content-type"], c.type);
+    EXPECT_TRUE(seen["body"] == expected) << c.name << ": the body did not arrive whole";
+  }
+}
+
 TEST(ApiSchemeE2e, UnreachableServiceIsATransportError) {
   e2e::FakeService service;
   e2e::App app({.env = {{"QUORVANE_TEST_TIME_SCALE", "0.05"}}});

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/bus.h"
 #include "e2e_support/e2e.h"
 
 namespace desktop_e2e {
@@ -60,17 +61,7 @@ inline std::string property(const std::string& dest, const std::string& path, co
 // Owns a bus name from the test's own connection until destroyed.
 class OwnedName {
  public:
-  explicit OwnedName(const std::string& name) {
-    GVariant* reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-                           g_variant_new("(su)", name.c_str(), 4u));
-    guint32 result = 0;
-    if (reply) {
-      g_variant_get(reply, "(u)", &result);
-      g_variant_unref(reply);
-    }
-    owned_ = result == 1;
-    name_ = name;
-  }
+  explicit OwnedName(const std::string& name) : name_(name), owned_(!bus::own_name(session_bus(), name)) {}
   ~OwnedName() {
     if (GVariant* r = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
                            g_variant_new("(s)", name_.c_str())))

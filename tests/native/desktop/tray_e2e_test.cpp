@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/bus.h"
 #include "desktop/support.h"
 
 namespace {
@@ -56,13 +57,8 @@ class Watcher {
     context_ = g_main_context_new();
     g_main_context_push_thread_default(context_);
     loop_ = g_main_loop_new(context_, FALSE);
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address,
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    g_free(address);
+    std::string error;
+    GDBusConnection* bus = bus::new_session_connection(error);
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
         "<node><interface name='org.kde.StatusNotifierWatcher'>"
         "<method name='RegisterStatusNotifierItem'><arg type='s' direction='in'/></method>"
@@ -75,18 +71,7 @@ class Watcher {
     static const GDBusInterfaceVTable vtable = {on_call, on_get, nullptr, {}};
     bool ok = bus && g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0], &vtable,
                                                        this, nullptr, nullptr) > 0;
-    if (ok) {
-      GVariant* reply = g_dbus_connection_call_sync(
-          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-          g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-          -1, nullptr, nullptr);
-      guint32 result = 0;
-      if (reply) {
-        g_variant_get(reply, "(u)", &result);
-        g_variant_unref(reply);
-      }
-      ok = result == 1;
-    }
+    ok = ok && !bus::own_name(bus, "org.kde.StatusNotifierWatcher");
     owned->set_value(ok);
     g_main_loop_run(loop_);
     g_dbus_node_info_unref(node);

@@ -4,6 +4,8 @@
 
 #include <future>
 
+#include "base/bus.h"
+
 namespace e2e {
 
 NotificationServer::NotificationServer(std::vector<std::string> capabilities) : capabilities_(std::move(capabilities)) {
@@ -110,14 +112,8 @@ void NotificationServer::serve(std::promise<bool>* owned) {
   context_ = g_main_context_new();
   g_main_context_push_thread_default(context_);
   loop_ = g_main_loop_new(context_, FALSE);
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  bus_ = address ? g_dbus_connection_new_for_address_sync(
-                       address,
-                       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                       nullptr, nullptr, nullptr)
-                 : nullptr;
-  g_free(address);
+  std::string error;
+  bus_ = bus::new_session_connection(error);
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
       "<node><interface name='org.freedesktop.Notifications'>"
       "<method name='Notify'>"
@@ -135,18 +131,7 @@ void NotificationServer::serve(std::promise<bool>* owned) {
   static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
   bool ok = bus_ && g_dbus_connection_register_object(bus_, "/org/freedesktop/Notifications", node->interfaces[0],
                                                       &vtable, this, nullptr, nullptr) > 0;
-  if (ok) {
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", "org.freedesktop.Notifications", 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
-        nullptr, nullptr);
-    guint32 result = 0;
-    if (reply) {
-      g_variant_get(reply, "(u)", &result);
-      g_variant_unref(reply);
-    }
-    ok = result == 1;  // the primary owner
-  }
+  ok = ok && !bus::own_name(bus_, "org.freedesktop.Notifications");
   owned->set_value(ok);
   g_main_loop_run(loop_);
   g_dbus_node_info_unref(node);

@@ -212,6 +212,38 @@ TEST(Client, AuthorizationNeverFollowsARedirectToAnotherOrigin) {
   }
 }
 
+// A cross-origin 307 or 308 would send the body again (libcurl itself strips only the authorization
+// header): bodies never reach another origin, and account requests follow no redirect there at all.
+TEST(Client, BodiesAndAccountRequestsNeverFollowARedirectToAnotherOrigin) {
+  const std::string other = "http://127.0.0.2:" + std::to_string(servers->plain_port) + "/echo";
+  const std::string login_body = R"({"email":"a@example.com","password":"secret"})";
+  const net::Headers json_type = {{"content-type", "application/json"}};
+  for (const char* status : {"307", "308"}) {
+    SCOPED_TRACE(status);
+    const std::string away = plain("/redirect?status=" + std::string(status) + "&to=" + other);
+    // The sign-in body: the redirect is the answer.
+    auto login = answered({.method = "POST", .url = away, .headers = json_type, .body = login_body,
+                           .follow_cross_origin = false});
+    EXPECT_EQ(login.status, std::atoi(status));
+    // Any other request with a body: the same.
+    auto proxied = answered({.method = "POST", .url = away, .headers = json_type, .body = "{}"});
+    EXPECT_EQ(proxied.status, std::atoi(status));
+    // Within the origin the body goes along.
+    auto same = echo({.method = "POST", .url = plain("/redirect?status=" + std::string(status) + "&to=/echo"),
+                      .headers = json_type, .body = login_body, .follow_cross_origin = false});
+    EXPECT_EQ(same["method"], "POST");
+    EXPECT_EQ(same["body"], login_body);
+  }
+  // An account request without a body stays too; another request continues there, as a GET without
+  // the body after a 303.
+  EXPECT_EQ(answered({.url = plain("/redirect?status=302&to=" + other), .follow_cross_origin = false}).status, 302);
+  auto after_303 = echo({.method = "POST", .url = plain("/redirect?status=303&to=" + other), .headers = json_type,
+                         .body = "{}"});
+  EXPECT_EQ(after_303["method"], "GET");
+  EXPECT_EQ(after_303["body"], "");
+  EXPECT_FALSE(after_303["headers"].contains("content-type"));
+}
+
 TEST(Client, HttpsNeverRedirectsToHttp) {
   auto result = send({.url = tls("/redirect?to=" + plain("/echo"))});
   EXPECT_TRUE(std::holds_alternative<net::TransportError>(result));

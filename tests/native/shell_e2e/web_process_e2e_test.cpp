@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <map>
 #include <string>
 
 #include "e2e_support/e2e.h"
@@ -17,20 +18,25 @@ int web_process_of(int app_pid) {
   return out.empty() || out.find('\n') != std::string::npos ? 0 : std::stoi(out);
 }
 
-TEST(WebProcess, AKilledWebProcessBringsThePageBackSignedIn) {
+void kill_the_web_process_and_come_back(const std::map<std::string, std::string>& env) {
   e2e::Keyring keyring;
   e2e::FakeService service;
-  e2e::App app;
+  e2e::App app({.env = env});
   // As the client does when it starts: the first status is the one computed at start.
   EXPECT_EQ(app.value("window.__SHELL_INTERNALS__.invoke('auth_status')")["signedIn"], false);
   auto login = app.eval("window.__SHELL_INTERNALS__.invoke('auth_login', {email: 'demo@quorvane.test', password: "
                         "'correct horse battery'})");
-  ASSERT_EQ(login["ok"], true) << login.dump();
+  if (login["ok"] != true) {
+    ADD_FAILURE() << login.dump();
+    return;
+  }
   app.value("(window.__beforeCrash = true)");
 
   int web = web_process_of(app.pid());
-  ASSERT_GT(web, 0) << "no web process found";
-  ASSERT_EQ(kill(web, SIGKILL), 0);
+  if (web <= 0 || kill(web, SIGKILL) != 0) {
+    ADD_FAILURE() << "no web process to kill";
+    return;
+  }
 
   // A fresh page in a fresh web process: the marker of the old page is gone, the bridge is back.
   EXPECT_TRUE(app.wait_until("window.__beforeCrash === undefined && !!window.__SHELL_INTERNALS__", 30s));
@@ -40,6 +46,14 @@ TEST(WebProcess, AKilledWebProcessBringsThePageBackSignedIn) {
   auto status = app.value("window.__SHELL_INTERNALS__.invoke('auth_status')");
   EXPECT_EQ(status["signedIn"], true) << status.dump();
   EXPECT_EQ(status["user"]["email"], "demo@quorvane.test");
+}
+
+TEST(WebProcess, AKilledWebProcessBringsThePageBackSignedIn) { kill_the_web_process_and_come_back({}); }
+
+// The start-up benchmark's report hook takes its own handler away after the first load and leaves the
+// program's handlers (this recovery among them) in place.
+TEST(WebProcess, RecoveryStaysUnderTheBenchmarkReport) {
+  kill_the_web_process_and_come_back({{"QUORVANE_BENCH_REPORT", "1"}});
 }
 
 }  // namespace

@@ -398,6 +398,20 @@ describe("desktop transport", () => {
     expect(textBody).toContain('name="crop"');
     expect(sent.headers.get("authorization")).toBe("Bearer t1");
   });
+
+  it.each<[string, () => Blob, Record<string, string>, string]>([
+    ["a Blob, typed by the blob", () => new Blob([new Uint8Array([0, 255, 7])], { type: "image/png" }), {}, "image/png"],
+    ["a File", () => new File([new Uint8Array([0, 255, 7])], "cover.jpg", { type: "image/jpeg" }), {}, "image/jpeg"],
+    ["a Blob whose caller set the type", () => new Blob([new Uint8Array([0, 255, 7])], { type: "image/png" }),
+      { "content-type": "application/octet-stream" }, "application/octet-stream"],
+  ])("sends %s as bytes", async (_name, body, headers, type) => {
+    const { desktop, calls } = transport(() => json({}));
+    await desktop(`${SERVICE}/api/v1/media/avatar`, { method: "PUT", headers, body: body() });
+    const sent = calls[0]!;
+    expect(sent.body).toBeInstanceOf(ArrayBuffer);
+    expect([...new Uint8Array(sent.body as ArrayBuffer)]).toEqual([0, 255, 7]);
+    expect(sent.headers.get("content-type")).toBe(type);
+  });
 });
 
 describe("buildApiUrl", () => {

@@ -61,6 +61,12 @@ export function createDesktopFetch(options: DesktopFetchOptions = {}): typeof fe
       const headers = new Headers(init.headers);
       headers.set("content-type", contentType);
       finalInit = { ...init, headers, body };
+    } else if (init?.body instanceof Blob) {
+      // The engine cannot hand a Blob or File body to a custom scheme (it fails inside the engine):
+      // uploads travel as bytes, typed by the blob unless the caller set a type.
+      const headers = new Headers(init.headers);
+      if (!headers.has("content-type") && init.body.type) headers.set("content-type", init.body.type);
+      finalInit = { ...init, headers, body: await init.body.arrayBuffer() };
     }
 
     const response = await fetchImpl(target, finalInit);

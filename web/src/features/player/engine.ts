@@ -3,6 +3,9 @@
 // queues or tracks; the playback controller hands it URLs and listens to the
 // events of the element that is currently active.
 
+import { defaultEffects } from "./effects";
+import { createEffectsChain } from "./effectsChain";
+
 /** What the engine uses of a media element. */
 export interface EngineMediaElement {
   crossOrigin: string | null;
@@ -467,12 +470,7 @@ function browserDeps(defaultEffects: EffectsLike): EngineDeps {
       AudioContextClass === undefined
         ? null
         : () => new AudioContextClass({ latencyHint: "playback" }) as unknown as EngineAudioContext,
-    createChain: (context, output) => {
-      // Until the effects are wired in, the chain is a plain pass-through.
-      const input = context.createGain();
-      input.connect(output as never);
-      return { input, apply: () => {} };
-    },
+    createChain: createEffectsChain,
     document: typeof document === "undefined" ? null : document,
     userAgent: typeof navigator === "undefined" ? "" : navigator.userAgent,
     maxTouchPoints: typeof navigator === "undefined" ? 0 : navigator.maxTouchPoints,
@@ -487,7 +485,7 @@ declare global {
 /** The page's one engine, made on first use. */
 export function getCrossfadeEngine(overrides: Partial<EngineDeps> = {}): CrossfadeEngine {
   if (globalThis.__crossfadeEngine === undefined) {
-    globalThis.__crossfadeEngine = new CrossfadeEngine({ ...browserDeps({ enabled: false }), ...overrides });
+    globalThis.__crossfadeEngine = new CrossfadeEngine({ ...browserDeps(defaultEffects()), ...overrides });
   }
   return globalThis.__crossfadeEngine;
 }
