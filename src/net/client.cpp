@@ -319,7 +319,7 @@ class Client {
     } else {
       // Downloads: at most 10 redirects, to http or https, or to https only when the request says so.
       curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-      curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(kMaxHops));
+      curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(redirect::kMaxHops));
       curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, r.https_only ? "https" : "http,https");
     }
     // Only the compiled-in roots: no system bundle or directory.
