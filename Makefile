@@ -4,9 +4,8 @@
 SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
-FAKE_PORT := 47831
 
-.PHONY: deps build run test test-native test-web bench release clean
+.PHONY: deps build run test test-native test-web bench release screenshots clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -23,7 +22,10 @@ run: build
 	@bash scripts/run-dev.sh $(BUILD)
 
 test: build
-	@bash scripts/test-all.sh $(BUILD)
+	@JOBS=$(JOBS) bash scripts/test-all.sh $(BUILD)
+
+screenshots: build
+	@bash scripts/screenshots.sh $(BUILD)
 
 bench: build
 	@bash bench/run.sh $(BUILD)

@@ -14,7 +14,6 @@
 #include <sstream>
 #include <thread>
 
-#include "config/app_config.h"
 #include "proc_tree.h"
 #include "e2e_support/e2e.h"
 
@@ -62,7 +61,7 @@ int main() {
   e2e::App app;
   app.value(kBenchHelper);
   const std::string proxied = "api://localhost/api/v1/health";
-  const std::string direct = std::string(config::kServiceOrigin) + "/api/v1/health";
+  const std::string direct = service.origin() + "/api/v1/health";
 
   // Warm both roads (connections, caches, preflights).
   bench(app, proxied, 200, 8);

@@ -17,12 +17,13 @@ function(quorvane_test name)
     set(T_LABELS unit)
   endif()
   if("e2e" IN_LIST T_LABELS)
-    # Each case runs in a private desktop session of its own (session bus, Xvfb, openbox). They share
-    # the fake service's fixed loopback port, so they run one at a time.
+    # Each case runs in a private desktop session of its own (session bus, Xvfb, openbox) with its
+    # fake service on a free port, so cases can run side by side; each counts as two processors
+    # (the program and its web process) so that a parallel run does not overload the machine.
     target_link_libraries(${name} PRIVATE q_e2e_support)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tests/e2e/session.sh")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${T_LABELS}" RESOURCE_LOCK quorvane_e2e TIMEOUT 180)
+      PROPERTIES LABELS "${T_LABELS}" PROCESSORS 2 TIMEOUT 180)
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
   endif()

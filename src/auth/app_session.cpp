@@ -19,7 +19,7 @@ AuthState* instance = nullptr;
 void install() {
   if (instance) return;
   instance = new AuthState(Deps{
-      .origin = std::string(config::kServiceOrigin),
+      .origin = config::service_origin(),
       .transport = [](net::Request r) { return net::send_and_wait(std::move(r)); },
       .now_ms = system_now_ms,
       .token_store = [](const std::string& account) { return system_token_store(account); },

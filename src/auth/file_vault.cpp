@@ -83,16 +83,20 @@ std::optional<std::string> read_at(const std::filesystem::path& file) {
 }
 
 bool write_at(const std::filesystem::path& file, std::string_view token) {
+  // One write at a time in this process; each write also has a temporary file of its own, so a
+  // writer can never move another's half-written file into place.
+  static std::mutex write_m;
+  std::lock_guard lock(write_m);
+
   std::error_code ec;
   const auto folder = file.parent_path();
   std::filesystem::create_directories(folder, ec);
   if (ec || ::chmod(folder.c_str(), 0700) != 0) return false;
 
-  const auto tmp = temporary_of(file);
-  // A temporary file left by an interrupted write (or anything planted under its name) goes first,
-  // so the new one is always a fresh regular file of our own.
-  ::unlink(tmp.c_str());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // A fresh regular file of our own: mkostemp creates it with O_EXCL (never through a planted link)
+  // and mode 0600.
+  std::string tmp = temporary_of(file).string() + "-XXXXXX";
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = ::fchmod(fd, 0600) == 0 && write_all(fd, token) && ::fsync(fd) == 0 &&
             ::rename(tmp.c_str(), file.c_str()) == 0;
@@ -112,7 +116,12 @@ bool write_at(const std::filesystem::path& file, std::string_view token) {
 
 void remove_at(const std::filesystem::path& file) {
   ::unlink(file.c_str());
-  ::unlink(temporary_of(file).c_str());
+  // Temporary files left by interrupted writes: the vault's own name followed by ".partial".
+  const std::string prefix = temporary_of(file).filename().string();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) ::unlink(entry.path().c_str());
+  }
 }
 
 }  // namespace file_vault

@@ -22,14 +22,15 @@ std::optional<std::filesystem::path> path(std::string_view account);
 
 // The stored token: nothing when the file is missing, unreadable, empty or not UTF-8.
 std::optional<std::string> read_at(const std::filesystem::path& file);
-// Writes the token through a fresh temporary file (O_EXCL, O_NOFOLLOW, 0600), flushes it to disk and
-// renames it into place; creates the directory and sets it to 0700. On failure the temporary file is
-// removed and false returned.
+// Writes the token through a temporary file of this write's own (the temporary name, a "-" and a
+// unique suffix; O_EXCL, 0600), flushes it to disk and renames it into place; creates the directory
+// and sets it to 0700. Writes are serialised. On failure the temporary file is removed and false
+// returned.
 bool write_at(const std::filesystem::path& file, std::string_view token);
-// Removes the file and a stray temporary file; errors are ignored.
+// Removes the file and stray temporary files; errors are ignored.
 void remove_at(const std::filesystem::path& file);
 
-// The temporary file beside `file`.
+// The temporary name beside `file`: its name followed by ".partial".
 std::filesystem::path temporary_of(const std::filesystem::path& file);
 
 }  // namespace file_vault

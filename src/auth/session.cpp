@@ -111,26 +111,47 @@ Result<std::optional<std::string>> AuthState::refresh() {
     std::lock_guard lock(session_m_);
     if (auto token = fresh_token_locked()) return std::optional<std::string>(std::move(token));
   }
+  // Read before the stored token: if anything adopts or forgets a token while the request is out,
+  // its answer no longer belongs to the session.
+  const std::uint64_t sent_in = generation();
   auto stored = read_refresh_token();
   if (!stored) return std::optional<std::string>();
 
   auto answer = post_json<TokenPair>("/api/v1/auth/refresh", Json{{"refreshToken", *stored}}, std::nullopt);
+  std::lock_guard store_guard(store_m_);
+  if (generation_ != sent_in) {
+    // Signed out (or in again) meanwhile: keep what that left.
+    QLOG_INFO(kTarget, "the session changed during a refresh; its answer is dropped");
+    std::lock_guard lock(session_m_);
+    return fresh_token_locked();
+  }
   if (!answer.ok()) {
     const AuthError& e = answer.error();
     if (e.kind == AuthError::Kind::api && (e.status == 401 || e.status == 403)) {
       QLOG_INFO(kTarget, "the service rejected the stored session; signing out");
-      forget();
+      forget_locked();
       return std::optional<std::string>();
     }
     return e;
   }
   std::string token = answer.value().access_token;
-  if (auto e = adopt(answer.value())) return *e;
+  if (auto e = adopt_locked(answer.value())) return *e;
   return std::optional<std::string>(std::move(token));
 }
 
+std::uint64_t AuthState::generation() {
+  std::lock_guard lock(store_m_);
+  return generation_;
+}
+
 std::optional<AuthError> AuthState::adopt(const TokenPair& pair) {
+  std::lock_guard lock(store_m_);
+  return adopt_locked(pair);
+}
+
+std::optional<AuthError> AuthState::adopt_locked(const TokenPair& pair) {
   if (auto e = store_refresh_token(pair.refresh_token)) return e;
+  ++generation_;
   std::lock_guard lock(session_m_);
   session_.access_token = pair.access_token;
   session_.expires_at_ms = pair.access_token_expires_at_ms;
@@ -138,6 +159,12 @@ std::optional<AuthError> AuthState::adopt(const TokenPair& pair) {
 }
 
 void AuthState::forget() {
+  std::lock_guard lock(store_m_);
+  forget_locked();
+}
+
+void AuthState::forget_locked() {
+  ++generation_;
   clear_refresh_token();
   std::lock_guard lock(session_m_);
   session_ = Session{};

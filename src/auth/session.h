@@ -7,7 +7,10 @@
 // deleted from the token store each time. Every operation may block (network, token store) and runs on a
 // worker thread of the run time, never on the GTK main thread.
 //
-// Lock order: the refresh lock before the session lock; the pending lock is never held with another.
+// Lock order: the refresh lock, then the store lock, then the session lock; the pending lock is never
+// held with another. The store lock serialises every change of the stored token (adopt, forget) and
+// guards the generation, which each change bumps: a refresh adopts its answer only when the stored
+// token is still the one it sent, so a sign-out during a refresh stays a sign-out.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -81,6 +84,8 @@ class AuthState {
   std::optional<AuthError> adopt(const TokenPair& pair);
   // Clears the stored token and the whole in-memory session. The pending sign-in is not touched.
   void forget();
+  // Bumped by every adopt and forget.
+  std::uint64_t generation();
   // Loads the profile with a valid access token and caches it.
   Result<std::optional<SessionUser>> load_user();
 
@@ -122,6 +127,8 @@ class AuthState {
   };
 
   std::optional<std::string> fresh_token_locked() const;
+  std::optional<AuthError> adopt_locked(const TokenPair& pair);
+  void forget_locked();
   net::Request request(std::string method, const std::string& path, const std::optional<std::string>& bearer) const;
 
   friend VaultStatus status_of(AuthState& state);
@@ -132,6 +139,8 @@ class AuthState {
   TokenStore store_;
 
   std::mutex refresh_lock_;
+  std::mutex store_m_;
+  std::uint64_t generation_ = 0;  // under store_m_
   mutable std::mutex session_m_;
   Session session_;
   std::mutex pending_m_;

@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "auth/file_vault.h"
 #include "base/log.h"
+#include "base/runtime.h"
 #include "config/identity.h"
 
 namespace auth {
@@ -59,37 +61,149 @@ Attributes lookup_attributes(const std::string& account) {
   return Attributes(t);
 }
 
-Service open_service(std::string& error) {
+// Set once a Secret Service prompt went unanswered until the deadline: later operations of the
+// process neither unlock nor create items (both would show the prompt again) and use the vault.
+std::atomic<bool> prompt_unanswered{false};
+
+// One token-store operation's Secret Service calls, run one after the other on a private main
+// context of the calling thread with one deadline for all of them. An unlock prompt that nobody
+// answers is dismissed at the deadline (cancelling a call dismisses its prompt), and a dismissed
+// prompt ends its call at once, so no operation waits for a person for longer than the deadline.
+class Calls {
+ public:
+  Calls() : context_(g_main_context_new()), cancellable_(g_cancellable_new()) {
+    g_main_context_push_thread_default(context_);
+    deadline_ = g_timeout_source_new(static_cast<guint>(secret_service_deadline().count()));
+    g_source_set_callback(deadline_, on_deadline, this, nullptr);
+    g_source_attach(deadline_, context_);
+  }
+  ~Calls() {
+    g_source_destroy(deadline_);
+    g_source_unref(deadline_);
+    // Let finished calls run their clean-up before the context goes.
+    if (!stuck_) {
+      while (g_main_context_iteration(context_, FALSE)) {
+      }
+    }
+    g_main_context_pop_thread_default(context_);
+    // A call left behind may still refer to the context: it is then kept.
+    if (!stuck_) g_main_context_unref(context_);
+    g_object_unref(cancellable_);
+  }
+  Calls(const Calls&) = delete;
+  Calls& operator=(const Calls&) = delete;
+
+  GCancellable* cancellable() const { return cancellable_; }
+  bool timed_out() const { return timed_out_; }
+
+  // Starts one call with `start(callback, data)` and runs the context until it answers; its result,
+  // or null when the call did not even end after its cancellation (then nothing more is run here).
+  template <class Start>
+  GAsyncResult* run(Start start) {
+    if (stuck_) return nullptr;
+    auto* slot = new Slot;
+    start(&Calls::on_done, slot);
+    const gint64 give_up_after_cancel = 5 * G_TIME_SPAN_SECOND;
+    gint64 cancelled_at = 0;
+    while (!slot->result) {
+      if (timed_out_ && !cancelled_at) cancelled_at = g_get_monotonic_time();
+      if (cancelled_at && g_get_monotonic_time() - cancelled_at > give_up_after_cancel) {
+        // The service did not honour the cancellation: leave the call (and its slot) behind.
+        stuck_ = true;
+        return nullptr;
+      }
+      g_main_context_iteration(context_, !cancelled_at);
+      if (cancelled_at && !slot->result) g_usleep(10 * 1000);
+    }
+    GAsyncResult* result = slot->result;
+    delete slot;
+    return result;
+  }
+
+ private:
+  struct Slot {
+    GAsyncResult* result = nullptr;
+  };
+  static void on_done(GObject*, GAsyncResult* result, gpointer data) {
+    static_cast<Slot*>(data)->result = G_ASYNC_RESULT(g_object_ref(result));
+  }
+  static gboolean on_deadline(gpointer data) {
+    auto* self = static_cast<Calls*>(data);
+    self->timed_out_ = true;
+    prompt_unanswered = true;
+    QLOG_WARN(kTarget, "the Secret Service did not answer in time (an unanswered unlock prompt?); giving up on it");
+    g_cancellable_cancel(self->cancellable_);
+    return G_SOURCE_REMOVE;
+  }
+
+  GMainContext* context_;
+  GCancellable* cancellable_;
+  GSource* deadline_ = nullptr;
+  bool timed_out_ = false;
+  bool stuck_ = false;
+};
+
+struct ResultUnref {
+  void operator()(GAsyncResult* r) const { g_object_unref(r); }
+};
+using AsyncResult = std::unique_ptr<GAsyncResult, ResultUnref>;
+
+std::string failure_of(const Calls& calls, const GError* e) {
+  if (calls.timed_out()) return "the Secret Service did not answer in time";
+  return describe(e);
+}
+
+Service open_service(Calls& calls, std::string& error) {
+  AsyncResult r(calls.run([&](GAsyncReadyCallback cb, gpointer data) {
+    secret_service_get(SECRET_SERVICE_OPEN_SESSION, calls.cancellable(), cb, data);
+  }));
   GError* raw = nullptr;
-  SecretService* s = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw);
+  SecretService* s = r ? secret_service_get_finish(r.get(), &raw) : nullptr;
   Error e(raw);
   if (!s) {
-    error = describe(e.get());
+    error = failure_of(calls, e.get());
     return nullptr;
   }
   return Service(s);
 }
 
-// Every item of the account, in every collection; locked ones are unlocked first when `unlock`.
-std::optional<Items> search(SecretService* service, const std::string& account, int flags, std::string& error) {
+// Every item of the account, in every collection; locked ones are unlocked first when `unlock`
+// (unless a prompt went unanswered before).
+std::optional<Items> search(Calls& calls, SecretService* service, const std::string& account, int flags,
+                            std::string& error) {
+  if (prompt_unanswered) flags &= ~SECRET_SEARCH_UNLOCK;
   auto attrs = lookup_attributes(account);
+  AsyncResult r(calls.run([&](GAsyncReadyCallback cb, gpointer data) {
+    secret_service_search(service, nullptr, attrs.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | flags),
+                          calls.cancellable(), cb, data);
+  }));
   GError* raw = nullptr;
-  GList* found = secret_service_search_sync(service, nullptr, attrs.get(),
-                                            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | flags), nullptr, &raw);
+  GList* found = r ? secret_service_search_finish(service, r.get(), &raw) : nullptr;
   Error e(raw);
-  if (e) {
+  if (!r || e) {
     g_list_free_full(found, g_object_unref);
-    error = describe(e.get());
+    error = failure_of(calls, e.get());
     return std::nullopt;
   }
   return std::optional<Items>(std::in_place, found);
 }
 
+bool delete_item(Calls& calls, SecretItem* item) {
+  AsyncResult r(calls.run([&](GAsyncReadyCallback cb, gpointer data) {
+    secret_item_delete(item, calls.cancellable(), cb, data);
+  }));
+  GError* raw = nullptr;
+  bool ok = r && secret_item_delete_finish(item, r.get(), &raw);
+  Error e(raw);
+  return ok;
+}
+
 std::optional<std::string> secret_read(const std::string& account) {
+  Calls calls;
   std::string error;
-  auto service = open_service(error);
+  auto service = open_service(calls, error);
   if (!service) return std::nullopt;
-  auto items = search(service.get(), account, SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS, error);
+  auto items = search(calls, service.get(), account, SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS, error);
   if (!items) return std::nullopt;
   bool locked = false;
   for (GList* l = items->list(); l; l = l->next) {
@@ -111,68 +225,84 @@ std::optional<std::string> secret_read(const std::string& account) {
   return std::nullopt;
 }
 
-bool delete_items(SecretService* service, const std::string& account) {
+bool delete_items(Calls& calls, SecretService* service, const std::string& account) {
   std::string error;
-  auto items = search(service, account, SECRET_SEARCH_UNLOCK, error);
+  auto items = search(calls, service, account, SECRET_SEARCH_UNLOCK, error);
   if (!items) return false;
   bool all = true;
   for (GList* l = items->list(); l; l = l->next) {
-    GError* raw = nullptr;
-    if (!secret_item_delete_sync(static_cast<SecretItem*>(l->data), nullptr, &raw)) all = false;
-    Error e(raw);
+    if (!delete_item(calls, static_cast<SecretItem*>(l->data))) all = false;
   }
   return all;
 }
 
 // Writes the token as the account's secret: into the existing item when there is one (further
 // duplicates are removed so they cannot shadow it), else into a new item of the default collection.
-bool secret_write(SecretService* service, const std::string& account, const std::string& token, std::string& error) {
+bool secret_write(Calls& calls, SecretService* service, const std::string& account, const std::string& token,
+                  std::string& error) {
   Value value(secret_value_new(token.data(), static_cast<gssize>(token.size()), "text/plain"));
-  auto items = search(service, account, SECRET_SEARCH_UNLOCK, error);
+  auto items = search(calls, service, account, SECRET_SEARCH_UNLOCK, error);
   if (!items) return false;
   if (GList* first = items->list()) {
+    auto* item = static_cast<SecretItem*>(first->data);
+    AsyncResult r(calls.run([&](GAsyncReadyCallback cb, gpointer data) {
+      secret_item_set_secret(item, value.get(), calls.cancellable(), cb, data);
+    }));
     GError* raw = nullptr;
-    if (!secret_item_set_secret_sync(static_cast<SecretItem*>(first->data), value.get(), nullptr, &raw)) {
-      Error e(raw);
-      error = describe(e.get());
+    bool ok = r && secret_item_set_secret_finish(item, r.get(), &raw);
+    Error e(raw);
+    if (!ok) {
+      error = failure_of(calls, e.get());
       return false;
     }
-    for (GList* l = first->next; l; l = l->next) {
-      GError* ignored = nullptr;
-      secret_item_delete_sync(static_cast<SecretItem*>(l->data), nullptr, &ignored);
-      Error e(ignored);
-    }
+    for (GList* l = first->next; l; l = l->next) delete_item(calls, static_cast<SecretItem*>(l->data));
     return true;
+  }
+  if (prompt_unanswered) {
+    // Creating the item would ask to unlock the default collection again.
+    error = "the Secret Service did not answer in time";
+    return false;
   }
   auto attrs = lookup_attributes(account);
   g_hash_table_insert(attrs.get(), g_strdup("application"), g_strdup(kSecretApplication));
   std::string label = account + "@" + config::kIdentifier + ":" + kSecretTarget + " (" + config::kPackageName + " " +
                       config::kVersion + ")";
-  GError* raw = nullptr;
   // No schema: the item carries exactly its four attributes.
-  if (!secret_service_store_sync(service, nullptr, attrs.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
-                                 nullptr, &raw)) {
-    Error e(raw);
-    error = describe(e.get());
+  AsyncResult r(calls.run([&](GAsyncReadyCallback cb, gpointer data) {
+    secret_service_store(service, nullptr, attrs.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
+                         calls.cancellable(), cb, data);
+  }));
+  GError* raw = nullptr;
+  bool ok = r && secret_service_store_finish(service, r.get(), &raw);
+  Error e(raw);
+  if (!ok) {
+    error = failure_of(calls, e.get());
     return false;
   }
   return true;
 }
 
+// The token's places are changed by one operation at a time.
+std::mutex store_m;
+
 std::optional<AuthError> store(const std::string& account, const std::string& token) {
+  std::lock_guard lock(store_m);
   std::string failure;
-  std::string error;
-  auto service = open_service(error);
-  if (!service) {
-    failure = "Credential store unavailable: " + error;
-  } else if (secret_write(service.get(), account, token, error)) {
-    g_unlock_refused = false;
-    if (auto file = file_vault::path(account)) file_vault::remove_at(*file);
-    return std::nullopt;
-  } else {
-    failure = "Could not save your session: " + error;
-    // The token goes to the vault now; an older item must not win the next read.
-    delete_items(service.get(), account);
+  {
+    Calls calls;
+    std::string error;
+    auto service = open_service(calls, error);
+    if (!service) {
+      failure = "Credential store unavailable: " + error;
+    } else if (secret_write(calls, service.get(), account, token, error)) {
+      g_unlock_refused = false;
+      if (auto file = file_vault::path(account)) file_vault::remove_at(*file);
+      return std::nullopt;
+    } else {
+      failure = "Could not save your session: " + error;
+      // The token goes to the vault now; an older item must not win the next read.
+      if (!calls.timed_out()) delete_items(calls, service.get(), account);
+    }
   }
   QLOG_WARN(kTarget, "the Secret Service could not keep the session; using the file vault");
   auto file = file_vault::path(account);
@@ -188,12 +318,18 @@ std::optional<std::string> read(const std::string& account) {
 }
 
 void clear(const std::string& account) {
-  std::string error;
-  if (auto service = open_service(error)) delete_items(service.get(), account);
+  std::lock_guard lock(store_m);
+  {
+    Calls calls;
+    std::string error;
+    if (auto service = open_service(calls, error)) delete_items(calls, service.get(), account);
+  }
   if (auto file = file_vault::path(account)) file_vault::remove_at(*file);
 }
 
 }  // namespace
+
+std::chrono::milliseconds secret_service_deadline() { return rt::scaled(std::chrono::seconds(60)); }
 
 bool unlock_refused() { return g_unlock_refused; }
 

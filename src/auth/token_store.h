@@ -1,5 +1,6 @@
 #pragma once
 // The refresh token's places: the desktop's Secret Service item, else the file vault.
+#include <chrono>
 #include <string>
 
 #include "auth/session.h"
@@ -10,6 +11,10 @@ namespace auth {
 // these three; the item is created with them plus "application".
 inline constexpr const char* kSecretTarget = "default";
 inline constexpr const char* kSecretApplication = "quorvane-desktop";
+
+// How long one token-store operation may wait for the Secret Service, an unlock prompt included
+// (scaled in test builds). Past it the prompt is dismissed and the store falls back to the vault.
+std::chrono::milliseconds secret_service_deadline();
 
 // The program's token store for `account`: reads, stores and clears the Secret Service item, falling
 // back to the file vault (file_vault::dir()) when the Secret Service cannot keep the token.

@@ -1,9 +1,55 @@
 #include "config/app_config.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
+#include <optional>
+
+#include "url/url.h"
 
 namespace config {
 namespace {
+
+struct Origins {
+  std::string service = QUORVANE_SERVICE_ORIGIN;
+  std::string media = QUORVANE_MEDIA_ORIGIN;
+  std::string websocket = QUORVANE_WS_ORIGIN;
+};
+
+#ifdef QUORVANE_TEST_HOOKS
+// An http or https origin (scheme, host, optional port; no path, query or fragment); its ws or wss
+// form. Nothing when the text is not such an origin.
+std::optional<std::string> websocket_form(std::string_view text) {
+  auto u = url::parse(text);
+  if (!u || !u->host || u->host->empty() || !(u->path.empty() || u->path == "/") || u->query || u->fragment) {
+    return std::nullopt;
+  }
+  if (u->scheme != "http" && u->scheme != "https") return std::nullopt;
+  std::string ws = (u->scheme == "https" ? "wss://" : "ws://") + *u->host;
+  if (u->port >= 0) ws += ":" + std::to_string(u->port);
+  return ws;
+}
+#endif
+
+const Origins& origins() {
+  static const Origins o = [] {
+    Origins o;
+#ifdef QUORVANE_TEST_HOOKS
+    if (const char* given = std::getenv("QUORVANE_TEST_SERVICE_ORIGIN"); given && *given) {
+      std::string text(given);
+      while (!text.empty() && text.back() == '/') text.pop_back();
+      if (auto ws = websocket_form(text)) {
+        o.service = o.media = text;
+        o.websocket = *ws;
+      } else {
+        std::fprintf(stderr, "QUORVANE_TEST_SERVICE_ORIGIN is not an http(s) origin; using %s\n", o.service.c_str());
+      }
+    }
+#endif
+    return o;
+  }();
+  return o;
+}
 
 std::string directive(std::string_view name, std::initializer_list<std::string_view> sources) {
   std::string d(name);
@@ -15,7 +61,7 @@ std::string directive(std::string_view name, std::initializer_list<std::string_v
 }
 
 std::string build_policy() {
-  const std::string service(kServiceOrigin), media(kMediaOrigin), ws(kWebSocketOrigin);
+  const std::string &service = service_origin(), &media = media_origin(), &ws = websocket_origin();
   const std::initializer_list<std::string> directives = {
       directive("default-src", {"'self'"}),
       directive("script-src", {"'self'"}),
@@ -44,6 +90,10 @@ std::string build_policy() {
 }
 
 }  // namespace
+
+const std::string& service_origin() { return origins().service; }
+const std::string& media_origin() { return origins().media; }
+const std::string& websocket_origin() { return origins().websocket; }
 
 const std::string& content_security_policy() {
   static const std::string policy = build_policy();

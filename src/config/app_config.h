@@ -1,6 +1,7 @@
 #pragma once
 // The compiled-in application configuration: the main window, the service origins and the
-// content-security policy of the embedded web client. Nothing here is read at run time.
+// content-security policy of the embedded web client. Release builds read nothing here at run time;
+// test builds may take the service origin from the environment (see `service_origin`).
 #include <string>
 #include <string_view>
 
@@ -8,10 +9,13 @@
 
 namespace config {
 
-// Build settings (the dev preset points them at the fake service on loopback).
-inline constexpr std::string_view kServiceOrigin = QUORVANE_SERVICE_ORIGIN;
-inline constexpr std::string_view kMediaOrigin = QUORVANE_MEDIA_ORIGIN;
-inline constexpr std::string_view kWebSocketOrigin = QUORVANE_WS_ORIGIN;
+// The service's origins: build settings (the dev preset points them at the fake service on
+// loopback). A test build started with QUORVANE_TEST_SERVICE_ORIGIN set to an http or https origin
+// uses that origin instead, for the service and its media host, and its ws or wss form for the
+// WebSocket host, so that each test can run its fake service on a free port. Settled on first use.
+const std::string& service_origin();
+const std::string& media_origin();
+const std::string& websocket_origin();
 
 // The one window.
 struct WindowConfig {

@@ -82,7 +82,7 @@ const std::vector<std::string>& opener_scope() {
   static const std::vector<std::string> scope = [] {
     std::vector<std::string> s;
     for (const std::string& host :
-         {host_of(kServiceOrigin), std::string("accounts.spotify.com"), std::string("discord.com"),
+         {host_of(service_origin()), std::string("accounts.spotify.com"), std::string("discord.com"),
           std::string("accounts.google.com"), std::string("github.com"), std::string("play.google.com"),
           std::string("discord.gg"), std::string("www.instagram.com")}) {
       s.push_back("https://" + host + "/*");

@@ -299,6 +299,19 @@ void report_load_for_benchmarks(WebKitWebView* view) {
                              }),
                              nullptr);
 }
+
+// The page of a test build takes the service origins this process uses from here, so that they
+// follow an origin given in the environment (see config::service_origin).
+void hand_origins_to_page(WebKitUserContentManager* content) {
+  const nlohmann::json origins{{"service", config::service_origin()},
+                               {"media", config::media_origin()},
+                               {"websocket", config::websocket_origin()}};
+  const std::string source = "window.__QUORVANE_TEST_ORIGINS__ = Object.freeze(" + origins.dump() + ");";
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
 #endif
 
 // --- the main window --------------------------------------------------------------------------
@@ -353,6 +366,7 @@ void create_main_window(GtkApplication* app) {
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
 #ifdef QUORVANE_TEST_HOOKS
   webkit_settings_set_enable_developer_extras(settings, TRUE);
+  hand_origins_to_page(content);
 #endif
 
   state().window = w;

@@ -5,9 +5,12 @@
 #include <gio/gunixsocketaddress.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
+#include <string_view>
 
 namespace shell {
 namespace {
@@ -17,7 +20,10 @@ struct Connection {
   GDataInputStream* in;
   GOutputStream* out;
   WebKitWebView* view;
+  std::string snapshot_path;  // of the snapshot being taken
 };
+
+constexpr std::string_view kSnapshot = ":snapshot ";
 
 void read_next(Connection* c);
 
@@ -55,6 +61,26 @@ void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   read_next(c);
 }
 
+// ":snapshot PATH" writes what the web view shows, as PNG, to PATH; answers {"ok":true,"value":PATH}.
+void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  GError* error = nullptr;
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (!surface) {
+    reply(c, {{"ok", false}, {"error", error ? error->message : "no snapshot"}});
+    g_clear_error(&error);
+  } else {
+    cairo_status_t status = cairo_surface_write_to_png(surface, c->snapshot_path.c_str());
+    cairo_surface_destroy(surface);
+    if (status == CAIRO_STATUS_SUCCESS) {
+      reply(c, {{"ok", true}, {"value", c->snapshot_path}});
+    } else {
+      reply(c, {{"ok", false}, {"error", cairo_status_to_string(status)}});
+    }
+  }
+  read_next(c);
+}
+
 void on_line(GObject* source, GAsyncResult* result, gpointer data) {
   auto* c = static_cast<Connection*>(data);
   gsize length = 0;
@@ -67,6 +93,12 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
   g_free(line);
   if (expr.empty()) {
     read_next(c);
+    return;
+  }
+  if (expr.rfind(kSnapshot, 0) == 0) {
+    c->snapshot_path = expr.substr(kSnapshot.size());
+    webkit_web_view_get_snapshot(c->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                 on_snapshot, c);
     return;
   }
   // The expression is the test's own code; it is evaluated as written.
@@ -83,26 +115,53 @@ void read_next(Connection* c) {
 gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer view) {
   auto* c = new Connection{G_SOCKET_CONNECTION(g_object_ref(connection)),
                            g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection))),
-                           g_io_stream_get_output_stream(G_IO_STREAM(connection)), WEBKIT_WEB_VIEW(view)};
+                           g_io_stream_get_output_stream(G_IO_STREAM(connection)), WEBKIT_WEB_VIEW(view), {}};
   read_next(c);
   return TRUE;
 }
 
 }  // namespace
 
+GSocketService* listen_on_control_socket(const std::string& path, std::string& error) {
+  // Whatever already stands at the path stays: the program removes nothing it did not create.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    error = "something already exists at " + path;
+    return nullptr;
+  }
+  GSocketService* service = g_socket_service_new();
+  GSocketAddress* address = g_unix_socket_address_new(path.c_str());
+  GError* raw = nullptr;
+  bool listening = g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
+                                                 G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &raw);
+  g_object_unref(address);
+  if (!listening) {
+    error = raw ? raw->message : "cannot listen";
+    g_clear_error(&raw);
+    g_object_unref(service);
+    return nullptr;
+  }
+  // Only this user may connect (the folder, normally $XDG_RUNTIME_DIR, is private too).
+  if (::chmod(path.c_str(), 0600) != 0) {
+    error = "cannot make the socket private";
+    g_socket_service_stop(service);
+    g_socket_listener_close(G_SOCKET_LISTENER(service));
+    g_object_unref(service);
+    ::unlink(path.c_str());  // created just now by this process
+    return nullptr;
+  }
+  return service;
+}
+
 void start_test_control(WebKitWebView* view) {
   const char* path = std::getenv("QUORVANE_TEST_CONTROL");
   if (!path || !*path) return;
-  unlink(path);
-  GSocketService* service = g_socket_service_new();
-  GSocketAddress* address = g_unix_socket_address_new(path);
-  GError* error = nullptr;
-  if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
-                                     G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
-    g_printerr("test control: cannot listen on %s: %s\n", path, error->message);
-    g_clear_error(&error);
+  std::string error;
+  GSocketService* service = listen_on_control_socket(path, error);
+  if (!service) {
+    g_printerr("test control: cannot listen on %s: %s\n", path, error.c_str());
+    return;
   }
-  g_object_unref(address);
   g_signal_connect(service, "incoming", G_CALLBACK(on_incoming), view);
   g_socket_service_start(service);
 }

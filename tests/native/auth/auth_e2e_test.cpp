@@ -151,6 +151,28 @@ TEST(SignInE2E, WaitTimesOut) {
   EXPECT_EQ(app.launch_again({"quorvane://auth/callback?code=x&state=" + state_of(opened(log)[0])}), 0);
 }
 
+// A keyring that waits for an unlock prompt nobody answers does not hang the sign-in: past the
+// deadline (60 s, scaled here to 3 s) the prompt is dismissed and the token goes to the file vault.
+TEST(SignInE2E, UnansweredUnlockPromptFallsBackToTheVault) {
+  Keyring keyring(/*locked=*/true);
+  e2e::FakeService service;
+  e2e::App app({.env = {{"QUORVANE_TEST_TIME_SCALE", "0.05"}}});
+  ASSERT_TRUE(app.value(start("login", "auth_login", "{email: 'demo@quorvane.test', password: 'correct horse battery'}"))
+                  .get<bool>());
+  auto r = outcome(app, "login", 30s);
+  ASSERT_EQ(r.value("ok", false), true) << r.dump();
+  EXPECT_EQ(r["v"]["signedIn"], true);
+  EXPECT_TRUE(fs::exists(app.data_dir() / "session-refresh-token"));
+  // No item in the keyring, locked or not (asked without unlocking anything).
+  EXPECT_EQ(e2e::output_of("gdbus call --session --dest org.freedesktop.secrets --object-path "
+                           "/org/freedesktop/secrets --method org.freedesktop.Secret.Service.SearchItems "
+                           "\"{'service': 'in.quorvane.desktop', 'username': 'refresh-token', 'target': 'default'}\""),
+            "(@ao [], @ao [])");
+  // The session is found again, without another prompt.
+  EXPECT_EQ(app.value("window.__SHELL_INTERNALS__.invoke('auth_has_session')", 10s), true);
+  EXPECT_TRUE(app.value("window.__SHELL_INTERNALS__.invoke('auth_access_token')", 30s).is_string());
+}
+
 TEST(SignInE2E, SessionSurvivesARestart) {
   Keyring keyring;
   e2e::FakeService service;

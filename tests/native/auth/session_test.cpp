@@ -105,6 +105,50 @@ TEST_P(RefreshRejected, SignsOut) {
 }
 INSTANTIATE_TEST_SUITE_P(Statuses, RefreshRejected, ::testing::Values(401, 403));
 
+// A sign-out or a new sign-in while a refresh is out wins over the refresh's late answer.
+TEST(AuthSession, SessionChangedDuringARefreshKeepsTheChange) {
+  struct Case {
+    const char* name;
+    int refresh_status;
+    bool sign_in_again;  // else sign out
+    std::optional<std::string> stored, token;
+  } cases[] = {
+      {"sign-out, refresh accepted", 200, false, std::nullopt, std::nullopt},
+      {"sign-out, refresh rejected", 401, false, std::nullopt, std::nullopt},
+      {"new sign-in, refresh accepted", 200, true, "r-login", "a-login"},
+      {"new sign-in, refresh rejected", 401, true, "r-login", "a-login"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.store.token = "r1";
+    std::latch sent(1), changed(1);
+    f.service.on("/api/v1/auth/refresh", [&](const Recorded&) {
+      sent.count_down();
+      changed.wait();
+      return c.refresh_status == 200 ? FakeService::reply(200, pair_json("a2", "r2", f.now + 900'000))
+                                     : FakeService::reply(401, R"({"error":{"message":"Session ended."}})");
+    });
+    Result<std::optional<std::string>> refreshed = std::optional<std::string>();
+    std::thread refresh([&] { refreshed = auth_refresh(*f.state); });
+    sent.wait();
+    if (c.sign_in_again) {
+      ASSERT_FALSE(f.state->adopt(TokenPair{"a-login", "r-login", f.now + 900'000}));
+    } else {
+      auth_forget(*f.state);
+    }
+    changed.count_down();
+    refresh.join();
+    ASSERT_TRUE(refreshed.ok());
+    EXPECT_EQ(refreshed.value(), c.token);
+    EXPECT_EQ(f.store.get(), c.stored);
+    EXPECT_EQ(auth_has_session(*f.state), c.stored.has_value());
+    auto token = f.state->access_token();
+    ASSERT_TRUE(token.ok());
+    EXPECT_EQ(token.value(), c.token);
+  }
+}
+
 TEST(AuthSession, RefreshFailuresOtherThanRejectionKeepTheSession) {
   struct Case {
     std::function<net::Result()> answer;

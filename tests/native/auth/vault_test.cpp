@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "auth/file_vault.h"
 #include "auth/token_store.h"
@@ -32,6 +34,13 @@ std::string slurp(const fs::path& p) {
 }
 void put(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
+}
+// Temporary files of writes (the vault's name followed by ".partial-" and a suffix) still in the folder.
+int leftovers(const fs::path& file) {
+  const std::string prefix = file_vault::temporary_of(file).filename().string() + "-";
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(file.parent_path())) n += e.path().filename().string().rfind(prefix, 0) == 0;
+  return n;
 }
 unsigned mode_of(const fs::path& p) {
   struct stat st {};
@@ -82,7 +91,7 @@ TEST(FileVault, StoreReadClearWithoutSecretService) {
   ::stat(file.c_str(), &after);
   EXPECT_NE(before.st_ino, after.st_ino);
   EXPECT_EQ(store.read(), "qrt_second");
-  EXPECT_FALSE(fs::exists(file_vault::temporary_of(file)));
+  EXPECT_EQ(leftovers(file), 0);
 
   store.clear();
   EXPECT_FALSE(fs::exists(file));
@@ -114,7 +123,7 @@ TEST(FileVault, FailedWriteLeavesNoTemporaryFile) {
   const fs::path file = dir / "session-x";
   fs::create_directories(file / "occupied");  // the rename over a non-empty directory fails
   EXPECT_FALSE(file_vault::write_at(file, "tok"));
-  EXPECT_FALSE(fs::exists(file_vault::temporary_of(file)));
+  EXPECT_EQ(leftovers(file), 0);
   EXPECT_TRUE(fs::is_directory(file));
 }
 
@@ -129,13 +138,42 @@ TEST(FileVault, StrayOrPlantedTemporaryFileIsNeverWrittenThrough) {
   EXPECT_EQ(slurp(victim), "keep");
   EXPECT_EQ(slurp(file), "tok");
   EXPECT_EQ(mode_of(file), 0600u);
-  EXPECT_FALSE(fs::exists(file_vault::temporary_of(file)));
+  EXPECT_EQ(leftovers(file), 0);
 
-  // Clearing also removes a temporary file left by an interrupted write.
-  put(file_vault::temporary_of(file), "half");
+  // Clearing also removes temporary files left by interrupted writes (also an older version's).
+  put(fs::path(file_vault::temporary_of(file).string() + "-a1B2c3"), "half");
   file_vault::remove_at(file);
   EXPECT_FALSE(fs::exists(file));
   EXPECT_FALSE(fs::exists(file_vault::temporary_of(file)));
+  EXPECT_EQ(leftovers(file), 0);
+  EXPECT_EQ(slurp(victim), "keep");
+}
+
+// Sign-in and a refresh may store at the same moment: every store succeeds and the file always
+// holds one whole token, never a mix or a torn one.
+TEST(FileVault, ConcurrentStoresLeaveOneWholeToken) {
+  const fs::path dir = scratch() / "race";
+  const fs::path file = dir / "session-x";
+  const std::string a(64 * 1024, 'a'), b(64 * 1024, 'b');
+  std::atomic<int> failures{0};
+  std::atomic<bool> torn{false};
+  auto writer = [&](const std::string& token) {
+    for (int i = 0; i < 50; ++i) {
+      if (!file_vault::write_at(file, token)) ++failures;
+      auto now = file_vault::read_at(file);
+      if (!now || (*now != a && *now != b)) torn = true;
+    }
+  };
+  std::thread ta(writer, a), tb(writer, b);
+  ta.join();
+  tb.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_FALSE(torn.load());
+  auto last = file_vault::read_at(file);
+  ASSERT_TRUE(last);
+  EXPECT_TRUE(*last == a || *last == b);
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(leftovers(file), 0);
 }
 
 }  // namespace

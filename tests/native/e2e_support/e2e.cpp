@@ -1,8 +1,7 @@
 #include "e2e_support/e2e.h"
 
-#include "config/app_config.h"
-
 #include <curl/curl.h>
+#include <netinet/in.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -10,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -90,9 +90,26 @@ size_t collect_header(char* data, size_t size, size_t n, void* out) {
 fs::path source_dir() { return QUORVANE_SOURCE_DIR; }
 
 std::string service_port() {
-  const std::string origin(config::kServiceOrigin);
-  return origin.substr(origin.rfind(':') + 1);
+  // A port that is free now: bound to port 0 on loopback, read back, released. Chosen once per test
+  // process, so a fake service stopped and started again in one test comes back on the same origin.
+  static const std::string port = [] {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t length = sizeof addr;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
+      ADD_FAILURE() << "no free loopback port: " << std::strerror(errno);
+    }
+    if (fd >= 0) close(fd);
+    return std::to_string(ntohs(addr.sin_port));
+  }();
+  return port;
 }
+
+std::string service_origin() { return "http://127.0.0.1:" + service_port(); }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
@@ -128,12 +145,21 @@ std::string recording_browser(const fs::path& log_file) {
   return "printf '%s\\n' \"$1\" >> '" + log_file.string() + "'\n";
 }
 
-Keyring::Keyring() {
+Keyring::Keyring(bool locked) {
   const auto d = dir_.path().string();
   std::string cmd = "mkdir -p " + d + "/data " + d + "/run && chmod 700 " + d + "/run && printf keyring-pw | HOME=" + d +
                     " XDG_DATA_HOME=" + d + "/data XDG_RUNTIME_DIR=" + d +
                     "/run gnome-keyring-daemon --unlock --components=secrets >/dev/null";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
+  if (locked) {
+    // The bus starts gcr's prompter on demand; let it show on this session's X server (elsewhere it
+    // cannot start, and a prompt that cannot be shown is dismissed at once).
+    EXPECT_EQ(std::system("dbus-update-activation-environment DISPLAY GDK_BACKEND >/dev/null 2>&1"), 0);
+    EXPECT_EQ(std::system("gdbus call --session --dest org.freedesktop.secrets --object-path "
+                          "/org/freedesktop/secrets --method org.freedesktop.Secret.Service.Lock "
+                          "\"['/org/freedesktop/secrets/collection/login']\" >/dev/null"),
+              0);
+  }
 }
 
 std::vector<std::string> read_lines(const fs::path& file) {
@@ -155,6 +181,7 @@ App::App(AppOptions options) {
   env_["XDG_STATE_HOME"] = (h / ".local/state").string();
   socket_ = h / "control.sock";
   env_["QUORVANE_TEST_CONTROL"] = socket_.string();
+  env_["QUORVANE_TEST_SERVICE_ORIGIN"] = service_origin();
   env_.erase("APPIMAGE");
   for (auto& [k, v] : options.env) env_[k] = v;
   fs::create_directories(h / ".local/share/applications");

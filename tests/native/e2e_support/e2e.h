@@ -86,19 +86,24 @@ class App {
   std::string buffer_;
 };
 
-// An unlocked Secret Service (gnome-keyring) on this session's bus, as a desktop login has one.
+// An unlocked Secret Service (gnome-keyring) on this session's bus, as a desktop login has one; or,
+// locked, one whose default collection asks to be unlocked through a prompt (gcr's, shown on this
+// session's X server) that nobody answers.
 class Keyring {
  public:
-  Keyring();
+  explicit Keyring(bool locked = false);
 
  private:
   TempDir dir_;
 };
 
-// The port of the service origin compiled into this build; the fake service listens there.
+// The service origin of this test process: loopback on a port that was free when first asked for.
+// Every App is started with it (QUORVANE_TEST_SERVICE_ORIGIN) and the fake service listens there,
+// so tests never depend on a fixed port and can run beside `make run` or another checkout.
 std::string service_port();
+std::string service_origin();
 
-// The fake service on the build's loopback service origin, with its control server.
+// The fake service on the test process's service origin, with its control server.
 class FakeService {
  public:
   explicit FakeService(std::vector<std::string> extra_args = {});

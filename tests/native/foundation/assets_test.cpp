@@ -107,7 +107,7 @@ TEST(ContentSecurityPolicy, HasTheDirectivesInOrder) {
     at = found;
   }
   EXPECT_NE(p.find(std::string("connect-src 'self' ipc: http://ipc.localhost http://api.localhost api://localhost ") +
-                   std::string(config::kServiceOrigin) + " " + std::string(config::kWebSocketOrigin) + ";"),
+                   config::service_origin() + " " + config::websocket_origin() + ";"),
             std::string::npos);
   EXPECT_EQ(p.back(), '\'');
 }

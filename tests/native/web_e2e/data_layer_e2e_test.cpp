@@ -20,6 +20,11 @@ TEST(DataLayer, SignedInRequestsTravelThroughTheApiSchemeAndValidate) {
   e2e::App app;
   ASSERT_TRUE(app.wait_until("window.__QUORVANE_TEST__ !== undefined"));
 
+  // The page uses the fake service's origin (a free port handed over at start), and its policy
+  // admits a direct request there.
+  EXPECT_EQ(app.value("__QUORVANE_TEST__.serviceOrigin"), fake.origin());
+  EXPECT_EQ(app.value("fetch(__QUORVANE_TEST__.serviceOrigin + '/api/v1/health').then(r => r.status)"), 200);
+
   auto status = app.value(kSignIn);
   ASSERT_EQ(status["signedIn"], true) << status.dump();
   fake.control_post("/requests/clear");

@@ -1,6 +1,7 @@
-// Headless Chromium from the system, driven by playwright-core. Requests for
-// the development build's service origin are carried to the fake service,
-// wherever it listens.
+// Headless Chromium from the system, driven by playwright-core. The page is a
+// test build: it is handed the fake service's origin at start, as the shell of
+// a test build hands it the origin its process uses, so the fake service can
+// listen on any free port.
 
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -8,7 +9,6 @@ import { join } from "node:path";
 import { chromium, type BrowserContext, type BrowserContextOptions } from "playwright-core";
 
 export const CHROMIUM = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
-export const DEV_SERVICE_ORIGIN = "http://127.0.0.1:47831";
 
 const ARGS = [
   "--headless",
@@ -26,6 +26,11 @@ export interface Browser {
   close(): Promise<void>;
 }
 
+/** The WebSocket form of an http(s) origin. */
+export function websocketOrigin(origin: string): string {
+  return origin.replace(/^http/, "ws");
+}
+
 export async function openBrowser(fakeServiceUrl: string, options: BrowserContextOptions = {}): Promise<Browser> {
   const profile = mkdtempSync(join(tmpdir(), "quorvane-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
@@ -34,15 +39,10 @@ export async function openBrowser(fakeServiceUrl: string, options: BrowserContex
     args: ARGS,
     ...options,
   });
-  await context.route(`${DEV_SERVICE_ORIGIN}/**`, async (route) => {
-    const url = fakeServiceUrl + route.request().url().slice(DEV_SERVICE_ORIGIN.length);
-    try {
-      const response = await route.fetch({ url });
-      await route.fulfill({ response });
-    } catch {
-      await route.abort("connectionrefused");
-    }
-  });
+  const origins = { service: fakeServiceUrl, media: fakeServiceUrl, websocket: websocketOrigin(fakeServiceUrl) };
+  await context.addInitScript((given) => {
+    (window as { __QUORVANE_TEST_ORIGINS__?: unknown }).__QUORVANE_TEST_ORIGINS__ = Object.freeze(given);
+  }, origins);
   return {
     context,
     close: async () => {

@@ -13,16 +13,17 @@ declare module "vitest" {
 }
 
 const DIST = resolve(import.meta.dirname, "../../dist-dev");
-// Origins compiled into the development build (see .env.development).
-const DEV_SERVICE_ORIGIN = "http://127.0.0.1:47831";
-const DEV_WS_ORIGIN = "ws://127.0.0.1:47831";
+// Each test hands the page the service origin it uses (see browser.ts): the
+// fake service on a free port, or a dead loopback port.
+const LOOPBACK_SERVICE = "http://127.0.0.1:*";
+const LOOPBACK_WS = "ws://127.0.0.1:*";
 
 export default async function setup(project: TestProject) {
   if (!existsSync(resolve(DIST, "index.html"))) {
     throw new Error(`No development build in ${DIST}; run "npm run test:browser".`);
   }
   const service = await startFakeService();
-  const site = await startStaticServer(DIST, contentSecurityPolicy(DIST, DEV_SERVICE_ORIGIN, DEV_WS_ORIGIN));
+  const site = await startStaticServer(DIST, contentSecurityPolicy(DIST, LOOPBACK_SERVICE, LOOPBACK_WS));
   project.provide("pageUrl", site.url);
   project.provide("fakeServiceUrl", service.url);
   project.provide("fakeControlUrl", service.controlUrl);

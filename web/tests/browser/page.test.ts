@@ -59,7 +59,7 @@ describe("the page in headless Chromium", () => {
     await page.goto(pageUrl);
     const frame = page.locator("[data-testid=app-frame]");
     await expect.poll(() => frame.getAttribute("data-service-online"), { timeout: 15_000 }).toBe("true");
-    expect(probes).toEqual(["http://127.0.0.1:47831/api/v1/health"]);
+    expect(probes).toEqual([`${fakeServiceUrl}/api/v1/health`]);
   });
 
   it("reports the service unreachable when nothing answers", async () => {
