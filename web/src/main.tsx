@@ -2,22 +2,26 @@ import "@fontsource-variable/inter";
 import "./index.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { QueryClientProvider } from "@tanstack/react-query";
-import { queryClient } from "./query/client";
-import { App } from "./App";
+import { AppRoot } from "./app/AppRoot";
+import { ensureDeviceId } from "./app/device";
+import { recordEntryPath } from "./app/inert";
 
 // Test builds expose the data layer to end-to-end tests; release builds drop this branch entirely.
 if (import.meta.env.VITE_QUORVANE_TEST_HOOKS === "1") {
   void import("./test/hooks");
 }
 
-const container = document.getElementById("root");
-if (container) {
-  createRoot(container).render(
-    <StrictMode>
-      <QueryClientProvider client={queryClient}>
-        <App />
-      </QueryClientProvider>
-    </StrictMode>,
-  );
+ensureDeviceId();
+// The window opens the page as "/index.html"; to the client that is its root path.
+if (window.location.pathname === "/index.html") {
+  window.history.replaceState(window.history.state, "", `/${window.location.search}${window.location.hash}`);
 }
+recordEntryPath(window.location.pathname);
+
+const container = document.getElementById("root");
+if (!container) throw new Error("missing #root");
+createRoot(container).render(
+  <StrictMode>
+    <AppRoot />
+  </StrictMode>,
+);

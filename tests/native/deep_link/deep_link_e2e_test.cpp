@@ -29,14 +29,13 @@ void record_events(e2e::App& app) {
 
 json ready(e2e::App& app) { return app.value("window.__SHELL_INTERNALS__.invoke('deep_link_ready')"); }
 
-// The embedded client of this build does not call deep_link_ready itself, so the test plays its part.
+// The page asks for the kept link once it listens, and opens it (signed out here, so the route
+// guard sends it on to the sign-in screen with the link as its return path).
 TEST(DeepLinks, StartLinksWaitForThePageAndOnlyTheLatestIsKept) {
   e2e::AppOptions options;
   options.args = {"quorvane://track/first", "--flag", "quorvane://album/second", "quorvane://settings/x"};
   e2e::App app(options);
-  // A later launch before the page is ready replaces the kept path as well.
-  EXPECT_EQ(app.launch_again({"quorvane://user/third"}), 0);
-  EXPECT_EQ(ready(app), "/user/third");
+  ASSERT_TRUE(app.wait_until("location.pathname + location.search === '/login?next=%2Falbum%2Fsecond'"));
   EXPECT_EQ(ready(app), nullptr);
 }
 

@@ -8,7 +8,8 @@ namespace {
 
 TEST(Start, ServesTheEmbeddedClientOnItsOwnOrigin) {
   e2e::App app;
-  EXPECT_EQ(app.value("location.href"), "shell://localhost/index.html");
+  // The window opens index.html; the client takes it as its root and, signed out, goes to sign-in.
+  EXPECT_TRUE(app.wait_until("location.href === 'shell://localhost/login'"));
   EXPECT_EQ(app.value("document.title"), "Quorvane");
   EXPECT_EQ(app.value("document.documentElement.lang"), "en");
   EXPECT_EQ(app.value("[window.innerWidth, window.innerHeight]"), nlohmann::json({1280, 820}));

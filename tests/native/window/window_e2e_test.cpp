@@ -105,7 +105,9 @@ TEST(Navigation, SecureAddressesOpenInTheBrowserOnceAndThePageStays) {
   e2e::AppOptions options;
   options.browser_script = e2e::recording_browser(log);
   e2e::App app(options);
-  const std::string home = "shell://localhost/index.html";
+  // The client settles first (signed out, at its sign-in path); no link may move it from there.
+  ASSERT_TRUE(app.wait_until("location.pathname === '/login'"));
+  const std::string home = "shell://localhost/login";
 
   // Refused outright: nothing opens.
   for (const char* target : {"http://localhost:5173/", "mailto:someone@example.com", "file:///etc/hostname",
@@ -166,7 +168,8 @@ TEST(Navigation, NewTabLinksGoToTheOpenerWithinItsScope) {
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"https://discord.com/ctrl", "https://example.com/meta",
                                              "https://example.com/plain", "https://github.com/blank"}));
-  EXPECT_EQ(app.value("location.href"), "shell://localhost/index.html");
+  // The page stays where the client put it (signed out: its sign-in path).
+  EXPECT_EQ(app.value("location.href"), "shell://localhost/login");
 }
 
 }  // namespace

@@ -795,3 +795,10 @@ export const PlaylistDna = record({
   insights: list(text()),
 });
 export type PlaylistDna = z.infer<typeof PlaylistDna>;
+
+// ---------------------------------------------------------------------------
+// Native session status (the sign-in commands' answer)
+
+/** The signed-in user as the native session reports it: the "me" user with its onboarding time. */
+export const SessionUser = MeUser.omit({ bannerUrl: true }).extend({ onboardedAt: nullable(text()) });
+export type SessionUser = z.infer<typeof SessionUser>;

@@ -32,7 +32,10 @@ function wrapperFor(options: ProviderOptions) {
   function Providers({ children }: { children: ReactNode }) {
     return (
       <QueryClientProvider client={queryClient}>
-        <MemoryRouter initialEntries={entries}>{children}</MemoryRouter>
+        {/* Without transitions, as the page's router. */}
+        <MemoryRouter initialEntries={entries} useTransitions={false}>
+          {children}
+        </MemoryRouter>
       </QueryClientProvider>
     );
   }

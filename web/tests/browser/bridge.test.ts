@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, inject, it } from "vitest";
+import type { Page } from "playwright-core";
 import { control } from "../support/fake-service";
 import { openDesktop, type Desktop } from "./desktop";
 
@@ -14,6 +15,12 @@ afterEach(async () => {
   await control(fakeControlUrl, "/reset", {});
 });
 
+/** Waits until the page has started (signed out, at "/login"), so the commands it sends itself are done. */
+async function settled(page: Page): Promise<void> {
+  await page.getByTestId("drag-strip").waitFor({ timeout: 20_000 });
+  await expect.poll(() => new URL(page.url()).pathname, { timeout: 20_000 }).toBe("/login");
+}
+
 type Shell = { __SHELL_INTERNALS__: { invoke(command: string, args?: object): Promise<unknown> } };
 
 describe("the test bridge", () => {
@@ -21,6 +28,8 @@ describe("the test bridge", () => {
     desktop = await openDesktop(fakeServiceUrl);
     const { page, bridge } = desktop;
     await page.goto(pageUrl);
+    await settled(page);
+    const start = bridge.commands.length;
     const answers = await page.evaluate(async () => {
       const shell = (window as unknown as Shell).__SHELL_INTERNALS__;
       const before = await shell.invoke("auth_has_session");
@@ -42,7 +51,7 @@ describe("the test bridge", () => {
     expect(answers.email).toBe("demo@quorvane.test");
     expect(answers.token).toMatch(/^qat_/);
     expect(answers.after).toEqual({ signedIn: false, user: null, me: null, accessToken: null });
-    expect(bridge.commands.map((c) => c.command)).toEqual([
+    expect(bridge.commands.slice(start).map((c) => c.command)).toEqual([
       "auth_has_session",
       "auth_login",
       "auth_login",
@@ -72,6 +81,8 @@ describe("the test bridge", () => {
     desktop = await openDesktop(fakeServiceUrl);
     const { page, bridge } = desktop;
     await page.goto(pageUrl);
+    await settled(page);
+    const start = bridge.windowCommands().length;
     await page.evaluate(async () => {
       const shell = (window as unknown as Shell & { __SHELL_INTERNALS__: { listen(e: string, h: (e: { payload: unknown }) => void): Promise<() => void> } })
         .__SHELL_INTERNALS__;
@@ -83,7 +94,10 @@ describe("the test bridge", () => {
     });
     await bridge.emit("quorvane://navigate", { path: "/album/abc" });
     expect(await page.evaluate(() => (window as unknown as { seen: unknown[] }).seen)).toEqual([true, { path: "/album/abc" }]);
-    expect(bridge.windowCommands().map((c) => c.command)).toEqual(["plugin:window|toggle_maximize", "plugin:window|is_maximized"]);
+    expect(bridge.windowCommands().slice(start).map((c) => c.command)).toEqual([
+      "plugin:window|toggle_maximize",
+      "plugin:window|is_maximized",
+    ]);
     expect(bridge.window.maximized).toBe(true);
   });
 

@@ -41,8 +41,9 @@ describe("the page in headless Chromium", () => {
     page.on("pageerror", (error) => errors.push(error.message));
     const response = await page.goto(pageUrl);
     expect(response?.headers()["content-security-policy"]).toContain("script-src 'self' 'sha256-");
-    await page.locator("[data-testid=app-frame]").waitFor({ timeout: 15_000 });
-    expect(await page.locator("#root > [data-testid=app-frame]").count()).toBe(1);
+    // Without the desktop bridge nobody is signed in: the signed-out frame at "/login".
+    await page.locator("[data-testid=drag-strip]").waitFor({ timeout: 15_000 });
+    await expect.poll(() => new URL(page.url()).pathname, { timeout: 15_000 }).toBe("/login");
     expect(await page.locator("script:not([src])").count()).toBe(0);
     const font = await page.evaluate(() => getComputedStyle(document.body).fontFamily);
     expect(font).toContain("Inter Variable");
@@ -57,8 +58,8 @@ describe("the page in headless Chromium", () => {
       if (request.url().endsWith("/api/v1/health")) probes.push(request.url());
     });
     await page.goto(pageUrl);
-    const frame = page.locator("[data-testid=app-frame]");
-    await expect.poll(() => frame.getAttribute("data-service-online"), { timeout: 15_000 }).toBe("true");
+    await page.waitForFunction(() => window.__QUORVANE_TEST__ !== undefined, null, { timeout: 15_000 });
+    expect(await page.evaluate(() => window.__QUORVANE_TEST__!.probeServiceHealth())).toBe(true);
     expect(probes).toEqual([`${fakeServiceUrl}/api/v1/health`]);
   });
 
@@ -66,7 +67,7 @@ describe("the page in headless Chromium", () => {
     browser = await openBrowser("http://127.0.0.1:9");
     const page = await browser.context.newPage();
     await page.goto(pageUrl);
-    const frame = page.locator("[data-testid=app-frame]");
-    await expect.poll(() => frame.getAttribute("data-service-online"), { timeout: 15_000 }).toBe("false");
+    await page.waitForFunction(() => window.__QUORVANE_TEST__ !== undefined, null, { timeout: 15_000 });
+    expect(await page.evaluate(() => window.__QUORVANE_TEST__!.probeServiceHealth())).toBe(false);
   });
 });

@@ -1,0 +1,221 @@
+import { Suspense, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { QueryClientProvider, useQuery } from "@tanstack/react-query";
+import {
+  BrowserRouter,
+  Navigate,
+  Route,
+  Routes,
+  useLocation,
+  useNavigate,
+  type NavigateFunction,
+  type NavigateOptions,
+  type To,
+} from "react-router";
+import type { SessionUser } from "../api/account-contracts";
+import { ToastHost } from "../components/ToastHost";
+import { useMiniPlayer } from "../desktop/mini-player";
+import { listenForNavigation } from "../desktop/navigation";
+import { listenForBeforeQuit } from "../desktop/quit";
+import { SessionProvider, useSession } from "../desktop/session";
+import { watchWindowChrome } from "../desktop/window";
+import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
+import { queryClient } from "../query/client";
+import { jamSummaryQuery, meQuery } from "../query/queries";
+import { claimDeviceAccount } from "./device";
+import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
+import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
+import { jamBannerData } from "./jam-banner";
+import { AppLayout } from "./layout/AppLayout";
+import { DragStrip } from "./layout/DragStrip";
+import { MiniPlayerView } from "./layout/MiniPlayerFrame";
+import { TitleBar } from "./layout/TitleBar";
+import { isOnboardingPath, signedInPaths, signedOutPaths } from "./paths";
+import { AuthLayout, OnboardingScreen, prefetchIdleScreens, signedInScreens, signedOutScreens } from "./screens";
+
+/** The root: query cache, router (no transitions, so fallbacks show), session, the state switch. */
+export function AppRoot() {
+  return (
+    <RootErrorBoundary>
+      <QueryClientProvider client={queryClient}>
+        <BrowserRouter useTransitions={false}>
+          <SessionProvider>
+            <SessionSwitch />
+          </SessionProvider>
+        </BrowserRouter>
+      </QueryClientProvider>
+    </RootErrorBoundary>
+  );
+}
+
+/**
+ * The router's navigate function with one identity for the component's life
+ * (the router's own changes with the location), so set-ups run once.
+ */
+function useStableNavigate(): NavigateFunction {
+  const navigate = useNavigate();
+  const current = useRef(navigate);
+  useLayoutEffect(() => {
+    current.current = navigate;
+  }, [navigate]);
+  const [stable] = useState(
+    () =>
+      ((to: To | number, options?: NavigateOptions) =>
+        typeof to === "number" ? current.current(to) : current.current(to, options)) as NavigateFunction,
+  );
+  return stable;
+}
+
+/** Starts the desktop listeners once, and shows the frame of the session's state. */
+export function SessionSwitch() {
+  const navigate = useStableNavigate();
+  const { status } = useSession();
+
+  useEffect(() => {
+    const stops = [
+      listenForNavigation((path) => navigate(path)),
+      listenForServiceWorkerNavigation((path) => navigate(path)),
+      // The desktop now-playing reporter and media-command listener start here.
+      listenForBeforeQuit(),
+      watchWindowChrome(),
+    ];
+    return () => stops.forEach((stop) => stop());
+  }, [navigate]);
+
+  if (status === "signedIn") return <SignedInApp />;
+  return (
+    <>
+      <DragStrip />
+      {status === "loading" ? <LoadingScreen /> : <SignedOutApp />}
+    </>
+  );
+}
+
+/** Records the signed-in user as the device's owner. */
+export function AccountOwnerGuard({ userId }: { userId: string }) {
+  useEffect(() => claimDeviceAccount(userId), [userId]);
+  return null;
+}
+
+/** Where the audio engine's provider wraps the signed-in frame. */
+function AudioProvider({ children }: { children: ReactNode; initialPreferences: unknown }) {
+  return <>{children}</>;
+}
+
+function accountOf(user: SessionUser | null) {
+  return {
+    displayName: user?.displayName || user?.handle || "Listener",
+    handle: user?.handle ?? null,
+    avatarUrl: user?.avatarUrl ?? null,
+  };
+}
+
+export function SignedInApp() {
+  const navigate = useStableNavigate();
+  const { pathname } = useLocation();
+  const { user } = useSession();
+  const me = useQuery(meQuery());
+  const miniPlayerActive = useMiniPlayer((s) => s.active);
+  const jam = useQuery({ ...jamSummaryQuery(user?.id ?? null), enabled: user !== null });
+
+  useEffect(() => prefetchIdleScreens(), []);
+  // The offline manager starts here.
+  useEffect(() => installShortcuts(navigate), [navigate]);
+
+  if (me.isPending && !me.isError) {
+    return (
+      <>
+        <DragStrip />
+        <LoadingScreen />
+      </>
+    );
+  }
+  const preferences = me.data?.preferences ?? null;
+  const owner = user ? <AccountOwnerGuard userId={user.id} /> : null;
+  // The Jam playback binding mounts beside the owner guard.
+
+  if (isOnboardingPath(pathname)) {
+    return (
+      <AudioProvider initialPreferences={preferences}>
+        {owner}
+        <DragStrip />
+        <div className="h-screen overflow-y-auto pt-9">
+          <ScreenErrorBoundary resetKey={pathname}>
+            <Suspense fallback={<RouteFallback />}>
+              <OnboardingScreen />
+            </Suspense>
+          </ScreenErrorBoundary>
+        </div>
+      </AudioProvider>
+    );
+  }
+
+  return (
+    <AudioProvider initialPreferences={preferences}>
+      {owner}
+      <ShortcutHelpDialog />
+      {miniPlayerActive && <MiniPlayerView />}
+      <AppLayout
+        hidden={miniPlayerActive}
+        jam={jamBannerData(jam.data)}
+        titleBar={<TitleBar account={accountOf(user)} />}
+      >
+        <SignedInRoutes />
+      </AppLayout>
+      <ToastHost />
+    </AudioProvider>
+  );
+}
+
+function HomeEntry() {
+  useEffect(() => {
+    takeResumeAfterOnboarding();
+  }, []);
+  const Home = signedInScreens.HomeScreen;
+  return <Home />;
+}
+
+function ScreenSlot({ children }: { children: ReactNode }) {
+  const { pathname } = useLocation();
+  return (
+    <ScreenErrorBoundary resetKey={pathname}>
+      <Suspense fallback={<RouteFallback />}>{children}</Suspense>
+    </ScreenErrorBoundary>
+  );
+}
+
+export function SignedInRoutes() {
+  return (
+    <Routes>
+      {signedInPaths.map(({ path, screen }) => {
+        const Screen = signedInScreens[screen];
+        return (
+          <Route
+            key={path}
+            path={path}
+            element={<ScreenSlot>{screen === "HomeScreen" ? <HomeEntry /> : <Screen />}</ScreenSlot>}
+          />
+        );
+      })}
+      <Route path="*" element={<Navigate to="/home" replace />} />
+    </Routes>
+  );
+}
+
+export function SignedOutApp() {
+  const { pathname } = useLocation();
+  return (
+    <Suspense fallback={<LoadingScreen />}>
+      <AuthLayout>
+        <ScreenErrorBoundary resetKey={pathname}>
+          <Routes>
+            {signedOutPaths.map(({ path, screen }) => {
+              const Screen = signedOutScreens[screen];
+              return <Route key={path} path={path} element={<Screen />} />;
+            })}
+            <Route path="*" element={<Navigate to="/login" replace />} />
+          </Routes>
+        </ScreenErrorBoundary>
+      </AuthLayout>
+    </Suspense>
+  );
+}

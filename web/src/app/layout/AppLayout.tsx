@@ -1,0 +1,117 @@
+import { useEffect, useRef, type ReactNode } from "react";
+import { MotionConfig } from "framer-motion";
+import { Group, Panel, Separator, usePanelRef } from "react-resizable-panels";
+import { House, Library, Search } from "lucide-react";
+import { installArtworkFallback } from "../../api/images";
+import { AppLink } from "../../components/AppLink";
+import { ScrollContainerContext } from "../../components/scroll-container";
+import { AppearanceBackdrop, AppearanceSync } from "../../features/appearance";
+import type { JamBannerData } from "../jam-banner";
+import { SIDEBAR_SIZES, useSidebarStore } from "../sidebar-store";
+import { Footer } from "./Footer";
+
+export interface AppLayoutProps {
+  children?: ReactNode;
+  jam: JamBannerData | null;
+  titleBar: ReactNode;
+  /** The account's appearance copy; omitted, so the appearance sync fetches it. */
+  appearance?: unknown;
+  hidden?: boolean;
+}
+
+function ArtworkFallback() {
+  useEffect(() => installArtworkFallback(document), []);
+  return null;
+}
+
+function PhoneNavigation() {
+  const link = "flex flex-1 flex-col items-center gap-1 py-2 text-xs text-[rgb(var(--qvn-text-muted))]";
+  return (
+    <nav aria-label="Main" className="flex shrink-0 border-t border-white/10 bg-black md:hidden">
+      <AppLink href="/home" className={link}>
+        <House aria-hidden className="size-5" /> Home
+      </AppLink>
+      <AppLink href="/search" className={link}>
+        <Search aria-hidden className="size-5" /> Search
+      </AppLink>
+      <AppLink href="/library" className={link}>
+        <Library aria-hidden className="size-5" /> Your Library
+      </AppLink>
+    </nav>
+  );
+}
+
+/** The signed-in frame: title bar, sidebar and main panel, side panels, player bar. */
+export function AppLayout({ children, titleBar, appearance, hidden = false }: AppLayoutProps) {
+  const mode = useSidebarStore((s) => s.mode);
+  const sizes = SIDEBAR_SIZES[mode];
+  const scroller = useRef<HTMLElement>(null);
+  const sidebar = usePanelRef();
+
+  // A new mode starts from its own default size (the group would otherwise keep the main panel's).
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => sidebar.current?.resize(SIDEBAR_SIZES[mode].defaultSize));
+    return () => cancelAnimationFrame(frame);
+  }, [mode, sidebar]);
+
+  return (
+    <MotionConfig reducedMotion="user">
+      {/* The Connect provider wraps the frame here. */}
+      <ScrollContainerContext.Provider value={scroller}>
+        <div
+          hidden={hidden}
+          data-testid="app-layout"
+          className="relative flex h-screen flex-col overflow-hidden bg-[rgb(var(--qvn-paper))] text-[rgb(var(--qvn-text))]"
+        >
+          <AppearanceSync serverCopy={appearance} />
+          <AppearanceBackdrop />
+          {titleBar}
+          <div className="flex min-h-0 flex-1 gap-2 px-2">
+            <Group id="quorvane-layout" orientation="horizontal" className="min-w-0 flex-1">
+              <Panel
+                key={mode}
+                id="sidebar"
+                panelRef={sidebar}
+                defaultSize={sizes.defaultSize}
+                minSize={sizes.minSize}
+                maxSize={sizes.maxSize}
+                groupResizeBehavior={sizes.keepPixels ? "preserve-pixel-size" : "preserve-relative-size"}
+                className="max-md:hidden"
+              >
+                <aside
+                  aria-label="Your Library"
+                  data-testid="library-sidebar"
+                  data-mode={mode}
+                  className="h-full rounded-lg bg-[rgb(var(--qvn-base))]"
+                >
+                  {/* The library sidebar mounts here. */}
+                </aside>
+              </Panel>
+              {mode !== "collapsed" && (
+                <Separator
+                  id="sidebar-handle"
+                  className="w-1.5 cursor-col-resize rounded bg-transparent transition-colors hover:bg-white/20 max-md:hidden"
+                />
+              )}
+              <Panel id="main">
+                <main
+                  ref={scroller}
+                  data-testid="main-panel"
+                  className="h-full overflow-y-auto rounded-lg bg-[rgb(var(--qvn-base))]"
+                >
+                  <ArtworkFallback />
+                  {children}
+                  <Footer />
+                </main>
+              </Panel>
+            </Group>
+            {/* The queue and now-playing panels mount here. */}
+          </div>
+          {/* The full-screen player mounts here. */}
+          <PhoneNavigation />
+          {/* The Jam strip (when `jam` is given) and the player bar mount here. */}
+        </div>
+      </ScrollContainerContext.Provider>
+    </MotionConfig>
+  );
+}

@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "../ScreenPlaceholder";
+
+export function AlbumScreen() {
+  return <ScreenPlaceholder screen="AlbumScreen" />;
+}

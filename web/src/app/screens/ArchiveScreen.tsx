@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "../ScreenPlaceholder";
+
+export function ArchiveScreen() {
+  return <ScreenPlaceholder screen="ArchiveScreen" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "../ScreenPlaceholder";
+
+export function ArtistScreen() {
+  return <ScreenPlaceholder screen="ArtistScreen" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "../ScreenPlaceholder";
+
+export function DiscoverScreen() {
+  return <ScreenPlaceholder screen="DiscoverScreen" />;
+}

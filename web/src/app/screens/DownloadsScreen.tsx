@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "../ScreenPlaceholder";
+
+export function DownloadsScreen() {
+  return <ScreenPlaceholder screen="DownloadsScreen" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "../ScreenPlaceholder";
+
+export function FriendsScreen() {
+  return <ScreenPlaceholder screen="FriendsScreen" />;
+}

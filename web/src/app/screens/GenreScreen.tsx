@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "../ScreenPlaceholder";
+
+export function GenreScreen() {
+  return <ScreenPlaceholder screen="GenreScreen" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "../ScreenPlaceholder";
+
+export function ImportScreen() {
+  return <ScreenPlaceholder screen="ImportScreen" />;
+}

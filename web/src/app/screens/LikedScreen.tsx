@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "../ScreenPlaceholder";
+
+export function LikedScreen() {
+  return <ScreenPlaceholder screen="LikedScreen" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "../ScreenPlaceholder";
+
+export function PlaylistScreen() {
+  return <ScreenPlaceholder screen="PlaylistScreen" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "../ScreenPlaceholder";
+
+export function QueueScreen() {
+  return <ScreenPlaceholder screen="QueueScreen" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "../ScreenPlaceholder";
+
+export function RecentsScreen() {
+  return <ScreenPlaceholder screen="RecentsScreen" />;
+}

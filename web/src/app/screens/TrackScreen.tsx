@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "../ScreenPlaceholder";
+
+export function TrackScreen() {
+  return <ScreenPlaceholder screen="TrackScreen" />;
+}

@@ -1,0 +1,32 @@
+export interface SwitchProps {
+  checked: boolean;
+  onChange: (checked: boolean) => void;
+  label: string;
+  disabled?: boolean;
+  id?: string;
+}
+
+/** An on/off switch (role "switch"), named by its label. */
+export function Switch({ checked, onChange, label, disabled, id }: SwitchProps) {
+  return (
+    <button
+      id={id}
+      type="button"
+      role="switch"
+      aria-checked={checked}
+      aria-label={label}
+      disabled={disabled}
+      onClick={() => onChange(!checked)}
+      className={`relative inline-flex h-6 w-11 shrink-0 items-center rounded-full transition-colors disabled:opacity-40 ${
+        checked ? "bg-[rgb(var(--qvn-accent-bright))]" : "bg-[rgb(var(--qvn-border-muted))]"
+      }`}
+    >
+      <span
+        aria-hidden
+        className={`inline-block size-5 rounded-full bg-white shadow transition-transform ${
+          checked ? "translate-x-[22px]" : "translate-x-0.5"
+        }`}
+      />
+    </button>
+  );
+}

@@ -1,0 +1,46 @@
+import { AnimatePresence, motion } from "framer-motion";
+import { CircleCheck, TriangleAlert, X } from "lucide-react";
+import { useUIStore } from "./ui-store";
+
+/** The one toast line, centred at the bottom of the window above the player bar. */
+export function ToastHost() {
+  const toast = useUIStore((s) => s.toast);
+  const dismiss = useUIStore((s) => s.dismissToast);
+  const isError = toast?.variant === "error";
+  return (
+    <div
+      className="pointer-events-none fixed inset-x-0 bottom-28 z-[100] flex justify-center px-4"
+      aria-live={isError ? "assertive" : "polite"}
+      data-testid="toast-host"
+    >
+      <AnimatePresence mode="wait">
+        {toast && (
+          <motion.div
+            key={toast.id}
+            role={isError ? "alert" : "status"}
+            initial={{ opacity: 0, y: 12 }}
+            animate={{ opacity: 1, y: 0 }}
+            exit={{ opacity: 0, y: 12 }}
+            transition={{ duration: 0.22 }}
+            className="pointer-events-auto flex max-w-md items-center gap-3 rounded-lg bg-[rgb(var(--qvn-elevated))] px-4 py-3 text-sm text-[rgb(var(--qvn-text))] shadow-xl ring-1 ring-[rgb(var(--qvn-border-subtle))]"
+          >
+            {isError ? (
+              <TriangleAlert aria-hidden className="size-4 shrink-0 text-red-400" />
+            ) : (
+              <CircleCheck aria-hidden className="size-4 shrink-0 text-[rgb(var(--qvn-accent-bright))]" />
+            )}
+            <span className="min-w-0 break-words">{toast.message}</span>
+            <button
+              type="button"
+              aria-label="Dismiss notification"
+              onClick={dismiss}
+              className="rounded p-1 text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+            >
+              <X aria-hidden className="size-4" />
+            </button>
+          </motion.div>
+        )}
+      </AnimatePresence>
+    </div>
+  );
+}

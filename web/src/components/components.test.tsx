@@ -1,0 +1,83 @@
+import { fireEvent, screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { Route, Routes, useLocation } from "react-router";
+import { SERVICE_ORIGIN } from "../config";
+import { renderWithProviders } from "../test/render";
+import { AppLink } from "./AppLink";
+import { FormMessage } from "./FormMessage";
+import { Modal } from "./Modal";
+
+function Where() {
+  return <span data-testid="where">{useLocation().pathname}</span>;
+}
+
+describe("AppLink", () => {
+  it("opens other schemes and unknown paths in the browser, the unknown path on the service's site", () => {
+    renderWithProviders(
+      <>
+        <AppLink href="mailto:help@example.com">mail</AppLink>
+        <AppLink href="/privacy">privacy</AppLink>
+      </>,
+    );
+    for (const [name, href] of [
+      ["mail", "mailto:help@example.com"],
+      ["privacy", `${SERVICE_ORIGIN}/privacy`],
+    ]) {
+      const link = screen.getByRole("link", { name });
+      expect(link.getAttribute("href")).toBe(href);
+      expect(link.getAttribute("target")).toBe("_blank");
+      expect(link.getAttribute("rel")).toBe("noopener noreferrer");
+    }
+  });
+
+  it("navigates in the app for known paths and '/'", () => {
+    renderWithProviders(
+      <>
+        <AppLink href="/album/abc">album</AppLink>
+        <AppLink href="/">root</AppLink>
+        <Routes>
+          <Route path="*" element={<Where />} />
+        </Routes>
+      </>,
+      { route: "/home" },
+    );
+    expect(screen.getByRole("link", { name: "album" }).getAttribute("target")).toBeNull();
+    fireEvent.click(screen.getByRole("link", { name: "album" }));
+    expect(screen.getByTestId("where").textContent).toBe("/album/abc");
+    fireEvent.click(screen.getByRole("link", { name: "root" }));
+    expect(screen.getByTestId("where").textContent).toBe("/");
+  });
+});
+
+describe("Modal", () => {
+  it("locks the page's scrolling while open; Escape and the backdrop close it", () => {
+    const onClose = vi.fn();
+    const { rerender } = renderWithProviders(
+      <Modal isOpen onClose={onClose} title="Keyboard shortcuts">
+        <p>rows</p>
+      </Modal>,
+    );
+    expect(screen.getByRole("dialog", { name: "Keyboard shortcuts" })).toBeTruthy();
+    expect(document.body.style.overflow).toBe("hidden");
+    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.click(screen.getByTestId("modal-backdrop"));
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
+    expect(onClose).toHaveBeenCalledTimes(3);
+    rerender(<Modal isOpen={false} onClose={onClose} />);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.body.style.overflow).toBe("");
+  });
+});
+
+describe("FormMessage", () => {
+  it.each([
+    [undefined, "error", null],
+    ["", "error", null],
+    ["Incorrect email or password.", "error", "alert"],
+    ["Check your inbox.", "success", "status"],
+  ] as const)("%j (%s) -> role %s", (message, tone, role) => {
+    const { container } = renderWithProviders(<FormMessage message={message} tone={tone} />);
+    if (role === null) expect(container.textContent).toBe("");
+    else expect(screen.getByRole(role).textContent).toBe(message);
+  });
+});

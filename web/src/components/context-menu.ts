@@ -1,0 +1,75 @@
+// The context-menu frame's records and placement rules (the items of each menu
+// belong to the screen that opens it).
+
+import { useCallback, useState, type MouseEvent as ReactMouseEvent, type ReactNode } from "react";
+
+export interface MenuItem {
+  id: string;
+  label: string;
+  icon?: ReactNode;
+  onSelect?: () => void;
+  disabled?: boolean;
+  destructive?: boolean;
+  /** The item is a divider line only. */
+  separator?: boolean;
+  /** One level deep. */
+  subItems?: MenuItem[];
+}
+
+export interface ContextMenuState {
+  x: number;
+  y: number;
+  items: MenuItem[];
+}
+
+export const MENU_WIDTH = 224;
+export const MENU_MARGIN = 8;
+export const MENU_ROW_HEIGHT = 36;
+export const SUBMENU_OFFSET = MENU_WIDTH - 4;
+
+/** The menu's height before it is measured. */
+export function estimateMenuHeight(count: number): number {
+  return count * MENU_ROW_HEIGHT + 12;
+}
+
+/** Top-left corner of a menu of `height` opened at (x, y), kept inside the window. */
+export function placeMenu(
+  x: number,
+  y: number,
+  height: number,
+  viewport: { width: number; height: number },
+): { left: number; top: number } {
+  return {
+    left: Math.max(MENU_MARGIN, Math.min(x, viewport.width - MENU_WIDTH - MENU_MARGIN)),
+    top: Math.max(MENU_MARGIN, Math.min(y, viewport.height - height - MENU_MARGIN)),
+  };
+}
+
+/** Whether a submenu opened from a menu at `left` goes to the left side. */
+export function submenuOpensLeft(left: number, viewportWidth: number): boolean {
+  return left + 2 * MENU_WIDTH > viewportWidth;
+}
+
+/** The next row that can be highlighted, moving by `step` with wrap-around; dividers are skipped. */
+export function nextActiveRow(items: readonly MenuItem[], from: number, step: 1 | -1): number {
+  const count = items.length;
+  if (count === 0) return 0;
+  let index = from;
+  for (let tries = 0; tries < count; tries += 1) {
+    index = (index + step + count) % count;
+    if (!items[index]?.separator) return index;
+  }
+  return from;
+}
+
+/** A menu's state with `open` (at the pointer) and `close`. */
+export function useContextMenu() {
+  const [state, setState] = useState<ContextMenuState | null>(null);
+  const open = useCallback((event: ReactMouseEvent | MouseEvent, items: MenuItem[]) => {
+    event.preventDefault();
+    event.stopPropagation();
+    setState({ x: event.clientX, y: event.clientY, items });
+  }, []);
+  const close = useCallback(() => setState(null), []);
+  return { state, open, close };
+}

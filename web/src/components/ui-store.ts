@@ -1,0 +1,61 @@
+// The page's UI store: the two side panels (never both open) and the one toast.
+
+import { create } from "zustand";
+
+export type ToastVariant = "success" | "error";
+
+export interface Toast {
+  id: number;
+  message: string;
+  variant: ToastVariant;
+}
+
+export const TOAST_DURATION_MS: Record<ToastVariant, number> = { success: 3_000, error: 5_000 };
+
+export interface UIState {
+  queuePanelOpen: boolean;
+  nowPlayingPanelOpen: boolean;
+  toast: Toast | null;
+  toggleQueuePanel: () => void;
+  openQueuePanel: () => void;
+  closeQueuePanel: () => void;
+  toggleNowPlayingPanel: () => void;
+  closeNowPlayingPanel: () => void;
+  showToast: (message: string, variant?: ToastVariant) => void;
+  showError: (message: string) => void;
+  dismissToast: () => void;
+}
+
+let hideTimer: ReturnType<typeof setTimeout> | undefined;
+let lastToastId = 0;
+
+function cancelHide(): void {
+  if (hideTimer !== undefined) clearTimeout(hideTimer);
+  hideTimer = undefined;
+}
+
+export const useUIStore = create<UIState>()((set, get) => ({
+  queuePanelOpen: false,
+  nowPlayingPanelOpen: false,
+  toast: null,
+  toggleQueuePanel: () => set((s) => ({ queuePanelOpen: !s.queuePanelOpen, nowPlayingPanelOpen: false })),
+  openQueuePanel: () => set({ queuePanelOpen: true, nowPlayingPanelOpen: false }),
+  closeQueuePanel: () => set({ queuePanelOpen: false }),
+  toggleNowPlayingPanel: () => set((s) => ({ nowPlayingPanelOpen: !s.nowPlayingPanelOpen, queuePanelOpen: false })),
+  closeNowPlayingPanel: () => set({ nowPlayingPanelOpen: false }),
+  showToast: (message, variant = "success") => {
+    cancelHide();
+    lastToastId += 1;
+    const id = lastToastId;
+    set({ toast: { id, message, variant } });
+    hideTimer = setTimeout(() => {
+      hideTimer = undefined;
+      if (get().toast?.id === id) set({ toast: null });
+    }, TOAST_DURATION_MS[variant]);
+  },
+  showError: (message) => get().showToast(message, "error"),
+  dismissToast: () => {
+    cancelHide();
+    set({ toast: null });
+  },
+}));

@@ -1,0 +1,204 @@
+// The signed-in frame in headless Chromium, behind the test bridge: title bar,
+// account menu, sidebar limits, toasts, a context menu near the corner, the
+// mini player and a screen that fails.
+
+import { afterEach, describe, expect, inject, it } from "vitest";
+import type { Page } from "playwright-core";
+import { control } from "../support/fake-service";
+import { openDesktop, type Desktop } from "./desktop";
+
+const pageUrl = inject("pageUrl");
+const fakeServiceUrl = inject("fakeServiceUrl");
+const fakeControlUrl = inject("fakeControlUrl");
+
+let desktop: Desktop | undefined;
+
+afterEach(async () => {
+  await desktop?.close();
+  desktop = undefined;
+  await control(fakeControlUrl, "/reset", {});
+});
+
+async function openSignedIn(path = "/home", prepare?: Parameters<typeof openDesktop>[1]): Promise<Desktop> {
+  desktop = await openDesktop(fakeServiceUrl, {
+    ...prepare,
+    prepare: async (bridge) => {
+      await bridge.signInAs("demo@quorvane.test");
+    },
+  });
+  await desktop.page.goto(pageUrl + path);
+  await desktop.page.getByTestId("title-bar").waitFor({ timeout: 20_000 });
+  return desktop;
+}
+
+const path = (page: Page) => new URL(page.url()).pathname;
+
+describe("the signed-in frame", () => {
+  it("shows the title bar, the screen's title and the footer; unknown paths land on /home", async () => {
+    const { page } = await openSignedIn("/no/such/screen");
+    await expect.poll(() => path(page)).toBe("/home");
+    await page.getByRole("heading", { name: "Home", level: 1 }).waitFor();
+    expect(await page.getByTestId("title-bar").getAttribute("data-shell-drag-region")).not.toBeNull();
+    expect(await page.getByTestId("title-bar").locator("> [data-shell-drag-region]").count()).toBe(3);
+    expect(await page.getByTestId("site-footer").isVisible()).toBe(true);
+    await page.goto(pageUrl + "/capsule/2026-01/artists");
+    await page.getByRole("heading", { name: "Top artists", level: 1 }).waitFor({ timeout: 20_000 });
+  });
+
+  it("window buttons drive the window; the middle one follows the maximised state", async () => {
+    const { page, bridge } = await openSignedIn();
+    await page.getByRole("button", { name: "Maximize" }).click();
+    await expect.poll(() => bridge.calls("plugin:window|toggle_maximize").length).toBe(1);
+    await bridge.emit("window://resized", { width: 1920, height: 1040 });
+    await page.getByRole("button", { name: "Restore" }).waitFor();
+    await page.getByRole("button", { name: "Minimize" }).click();
+    await page.getByRole("button", { name: "Close" }).click();
+    await expect
+      .poll(() => bridge.windowCommands().map((c) => c.command).filter((c) => /minimize|close/.test(c)))
+      .toEqual(["plugin:window|minimize", "plugin:window|close"]);
+  });
+
+  it("the account menu: keyboard moves with wrap-around, Escape closes, Log out signs out in order", async () => {
+    const { page, bridge } = await openSignedIn();
+    const button = page.getByRole("button", { name: "Account menu" });
+    await button.click();
+    const menu = page.getByRole("menu", { name: "Account" });
+    await menu.waitFor();
+    const focused = () => page.evaluate(() => document.activeElement?.textContent?.trim() ?? "");
+    await page.keyboard.press("ArrowDown");
+    expect(await focused()).toMatch(/^D.*@.+ · View profile$/);
+    await page.keyboard.press("ArrowUp");
+    expect(await focused()).toBe("Log out");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    expect(await focused()).toBe("Friends listening");
+    const items = await menu.getByRole("menuitem").allTextContents();
+    expect(items.slice(1)).toEqual([
+      "Friends listening",
+      "Radio & recommendations",
+      "Recents",
+      "Listening stats",
+      "Sound Capsule",
+      "Music DNA Evolution",
+      "Time Machine",
+      "Settings",
+      "Downloads",
+      "Log out",
+    ]);
+    await page.keyboard.press("Escape");
+    await menu.waitFor({ state: "detached" });
+
+    await button.click();
+    await page.mouse.click(640, 500);
+    await menu.waitFor({ state: "detached" });
+
+    await button.click();
+    await page.getByRole("menuitem", { name: "Listening stats" }).click();
+    await expect.poll(() => path(page)).toBe("/stats");
+    await menu.waitFor({ state: "detached" });
+
+    const before = bridge.commands.length;
+    await button.click();
+    await page.getByRole("menuitem", { name: "Log out" }).click();
+    await expect.poll(() => path(page), { timeout: 15_000 }).toBe("/login");
+    const after = bridge.commands.slice(before).map((c) => c.command);
+    const logout = after.indexOf("auth_logout");
+    expect(logout).toBeGreaterThanOrEqual(0);
+    expect(after.indexOf("auth_status", logout)).toBeGreaterThan(logout);
+    expect(bridge.signedIn).toBe(false);
+    await page.getByTestId("drag-strip").waitFor();
+  });
+
+  it("the sidebar keeps its limits in each mode", async () => {
+    const { page } = await openSignedIn();
+    const sidebar = page.getByTestId("library-sidebar");
+    const width = async () => (await sidebar.boundingBox())?.width ?? 0;
+    const groupWidth = async () => (await page.locator("#quorvane-layout").boundingBox())?.width ?? 0;
+    const share = async () => (await width()) / (await groupWidth());
+    await expect.poll(share).toBeCloseTo(0.22, 1);
+    const handle = page.getByRole("separator");
+    const box = (await handle.boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(100, box.y + box.height / 2, { steps: 8 });
+    await page.mouse.up();
+    expect(await width()).toBeGreaterThanOrEqual(279);
+    await page.mouse.move(box.x + box.width / 2 - 180, box.y + box.height / 2);
+
+    await page.evaluate(() => window.__QUORVANE_TEST__!.sidebar.getState().setCollapsed(true));
+    await expect.poll(width).toBeCloseTo(72, 0);
+    expect(await page.getByRole("separator").count()).toBe(0);
+    await page.evaluate(() => window.__QUORVANE_TEST__!.sidebar.getState().setExpanded(true));
+    await expect.poll(share).toBeCloseTo(0.62, 1);
+    await page.evaluate(() => window.__QUORVANE_TEST__!.sidebar.getState().setCollapsed(false));
+    await expect.poll(share).toBeCloseTo(0.22, 1);
+  });
+
+  it("one toast at a time, announced by its kind, dismissed by its button", async () => {
+    const { page } = await openSignedIn();
+    await page.evaluate(() => window.__QUORVANE_TEST__!.ui.getState().showToast("Link copied to clipboard"));
+    await page.getByRole("status").filter({ hasText: "Link copied to clipboard" }).waitFor();
+    await page.evaluate(() => window.__QUORVANE_TEST__!.ui.getState().showError("Could not update Liked Songs."));
+    await page.getByRole("alert").filter({ hasText: "Could not update Liked Songs." }).waitFor();
+    await page.getByText("Link copied to clipboard").waitFor({ state: "detached" });
+    expect(await page.getByTestId("toast-host").getAttribute("aria-live")).toBe("assertive");
+    await page.getByRole("button", { name: "Dismiss notification" }).click();
+    await page.getByRole("alert").filter({ hasText: "Could not update" }).waitFor({ state: "detached" });
+  });
+
+  it("a context menu opened near the bottom-right corner stays inside with 8 px to spare", async () => {
+    const { page } = await openSignedIn();
+    await page.evaluate(() => {
+      (window as unknown as { chosen: string[] }).chosen = window.__QUORVANE_TEST__!.showContextMenu(1275, 815, [
+        "Add to queue",
+        "-",
+        "!Go to radio",
+        "Share",
+      ]);
+    });
+    const menu = page.getByTestId("context-menu");
+    await menu.waitFor();
+    await page.waitForTimeout(200); // the opening scale animation
+    const box = (await menu.boundingBox())!;
+    expect(Math.round(box.x + box.width)).toBe(1280 - 8);
+    expect(Math.round(box.y + box.height)).toBe(820 - 8);
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter"); // disabled row: nothing, the menu stays
+    expect(await menu.isVisible()).toBe(true);
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await menu.waitFor({ state: "detached" });
+    expect(await page.evaluate(() => (window as unknown as { chosen: string[] }).chosen)).toEqual(["Share"]);
+  });
+
+  it("the mini player hides the layout, keeps it mounted, and comes back", async () => {
+    const { page, bridge } = await openSignedIn();
+    await page.evaluate(() => window.__QUORVANE_TEST__!.toggleMiniPlayer());
+    await page.getByTestId("mini-player").waitFor();
+    expect(await page.getByTestId("app-layout").isHidden()).toBe(true);
+    expect(await page.getByTestId("app-layout").count()).toBe(1);
+    expect(bridge.window).toMatchObject({ alwaysOnTop: true, resizable: false });
+    expect(await page.getByTestId("mini-player").locator("[data-shell-drag-region]").count()).toBe(1);
+    await page.getByRole("button", { name: "Back to the full app" }).click();
+    await page.getByTestId("mini-player").waitFor({ state: "detached" });
+    expect(await page.getByTestId("app-layout").isVisible()).toBe(true);
+    expect(bridge.window).toMatchObject({ alwaysOnTop: false, resizable: true });
+    const sizes = bridge.calls("plugin:window|set_size").map((a) => a.value);
+    expect(sizes).toEqual([
+      { type: "Logical", width: 420, height: 168 },
+      { type: "Physical", width: 1280, height: 820 },
+    ]);
+  });
+
+  it("a screen that fails keeps the title bar, and Try again loads it anew", async () => {
+    let blocked = true;
+    const { page } = await openSignedIn();
+    await page.route(/\/assets\/DiscoverScreen-[^/]+\.js$/, (route) => (blocked ? route.abort() : route.continue()));
+    await page.getByRole("link", { name: "Discover" }).first().click();
+    await page.getByText("Something went wrong.").waitFor({ timeout: 15_000 });
+    expect(await page.getByTestId("title-bar").isVisible()).toBe(true);
+    blocked = false;
+    await page.getByRole("button", { name: "Try again" }).click();
+    await page.getByRole("heading", { name: "Discover", level: 1 }).waitFor({ timeout: 15_000 });
+  });
+});
