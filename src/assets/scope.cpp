@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 
 #include "base/text.h"
@@ -47,6 +48,25 @@ void allow_directory(const fs::path& dir) {
     if (existing == d) return;
   }
   dirs().list.push_back(std::move(d));
+  // For helper processes started from now on; a name with a line break cannot be handed over.
+  std::string text;
+  for (const auto& existing : dirs().list) {
+    if (existing.find('\n') == std::string::npos) text += existing + '\n';
+  }
+  setenv(kEnvironment, text.c_str(), 1);
+}
+
+void import_directories(std::string_view text) {
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string line(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.empty() || line.front() != '/') continue;
+    allow_directory(line);
+    std::error_code ec;
+    auto canonical = fs::canonical(line, ec);
+    if (!ec) allow_directory(canonical);
+  }
 }
 
 void set_configured(std::string_view pattern, const std::optional<fs::path>& local_data) {
@@ -59,6 +79,7 @@ void set_configured(std::string_view pattern, const std::optional<fs::path>& loc
 void clear() {
   std::lock_guard lock(dirs().m);
   dirs().list.clear();
+  unsetenv(kEnvironment);
 }
 
 std::optional<std::string> path_of(std::string_view url) {

@@ -27,6 +27,14 @@ void set_configured(std::string_view pattern, const std::optional<std::filesyste
 // Forgets everything in the scope (tests).
 void clear();
 
+// The program's helper processes that read asset addresses themselves (the web engine's media
+// pipeline) learn the scope from this environment variable: the directories, one per line. Every
+// change of the scope rewrites it, so processes started afterwards inherit the scope.
+inline constexpr const char* kEnvironment = "QUORVANE_ASSET_SCOPE";
+// Adds each directory named in such a text, and its canonical form when it has one (as the program
+// adds both spellings of its offline directory).
+void import_directories(std::string_view text);
+
 // The absolute file path named by an asset address, "asset://localhost/" followed by the
 // percent-encoded path (the form the page's convertFileSrc builds; query and fragment ignored), or
 // nothing when the text is not such an address.

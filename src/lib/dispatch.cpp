@@ -9,6 +9,7 @@
 #include "deep_link/deep_link.h"
 #include "media/media.h"
 #include "offline/cancels.h"
+#include "offline/download.h"
 #include "offline/store.h"
 #include "window/chrome.h"
 #include "window/color_scheme.h"
@@ -43,6 +44,24 @@ std::vector<Command> build_table() {
                            [](const Call&, std::string track_id) {
                              offline::offline_cancel(track_id);
                              return ok();
+                           }),
+      command<std::string, std::string>("offline_download", async, {"trackId", "url"},
+                                        [](const Call&, std::string track_id, std::string url) {
+                                          return from(offline::offline_download(track_id, url));
+                                        }),
+      command<std::string, std::string>("offline_save_artwork", async, {"trackId", "url"},
+                                        [](const Call&, std::string track_id, std::string url) {
+                                          return from(offline::offline_save_artwork(track_id, url));
+                                        }),
+      command<>("offline_files", async, {}, [](const Call&) { return ok(offline::offline_files()); }),
+      command<std::string, std::uint64_t>("offline_verify", async, {"fileName", "bytes"},
+                                          [](const Call&, std::string name, std::uint64_t bytes) {
+                                            return ok(offline::offline_verify(name, bytes));
+                                          }),
+      command<std::string>("offline_remove", async, {"fileName"},
+                           [](const Call&, std::string name) {
+                             auto failure = offline::offline_remove(name);
+                             return failure ? fail(failure->to_json()) : ok();
                            }),
       // The window and the program's end.
       command<>("app_quit", sync, {},

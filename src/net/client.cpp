@@ -1,11 +1,17 @@
-// The shared HTTP client: one libcurl multi handle driven by one thread of its own. Callers hand
-// over fully configured transfers; answers go back through the run time's workers, or, for a caller
-// that waits, straight from the client's thread (a waiting worker never depends on another worker).
+// The HTTP clients: each one libcurl multi handle driven by one thread of its own, with one transfer
+// code path for both. Callers hand over fully configured transfers; whole answers go back through
+// the run time's workers, or, for a caller that waits, straight from the client's thread (a waiting
+// worker never depends on another worker); streamed bodies go through a bounded queue that the
+// reader drains.
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -31,11 +37,24 @@ extern "C" const char quorvane_root_certs_end[];
 namespace net {
 namespace {
 
-constexpr long kConnectTimeoutMs = 3000;
 constexpr long kIdleConnectionSeconds = 90;
 constexpr long kKeepAliveSeconds = 30;
 // How long a waiting caller waits beyond the request's time-out for the answer to be handed over.
 constexpr std::chrono::seconds kHandOverGrace{2};
+
+// What differs between the service client and the offline client.
+struct Settings {
+  long connect_timeout_ms;
+  const char* accept_encoding;
+  bool service;  // HTTP/2 preferred, https never redirected to http, the preferred address first
+};
+constexpr Settings kServiceSettings{3000, "gzip, br", true};
+constexpr Settings kOfflineSettings{10000, "gzip,br", false};
+
+// A streamed body: at most this much waits for the reader before the transfer pauses.
+constexpr size_t kQueueLimit = 4u << 20;
+// Larger receive buffers for downloads: fewer, larger chunks.
+constexpr long kStreamBufferSize = 256 * 1024;
 
 std::string root_certificates() {
   std::string pem(quorvane_root_certs, quorvane_root_certs_end);
@@ -73,11 +92,32 @@ using Done = std::function<void(Result)>;
 // or on the client's own thread (a hand-over to a waiting caller, which must not wait for a worker).
 enum class Completion { worker, client_thread };
 
+}  // namespace
+
+// The shared part of a streamed transfer, between the client's thread and the reader.
+struct Stream::State {
+  std::mutex m;
+  std::condition_variable cv;
+  bool has_head = false;
+  Head head;
+  std::deque<std::string> queue;
+  size_t queued = 0;
+  bool paused = false;     // the transfer waits for the queue to drain
+  bool resuming = false;   // a resume has been asked of the client's thread
+  bool finished = false;
+  Wait outcome = Wait::end;
+  std::atomic<bool> aborted{false};
+  class Client* client = nullptr;      // set before the transfer starts
+  struct Transfer* transfer = nullptr;  // the live transfer; touched by the client's thread only
+};
+
 struct Transfer {
   Request request;
   Done done;
   Completion completion = Completion::worker;
   Clock::time_point deadline;  // the request's time-out counts from the call, look-up included
+  std::shared_ptr<Stream::State> stream;  // set for streamed bodies
+  bool redirect_pending = false;          // the answer being read is a redirect with a location
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
   curl_slist* resolve = nullptr;
@@ -90,6 +130,8 @@ struct Transfer {
     curl_slist_free_all(resolve);
   }
 };
+
+namespace {
 
 void deliver(Done done, Completion completion, Result result) {
   if (completion == Completion::worker) {
@@ -115,11 +157,43 @@ long remaining_ms(const Transfer& t) {
 // transfer, which then ends as a transport error.
 size_t on_body(char* data, size_t size, size_t n, void* p) {
   try {
-    static_cast<Transfer*>(p)->response.body.append(data, size * n);
+    auto* t = static_cast<Transfer*>(p);
+    if (!t->stream) {
+      t->response.body.append(data, size * n);
+      return size * n;
+    }
+    auto& s = *t->stream;
+    if (s.aborted.load()) return 0;  // ends the transfer with a write error
+    std::lock_guard lock(s.m);
+    if (s.queued >= kQueueLimit) {
+      s.paused = true;
+      return CURL_WRITEFUNC_PAUSE;  // the same bytes come again after the resume
+    }
+    s.queue.emplace_back(data, size * n);
+    s.queued += size * n;
+    s.cv.notify_all();
     return size * n;
   } catch (...) {
     return 0;
   }
+}
+
+// The length a streamed body will have as delivered: the answer's Content-Length, unless the body
+// is coded (the client decodes it) or chunked.
+std::uint64_t delivered_length(const Headers& headers) {
+  std::uint64_t length = 0;
+  for (const auto& [name, value] : headers) {
+    if (name == "content-encoding" && !value.empty() && base::ascii_lower(value) != "identity") return 0;
+    if (name == "transfer-encoding") return 0;
+    if (name == "content-length") {
+      char* end = nullptr;
+      errno = 0;
+      unsigned long long v = std::strtoull(value.c_str(), &end, 10);
+      if (errno || end == value.c_str() || *end || value.front() == '-') return 0;
+      length = v;
+    }
+  }
+  return length;
 }
 
 // Header lines of every answer on the way (1xx, redirects) arrive here; each status line starts a
@@ -130,6 +204,7 @@ size_t read_header(char* data, size_t size, size_t n, Transfer* t) {
   if (line.rfind("HTTP/", 0) == 0) {
     t->response.headers.clear();
     t->response.body.clear();
+    t->redirect_pending = false;
     return size * n;
   }
   if (line.empty()) {
@@ -140,6 +215,15 @@ size_t read_header(char* data, size_t size, size_t n, Transfer* t) {
     curl_easy_getinfo(t->easy, CURLINFO_PRIMARY_IP, &ip);
     t->response.peer_address = ip ? ip : "";
     if (t->request.remember_peer) remember(Address::parse(t->response.peer_address));
+    // A streamed answer's head is out once it is the final answer: not a redirect that the client
+    // follows (libcurl follows every 3xx that names a location).
+    if (t->stream && !t->redirect_pending) {
+      auto& s = *t->stream;
+      std::lock_guard lock(s.m);
+      s.head = Head{static_cast<int>(status), delivered_length(t->response.headers)};
+      s.has_head = true;
+      s.cv.notify_all();
+    }
     return size * n;
   }
   auto colon = line.find(':');
@@ -147,7 +231,13 @@ size_t read_header(char* data, size_t size, size_t n, Transfer* t) {
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  t->response.headers.emplace_back(base::ascii_lower(std::string(line.substr(0, colon))), std::string(value));
+  std::string name = base::ascii_lower(std::string(line.substr(0, colon)));
+  if (name == "location") {
+    long status = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 300 && status < 400) t->redirect_pending = true;
+  }
+  t->response.headers.emplace_back(std::move(name), std::string(value));
   return size * n;
 }
 
@@ -159,9 +249,11 @@ size_t on_header(char* data, size_t size, size_t n, void* p) {
   }
 }
 
+}  // namespace
+
 class Client {
  public:
-  Client() : pem_(root_certificates()) {
+  explicit Client(Settings settings) : settings_(settings), pem_(root_certificates()) {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) base::fatal("http client");
     multi_ = curl_multi_init();
     if (!multi_) base::fatal("http client");
@@ -192,7 +284,7 @@ class Client {
               curl_url_get(u, CURLUPART_PORT, &p, CURLU_DEFAULT_PORT) == CURLUE_OK;
     if (ok) {
       https = std::string_view(scheme) == "https";
-      ok = https || std::string_view(scheme) == "http";
+      ok = https || (std::string_view(scheme) == "http" && !r.https_only);
       host = h;
       port = std::atol(p);
     }
@@ -211,16 +303,25 @@ class Client {
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error);
     curl_easy_setopt(e, CURLOPT_USERAGENT, config::kUserAgent);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
-    if (https) curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, remaining_ms(t));
+    if (https && settings_.service) curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, settings_.connect_timeout_ms);
+    // A request without a time-out (a download) has none overall; 0 tells libcurl so.
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, r.timeout.count() == 0 ? 0L : remaining_ms(t));
+    if (t.stream) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kStreamBufferSize);
     curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, br");
-    // Redirects are followed hop by hop by `start` (net/redirect.h), never by libcurl itself.
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, settings_.accept_encoding);
+    if (settings_.service) {
+      // Service redirects are followed hop by hop by `start` (net/redirect.h), never by libcurl itself.
+      curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    } else {
+      // Downloads: at most 10 redirects, to http or https, or to https only when the request says so.
+      curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+      curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(redirect::kMaxHops));
+      curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, r.https_only ? "https" : "http,https");
+    }
     // Only the compiled-in roots: no system bundle or directory.
     curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
@@ -267,17 +368,45 @@ class Client {
     curl_multi_wakeup(multi_);
   }
 
+  // Asks the client's thread to resume (the reader drained the queue) or to drop a streamed transfer.
+  void control(std::shared_ptr<Stream::State> s) {
+    {
+      std::lock_guard lock(m_);
+      controls_.push_back(std::move(s));
+    }
+    curl_multi_wakeup(multi_);
+  }
+
  private:
   void run() {
     for (;;) {
       std::vector<std::unique_ptr<Transfer>> batch;
+      std::vector<std::shared_ptr<Stream::State>> controls;
       {
         std::lock_guard lock(m_);
         batch.swap(incoming_);
+        controls.swap(controls_);
       }
       for (auto& t : batch) {
         Transfer* raw = t.release();
+        if (raw->stream) raw->stream->transfer = raw;
         if (curl_multi_add_handle(multi_, raw->easy) != CURLM_OK) finish(raw, CURLE_FAILED_INIT);
+      }
+      for (auto& s : controls) {
+        Transfer* t = s->transfer;
+        if (!t) continue;  // already finished
+        if (s->aborted.load()) {
+          curl_multi_remove_handle(multi_, t->easy);
+          finish(t, CURLE_ABORTED_BY_CALLBACK);
+          continue;
+        }
+        {
+          std::lock_guard lock(s->m);
+          s->paused = false;
+          s->resuming = false;
+        }
+        // May deliver the held bytes at once, and pause again.
+        curl_easy_pause(t->easy, CURLPAUSE_CONT);
       }
       int running = 0;
       curl_multi_perform(multi_, &running);
@@ -296,6 +425,23 @@ class Client {
 
   static void finish(Transfer* raw, CURLcode code) {
     std::unique_ptr<Transfer> t(raw);
+    if (t->stream) {
+      auto& s = *t->stream;
+      s.transfer = nullptr;
+      long status = 0;
+      curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+      std::lock_guard lock(s.m);
+      if (code == CURLE_OK && !s.has_head) {
+        s.head = Head{static_cast<int>(status), delivered_length(t->response.headers)};
+        s.has_head = true;
+      }
+      s.finished = true;
+      s.outcome = code == CURLE_OK ? Stream::Wait::end
+                  : code == CURLE_PARTIAL_FILE ? Stream::Wait::incomplete
+                                               : Stream::Wait::failed;
+      s.cv.notify_all();
+      return;
+    }
     if (code != CURLE_OK) {
       deliver(std::move(t->done), t->completion, TransportError{t->error[0] ? t->error : curl_easy_strerror(code)});
       return;
@@ -306,12 +452,16 @@ class Client {
     deliver(std::move(t->done), t->completion, std::move(t->response));
   }
 
+  Settings settings_;
   std::string pem_;
   curl_blob ca_{};
   CURLM* multi_ = nullptr;
   std::mutex m_;
   std::vector<std::unique_ptr<Transfer>> incoming_;
+  std::vector<std::shared_ptr<Stream::State>> controls_;
 };
+
+namespace {
 
 // "host:port:addr,[v6addr],..." for CURLOPT_RESOLVE, in the order to try.
 std::string resolve_entry(const std::string& host, long port, const std::vector<Address>& addresses) {
@@ -330,9 +480,13 @@ bool is_ip_literal(const std::string& host) {
   return Address::parse(host).has_value();
 }
 
-// The one client, built on first use; never released.
+// The clients, each built on first use; never released.
 Client& api() {
-  static Client* client = new Client;
+  static Client* client = new Client(kServiceSettings);
+  return *client;
+}
+Client& offline() {
+  static Client* client = new Client(kOfflineSettings);
   return *client;
 }
 
@@ -427,6 +581,89 @@ Result send_and_wait(Request request) {
   if (auto r = answer.recv_for(std::chrono::duration_cast<std::chrono::milliseconds>(bound))) return std::move(*r);
   answer.close();
   return TransportError{"the request timed out"};
+}
+
+bool is_sendable_web_url(const std::string& url) {
+  CURLU* u = curl_url();
+  if (!u) base::fatal("http client");
+  char* scheme = nullptr;
+  char* host = nullptr;
+  bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && *host &&
+            (std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
+  curl_free(scheme);
+  curl_free(host);
+  curl_url_cleanup(u);
+  return ok;
+}
+
+Stream::Stream(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+Stream::~Stream() { abort(); }
+
+void Stream::abort() {
+  if (state_->aborted.exchange(true)) return;
+  bool live = false;
+  {
+    std::lock_guard lock(state_->m);
+    live = !state_->finished;
+  }
+  if (live && state_->client) state_->client->control(state_);
+}
+
+Stream::Wait Stream::wait_head(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(state_->m);
+  state_->cv.wait_for(lock, timeout, [&] { return state_->has_head || state_->finished; });
+  if (state_->has_head) {
+    head_ = state_->head;
+    return Wait::ready;
+  }
+  return state_->finished ? Wait::failed : Wait::pending;
+}
+
+Stream::Wait Stream::next(std::chrono::milliseconds timeout, std::string& chunk) {
+  std::unique_lock lock(state_->m);
+  state_->cv.wait_for(lock, timeout, [&] { return !state_->queue.empty() || state_->finished; });
+  if (state_->queue.empty()) {
+    if (!state_->finished) return Wait::pending;
+    return state_->aborted.load() ? Wait::failed : state_->outcome;
+  }
+  chunk = std::move(state_->queue.front());
+  state_->queue.pop_front();
+  state_->queued -= chunk.size();
+  // A paused transfer resumes once half the queue has drained.
+  if (state_->paused && !state_->resuming && state_->queued <= kQueueLimit / 2 && state_->client) {
+    state_->resuming = true;
+    lock.unlock();
+    state_->client->control(state_);
+  }
+  return Wait::ready;
+}
+
+std::unique_ptr<Stream> open_stream(Request request) {
+  Client& client = offline();
+  auto state = std::make_shared<Stream::State>();
+  auto t = std::make_unique<Transfer>();
+  request.method = "GET";
+  request.body.clear();
+  request.remember_peer = false;
+  t->deadline = Clock::now() + request.timeout;
+  t->request = std::move(request);
+  t->stream = state;
+  std::string host;
+  long port = 0;
+  bool https = false;
+  if (client.prepare(*t, host, port, https)) {
+    std::lock_guard lock(state->m);
+    state->finished = true;
+    state->outcome = Stream::Wait::failed;
+    return std::make_unique<Stream>(state);
+  }
+  state->client = &client;
+  // The system resolver, run by libcurl off the client's thread.
+  client.submit(std::move(t));
+  return std::make_unique<Stream>(state);
 }
 
 }  // namespace net

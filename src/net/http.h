@@ -10,7 +10,9 @@
 // proxies from the usual environment variables and keeps no cookies. Host names are looked up with
 // the remembered preferred address first (net/preferred.h).
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -29,6 +31,8 @@ struct Request {
   // Record the answering peer as the preferred address as soon as the status line and headers
   // arrive, before the body is read (account and proxied requests).
   bool remember_peer = false;
+  // The request and every redirect stay on https (downloads of pictures).
+  bool https_only = false;
   // Whether a redirect to another origin may be followed (never with a body). Account requests say no.
   bool follow_cross_origin = true;
 };
@@ -52,5 +56,60 @@ void send(Request request, std::function<void(Result)> done);
 // Sends and waits, at most the request's time-out and a short hand-over; only from a worker thread
 // of the run time. Any failure, the time-out included, is a TransportError.
 Result send_and_wait(Request request);
+
+// The offline client: downloads from addresses the page names, read as they arrive.
+//
+// A second process-wide client, built on first use, separate from the service client: 10 s to
+// connect, no overall time-out unless the request sets one, the system resolver (no preferred
+// address, nothing remembered), at most 10 redirects to http or https only, "accept: */*" and
+// "accept-encoding: gzip,br", and no credentials of any kind. The same compiled-in roots and
+// environment proxies as the service client.
+
+// The answer's head: the status and the body's length as the client will deliver it; 0 when the
+// answer gives none or the client decodes a gzip or brotli body (its decoded length is unknown).
+struct Head {
+  int status = 0;
+  std::uint64_t length = 0;
+};
+
+// One download in flight. The body arrives in chunks that wait in a bounded queue; when the reader
+// lags the transfer pauses until the queue drains, so memory stays bounded whatever the body's size.
+// Only the thread that opened it reads from it. Destroying it aborts the transfer.
+class Stream {
+ public:
+  enum class Wait {
+    ready,       // the head, or a chunk, is here
+    pending,     // the time ran out first
+    end,         // the body is complete
+    failed,      // no answer, or the transfer broke
+    incomplete,  // the connection ended before the body's announced length
+  };
+
+  struct State;
+  explicit Stream(std::shared_ptr<State> state);
+  ~Stream();
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  // Waits at most `timeout` for the head: ready (then `head()` holds it), pending or failed.
+  Wait wait_head(std::chrono::milliseconds timeout);
+  const Head& head() const { return head_; }
+  // Waits at most `timeout` for the next chunk of the body: ready with the bytes in `chunk`,
+  // pending, end, failed or incomplete. Chunks that arrived before an end or failure come first.
+  Wait next(std::chrono::milliseconds timeout, std::string& chunk);
+  // Ends the transfer now; later waits answer failed.
+  void abort();
+
+ private:
+  std::shared_ptr<State> state_;
+  Head head_;
+};
+
+// Whether libcurl's parser takes `url` as an absolute http or https URL the clients can send to.
+bool is_sendable_web_url(const std::string& url);
+
+// Starts a GET of `request.url` through the offline client (method and body are ignored). A URL
+// the client cannot send to fails at the first wait.
+std::unique_ptr<Stream> open_stream(Request request);
 
 }  // namespace net

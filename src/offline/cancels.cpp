@@ -25,9 +25,10 @@ CancelFlag register_download(const std::string& track_id) {
   return flag;
 }
 
-void unregister_download(const std::string& track_id) {
+void unregister_download(const std::string& track_id, const CancelFlag& own) {
   std::lock_guard lock(cancels().m);
-  cancels().flags.erase(track_id);
+  auto it = cancels().flags.find(track_id);
+  if (it != cancels().flags.end() && it->second == own) cancels().flags.erase(it);
 }
 
 void offline_cancel(const std::string& track_id) {

@@ -10,6 +10,7 @@
 #include "base/paths.h"
 #include "base/runtime.h"
 #include "config/app_config.h"
+#include "shell/file_stream.h"
 #include "shell/host.h"
 #include "shell/icon.h"
 #include "shell/scheme.h"
@@ -61,8 +62,9 @@ rt::MainRef<WebKitURISchemeRequest> hold(WebKitURISchemeRequest* request) {
 
 void finish(WebKitURISchemeRequest* request, SchemeResponse r) {
   GBytes* bytes = g_bytes_new(r.body.data(), r.body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(r.body.size()));
+  GInputStream* stream = r.file ? file_range_stream_new(r.file) : g_memory_input_stream_new_from_bytes(bytes);
+  const auto length = r.file ? static_cast<gint64>(r.file->length) : static_cast<gint64>(r.body.size());
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), nullptr);
   if (!r.content_type.empty()) webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -189,8 +191,15 @@ void serve_embedded(SchemeRequest request, Responder respond) {
 class GtkHost final : public Host {
  public:
   bool emit(std::string_view event, const nlohmann::json& payload) override {
+    return emit_text(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+  bool emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) override {
+    return emit_text(event, payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  }
+
+  bool emit_text(std::string_view event, std::string payload_text) {
     if (!state().app) return false;
-    rt::post_main([event = std::string(event), text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)] {
+    rt::post_main([event = std::string(event), text = std::move(payload_text)] {
       WebKitWebView* view = state().view;
       if (!view) return;
       GVariantDict args;

@@ -153,11 +153,8 @@ SchemeResponse serve(const SchemeRequest& request) {
   }
   r.content_type = content_type(*path, head);
   std::uint64_t length = size == 0 ? 0 : last - first + 1;
-  if (!read_at(fd, first, length, r.body)) {
-    close(fd);
-    return text_response(500, "the file could not be read");
-  }
-  close(fd);
+  // The body is read from the file as the web view takes it, never whole into memory.
+  r.file = std::make_shared<FileBody>(fd, first, length);
   if (partial) {
     r.status = 206;
     r.headers.emplace_back("Content-Range",

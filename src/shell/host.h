@@ -28,6 +28,10 @@ class Host {
   // Sends an event with a JSON payload to every page listener. False when it cannot be sent
   // (no window, or the main loop is gone). Safe from any thread.
   virtual bool emit(std::string_view event, const nlohmann::json& payload) = 0;
+  // The same for a payload whose keys must reach the page in their written order.
+  virtual bool emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) {
+    return emit(event, nlohmann::json::parse(payload.dump()));
+  }
 
   // Shows, un-minimises and focuses the main window, in that order. Safe from any thread.
   virtual void focus_main() = 0;

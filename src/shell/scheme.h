@@ -1,6 +1,8 @@
 #pragma once
 // Custom URL schemes of the web view with full responses, answered from any thread.
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,11 +18,24 @@ struct SchemeRequest {
   std::string body;
 };
 
+// A byte range of an open file, sent as a response body read on demand (never whole into memory).
+// Owns the descriptor.
+struct FileBody {
+  int fd = -1;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+  FileBody(int fd, std::uint64_t offset, std::uint64_t length) : fd(fd), offset(offset), length(length) {}
+  ~FileBody();
+  FileBody(const FileBody&) = delete;
+  FileBody& operator=(const FileBody&) = delete;
+};
+
 struct SchemeResponse {
   int status = 200;
   std::string content_type;  // empty: none set
   Headers headers;
   std::string body;
+  std::shared_ptr<FileBody> file;  // when set, the body instead of `body`
 };
 
 // Sends the one answer to a request. Callable from any thread; later calls are ignored.

@@ -1,9 +1,11 @@
 // The service's HTTP(S) front: request ids, CORS, body reading, failure injection, routing, answers.
 import { randomUUID } from 'node:crypto';
 import type { IncomingMessage, ServerResponse } from 'node:http';
+import { brotliCompressSync, gzipSync } from 'node:zlib';
 import { Ctx, RawReply, Reply } from './context.ts';
 import { ApiError, errorBody } from './errors.ts';
 import type { FaultRule, Faults } from './faults.ts';
+import { gradientPng } from './media.ts';
 import type { Router } from './router.ts';
 import type { World } from './world.ts';
 
@@ -107,12 +109,21 @@ async function handle(deps: AppDeps, req: IncomingMessage, res: ServerResponse):
     return;
   }
 
-  const rule = deps.faults.take(method, path);
+  // A redirect chain carries the redirects still to come in its own address.
+  const left = url.searchParams.get('fault-redirects-left');
+  const rule = left === null ? deps.faults.take(method, path) : undefined;
+  const redirectsLeft = left !== null ? Number(left) : rule?.mode === 'redirect' ? rule.count : 0;
+  if (redirectsLeft > 0) {
+    const next = new URL(url.toString());
+    next.searchParams.set('fault-redirects-left', String(redirectsLeft - 1));
+    send(res, method, 302, { location: next.pathname + next.search }, Buffer.alloc(0));
+    return;
+  }
   if (rule?.mode === 'delay') {
     // Answer normally, only later.
     await new Promise((resolve) => setTimeout(resolve, rule.delayMs));
     if (res.destroyed) return;
-  } else if (rule && rule.mode !== 'slow-body') {
+  } else if (rule && rule.mode !== 'slow-body' && rule.mode !== 'redirect') {
     applyFault(rule, req, res);
     return;
   }
@@ -187,9 +198,43 @@ function applyFault(rule: FaultRule, req: IncomingMessage, res: ServerResponse):
       send(res, req.method ?? 'GET', rule.status, headers, body);
       return;
     }
+    case 'bytes': {
+      let body: Buffer = rule.picture ? paddedPng(rule.size) : generatedBytes(rule.size);
+      const headers: Record<string, string> = { 'content-type': rule.picture ? 'image/png' : 'application/octet-stream', ...rule.headers };
+      if (rule.coding === 'gzip') body = gzipSync(body);
+      if (rule.coding === 'br') body = brotliCompressSync(body);
+      if (rule.coding) headers['content-encoding'] = rule.coding;
+      if (rule.length === 'correct') headers['content-length'] = String(body.length);
+      if (rule.length === 'wrong') headers['content-length'] = String(body.length + 1);
+      res.writeHead(rule.status, headers);
+      if (req.method === 'HEAD') {
+        res.end();
+        return;
+      }
+      if (rule.length === 'wrong') {
+        // The promised last byte never comes: the connection ends early.
+        res.write(body, () => setTimeout(() => req.socket.destroy(), 20));
+        return;
+      }
+      res.end(body);
+      return;
+    }
     default:
       return;
   }
+}
+
+/** N bytes, byte i being i % 251. */
+function generatedBytes(n: number): Buffer {
+  const b = Buffer.alloc(n);
+  for (let i = 0; i < n; i++) b[i] = i % 251;
+  return b;
+}
+
+/** A small PNG picture padded after its end to exactly `n` bytes (pictures decode as the picture). */
+function paddedPng(n: number): Buffer {
+  const png = gradientPng('artwork', 16);
+  return n <= png.length ? png.subarray(0, n) : Buffer.concat([png, Buffer.alloc(n - png.length)]);
 }
 
 function sendJson(

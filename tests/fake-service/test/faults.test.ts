@@ -70,6 +70,51 @@ describe('failure injection', () => {
     assert.ok(Date.now() - started >= 300, 'body should take several pauses');
   });
 
+  it('answers download bodies of a chosen size, coding and length', async () => {
+    const cases = [
+      { rule: { size: 1000 }, status: 200, length: '1000', bytes: 1000 },
+      { rule: { size: 10, status: 403 }, status: 403, length: '10', bytes: 10 },
+      { rule: { size: 500, length: 'missing' }, status: 200, length: null, bytes: 500 },
+      { rule: { size: 300000, coding: 'gzip' }, status: 200, encoding: 'gzip', bytes: 300000 },
+      { rule: { size: 300000, coding: 'br' }, status: 200, encoding: 'br', bytes: 300000 },
+    ] as const;
+    for (const c of cases) {
+      await fake.ctl('/fail', { path: '^/offline/song$', mode: 'bytes', times: 1, ...c.rule });
+      const r = await fetch(`${fake.base}/offline/song`);
+      assert.equal(r.status, c.status);
+      if ('length' in c) assert.equal(r.headers.get('content-length'), c.length);
+      if ('encoding' in c) assert.equal(r.headers.get('content-encoding'), c.encoding);
+      const body = Buffer.from(await r.arrayBuffer());
+      assert.equal(body.length, c.bytes);
+      assert.equal(body[c.bytes - 1], (c.bytes - 1) % 251);
+    }
+    // A wrong length: the body ends before the promised byte.
+    await fake.ctl('/fail', { path: '^/offline/short$', mode: 'bytes', size: 100, length: 'wrong', times: 1 });
+    await assert.rejects(async () => {
+      const r = await fetch(`${fake.base}/offline/short`);
+      await r.arrayBuffer();
+    });
+    // A picture of an exact size that still decodes as a PNG.
+    await fake.ctl('/fail', { path: '^/offline/art$', mode: 'bytes', size: 5000, picture: true, times: 1 });
+    const art = await fetch(`${fake.base}/offline/art`);
+    assert.equal(art.headers.get('content-type'), 'image/png');
+    const png = Buffer.from(await art.arrayBuffer());
+    assert.equal(png.length, 5000);
+    assert.deepEqual([...png.subarray(1, 4)], [0x50, 0x4e, 0x47]);
+  });
+
+  it('answers a chain of redirects before the request itself', async () => {
+    await fake.ctl('/fail', { path: '^/api/v1/health$', mode: 'redirect', count: 3, times: 1 });
+    let url = `${fake.base}/api/v1/health`;
+    for (let i = 0; i < 3; i++) {
+      const r = await fetch(url, { redirect: 'manual' });
+      assert.equal(r.status, 302);
+      url = new URL(r.headers.get('location')!, fake.base).toString();
+    }
+    const end = await fetch(url, { redirect: 'manual' });
+    assert.equal(end.status, 200);
+  });
+
   it('refuses a bad rule', async () => {
     const res = await fetch(`${fake.control}/fail`, { method: 'POST', body: JSON.stringify({ path: '(', mode: 'stall' }) });
     assert.equal(res.status, 400);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <map>
 
 #include "webkit/prepare.h"
@@ -51,6 +54,49 @@ TEST(WebkitPrepare, WritesTheEngineEnvironmentExactlyWhenItShould) {
   for (const auto& c : cases) {
     EXPECT_EQ(webkit::plan_environment(lookup(c.env), [&] { return c.nvidia; }), c.expected) << c.name;
   }
+}
+
+TEST(WebkitPrepare, MediaSourceKeepsWhatTheUserSet) {
+  const std::filesystem::path dir = "/opt/q/lib/quorvane-desktop/gstreamer-1.0";
+  struct MediaCase {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::optional<std::filesystem::path> plugin_dir;
+    webkit::Assignments expected;
+  } cases[] = {
+      {"nothing set", {}, dir, {{"GST_PLUGIN_PATH", dir.string()}, {"WEBKIT_GST_ALLOWED_URI_PROTOCOLS", "asset"}}},
+      {"user's plug-in path comes after ours",
+       {{"GST_PLUGIN_PATH", "/mine"}, {"WEBKIT_GST_ALLOWED_URI_PROTOCOLS", "http,rtsp"}},
+       dir,
+       {{"GST_PLUGIN_PATH", dir.string() + ":/mine"}, {"WEBKIT_GST_ALLOWED_URI_PROTOCOLS", "http,rtsp,asset"}}},
+      {"asset already allowed", {{"WEBKIT_GST_ALLOWED_URI_PROTOCOLS", "rtsp,asset"}}, dir,
+       {{"GST_PLUGIN_PATH", dir.string()}}},
+      {"a longer name is another protocol", {{"WEBKIT_GST_ALLOWED_URI_PROTOCOLS", "assets"}}, dir,
+       {{"GST_PLUGIN_PATH", dir.string()}, {"WEBKIT_GST_ALLOWED_URI_PROTOCOLS", "assets,asset"}}},
+      {"no plug-in found", {{"GST_PLUGIN_PATH", "/mine"}}, std::nullopt, {{"WEBKIT_GST_ALLOWED_URI_PROTOCOLS", "asset"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(webkit::plan_media_source(lookup(c.env), c.plugin_dir), c.expected) << c.name;
+}
+
+TEST(WebkitPrepare, MediaPluginIsFoundBesideTheExecutableOnly) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("prepare-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "lib/quorvane-desktop/gstreamer-1.0");
+  fs::create_directories(root / "bin/gstreamer-1.0");
+  const fs::path exe = root / "bin/quorvane-desktop";
+  EXPECT_EQ(webkit::find_media_plugin_dir(exe), std::nullopt) << "no plug-in file";
+  std::ofstream(root / "bin/gstreamer-1.0" / webkit::kMediaPluginFile) << "x";
+  EXPECT_EQ(webkit::find_media_plugin_dir(exe), root / "bin/gstreamer-1.0");
+  std::ofstream(root / "lib/quorvane-desktop/gstreamer-1.0" / webkit::kMediaPluginFile) << "x";
+  EXPECT_EQ(webkit::find_media_plugin_dir(exe), root / "lib/quorvane-desktop/gstreamer-1.0") << "installed first";
+  fs::permissions(root / "lib/quorvane-desktop/gstreamer-1.0", fs::perms::others_write, fs::perm_options::add);
+  EXPECT_EQ(webkit::find_media_plugin_dir(exe), root / "bin/gstreamer-1.0") << "a folder anyone may write to is skipped";
+  fs::permissions(root / "bin/gstreamer-1.0" / webkit::kMediaPluginFile, fs::perms::others_write, fs::perm_options::add);
+  EXPECT_EQ(webkit::find_media_plugin_dir(exe), std::nullopt) << "so is a plug-in anyone may write to";
+  EXPECT_EQ(webkit::find_media_plugin_dir("quorvane-desktop"), std::nullopt) << "never relative to the working directory";
+  fs::remove_all(root);
 }
 
 TEST(LocalDataDir, FollowsTheBaseDirectoryRules) {

@@ -15,6 +15,7 @@
 
 #include "base/runtime.h"
 #include "net/child.h"
+#include "net/test_ca.h"
 #include "net/http.h"
 #include "net/preferred.h"
 #include "net/resolver.h"
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
 using testing_support::Child;
+using testing_support::make_ca;
 
 const std::string kText = [] {
   std::string s;
@@ -32,28 +34,11 @@ const std::string kText = [] {
   return s;
 }();
 
-int run(const std::string& command) { return std::system(command.c_str()); }
-
 std::string read(const fs::path& p) {
   std::ifstream in(p);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// A certificate authority and a server certificate for 127.0.0.1 signed by it.
-void make_ca(const fs::path& dir, const std::string& name) {
-  const std::string d = dir.string() + "/" + name;
-  const std::string ec = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-  std::ofstream(d + "-ext.cnf") << "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
-                                   "extendedKeyUsage=serverAuth\n";
-  ASSERT_EQ(run("openssl req -x509 " + ec + " -keyout " + d + "-ca.key -out " + d + "-ca.pem -days 3650 -subj '/CN=" +
-                name + " test CA' -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign 2>/dev/null"),
-            0);
-  ASSERT_EQ(run("openssl req " + ec + " -keyout " + d + "-server.key -out " + d + "-server.csr -subj /CN=localhost 2>/dev/null"), 0);
-  ASSERT_EQ(run("openssl x509 -req -in " + d + "-server.csr -CA " + d + "-ca.pem -CAkey " + d + "-ca.key -CAcreateserial -out " +
-                d + "-server.pem -days 3650 -extfile " + d + "-ext.cnf 2>/dev/null"),
-            0);
 }
 
 int port_of(Child& server) {

@@ -3,6 +3,7 @@
 #include "shell/asset.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -18,6 +19,14 @@ std::string header(const SchemeResponse& r, const std::string& name) {
     if (k == name) return v;
   }
   return "<none>";
+}
+
+// The body as the web view reads it: from the answer's file range, or its text.
+std::string body_of(const SchemeResponse& r) {
+  if (!r.file) return r.body;
+  std::string out(r.file->length, '\0');
+  EXPECT_EQ(pread(r.file->fd, out.data(), out.size(), static_cast<off_t>(r.file->offset)), static_cast<ssize_t>(out.size()));
+  return out;
 }
 
 std::string url_of(const fs::path& p) {
@@ -97,10 +106,11 @@ TEST_F(Asset, ServesFilesDirectlyInsideTheScopeOnly) {
     auto r = get(c.url);
     EXPECT_EQ(r.status, c.status);
     if (c.status == 200) {
-      EXPECT_EQ(r.body, content_);
+      EXPECT_EQ(body_of(r), content_);
+      EXPECT_TRUE(r.file) << "read from the file as it is taken";
       EXPECT_EQ(header(r, "Accept-Ranges"), "bytes");
     } else {
-      EXPECT_EQ(r.body.find("secret"), std::string::npos);
+      EXPECT_EQ(body_of(r).find("secret"), std::string::npos);
     }
     EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), c.status == 200 ? "shell://localhost" : "<none>");
   }
@@ -132,7 +142,7 @@ TEST_F(Asset, AnswersByteRangesWith206) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(header(r, "Content-Range"), c.content_range);
     if (c.status != 416) {
-      EXPECT_EQ(r.body, content_.substr(c.first, c.length));
+      EXPECT_EQ(body_of(r), content_.substr(c.first, c.length));
     }
   }
 }

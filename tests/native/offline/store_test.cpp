@@ -9,6 +9,7 @@
 
 #include "offline/cancels.h"
 #include "assets/scope.h"
+#include "offline/download.h"
 
 namespace {
 
@@ -143,12 +144,90 @@ TEST(Cancels, SetTheFlagOfTheLatestDownloadOfATrack) {
   offline::offline_cancel("t");
   EXPECT_FALSE(first->load());
   EXPECT_TRUE(second->load());
-  offline::unregister_download("t");
+  offline::unregister_download("t", second);
   auto third = offline::register_download("t");
   EXPECT_FALSE(third->load());
-  offline::unregister_download("t");
+  // An older download that ends leaves the newer one's flag in place.
+  offline::unregister_download("t", first);
   offline::offline_cancel("t");
-  EXPECT_FALSE(third->load());
+  EXPECT_TRUE(third->load());
+  offline::unregister_download("t", third);
+  auto fourth = offline::register_download("t");
+  offline::unregister_download("t", fourth);
+  offline::offline_cancel("t");
+  EXPECT_FALSE(fourth->load());
+}
+
+}  // namespace
+
+namespace {
+
+// Listing, verification and removal over one fixture directory.
+TEST_F(TempRoot, ListVerifyAndRemoveStoredFiles) {
+  auto env = env_of({{"XDG_DATA_HOME", (root_ / "data").string()}});
+  const fs::path dir = root_ / "data/in.quorvane.desktop/offline";
+
+  // No directory yet: nothing listed, nothing verified, removal is a no-op, and nothing is created.
+  EXPECT_TRUE(offline::offline_files(env).empty());
+  EXPECT_FALSE(offline::offline_verify("a.audio", 0, env));
+  EXPECT_EQ(offline::offline_remove("a.audio", env), std::nullopt);
+  EXPECT_FALSE(fs::exists(dir));
+
+  fs::create_directories(dir / "sub");
+  std::ofstream(dir / "a.audio") << "12345";
+  std::ofstream(dir / "empty.art");
+  std::ofstream(dir / ".audio") << "x";
+  std::ofstream(dir / "b.audio.part") << "partial";
+  std::ofstream(root_ / "outside") << "12345";
+  fs::create_symlink(dir / "a.audio", dir / "link.audio");
+  fs::create_symlink(root_ / "outside", dir / "away.audio");
+  fs::create_symlink(dir / "missing", dir / "dangling.audio");
+  const std::string long_name = std::string(197, 'x') + ".art";  // 201 bytes
+  std::ofstream(dir / long_name) << "x";
+  const std::string not_utf8 = "bad\xff\xfe.audio";
+  std::ofstream(dir / not_utf8) << "x";
+
+  auto listed = offline::offline_files(env);
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::string> expected = {".audio", "a.audio", "away.audio", "b.audio.part", "dangling.audio",
+                                       "empty.art", "link.audio", "sub", long_name};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected) << "everything but the name that is not UTF-8";
+
+  struct Verify {
+    std::string name;
+    std::uint64_t bytes;
+    bool expected;
+  } verify[] = {
+      {"a.audio", 5, true},       {"a.audio", 4, false},     {"a.audio", 6, false},
+      {"empty.art", 0, true},     {"sub", 0, false},         {"link.audio", 5, true},
+      {"away.audio", 5, true},    {"dangling.audio", 0, false}, {".audio", 1, false},
+      {long_name, 1, false},      {"missing.audio", 0, false}, {"../outside", 5, false},
+      {"", 0, false},             {"b.audio.part", 7, true},
+  };
+  for (const auto& v : verify) EXPECT_EQ(offline::offline_verify(v.name, v.bytes, env), v.expected) << v.name;
+
+  const auto not_song = offline::Failure::make(offline::kUnavailable, "Not a downloaded song.");
+  const auto not_deleted = offline::Failure::make(offline::kUnavailable, "The file could not be deleted.");
+  struct Remove {
+    std::string name;
+    std::optional<offline::Failure> answer;
+  } removals[] = {
+      {".audio", not_song},      {long_name, not_song},   {"../outside", not_song}, {"", not_song},
+      {"sub", not_deleted},      {"link.audio", std::nullopt}, {"a.audio", std::nullopt},
+      {"a.audio", std::nullopt}, {"never.audio", std::nullopt},
+  };
+  for (const auto& r : removals) EXPECT_EQ(offline::offline_remove(r.name, env), r.answer) << r.name;
+  EXPECT_TRUE(fs::is_directory(dir / "sub"));
+  EXPECT_TRUE(fs::exists(dir / ".audio"));
+  EXPECT_TRUE(fs::exists(root_ / "outside"));
+  EXPECT_FALSE(fs::exists(dir / "a.audio"));
+
+  // Without a data directory: empty, false, and the unavailable folder's failure.
+  auto none = env_of({});
+  EXPECT_TRUE(offline::offline_files(none).empty());
+  EXPECT_FALSE(offline::offline_verify("a.audio", 5, none));
+  EXPECT_EQ(offline::offline_remove("a.audio", none)->message, "The app's data folder is unavailable.");
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// Stored songs play in the real web view from their asset addresses, through the program's own media
+// source: with no service running, with a known duration, seeking, and feeding Web Audio real samples;
+// addresses outside the asset scope, and links that lead out of it, do not play.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "e2e_support/e2e.h"
+
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A WAV file: `seconds` of a 440 Hz tone, 8 kHz mono 16-bit, at about a quarter of full scale.
+void write_tone(const fs::path& file, int seconds) {
+  const std::uint32_t rate = 8000, samples = rate * seconds, data = samples * 2;
+  std::string wav = "RIFF";
+  auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) wav += static_cast<char>(v >> (8 * i)); };
+  auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) wav += static_cast<char>(v >> (8 * i)); };
+  u32(36 + data);
+  wav += "WAVEfmt ";
+  u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
+  wav += "data";
+  u32(data);
+  for (std::uint32_t i = 0; i < samples; ++i) u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate))));
+  std::ofstream(file, std::ios::binary) << wav;
+}
+
+// Loads `path` into a new audio element (as the player makes them: crossOrigin "anonymous") kept as
+// window[name]; the duration, or "error".
+std::string load(const std::string& name, const fs::path& path) {
+  return "new Promise(r => { const a = new Audio(); window." + name + " = a; a.crossOrigin = 'anonymous'; "
+         "a.preload = 'auto'; a.onloadedmetadata = () => r(a.duration); a.onerror = () => r('error'); "
+         "a.src = __SHELL_INTERNALS__.convertFileSrc(" + json(path.string()).dump() + "); })";
+}
+
+TEST(OfflinePlayback, AStoredSongPlaysSeeksAndFeedsWebAudio) {
+  // No fake service: the service is unreachable and nothing listens on its port.
+  e2e::App app;
+  const fs::path offline = app.data_dir() / "offline";
+  write_tone(offline / "song.audio", 6);
+
+  EXPECT_NEAR(app.value(load("a", offline / "song.audio")).get<double>(), 6.0, 0.1);
+  EXPECT_EQ(app.value("new Promise(r => { a.onseeked = () => r(a.currentTime); a.currentTime = 4; })"), 4);
+  EXPECT_EQ(app.value("a.seekable.length > 0 && a.seekable.end(0) > 5.9"), true);
+
+  // Played through an analyser: the tone's samples arrive, not silence.
+  auto peak = app.value(
+      "(async () => {"
+      "  const ctx = new AudioContext(); await ctx.resume();"
+      "  const an = ctx.createAnalyser(); ctx.createMediaElementSource(a).connect(an); an.connect(ctx.destination);"
+      "  a.currentTime = 0; await a.play();"
+      "  const buf = new Float32Array(an.fftSize); let peak = 0;"
+      "  for (let i = 0; i < 50 && peak < 0.1; i++) {"
+      "    await new Promise(r => setTimeout(r, 100)); an.getFloatTimeDomainData(buf);"
+      "    for (const v of buf) peak = Math.max(peak, Math.abs(v));"
+      "  }"
+      "  return peak; })()",
+      30s);
+  EXPECT_GT(peak.get<double>(), 0.1) << "the analyser heard silence";
+  EXPECT_EQ(app.value("a.paused === false && a.currentTime > 0"), true);
+}
+
+TEST(OfflinePlayback, NothingOutsideTheScopePlays) {
+  e2e::App app;
+  const fs::path offline = app.data_dir() / "offline";
+  write_tone(app.data_dir() / "outside.audio", 2);
+  fs::create_directories(offline / "sub");
+  write_tone(offline / "sub/inner.audio", 2);
+  fs::create_symlink(app.data_dir() / "outside.audio", offline / "escape.audio");
+  write_tone(offline / "inside.audio", 2);
+
+  EXPECT_EQ(app.value(load("out", app.data_dir() / "outside.audio")), "error");
+  EXPECT_EQ(app.value(load("link", offline / "escape.audio")), "error");
+  EXPECT_EQ(app.value(load("sub", offline / "sub/inner.audio")), "error");
+  EXPECT_EQ(app.value(load("dots", offline.string() + "/sub/../../outside.audio")), "error");
+  EXPECT_EQ(app.value(load("missing", offline / "missing.audio")), "error");
+  // The same session plays what is inside.
+  EXPECT_NEAR(app.value(load("in", offline / "inside.audio")).get<double>(), 2.0, 0.1);
+}
+
+}  // namespace
