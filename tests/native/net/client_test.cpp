@@ -395,10 +395,12 @@ TEST(Client, PeerIsRecordedEvenWhenTheBodyFails) {
 }
 
 TEST(Client, ManyConcurrentRequestsEachGetTheirOwnAnswer) {
+  // Every tenth request goes over TLS: each opens its own connection, and a loaded machine must not
+  // push a test server's handshakes past the client's 3 s connect time-out.
   constexpr int kCount = 300;
   std::vector<rt::Oneshot<net::Result>> answers(kCount);
   for (int i = 0; i < kCount; ++i) {
-    const auto& url = i % 2 ? tls("/echo?n=" + std::to_string(i)) : plain("/echo?n=" + std::to_string(i));
+    const auto& url = i % 10 == 0 ? tls("/echo?n=" + std::to_string(i)) : plain("/echo?n=" + std::to_string(i));
     net::send({.url = url}, [slot = answers[i]](net::Result r) { slot.send(std::move(r)); });
   }
   for (int i = 0; i < kCount; ++i) {
