@@ -138,18 +138,18 @@ constexpr EdgeSpec kEdges[] = {
 
 constexpr const char* kEdgesKey = "quorvane-resize-edges";
 
-void on_edge_realize(GtkWidget* box, gpointer spec) {
+void on_edge_realize(GtkWidget* box, gpointer data) {
   GdkWindow* gdk = gtk_widget_get_window(box);
   if (!gdk) return;
-  GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(box), static_cast<const EdgeSpec*>(spec)->cursor);
+  GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(box), static_cast<const EdgeSpec*>(data)->cursor);
   gdk_window_set_cursor(gdk, cursor);
   if (cursor) g_object_unref(cursor);
 }
 
-gboolean on_edge_press(GtkWidget* box, GdkEventButton* event, gpointer spec) {
+gboolean on_edge_press(GtkWidget* box, GdkEventButton* event, gpointer data) {
   if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY) return FALSE;
   auto* window = GTK_WINDOW(gtk_widget_get_toplevel(box));
-  gtk_window_begin_resize_drag(window, static_cast<const EdgeSpec*>(spec)->edge, static_cast<gint>(event->button),
+  gtk_window_begin_resize_drag(window, static_cast<const EdgeSpec*>(data)->edge, static_cast<gint>(event->button),
                                static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time);
   return TRUE;
 }
@@ -187,15 +187,15 @@ GtkWidget* with_resize_edges(GtkWindow* window, GtkWidget* content) {
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), content);
   auto* boxes = new std::vector<GtkWidget*>;
-  for (const auto& spec : kEdges) {
+  for (const auto& edge : kEdges) {
     GtkWidget* box = gtk_event_box_new();
     gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
-    gtk_widget_set_halign(box, spec.halign);
-    gtk_widget_set_valign(box, spec.valign);
-    gtk_widget_set_size_request(box, spec.width, spec.height);
+    gtk_widget_set_halign(box, edge.halign);
+    gtk_widget_set_valign(box, edge.valign);
+    gtk_widget_set_size_request(box, edge.width, edge.height);
     gtk_widget_add_events(box, GDK_BUTTON_PRESS_MASK);
-    g_signal_connect(box, "realize", G_CALLBACK(on_edge_realize), const_cast<EdgeSpec*>(&spec));
-    g_signal_connect(box, "button-press-event", G_CALLBACK(on_edge_press), const_cast<EdgeSpec*>(&spec));
+    g_signal_connect(box, "realize", G_CALLBACK(on_edge_realize), const_cast<EdgeSpec*>(&edge));
+    g_signal_connect(box, "button-press-event", G_CALLBACK(on_edge_press), const_cast<EdgeSpec*>(&edge));
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), box);
     gtk_widget_show(box);
     boxes->push_back(box);

@@ -44,9 +44,9 @@ export const importBoundaries = {
     const importer = context.filename;
     function check(node, source) {
       if (!source || source.type !== "Literal" || typeof source.value !== "string") return;
-      const spec = source.value;
-      if (!spec.startsWith("./") && !spec.startsWith("../")) return;
-      const reason = crossing(importer, path.resolve(path.dirname(importer), spec), srcDir);
+      const specifier = source.value;
+      if (!specifier.startsWith("./") && !specifier.startsWith("../")) return;
+      const reason = crossing(importer, path.resolve(path.dirname(importer), specifier), srcDir);
       if (reason) context.report({ node: source, messageId: "crossing", data: { reason } });
     }
     return {
