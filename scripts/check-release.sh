@@ -17,6 +17,8 @@ found=()
 symbols=$(nm -C "$binary" 2>/dev/null; nm -D -C "$binary" 2>/dev/null)
 texts=$(strings -a "$binary")
 # name | where | pattern
+# In the web client a loopback origin counts only with a port: libraries carry "http://localhost"
+# as a base for parsing relative addresses, which is no service origin.
 while IFS='|' read -r name where pattern; do
   case "$where" in
     symbols) grep -qE -- "$pattern" <<<"$symbols" && found+=("$name") ;;
@@ -30,7 +32,7 @@ loopback origin|strings|https?://(127\.0\.0\.1|localhost|\[::1\])
 test-only knob|strings|QUORVANE_TEST_
 inspector switch|symbols|webkit_settings_set_enable_developer_extras
 inspector switch|strings|enable-developer-extras
-loopback origin|web|https?://(127\.0\.0\.1|localhost|\[::1\])
+loopback origin|web|https?://(127\.0\.0\.1|localhost|\[::1\]):[0-9]+
 test-only knob|web|__QUORVANE_TEST
 TABLE
 
