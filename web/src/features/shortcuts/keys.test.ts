@@ -3,9 +3,9 @@ import { afterEach, describe, expect, it } from "vitest";
 import { acceptShortcut, shortcutForKey, type KeyPress } from "./keys";
 import { HELP_ROWS } from "./help";
 
-function press(spec: string, code?: string): KeyPress {
-  const parts = spec.split("+");
-  const key = parts.pop() === "" ? "+" : spec.slice(spec.lastIndexOf("+") + 1);
+function press(combo: string, code?: string): KeyPress {
+  const parts = combo.split("+");
+  const key = parts.pop() === "" ? "+" : combo.slice(combo.lastIndexOf("+") + 1);
   const mods = new Set(parts);
   return {
     key: key === "Space" ? " " : key,
@@ -67,8 +67,8 @@ describe("shortcutForKey", () => {
     ["Ctrl+Shift+s", null],
     ["Alt+Shift+2", null],
     ["x", null],
-  ])("%s -> %s", (spec, action) => {
-    expect(shortcutForKey(press(spec))).toBe(action);
+  ])("%s -> %s", (combo, action) => {
+    expect(shortcutForKey(press(combo))).toBe(action);
   });
 
   it("reads the physical digit with Alt + Shift, whatever character the layout produces", () => {
@@ -94,8 +94,8 @@ describe("acceptShortcut", () => {
     document.body.innerHTML = "";
   });
 
-  function keydown(spec: string, init: KeyboardEventInit = {}): KeyboardEvent {
-    const p = press(spec);
+  function keydown(combo: string, init: KeyboardEventInit = {}): KeyboardEvent {
+    const p = press(combo);
     return new KeyboardEvent("keydown", { ...p, cancelable: true, ...init });
   }
   const accept = (event: KeyboardEvent, desktopFullscreen = false) =>
