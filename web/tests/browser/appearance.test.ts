@@ -1,22 +1,15 @@
 // The appearance in headless Chromium: the account's stored copy applied at
 // sign-in, the section's controls, one save per burst, and a refused save.
 
-import { afterEach, describe, expect, inject, it } from "vitest";
+import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control } from "../support/fake-service";
-import { openDesktop, type Desktop } from "./desktop";
+import { desktopPerTest, type Desktop } from "./desktop";
 
 const pageUrl = inject("pageUrl");
-const fakeServiceUrl = inject("fakeServiceUrl");
 const fakeControlUrl = inject("fakeControlUrl");
 
-let desktop: Desktop | undefined;
-
-afterEach(async () => {
-  await desktop?.close();
-  desktop = undefined;
-  await control(fakeControlUrl, "/reset", {});
-});
+const openTestDesktop = desktopPerTest();
 
 const rootAttribute = (page: Page, name: string) => page.evaluate((n) => document.documentElement.getAttribute(n), name);
 const rootProperty = (page: Page, name: string) =>
@@ -33,7 +26,7 @@ async function saves(): Promise<unknown[]> {
 }
 
 async function signedInWithSection(): Promise<Desktop> {
-  desktop = await openDesktop(fakeServiceUrl, { prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
+  const desktop = await openTestDesktop({ prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
   const { page } = desktop;
   await page.goto(`${pageUrl}/home`);
   await expect.poll(() => rootAttribute(page, "data-background"), { timeout: 20_000 }).toBe("gradient");

@@ -1,25 +1,18 @@
 // The sign-in, registration and password screens in headless Chromium, with
 // the test bridge standing in for the shell and the fake service behind it.
 
-import { afterEach, describe, expect, inject, it } from "vitest";
+import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control } from "../support/fake-service";
-import { openDesktop, type Desktop } from "./desktop";
+import { desktopPerTest, type Desktop } from "./desktop";
 
 const pageUrl = inject("pageUrl");
-const fakeServiceUrl = inject("fakeServiceUrl");
 const fakeControlUrl = inject("fakeControlUrl");
 
-let desktop: Desktop | undefined;
-
-afterEach(async () => {
-  await desktop?.close();
-  desktop = undefined;
-  await control(fakeControlUrl, "/reset", {});
-});
+const openTestDesktop = desktopPerTest();
 
 async function open(path: string): Promise<Desktop> {
-  desktop = await openDesktop(fakeServiceUrl);
+  const desktop = await openTestDesktop();
   await desktop.page.goto(pageUrl + path);
   await desktop.page.getByTestId("auth-card").waitFor({ timeout: 20_000 });
   return desktop;
@@ -88,7 +81,6 @@ describe("sign-in screen", () => {
     await page.waitForTimeout(500);
     expect(await page.getByTestId("provider-buttons").count()).toBe(0);
     expect(await page.getByRole("separator").count()).toBe(0);
-    await desktop?.close();
 
     await control(fakeControlUrl, "/clear", {});
     await fail({ path: "^/api/v1/auth/oauth/providers$", mode: "status", status: 200, body: { providers: ["google", "myspace"] } });
@@ -124,10 +116,8 @@ describe("signed-out frame", () => {
   it("draws the background on a WebGL canvas, and leaves it out without WebGL and without an error", async () => {
     let { page } = await open("/login");
     await expect.poll(() => page.locator("[data-testid=auth-background] canvas").count()).toBe(1);
-    await desktop?.close();
 
-    desktop = await openDesktop(fakeServiceUrl);
-    page = desktop.page;
+    ({ page } = await openTestDesktop());
     const errors: string[] = [];
     page.on("console", (message) => {
       if (message.type() === "error") errors.push(message.text());
@@ -223,7 +213,6 @@ describe("reset password (by route)", () => {
     await fail({ path: "^/api/v1/auth/password/reset$", mode: "status", status: 500, method: "GET" });
     let { page } = await open("/reset-password?token=reset-valid-token");
     await page.getByText("This link is not valid").waitFor();
-    await desktop?.close();
     ({ page } = await open("/reset-password"));
     await page.getByText("That reset link is missing its token.").waitFor();
   });

@@ -1,19 +1,12 @@
-import { afterEach, describe, expect, inject, it } from "vitest";
+import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control } from "../support/fake-service";
-import { openDesktop, type Desktop } from "./desktop";
+import { desktopPerTest } from "./desktop";
 
 const pageUrl = inject("pageUrl");
-const fakeServiceUrl = inject("fakeServiceUrl");
 const fakeControlUrl = inject("fakeControlUrl");
 
-let desktop: Desktop | undefined;
-
-afterEach(async () => {
-  await desktop?.close();
-  desktop = undefined;
-  await control(fakeControlUrl, "/reset", {});
-});
+const openTestDesktop = desktopPerTest();
 
 /** Waits until the page has started (signed out, at "/login"), so the commands it sends itself are done. */
 async function settled(page: Page): Promise<void> {
@@ -25,7 +18,7 @@ type Shell = { __SHELL_INTERNALS__: { invoke(command: string, args?: object): Pr
 
 describe("the test bridge", () => {
   it("answers the sign-in commands from the fake service and records them", async () => {
-    desktop = await openDesktop(fakeServiceUrl);
+    const desktop = await openTestDesktop();
     const { page, bridge } = desktop;
     await page.goto(pageUrl);
     await settled(page);
@@ -62,7 +55,7 @@ describe("the test bridge", () => {
   });
 
   it("carries the page's service requests through http://api.localhost to the fake service", async () => {
-    desktop = await openDesktop(fakeServiceUrl);
+    const desktop = await openTestDesktop();
     const { page } = desktop;
     await page.goto(pageUrl);
     const answer = await page.evaluate(async () => {
@@ -78,7 +71,7 @@ describe("the test bridge", () => {
   });
 
   it("records window commands, answers them from a fake window and delivers events", async () => {
-    desktop = await openDesktop(fakeServiceUrl);
+    const desktop = await openTestDesktop();
     const { page, bridge } = desktop;
     await page.goto(pageUrl);
     await settled(page);
@@ -102,7 +95,7 @@ describe("the test bridge", () => {
   });
 
   it("holds a browser sign-in open until the test completes it, for another account", async () => {
-    desktop = await openDesktop(fakeServiceUrl);
+    const desktop = await openTestDesktop();
     const { page, bridge } = desktop;
     await page.goto(pageUrl);
     const started = page.evaluate(() =>

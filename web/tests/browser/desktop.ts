@@ -11,6 +11,8 @@ import { createHash, randomBytes } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import type { BrowserContext, BrowserContextOptions, Page } from "playwright-core";
+import { afterEach, inject } from "vitest";
+import { control } from "../support/fake-service";
 import { openBrowser, type Browser } from "./browser";
 
 /** A user agent for which the page sends service requests to "http://api.localhost". */
@@ -441,7 +443,7 @@ export interface Desktop extends Browser {
  */
 export async function openDesktop(
   fakeServiceUrl: string,
-  options: BrowserContextOptions & { prepare?: (bridge: TestBridge) => void | Promise<void> } = {},
+  options: DesktopOptions = {},
 ): Promise<Desktop> {
   const { prepare, ...contextOptions } = options;
   const browser = await openBrowser(fakeServiceUrl, {
@@ -485,4 +487,28 @@ export async function openDesktop(
     await browser.close();
     throw error;
   }
+}
+
+/** What `openDesktop` takes besides the fake service's address. */
+export type DesktopOptions = BrowserContextOptions & { prepare?: (bridge: TestBridge) => void | Promise<void> };
+
+/**
+ * For a test file whose tests open one desktop at a time: answers the opener,
+ * which closes the desktop opened before. The last one is closed, and the fake
+ * service reset, after each test.
+ */
+export function desktopPerTest(): (options?: DesktopOptions) => Promise<Desktop> {
+  const fakeServiceUrl = inject("fakeServiceUrl");
+  const fakeControlUrl = inject("fakeControlUrl");
+  let opened: Desktop | undefined;
+  afterEach(async () => {
+    await opened?.close();
+    opened = undefined;
+    await control(fakeControlUrl, "/reset", {});
+  });
+  return async (options = {}) => {
+    await opened?.close();
+    opened = undefined;
+    return (opened = await openDesktop(fakeServiceUrl, options));
+  };
 }

@@ -2,25 +2,16 @@
 // account menu, sidebar limits, toasts, a context menu near the corner, the
 // mini player and a screen that fails.
 
-import { afterEach, describe, expect, inject, it } from "vitest";
+import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control } from "../support/fake-service";
-import { openDesktop, type Desktop } from "./desktop";
+import { desktopPerTest, type Desktop, type DesktopOptions } from "./desktop";
 
 const pageUrl = inject("pageUrl");
-const fakeServiceUrl = inject("fakeServiceUrl");
-const fakeControlUrl = inject("fakeControlUrl");
 
-let desktop: Desktop | undefined;
+const openTestDesktop = desktopPerTest();
 
-afterEach(async () => {
-  await desktop?.close();
-  desktop = undefined;
-  await control(fakeControlUrl, "/reset", {});
-});
-
-async function openSignedIn(path = "/home", prepare?: Parameters<typeof openDesktop>[1]): Promise<Desktop> {
-  desktop = await openDesktop(fakeServiceUrl, {
+async function openSignedIn(path = "/home", prepare?: DesktopOptions): Promise<Desktop> {
+  const desktop = await openTestDesktop({
     ...prepare,
     prepare: async (bridge) => {
       await bridge.signInAs("demo@quorvane.test");
