@@ -72,6 +72,9 @@ TEST(Window, ThePageTurnsFullscreenOnAndOff) {
 TEST(Window, ThePageChoosesTheLightOrDarkTheme) {
   e2e::App app;
   const std::string dark = "matchMedia('(prefers-color-scheme: dark)').matches";
+  // The client reports its own theme as it starts; let it settle so that report cannot land after ours.
+  ASSERT_TRUE(app.wait_until("location.pathname === '/login'"));
+  std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(app.wait_until(dark));  // dark from the start
   EXPECT_EQ(app.value("window.__SHELL_INTERNALS__.invoke('window_chrome', { dark: false, background: [255, 255, 255] })"),
             nullptr);
