@@ -20,13 +20,14 @@ import { listenForBeforeQuit, setQuitPause } from "../desktop/quit";
 import { SessionProvider, useSession } from "../desktop/session";
 import { watchWindowChrome } from "../desktop/window";
 import { AudioProvider, installPlayerNotices, playerStore, startDesktopMedia } from "../features/player";
-import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
+import { connectShortcutTargets, installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
 import { claimDeviceAccount } from "./device";
 import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "./jam-banner";
+import { playerShortcutTarget } from "./player-frame";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
 import { MiniPlayerView } from "./layout/MiniPlayerFrame";
@@ -131,6 +132,7 @@ export function SignedInApp() {
   useEffect(() => prefetchIdleScreens(), []);
   // The offline manager starts here.
   useEffect(() => installShortcuts(navigate), [navigate]);
+  useEffect(() => connectShortcutTargets({ player: playerShortcutTarget() }), []);
 
   if (me.isPending && !me.isError) {
     return (

@@ -167,6 +167,21 @@ export async function toggleDesktopFullscreen(win: AppWindow = appWindow): Promi
   else await enterDesktopFullscreen(win);
 }
 
+/**
+ * The player's "toggle full screen" while the signed-in layout is mounted:
+ * the view opens together with desktop fullscreen and closes with leaving it.
+ */
+export function desktopFullScreenToggle(view: FullScreenView, win: AppWindow = appWindow): () => void {
+  return () => {
+    if (!view.isOn()) {
+      view.setOn(true);
+      void enterDesktopFullscreen(win);
+    } else {
+      void leaveDesktopFullscreen();
+    }
+  };
+}
+
 /** Escape: leaves document fullscreen when an element is in it, else desktop fullscreen. */
 export async function handleFullscreenEscape(doc: Document = document): Promise<void> {
   if (doc.fullscreenElement) {

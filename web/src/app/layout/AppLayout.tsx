@@ -6,8 +6,10 @@ import { installArtworkFallback } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
 import { ScrollContainerContext } from "../../components/scroll-container";
 import { AppearanceBackdrop, AppearanceSync } from "../../features/appearance";
+import { NowPlayingPanel, PlayerBar, QueuePanel } from "../../features/player";
 import type { JamBannerData } from "../jam-banner";
 import { SIDEBAR_SIZES, useSidebarStore } from "../sidebar-store";
+import { useDesktopFullScreenView } from "../player-frame";
 import { Footer } from "./Footer";
 
 export interface AppLayoutProps {
@@ -47,6 +49,7 @@ export function AppLayout({ children, titleBar, appearance, hidden = false }: Ap
   const sizes = SIDEBAR_SIZES[mode];
   const scroller = useRef<HTMLElement>(null);
   const sidebar = usePanelRef();
+  useDesktopFullScreenView();
 
   // A new mode starts from its own default size (the group would otherwise keep the main panel's).
   useEffect(() => {
@@ -105,11 +108,13 @@ export function AppLayout({ children, titleBar, appearance, hidden = false }: Ap
                 </main>
               </Panel>
             </Group>
-            {/* The queue and now-playing panels mount here. */}
+            <QueuePanel />
+            <NowPlayingPanel />
           </div>
           {/* The full-screen player mounts here. */}
           <PhoneNavigation />
-          {/* The Jam strip (when `jam` is given) and the player bar mount here. */}
+          {/* The Jam strip (when `jam` is given) mounts here. */}
+          <PlayerBar />
         </div>
       </ScrollContainerContext.Provider>
     </MotionConfig>

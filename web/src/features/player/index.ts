@@ -9,3 +9,10 @@ export type { PlaybackContext, PlayerState, QueueItem, RepeatMode, ShuffleMode }
 export { installPlayerNotices } from "./notices";
 export { startDesktopMedia } from "./desktopMedia";
 export { getSoundSettingsStore } from "./soundSettings";
+export { getCrossfadeEngine } from "./engine";
+export { PlayerBar } from "./PlayerBar";
+export { QueuePanel } from "./QueuePanel";
+export { NowPlayingPanel } from "./NowPlayingPanel";
+export { PlayerLinksProvider } from "./links";
+export type { PlayerLinks, QueueTrackRowProps, TrackLikeState } from "./links";
+export { shortTrackId } from "./trackIds";

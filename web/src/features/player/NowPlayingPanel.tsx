@@ -1,0 +1,220 @@
+// The Now Playing View panel on the right of the frame: the playing track in
+// large, its artist and what comes next.
+
+import { AnimatePresence, motion } from "framer-motion";
+import { useQuery } from "@tanstack/react-query";
+import { Heart, MoreHorizontal, X } from "lucide-react";
+import { twMerge } from "tailwind-merge";
+import type { Track } from "../../api/contracts";
+import { resolveArtworkUrl } from "../../api/images";
+import { AppLink } from "../../components/AppLink";
+import { ContextMenu } from "../../components/ContextMenu";
+import { useContextMenu } from "../../components/context-menu";
+import { useUIStore } from "../../components/ui-store";
+import { artistQuery } from "../../query/queries";
+import { Artwork, DecodedArtwork } from "./Artwork";
+import { artistImage, contextHeading, monthlyListeners } from "./display";
+import { usePlayerLinks } from "./links";
+import { IconButton, PlayPauseButton } from "./PlayerBar";
+import { usePlayerStore } from "./playerStore";
+import { artistNames } from "./QueueList";
+import { shortTrackId } from "./trackIds";
+import { belowElement, useTrackMenu } from "./trackMenu";
+
+export const NOW_PLAYING_PANEL_WIDTH = 340;
+
+/** The track's artwork at 500 px: the "50x50" size token of its URL is replaced. */
+export function largeArtworkUrl(url: string | null | undefined): string | null {
+  if (typeof url !== "string" || url === "") return null;
+  return url.replace("50x50", "500x500");
+}
+
+function ArtistLinks({ track }: { track: Track }) {
+  return (
+    <>
+      {track.artists.map((artist, index) => (
+        <span key={`${artist.id}-${index}`}>
+          {index > 0 && ", "}
+          <AppLink href={`/artist/${encodeURIComponent(shortTrackId(artist.id))}`} className="hover:underline">
+            {artist.name}
+          </AppLink>
+        </span>
+      ))}
+    </>
+  );
+}
+
+/** Play/pause, the like and the track's menu, until the library's own row takes this place. */
+function ActionRow({ track }: { track: Track }) {
+  const { useTrackLike } = usePlayerLinks();
+  const { liked, busy, toggle } = useTrackLike(track.id);
+  const menu = useContextMenu();
+  const trackMenu = useTrackMenu();
+  const likeLabel = liked ? "Remove from Liked Songs" : "Save to Liked Songs";
+  return (
+    <div className="flex items-center gap-2">
+      <PlayPauseButton className="size-10" />
+      <IconButton label={likeLabel} pressed={liked === true} disabled={busy || liked === undefined} onClick={toggle}>
+        <Heart aria-hidden className={twMerge("size-5", liked && "fill-current")} />
+      </IconButton>
+      <IconButton
+        label="More options for this track"
+        onClick={(event) => menu.open(belowElement(event.currentTarget), trackMenu(track, { addToQueue: true }))}
+      >
+        <MoreHorizontal aria-hidden className="size-5" />
+      </IconButton>
+      <ContextMenu state={menu.state} onClose={menu.close} />
+    </div>
+  );
+}
+
+function AboutArtist({ artistId }: { artistId: string }) {
+  const id = shortTrackId(artistId);
+  const detail = useQuery(artistQuery(id));
+  const { FollowArtistButton } = usePlayerLinks();
+  const artist = detail.data;
+  const image = artistImage(artist?.imageUrl);
+  return (
+    <section aria-labelledby="np-about" className="overflow-hidden rounded-lg bg-white/5">
+      <h3 id="np-about" className="px-4 pt-4 text-sm font-bold">
+        About the artist
+      </h3>
+      {image !== null && (
+        <img
+          alt=""
+          src={image.startsWith("/") ? image : String(resolveArtworkUrl(image, 512))}
+          className="mt-3 aspect-video w-full object-cover"
+        />
+      )}
+      <div className="flex items-center gap-3 p-4">
+        <div className="min-w-0 flex-1">
+          {artist ? (
+            <AppLink href={`/artist/${encodeURIComponent(id)}`} className="block truncate font-semibold hover:underline">
+              {artist.name}
+            </AppLink>
+          ) : (
+            <div className="h-5 w-32 rounded bg-white/10" />
+          )}
+          <div className="text-xs text-[rgb(var(--qvn-text-muted))]">
+            {artist && artist.monthlyListeners > 0 ? monthlyListeners(artist.monthlyListeners) : "Artist"}
+          </div>
+        </div>
+        {artist && FollowArtistButton && <FollowArtistButton artistId={artist.id} artistName={artist.name} />}
+      </div>
+    </section>
+  );
+}
+
+function NextUp() {
+  const next = usePlayerStore((s) => s.queue[s.queueIndex + 1] ?? null);
+  if (next === null) return null;
+  return (
+    <section aria-labelledby="np-next" className="rounded-lg bg-white/5 p-4">
+      <div className="mb-2 flex items-center">
+        <h3 id="np-next" className="flex-1 text-sm font-bold">
+          Next in queue
+        </h3>
+        <button
+          type="button"
+          onClick={() => useUIStore.getState().openQueuePanel()}
+          className="text-xs font-semibold text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))] hover:underline"
+        >
+          Open Queue
+        </button>
+      </div>
+      <div className="flex items-center gap-3">
+        <Artwork url={next.track.artworkUrl} size={64} className="size-10 rounded object-cover" />
+        <div className="min-w-0">
+          <div className="truncate text-sm">{next.track.title}</div>
+          <div className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">{artistNames(next.track)}</div>
+        </div>
+      </div>
+    </section>
+  );
+}
+
+function PanelContent() {
+  const track = usePlayerStore((s) => s.nowPlaying);
+  const context = usePlayerStore((s) => s.context);
+  const { DeviceChip, TrackActionRow } = usePlayerLinks();
+  const menu = useContextMenu();
+  const trackMenu = useTrackMenu();
+  const heading = contextHeading(context);
+  const eyebrow = heading?.eyebrow ?? "Now playing";
+  const title = heading?.title ?? track?.albumTitle ?? "Now Playing View";
+  return (
+    <>
+      <header className="flex items-start gap-2 px-4 pb-2 pt-4">
+        <div className="min-w-0 flex-1">
+          <div className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">{eyebrow}</div>
+          <h2 className="truncate text-base font-bold">{title}</h2>
+        </div>
+        {track !== null && (
+          <IconButton
+            label="More options"
+            onClick={(event) => menu.open(belowElement(event.currentTarget), trackMenu(track, { addToQueue: true }))}
+          >
+            <MoreHorizontal aria-hidden className="size-4" />
+          </IconButton>
+        )}
+        <IconButton label="Close Now Playing View" onClick={() => useUIStore.getState().closeNowPlayingPanel()}>
+          <X aria-hidden className="size-4" />
+        </IconButton>
+        <ContextMenu state={menu.state} onClose={menu.close} />
+      </header>
+      <div className="flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto px-4 pb-4">
+        {track === null ? (
+          <div className="flex flex-col items-center gap-1 py-12 text-center">
+            <p className="font-semibold">Nothing is playing</p>
+            <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Play a song to see its details here.</p>
+          </div>
+        ) : (
+          <>
+            <div className="aspect-square w-full overflow-hidden rounded-lg bg-white/5">
+              <DecodedArtwork url={largeArtworkUrl(track.artworkUrl)} width={1000} className="size-full object-cover" />
+            </div>
+            <div className="min-w-0">
+              <AppLink
+                href={`/track/${encodeURIComponent(shortTrackId(track.id))}`}
+                className="block truncate text-xl font-bold hover:underline"
+              >
+                {track.title}
+              </AppLink>
+              <div className="truncate text-sm text-[rgb(var(--qvn-text-muted))]">
+                <ArtistLinks track={track} />
+              </div>
+            </div>
+            {DeviceChip && <DeviceChip />}
+            {TrackActionRow ? <TrackActionRow track={track} /> : <ActionRow track={track} />}
+            {track.artists[0] && <AboutArtist artistId={track.artists[0].id} />}
+            <NextUp />
+          </>
+        )}
+      </div>
+    </>
+  );
+}
+
+export function NowPlayingPanel() {
+  const open = useUIStore((s) => s.nowPlayingPanelOpen);
+  return (
+    <AnimatePresence initial={false}>
+      {open && (
+        <motion.aside
+          key="now-playing-panel"
+          aria-label="Now Playing View"
+          data-testid="now-playing-panel"
+          initial={{ width: 0, opacity: 0 }}
+          animate={{ width: NOW_PLAYING_PANEL_WIDTH, opacity: 1 }}
+          exit={{ width: 0, opacity: 0 }}
+          transition={{ duration: 0.2 }}
+          className="flex shrink-0 flex-col overflow-hidden rounded-lg bg-[rgb(var(--qvn-base))]"
+        >
+          <div className="flex h-full w-[340px] flex-col">
+            <PanelContent />
+          </div>
+        </motion.aside>
+      )}
+    </AnimatePresence>
+  );
+}
