@@ -18,6 +18,7 @@ import { listenForNavigation } from "../desktop/navigation";
 import { listenForBeforeQuit } from "../desktop/quit";
 import { SessionProvider, useSession } from "../desktop/session";
 import { watchWindowChrome } from "../desktop/window";
+import { startLibraryAtSignIn } from "../features/library";
 import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
@@ -118,6 +119,9 @@ export function SignedInApp() {
   const jam = useQuery({ ...jamSummaryQuery(user?.id ?? null), enabled: user !== null });
 
   useEffect(() => prefetchIdleScreens(), []);
+  useEffect(() => {
+    if (user !== null) startLibraryAtSignIn();
+  }, [user?.id]); // eslint-disable-line react-hooks/exhaustive-deps -- once per signed-in user
   // The offline manager starts here.
   useEffect(() => installShortcuts(navigate), [navigate]);
 
