@@ -9,7 +9,7 @@ import { AppearanceBackdrop, AppearanceSync } from "../../features/appearance";
 import { ConnectProvider } from "../../features/connect";
 import { playerStore } from "../../features/player";
 import type { JamBannerData } from "../jam-banner";
-import { SIDEBAR_SIZES, useSidebarStore } from "../sidebar-store";
+import { SIDEBAR_SIZES, sidebarMode, useSidebarStore } from "../sidebar-store";
 import { Footer } from "./Footer";
 
 export interface AppLayoutProps {
@@ -45,7 +45,7 @@ function PhoneNavigation() {
 
 /** The signed-in frame: title bar, sidebar and main panel, side panels, player bar. */
 export function AppLayout({ children, titleBar, appearance, hidden = false }: AppLayoutProps) {
-  const mode = useSidebarStore((s) => s.mode);
+  const mode = useSidebarStore(sidebarMode);
   const sizes = SIDEBAR_SIZES[mode];
   const scroller = useRef<HTMLElement>(null);
   const sidebar = usePanelRef();
