@@ -19,7 +19,8 @@ import { listenForNavigation } from "../desktop/navigation";
 import { listenForBeforeQuit, setQuitPause } from "../desktop/quit";
 import { SessionProvider, useSession } from "../desktop/session";
 import { watchWindowChrome } from "../desktop/window";
-import { AudioProvider, installPlayerNotices, playerStore, startDesktopMedia } from "../features/player";
+import { startLibraryAtSignIn } from "../features/library";
+import { AudioProvider, installPlayerNotices, PlayerLinksProvider, playerStore, startDesktopMedia } from "../features/player";
 import { connectShortcutTargets, installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
@@ -28,6 +29,7 @@ import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } 
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "./jam-banner";
 import { playerShortcutTarget } from "./player-frame";
+import { appPlayerLinks } from "./player-links";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
 import { MiniPlayerView } from "./layout/MiniPlayerFrame";
@@ -130,6 +132,9 @@ export function SignedInApp() {
   const jam = useQuery({ ...jamSummaryQuery(user?.id ?? null), enabled: user !== null });
 
   useEffect(() => prefetchIdleScreens(), []);
+  useEffect(() => {
+    if (user !== null) startLibraryAtSignIn();
+  }, [user?.id]); // eslint-disable-line react-hooks/exhaustive-deps -- once per signed-in user
   // The offline manager starts here.
   useEffect(() => installShortcuts(navigate), [navigate]);
   useEffect(() => connectShortcutTargets({ player: playerShortcutTarget() }), []);
@@ -163,7 +168,7 @@ export function SignedInApp() {
           </div>
         </>
       ) : (
-        <>
+        <PlayerLinksProvider links={appPlayerLinks}>
           <ShortcutHelpDialog />
           {miniPlayerActive && <MiniPlayerView />}
           <AppLayout
@@ -174,7 +179,7 @@ export function SignedInApp() {
             <SignedInRoutes />
           </AppLayout>
           <ToastHost />
-        </>
+        </PlayerLinksProvider>
       )}
     </AudioProvider>
   );

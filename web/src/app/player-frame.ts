@@ -2,25 +2,12 @@
 // player's full-screen toggle goes through desktop fullscreen.
 
 import { useEffect } from "react";
-import { attachFullScreenView, desktopFullScreenToggle, type FullScreenView } from "../desktop/window";
-import { getCrossfadeEngine, playerStore } from "../features/player";
+import { bindDesktopFullScreen, getCrossfadeEngine, playerStore } from "../features/player";
 import type { ShortcutPlayer } from "../features/shortcuts";
 
-/** Replaces the player's full-screen toggle for the life of the calling component. */
+/** While the calling component is mounted, the player's full-screen toggle goes through desktop fullscreen. */
 export function useDesktopFullScreenView(): void {
-  useEffect(() => {
-    const view: FullScreenView = {
-      isOn: () => playerStore.getState().isFullScreen,
-      setOn: (on) => playerStore.getState().setIsFullScreen(on),
-    };
-    const previous = playerStore.getState().toggleFullScreen;
-    attachFullScreenView(view);
-    playerStore.setState({ toggleFullScreen: desktopFullScreenToggle(view) });
-    return () => {
-      playerStore.setState({ toggleFullScreen: previous });
-      attachFullScreenView(null);
-    };
-  }, []);
+  useEffect(() => bindDesktopFullScreen(playerStore), []);
 }
 
 /** The player as the keyboard shortcuts reach it. */

@@ -156,6 +156,21 @@ export async function leaveDesktopFullscreen(): Promise<void> {
   desktopFullscreen = false;
 }
 
+/**
+ * The desktop's full-screen player toggle: opening the view also puts the
+ * window into fullscreen; closing it leaves window fullscreen. Window errors
+ * are ignored. Does nothing while no view is attached.
+ */
+export function toggleFullScreenView(win: AppWindow = appWindow): Promise<void> {
+  const view = fullScreenView;
+  if (view === null) return Promise.resolve();
+  if (!view.isOn()) {
+    view.setOn(true);
+    return enterDesktopFullscreen(win);
+  }
+  return leaveDesktopFullscreen();
+}
+
 export async function toggleDesktopFullscreen(win: AppWindow = appWindow): Promise<void> {
   let fullscreen = desktopFullscreen;
   try {
@@ -165,21 +180,6 @@ export async function toggleDesktopFullscreen(win: AppWindow = appWindow): Promi
   }
   if (fullscreen) await leaveDesktopFullscreen();
   else await enterDesktopFullscreen(win);
-}
-
-/**
- * The player's "toggle full screen" while the signed-in layout is mounted:
- * the view opens together with desktop fullscreen and closes with leaving it.
- */
-export function desktopFullScreenToggle(view: FullScreenView, win: AppWindow = appWindow): () => void {
-  return () => {
-    if (!view.isOn()) {
-      view.setOn(true);
-      void enterDesktopFullscreen(win);
-    } else {
-      void leaveDesktopFullscreen();
-    }
-  };
 }
 
 /** Escape: leaves document fullscreen when an element is in it, else desktop fullscreen. */

@@ -13,7 +13,8 @@ import { useContextMenu } from "../../components/context-menu";
 import { useUIStore } from "../../components/ui-store";
 import { artistQuery } from "../../query/queries";
 import { Artwork, DecodedArtwork } from "./Artwork";
-import { artistImage, contextHeading, monthlyListeners } from "./display";
+import { artistImage, monthlyListeners } from "./display";
+import { contextHeading, contextTitle } from "./viewRules";
 import { usePlayerLinks } from "./links";
 import { IconButton, PlayPauseButton } from "./PlayerBar";
 import { usePlayerStore } from "./playerStore";
@@ -141,7 +142,7 @@ function PanelContent() {
   const trackMenu = useTrackMenu();
   const heading = contextHeading(context);
   const eyebrow = heading?.eyebrow ?? "Now playing";
-  const title = heading?.title ?? track?.albumTitle ?? "Now Playing View";
+  const title = contextTitle(context) ?? track?.albumTitle ?? "Now Playing View";
   return (
     <>
       <header className="flex items-start gap-2 px-4 pb-2 pt-4">

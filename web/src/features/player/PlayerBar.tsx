@@ -33,14 +33,12 @@ import { usePlayerLinks } from "./links";
 import { playerStore, usePlayerStore } from "./playerStore";
 import type { PlayerErrorCode } from "./recovery";
 import { SeekBar } from "./SeekBar";
-import type { PlayerState } from "./store";
 import { shortTrackId } from "./trackIds";
+import { canControlPlayback, volumeLevel } from "./viewRules";
 
 /** How long loading may last before the play button shows a spinner. */
 export const BUSY_DELAY_MS = 300;
 
-/** Whether the user may control playback: no Jam binding, or one that allows control. */
-export const selectCanControl = (s: PlayerState) => s.jam === null || s.jam.canControlPlayback;
 
 const INTERACTIVE = "button, a, input, select, textarea, [role='slider'], [role='button'], [role='link']";
 
@@ -188,7 +186,7 @@ function useBusy(): boolean {
 export function PlayPauseButton({ className, iconClassName }: { className?: string; iconClassName?: string }) {
   const isPlaying = usePlayerStore((s) => s.isPlaying);
   const loaded = usePlayerStore((s) => s.nowPlaying !== null);
-  const canControl = usePlayerStore(selectCanControl);
+  const canControl = usePlayerStore(canControlPlayback);
   const togglePlayback = useTogglePlayback();
   const busy = useBusy();
   const label = isPlaying ? "Pause" : "Play";
@@ -218,7 +216,7 @@ const REPEAT_LABELS = { off: "Enable repeat", context: "Enable repeat one", trac
 
 function Transport() {
   const loaded = usePlayerStore((s) => s.nowPlaying !== null);
-  const canControl = usePlayerStore(selectCanControl);
+  const canControl = usePlayerStore(canControlPlayback);
   const shuffle = usePlayerStore((s) => s.shuffle);
   const repeatMode = usePlayerStore((s) => s.repeatMode);
   const off = !loaded || !canControl;
@@ -266,7 +264,8 @@ export function VolumeControls({ showQueueToggle = true }: { showQueueToggle?: b
   const queued = usePlayerStore((s) => s.queue.length);
   const queueOpen = useUIStore((s) => s.queuePanelOpen);
   const level = isMuted ? 0 : volume;
-  const VolumeIcon = level === 0 ? VolumeX : level < 0.5 ? Volume1 : Volume2;
+  const icon = volumeLevel(volume, isMuted);
+  const VolumeIcon = icon === "muted" ? VolumeX : icon === "low" ? Volume1 : Volume2;
   return (
     <div className="flex items-center gap-1">
       {showQueueToggle && (
@@ -286,7 +285,7 @@ export function VolumeControls({ showQueueToggle = true }: { showQueueToggle?: b
         </button>
       )}
       <IconButton label={isMuted ? "Unmute" : "Mute"} onClick={() => playerStore.getState().toggleMute()}>
-        <VolumeIcon aria-hidden data-level={level === 0 ? "muted" : level < 0.5 ? "low" : "high"} className="size-4" />
+        <VolumeIcon aria-hidden data-level={icon} className="size-4" />
       </IconButton>
       <Slider
         label="Volume"

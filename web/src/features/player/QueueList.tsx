@@ -23,7 +23,7 @@ import type { Track } from "../../api/contracts";
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu } from "../../components/context-menu";
 import { Artwork } from "./Artwork";
-import { formatTime } from "./display";
+import { formatTime } from "./viewRules";
 import { playerStore } from "./playerStore";
 import type { QueueItem } from "./store";
 import { useTrackMenu } from "./trackMenu";

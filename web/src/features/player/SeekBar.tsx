@@ -2,7 +2,7 @@
 // Dragging or holding a key scrubs locally; the store seeks once, on release.
 
 import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent, type PointerEvent } from "react";
-import { formatTime } from "./display";
+import { formatTime } from "./viewRules";
 import { playerStore, usePlayerStore } from "./playerStore";
 
 export const SEEK_STEP_MS = 250;

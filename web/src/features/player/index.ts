@@ -16,3 +16,4 @@ export { NowPlayingPanel } from "./NowPlayingPanel";
 export { PlayerLinksProvider } from "./links";
 export type { PlayerLinks, QueueTrackRowProps, TrackLikeState } from "./links";
 export { shortTrackId } from "./trackIds";
+export { bindDesktopFullScreen } from "./fullscreen/binding";

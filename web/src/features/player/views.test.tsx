@@ -4,7 +4,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useUIStore } from "../../components/ui-store";
 import { renderWithProviders } from "../../test/render";
 import { AudioEngineContext, type AudioEngineValue } from "./audioEngineContext";
-import { formatTime } from "./display";
 import type { JamBinding } from "./jam";
 import { NowPlayingPanel } from "./NowPlayingPanel";
 import { PlayerBar } from "./PlayerBar";
@@ -70,19 +69,6 @@ beforeEach(() => {
   useUIStore.setState({ queuePanelOpen: false, nowPlayingPanelOpen: false });
 });
 afterEach(() => vi.useRealTimers());
-
-describe("formatTime", () => {
-  it.each([
-    [0, "0:00"],
-    [83_000, "1:23"],
-    [599_999, "9:59"],
-    [3_600_000, "1:00:00"],
-    [3_723_000, "1:02:03"],
-    [-1, "0:00"],
-    [Number.NaN, "0:00"],
-    [Number.POSITIVE_INFINITY, "0:00"],
-  ])("%s ms reads %s", (ms, text) => expect(formatTime(ms)).toBe(text));
-});
 
 describe("the now-playing bar", () => {
   it("with nothing loaded says so and disables every control that needs a track", () => {
