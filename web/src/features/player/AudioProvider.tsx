@@ -15,6 +15,7 @@ import { playerStore } from "./playerStore";
 import { PlayReporter, playLoggedStore, sendPlayLog } from "./playReports";
 import { classifyPlayRejection } from "./recovery";
 import { getSoundSettingsStore } from "./soundSettings";
+import { browserStorage } from "./store";
 import { streamResolver } from "./streams";
 
 export interface AudioProviderProps {
@@ -22,14 +23,6 @@ export interface AudioProviderProps {
   /** Whether a restored queue starts playing by itself (the desktop passes false). */
   playOnRestore?: boolean;
   children?: ReactNode;
-}
-
-function pageStorage(): Storage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
 }
 
 function pageReporter(): PlayReporter {
@@ -58,7 +51,7 @@ export function AudioProvider({ initialPreferences, playOnRestore = true, childr
           engine: getCrossfadeEngine(),
           resolver: streamResolver,
           offline: offlineAccess,
-          storage: pageStorage,
+          storage: browserStorage,
           reporter: pageReporter(),
           sound: getSoundSettingsStore(),
           loadPersonalization: loadPersonalizationAction,

@@ -1,7 +1,6 @@
 // The Now Playing View panel on the right of the frame: the playing track in
 // large, its artist and what comes next.
 
-import { AnimatePresence, motion } from "framer-motion";
 import { useQuery } from "@tanstack/react-query";
 import { Heart, MoreHorizontal, X } from "lucide-react";
 import { twMerge } from "tailwind-merge";
@@ -19,6 +18,8 @@ import { usePlayerLinks } from "./links";
 import { IconButton, PlayPauseButton } from "./PlayerBar";
 import { usePlayerStore } from "./playerStore";
 import { artistNames } from "./QueueList";
+import { ArtistLinks } from "./TrackLinks";
+import { SidePanel } from "./QueuePanel";
 import { shortTrackId } from "./trackIds";
 import { belowElement, useTrackMenu } from "./trackMenu";
 
@@ -28,21 +29,6 @@ export const NOW_PLAYING_PANEL_WIDTH = 340;
 export function largeArtworkUrl(url: string | null | undefined): string | null {
   if (typeof url !== "string" || url === "") return null;
   return url.replace("50x50", "500x500");
-}
-
-function ArtistLinks({ track }: { track: Track }) {
-  return (
-    <>
-      {track.artists.map((artist, index) => (
-        <span key={`${artist.id}-${index}`}>
-          {index > 0 && ", "}
-          <AppLink href={`/artist/${encodeURIComponent(shortTrackId(artist.id))}`} className="hover:underline">
-            {artist.name}
-          </AppLink>
-        </span>
-      ))}
-    </>
-  );
 }
 
 /** Play/pause, the like and the track's menu, until the library's own row takes this place. */
@@ -199,23 +185,8 @@ function PanelContent() {
 export function NowPlayingPanel() {
   const open = useUIStore((s) => s.nowPlayingPanelOpen);
   return (
-    <AnimatePresence initial={false}>
-      {open && (
-        <motion.aside
-          key="now-playing-panel"
-          aria-label="Now Playing View"
-          data-testid="now-playing-panel"
-          initial={{ width: 0, opacity: 0 }}
-          animate={{ width: NOW_PLAYING_PANEL_WIDTH, opacity: 1 }}
-          exit={{ width: 0, opacity: 0 }}
-          transition={{ duration: 0.2 }}
-          className="flex shrink-0 flex-col overflow-hidden rounded-lg bg-[rgb(var(--qvn-base))]"
-        >
-          <div className="flex h-full w-[340px] flex-col">
-            <PanelContent />
-          </div>
-        </motion.aside>
-      )}
-    </AnimatePresence>
+    <SidePanel open={open} label="Now Playing View" testId="now-playing-panel" width={NOW_PLAYING_PANEL_WIDTH}>
+      <PanelContent />
+    </SidePanel>
   );
 }

@@ -33,6 +33,7 @@ import { usePlayerLinks } from "./links";
 import { playerStore, usePlayerStore } from "./playerStore";
 import type { PlayerErrorCode } from "./recovery";
 import { SeekBar } from "./SeekBar";
+import { ArtistLinks } from "./TrackLinks";
 import { shortTrackId } from "./trackIds";
 import { canControlPlayback, volumeLevel } from "./viewRules";
 
@@ -133,7 +134,6 @@ function LikeButton() {
 
 function TrackInfo() {
   const track = usePlayerStore((s) => s.nowPlaying);
-  const artists = track?.artists ?? [];
   return (
     <div className="flex min-w-0 items-center gap-3">
       <Artwork url={track?.artworkUrl} size={64} className="size-14 shrink-0 rounded object-cover" />
@@ -148,18 +148,7 @@ function TrackInfo() {
           )}
         </div>
         <div className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">
-          {track === null || artists.length === 0
-            ? track === null
-              ? "Pick a track to start"
-              : ""
-            : artists.map((artist, index) => (
-                <span key={`${artist.id}-${index}`}>
-                  {index > 0 && ", "}
-                  <AppLink href={`/artist/${encodeURIComponent(shortTrackId(artist.id))}`} className="hover:underline">
-                    {artist.name}
-                  </AppLink>
-                </span>
-              ))}
+          {track === null ? "Pick a track to start" : <ArtistLinks track={track} />}
         </div>
       </div>
       <LikeButton />

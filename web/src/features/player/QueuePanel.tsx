@@ -1,6 +1,6 @@
 // The queue panel on the right of the frame: what plays and what comes next.
 
-import { useEffect } from "react";
+import { useEffect, type ReactNode } from "react";
 import { AnimatePresence, motion } from "framer-motion";
 import { X } from "lucide-react";
 import { useUIStore } from "../../components/ui-store";
@@ -94,20 +94,41 @@ export function QueuePanel() {
     [],
   );
   return (
+    <SidePanel open={open} label="Queue" testId="queue-panel" width={QUEUE_PANEL_WIDTH}>
+      <PanelContent />
+    </SidePanel>
+  );
+}
+
+/** A panel on the right of the frame that slides in while open. */
+export function SidePanel({
+  open,
+  label,
+  testId,
+  width,
+  children,
+}: {
+  open: boolean;
+  label: string;
+  testId: string;
+  width: number;
+  children: ReactNode;
+}) {
+  return (
     <AnimatePresence initial={false}>
       {open && (
         <motion.aside
-          key="queue-panel"
-          aria-label="Queue"
-          data-testid="queue-panel"
+          key={testId}
+          aria-label={label}
+          data-testid={testId}
           initial={{ width: 0, opacity: 0 }}
-          animate={{ width: QUEUE_PANEL_WIDTH, opacity: 1 }}
+          animate={{ width, opacity: 1 }}
           exit={{ width: 0, opacity: 0 }}
           transition={{ duration: 0.2 }}
           className="flex shrink-0 flex-col overflow-hidden rounded-lg bg-[rgb(var(--qvn-base))]"
         >
-          <div className="flex h-full w-[320px] flex-col">
-            <PanelContent />
+          <div className="flex h-full flex-col" style={{ width }}>
+            {children}
           </div>
         </motion.aside>
       )}
