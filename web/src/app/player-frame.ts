@@ -1,14 +1,7 @@
-// The player's hold on the signed-in frame: while the layout is mounted, the
-// player's full-screen toggle goes through desktop fullscreen.
+// The player as the frame's keyboard shortcuts reach it.
 
-import { useEffect } from "react";
-import { bindDesktopFullScreen, getCrossfadeEngine, playerStore } from "../features/player";
+import { getCrossfadeEngine, playerStore } from "../features/player";
 import type { ShortcutPlayer } from "../features/shortcuts";
-
-/** While the calling component is mounted, the player's full-screen toggle goes through desktop fullscreen. */
-export function useDesktopFullScreenView(): void {
-  useEffect(() => bindDesktopFullScreen(playerStore), []);
-}
 
 /** The player as the keyboard shortcuts reach it. */
 export function playerShortcutTarget(): ShortcutPlayer {

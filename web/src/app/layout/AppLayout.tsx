@@ -10,7 +10,6 @@ import { ConnectProvider } from "../../features/connect";
 import { NowPlayingPanel, PlayerBar, playerStore, QueuePanel } from "../../features/player";
 import type { JamBannerData } from "../jam-banner";
 import { SIDEBAR_SIZES, sidebarMode, useSidebarStore } from "../sidebar-store";
-import { useDesktopFullScreenView } from "../player-frame";
 import { Footer } from "./Footer";
 
 export interface AppLayoutProps {
@@ -50,7 +49,6 @@ export function AppLayout({ children, titleBar, appearance, hidden = false }: Ap
   const sizes = SIDEBAR_SIZES[mode];
   const scroller = useRef<HTMLElement>(null);
   const sidebar = usePanelRef();
-  useDesktopFullScreenView();
 
   // A new mode starts from its own default size (the group would otherwise keep the main panel's).
   useEffect(() => {

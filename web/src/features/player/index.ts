@@ -16,4 +16,3 @@ export { NowPlayingPanel } from "./NowPlayingPanel";
 export { PlayerLinksProvider } from "./links";
 export type { PlayerLinks, QueueTrackRowProps, TrackLikeState } from "./links";
 export { shortTrackId } from "./trackIds";
-export { bindDesktopFullScreen } from "./fullscreen/binding";
