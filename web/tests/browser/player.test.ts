@@ -62,7 +62,7 @@ describe("the player", () => {
     const streams: string[] = [];
     page.on("request", (request) => {
       const url = new URL(request.url());
-      if (url.pathname === "/api/songs") lookups.push(url.searchParams.get("ids") ?? "");
+      if (url.pathname.endsWith("/songs")) lookups.push(url.searchParams.get("ids") ?? "");
       if (url.pathname.startsWith("/api/v1/stream/")) streams.push(url.pathname);
     });
     const bar = page.getByRole("region", { name: "Playback controls" });
@@ -82,7 +82,9 @@ describe("the player", () => {
       "playing",
     ]);
     await expect.poll(() => elementTime(page), { timeout: 20_000 }).toBeGreaterThan(0.5);
+    // The next song was looked up ahead (preloaded), so the skip needs no lookup of its own.
     expect(new Set(lookups).size).toBeGreaterThanOrEqual(2);
+    expect(new Set(streams).size).toBeGreaterThanOrEqual(2);
 
     await bar.getByRole("button", { name: "Pause" }).click();
     await expect.poll(() => page.evaluate(() => window.__QUORVANE_TEST__!.engine().getActiveAudio().paused)).toBe(true);
