@@ -19,6 +19,7 @@ import { listenForNavigation } from "../desktop/navigation";
 import { listenForBeforeQuit, setQuitPause } from "../desktop/quit";
 import { SessionProvider, useSession } from "../desktop/session";
 import { watchWindowChrome } from "../desktop/window";
+import { startLibraryAtSignIn } from "../features/library";
 import { AudioProvider, installPlayerNotices, playerStore, startDesktopMedia } from "../features/player";
 import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
@@ -129,6 +130,9 @@ export function SignedInApp() {
   const jam = useQuery({ ...jamSummaryQuery(user?.id ?? null), enabled: user !== null });
 
   useEffect(() => prefetchIdleScreens(), []);
+  useEffect(() => {
+    if (user !== null) startLibraryAtSignIn();
+  }, [user?.id]); // eslint-disable-line react-hooks/exhaustive-deps -- once per signed-in user
   // The offline manager starts here.
   useEffect(() => installShortcuts(navigate), [navigate]);
 
