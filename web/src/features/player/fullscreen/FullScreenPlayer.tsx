@@ -86,7 +86,9 @@ export function FullScreenView({ controls = {} }: { controls?: FullScreenControl
   const equalizerBox = useRef<HTMLDivElement>(null);
   const moreButton = useRef<HTMLButtonElement>(null);
   const latest = useRef({ equalizerOpen, menu });
-  latest.current = { equalizerOpen, menu };
+  useEffect(() => {
+    latest.current = { equalizerOpen, menu };
+  }, [equalizerOpen, menu]);
 
   const artistId = firstArtistId(track);
   const artist = useQuery({ ...artistDetailQuery(artistId), enabled: artistId !== "" && mode === "artist" });
