@@ -238,9 +238,9 @@ export function FullScreenView({ controls = {} }: { controls?: FullScreenControl
 
       <div className="relative flex min-h-0 flex-1 gap-6 px-6 pb-4">
         <div className="flex min-w-0 flex-1 flex-col gap-4">
-          <div className="flex min-h-0 flex-1 items-center justify-center" data-testid="full-screen-stage">
+          <div className="relative flex min-h-0 flex-1 items-center justify-center" data-testid="full-screen-stage">
             {lyricsShown && track ? (
-              <div className="h-full w-full max-w-3xl">
+              <div className="absolute inset-0 mx-auto max-w-3xl">
                 <LyricsView key={track.id} trackId={track.id} />
               </div>
             ) : mode === "artist" ? (
