@@ -25,6 +25,7 @@ import { claimDeviceAccount } from "./device";
 import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "./jam-banner";
+import { startOffline } from "./offline";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
 import { MiniPlayerView } from "./layout/MiniPlayerFrame";
@@ -118,7 +119,7 @@ export function SignedInApp() {
   const jam = useQuery({ ...jamSummaryQuery(user?.id ?? null), enabled: user !== null });
 
   useEffect(() => prefetchIdleScreens(), []);
-  // The offline manager starts here.
+  useEffect(() => startOffline(), []);
   useEffect(() => installShortcuts(navigate), [navigate]);
 
   if (me.isPending && !me.isError) {
