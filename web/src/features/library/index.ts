@@ -33,5 +33,6 @@ export {
 } from "./read-cache";
 export * from "./library-actions";
 export * from "./playlist-actions";
-export { nextPlaylistName, quickPlaylistName } from "./naming";
+export { nextPlaylistName } from "./naming";
 export { startLibraryAtSignIn } from "./sign-in";
+export { addTracksToPlaylist, CREATE_FAILED, createNamedPlaylist, DUPLICATE_NAME } from "./playlist-flows";

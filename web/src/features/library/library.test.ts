@@ -3,7 +3,7 @@ import type { Result } from "../../api/client";
 import type { LibrarySnapshot } from "../../api/contracts";
 import * as api from "../../api/endpoints";
 import { ensureLikeState, resetLikesForTests, toggleTrackLike, useLikesStore } from "./likes";
-import { nextPlaylistName, quickPlaylistName } from "./naming";
+import { nextPlaylistName } from "./naming";
 import {
   createPlaylistAction,
   renamePlaylistAction,
@@ -326,10 +326,6 @@ describe("playlist names", () => {
     [["My Playlist #2", "My Playlist #3"], "My Playlist #4"],
   ])("%j gives %s", (names, expected) => {
     expect(nextPlaylistName(names.map((name) => ({ name })))).toBe(expected);
-  });
-
-  it("the submenu's quick name does not check", () => {
-    expect(quickPlaylistName([{ name: "My Playlist #2" }])).toBe("My Playlist #2");
   });
 });
 
