@@ -1,11 +1,10 @@
 import type { MouseEvent, ReactNode } from "react";
 import { Pause, Play } from "lucide-react";
 import { pathSegment, shortId } from "../../api/ids";
-import { useLibraryStore, toggleAlbumSaveAction } from "../../features/library";
+import { toggleAlbumSaved, useLibraryStore } from "../../features/library";
 import { ContextMenu } from "../ContextMenu";
 import { AppLink } from "../AppLink";
 import { useContextMenu, type MenuItem } from "../context-menu";
-import { useUIStore } from "../ui-store";
 import { CollectionArtwork } from "./CollectionArtwork";
 import { usePlayEntity } from "./play";
 import { copyServiceLink } from "./track-menu";
@@ -70,45 +69,6 @@ export function MediaCard({
       )}
     </div>
   );
-}
-
-export const ADDED_TO_LIBRARY = "Added to Your Library";
-export const REMOVED_FROM_LIBRARY = "Removed from Your Library";
-export const LIBRARY_UPDATE_FAILED = "Couldn't update Your Library. Try again.";
-
-/**
- * Saves or removes an album: the store changes at once, the toast follows a
- * successful request; a failure puts the old state back (only while the store
- * still holds this toggle's state) with an error.
- */
-export async function toggleAlbumSaved(album: { id: string; title: string; artworkUrl: string | null }): Promise<void> {
-  const store = useLibraryStore.getState();
-  const key = shortId(album.id);
-  const existing = store.albums.find((entry) => shortId(entry.id) === key);
-  const wasSaved = existing !== undefined;
-  const entry = existing ?? { id: album.id, title: album.title, artworkUrl: album.artworkUrl, savedAt: new Date().toISOString() };
-  useLibraryStore.setState((s) => ({
-    albums: wasSaved ? s.albums.filter((a) => shortId(a.id) !== key) : [entry, ...s.albums],
-  }));
-  const result = await toggleAlbumSaveAction({
-    albumId: album.id,
-    albumTitle: album.title,
-    artworkUrl: album.artworkUrl,
-    isSaved: wasSaved,
-  });
-  const ui = useUIStore.getState();
-  if (result.ok) {
-    ui.showToast(wasSaved ? REMOVED_FROM_LIBRARY : ADDED_TO_LIBRARY);
-    return;
-  }
-  const nowSaved = useLibraryStore.getState().albums.some((a) => shortId(a.id) === key);
-  // Roll back only while the store still shows what this toggle set.
-  if (nowSaved === !wasSaved) {
-    useLibraryStore.setState((s) => ({
-      albums: wasSaved ? [entry, ...s.albums] : s.albums.filter((a) => shortId(a.id) !== key),
-    }));
-  }
-  ui.showError(LIBRARY_UPDATE_FAILED);
 }
 
 export interface EntityCardProps {

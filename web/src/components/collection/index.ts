@@ -24,16 +24,7 @@ export {
   type PlayEntity,
 } from "./play";
 export { PlayEntityButton, ShuffleEntityButton, type PlayEntityButtonProps } from "./PlayButtons";
-export {
-  ADDED_TO_LIBRARY,
-  EntityCard,
-  LIBRARY_UPDATE_FAILED,
-  MediaCard,
-  REMOVED_FROM_LIBRARY,
-  toggleAlbumSaved,
-  type EntityCardProps,
-  type MediaCardProps,
-} from "./Cards";
+export { EntityCard, MediaCard, type EntityCardProps, type MediaCardProps } from "./Cards";
 export { FollowArtistButton, FOLLOW_ERROR, FOLLOW_FAILED, type FollowArtistButtonProps } from "./FollowArtistButton";
 export { TrackActionBar, type TrackActionBarProps } from "./TrackActionBar";
 export { ShelfScroller, type ShelfScrollerProps } from "./ShelfScroller";

@@ -36,3 +36,17 @@ export * from "./playlist-actions";
 export { nextPlaylistName } from "./naming";
 export { startLibraryAtSignIn } from "./sign-in";
 export { addTracksToPlaylist, CREATE_FAILED, createNamedPlaylist, DUPLICATE_NAME } from "./playlist-flows";
+export {
+  flipPlaylistVisibility,
+  folderOfPlaylist,
+  isAlbumSaved,
+  movePlaylistToFolder,
+  removePlaylistFromFolder,
+  removeSavedPlaylist,
+  savePlaylistCopy,
+  setFolderPinned,
+  setPlaylistPinned,
+  setPlaylistTasteExcluded,
+  TEXTS as LIBRARY_TEXTS,
+  toggleAlbumSaved,
+} from "./menu-actions";
