@@ -5,16 +5,16 @@ import { useQuery } from "@tanstack/react-query";
 import { Heart, MoreHorizontal, X } from "lucide-react";
 import { twMerge } from "tailwind-merge";
 import type { Track } from "../../api/contracts";
-import { resolveArtworkUrl } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu } from "../../components/context-menu";
 import { useUIStore } from "../../components/ui-store";
-import { artistQuery } from "../../query/queries";
 import { Artwork, DecodedArtwork } from "./Artwork";
-import { artistImage, monthlyListeners } from "./display";
 import { contextHeading, contextTitle } from "./viewRules";
-import { usePlayerLinks } from "./links";
+import { artistDetailQuery } from "./fullscreen/ArtistSide";
+import { artistCardImage } from "./fullscreen/pictures";
+import { playerLibrary } from "./libraryLinks";
+import { usePlayerSlots } from "./slots";
 import { IconButton, PlayPauseButton } from "./PlayerBar";
 import { usePlayerStore } from "./playerStore";
 import { artistNames } from "./QueueList";
@@ -24,6 +24,7 @@ import { shortTrackId } from "./trackIds";
 import { belowElement, useTrackMenu } from "./trackMenu";
 
 export const NOW_PLAYING_PANEL_WIDTH = 340;
+const LISTENERS = new Intl.NumberFormat("en-US");
 
 /** The track's artwork at 500 px: the "50x50" size token of its URL is replaced. */
 export function largeArtworkUrl(url: string | null | undefined): string | null {
@@ -33,8 +34,7 @@ export function largeArtworkUrl(url: string | null | undefined): string | null {
 
 /** Play/pause, the like and the track's menu, until the library's own row takes this place. */
 function ActionRow({ track }: { track: Track }) {
-  const { useTrackLike } = usePlayerLinks();
-  const { liked, busy, toggle } = useTrackLike(track.id);
+  const { liked, busy, toggle } = playerLibrary().useTrackLike(track.id);
   const menu = useContextMenu();
   const trackMenu = useTrackMenu();
   const likeLabel = liked ? "Remove from Liked Songs" : "Save to Liked Songs";
@@ -56,34 +56,30 @@ function ActionRow({ track }: { track: Track }) {
 }
 
 function AboutArtist({ artistId }: { artistId: string }) {
-  const id = shortTrackId(artistId);
-  const detail = useQuery(artistQuery(id));
-  const { FollowArtistButton } = usePlayerLinks();
+  const detail = useQuery(artistDetailQuery(artistId));
+  const { FollowArtistButton } = usePlayerSlots();
   const artist = detail.data;
-  const image = artistImage(artist?.imageUrl);
+  const image = artistCardImage(artist?.imageUrl, 512);
   return (
     <section aria-labelledby="np-about" className="overflow-hidden rounded-lg bg-white/5">
       <h3 id="np-about" className="px-4 pt-4 text-sm font-bold">
         About the artist
       </h3>
-      {image !== null && (
-        <img
-          alt=""
-          src={image.startsWith("/") ? image : String(resolveArtworkUrl(image, 512))}
-          className="mt-3 aspect-video w-full object-cover"
-        />
-      )}
+      {image !== null && <img alt="" src={image} className="mt-3 aspect-video w-full object-cover" />}
       <div className="flex items-center gap-3 p-4">
         <div className="min-w-0 flex-1">
           {artist ? (
-            <AppLink href={`/artist/${encodeURIComponent(id)}`} className="block truncate font-semibold hover:underline">
+            <AppLink
+              href={`/artist/${encodeURIComponent(shortTrackId(artistId))}`}
+              className="block truncate font-semibold hover:underline"
+            >
               {artist.name}
             </AppLink>
           ) : (
             <div className="h-5 w-32 rounded bg-white/10" />
           )}
           <div className="text-xs text-[rgb(var(--qvn-text-muted))]">
-            {artist && artist.monthlyListeners > 0 ? monthlyListeners(artist.monthlyListeners) : "Artist"}
+            {artist && artist.monthlyListeners > 0 ? `${LISTENERS.format(artist.monthlyListeners)} monthly listeners` : "Artist"}
           </div>
         </div>
         {artist && FollowArtistButton && <FollowArtistButton artistId={artist.id} artistName={artist.name} />}
@@ -123,7 +119,7 @@ function NextUp() {
 function PanelContent() {
   const track = usePlayerStore((s) => s.nowPlaying);
   const context = usePlayerStore((s) => s.context);
-  const { DeviceChip, TrackActionRow } = usePlayerLinks();
+  const { DeviceChip, TrackActionRow } = usePlayerSlots();
   const menu = useContextMenu();
   const trackMenu = useTrackMenu();
   const heading = contextHeading(context);

@@ -29,7 +29,8 @@ import { useUIStore } from "../../components/ui-store";
 import { enterMiniPlayer } from "../../desktop/mini-player";
 import { useTogglePlayback } from "./audioEngineContext";
 import { Artwork } from "./Artwork";
-import { usePlayerLinks } from "./links";
+import { playerLibrary } from "./libraryLinks";
+import { usePlayerSlots } from "./slots";
 import { playerStore, usePlayerStore } from "./playerStore";
 import type { PlayerErrorCode } from "./recovery";
 import { SeekBar } from "./SeekBar";
@@ -117,8 +118,7 @@ export function IconButton({
 
 function LikeButton() {
   const track = usePlayerStore((s) => s.nowPlaying);
-  const { useTrackLike } = usePlayerLinks();
-  const { liked, busy, toggle } = useTrackLike(track?.id ?? null);
+  const { liked, busy, toggle } = playerLibrary().useTrackLike(track?.id ?? null);
   return (
     <IconButton
       label="Save to your library"
@@ -293,7 +293,7 @@ export function VolumeControls({ showQueueToggle = true }: { showQueueToggle?: b
 function RightControls() {
   const nowPlayingOpen = useUIStore((s) => s.nowPlayingPanelOpen);
   const isFullScreen = usePlayerStore((s) => s.isFullScreen);
-  const { DevicePicker } = usePlayerLinks();
+  const { DevicePicker } = usePlayerSlots();
   return (
     <div className="flex items-center justify-end gap-1">
       <IconButton
@@ -322,7 +322,7 @@ function RightControls() {
 
 /** The bar; a click outside its controls opens or closes the full-screen player. */
 export function PlayerBar() {
-  const { RemotePlaybackStrip } = usePlayerLinks();
+  const { RemotePlaybackStrip } = usePlayerSlots();
   const onClick = (event: MouseEvent<HTMLElement>) => {
     const target = event.target as Element | null;
     if (target?.closest(INTERACTIVE)) return;

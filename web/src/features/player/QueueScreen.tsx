@@ -1,7 +1,7 @@
 // The "/queue" screen: what plays and what comes next, in the main panel.
 
 import type { Track } from "../../api/contracts";
-import { usePlayerLinks } from "./links";
+import { usePlayerSlots } from "./slots";
 import { playerStore, usePlayerStore } from "./playerStore";
 import { QueueEmpty } from "./QueuePanel";
 import { QueueRow, TrackLine, UpcomingList } from "./QueueList";
@@ -17,7 +17,7 @@ export function QueueScreen() {
   const nowPlaying = usePlayerStore((s) => s.nowPlaying);
   const queue = usePlayerStore((s) => s.queue);
   const queueIndex = usePlayerStore((s) => s.queueIndex);
-  const { TrackRow } = usePlayerLinks();
+  const { TrackRow } = usePlayerSlots();
   const upcoming = queue.slice(queueIndex + 1);
 
   if (nowPlaying === null && upcoming.length === 0) {

@@ -9,10 +9,15 @@ export type { PlaybackContext, PlayerState, QueueItem, RepeatMode, ShuffleMode }
 export { installPlayerNotices } from "./notices";
 export { startDesktopMedia } from "./desktopMedia";
 export { getSoundSettingsStore } from "./soundSettings";
+export { FullScreenPlayer } from "./fullscreen/FullScreenPlayer";
+export type { FullScreenControls } from "./fullscreen/FullScreenPlayer";
+export { EqualizerPanel } from "./equalizer/EqualizerPanel";
+export { MiniPlayerView } from "./mini/MiniPlayerView";
+export { connectPlayerLibrary } from "./libraryLinks";
+export type { PlayerLibraryLinks } from "./libraryLinks";
 export { getCrossfadeEngine } from "./engine";
 export { PlayerBar } from "./PlayerBar";
 export { QueuePanel } from "./QueuePanel";
 export { NowPlayingPanel } from "./NowPlayingPanel";
-export { PlayerLinksProvider } from "./links";
-export type { PlayerLinks, QueueTrackRowProps, TrackLikeState } from "./links";
-export { shortTrackId } from "./trackIds";
+export { PlayerSlotsProvider } from "./slots";
+export type { PlayerSlots, QueueTrackRowProps } from "./slots";
