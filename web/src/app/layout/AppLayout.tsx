@@ -7,7 +7,7 @@ import { AppLink } from "../../components/AppLink";
 import { ScrollContainerContext } from "../../components/scroll-container";
 import { AppearanceBackdrop, AppearanceSync } from "../../features/appearance";
 import type { JamBannerData } from "../jam-banner";
-import { SIDEBAR_SIZES, useSidebarStore } from "../sidebar-store";
+import { SIDEBAR_SIZES, sidebarMode, useSidebarStore } from "../sidebar-store";
 import { Footer } from "./Footer";
 
 export interface AppLayoutProps {
@@ -43,7 +43,7 @@ function PhoneNavigation() {
 
 /** The signed-in frame: title bar, sidebar and main panel, side panels, player bar. */
 export function AppLayout({ children, titleBar, appearance, hidden = false }: AppLayoutProps) {
-  const mode = useSidebarStore((s) => s.mode);
+  const mode = useSidebarStore(sidebarMode);
   const sizes = SIDEBAR_SIZES[mode];
   const scroller = useRef<HTMLElement>(null);
   const sidebar = usePanelRef();

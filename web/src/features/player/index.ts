@@ -1,5 +1,13 @@
-// What other features use of the player: the page's store and its records.
+// The player: its store, the playback controller and what the frame mounts.
 
+export { AudioProvider } from "./AudioProvider";
+export type { AudioProviderProps } from "./AudioProvider";
+export { AudioEngineContext, useAudioEngine, useTogglePlayback } from "./audioEngineContext";
+export type { AudioEngineValue } from "./audioEngineContext";
 export { playerStore, usePlayerStore } from "./playerStore";
+export { createPlayerStore } from "./store";
+export type { PlaybackContext, PlaybackContextType, PlayerState, QueueItem, QueueSource, RepeatMode, ShuffleMode } from "./store";
+export { installPlayerNotices } from "./notices";
+export { startDesktopMedia } from "./desktopMedia";
+export { getSoundSettingsStore } from "./soundSettings";
 export { playLoggedStore } from "./playReports";
-export type { PlaybackContext, PlaybackContextType, PlayerState, QueueItem, QueueSource } from "./store";

@@ -9,7 +9,7 @@ import { Modal } from "../../components/Modal";
 import { useUIStore } from "../../components/ui-store";
 import { playerStore, usePlayerStore } from "../player";
 import { deleteRadioStationAction, radioStationsAction } from "./actions";
-import { isStationId } from "./ids";
+import { isStationContext } from "../../api/ids";
 import { RecommendationControls } from "./RecommendationControls";
 import { isPlayingStation, restartStation, retuneStation, tuneChips } from "./station";
 import { StationArtwork } from "./StationArtwork";
@@ -40,7 +40,7 @@ function useStations() {
 
   const context = usePlayerStore((s) => s.context);
   useEffect(() => {
-    if (loading || context.type !== "radio" || !isStationId(context.id)) return;
+    if (loading || !isStationContext(context) || context.id === null) return;
     if (stations.some((station) => station.id === context.id)) return;
     if (reloadedFor.current.has(context.id)) return;
     reloadedFor.current.add(context.id);

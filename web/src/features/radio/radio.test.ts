@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { RecommendationPrefs } from "../../api/account-contracts";
 import type { Track } from "../../api/contracts";
-import { createPlayerStore } from "../player/store";
+import { createPlayerStore } from "../player";
 
 const api = vi.hoisted(() => ({
   startRadioStation: vi.fn(),
@@ -10,7 +10,8 @@ const api = vi.hoisted(() => ({
 }));
 vi.mock("../../api/endpoints", async (original) => ({ ...(await original<object>()), ...api }));
 const player = vi.hoisted(() => ({ store: null as unknown as ReturnType<typeof createPlayerStore> }));
-vi.mock("../player", () => ({
+vi.mock("../player", async (original) => ({
+  ...(await original<object>()),
   get playerStore() {
     return player.store;
   },
