@@ -25,6 +25,7 @@ import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
 import { claimDeviceAccount } from "./device";
+import { connectRadio } from "./discovery";
 import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "./jam-banner";
@@ -135,6 +136,7 @@ export function SignedInApp() {
     if (user !== null) startLibraryAtSignIn();
   }, [user?.id]); // eslint-disable-line react-hooks/exhaustive-deps -- once per signed-in user
   useEffect(() => startOffline(), []);
+  useEffect(() => connectRadio(), []);
   useEffect(() => installShortcuts(navigate), [navigate]);
 
   if (me.isPending && !me.isError) {

@@ -260,3 +260,86 @@ describe("onboarding", () => {
     expect(Object.keys(taste.artists[0]!).sort()).toEqual(["id", "name"]);
   });
 });
+
+const EMPTY_HOME = { recentlyPlayed: [], madeForYou: [], shelves: [], suggested: [] };
+const EMPTY_DISCOVER = { topArtists: [], trending: [], charts: [], newReleases: [], featuredPlaylists: [] };
+
+describe("home and discover", () => {
+  it("home shows the greeting, recently played, the service's shelves; a failing discover answer does not hold it up", async () => {
+    await control(controlUrl, "/fail", { path: "^/api/v1/discover$", mode: "status", status: 500 });
+    const { page } = await openSignedIn("/home");
+    await page.getByRole("heading", { name: /^Good (morning|afternoon|evening|night)$/, level: 1 }).waitFor({ timeout: 20_000 });
+    await page.getByRole("heading", { name: "Recently played" }).waitFor();
+    expect(await page.getByTestId("home-empty").count()).toBe(0);
+    expect(await page.getByRole("heading", { name: "Top Artists" }).count()).toBe(0);
+  });
+
+  it("a new user's empty answers show only the greeting and the empty states", async () => {
+    await control(controlUrl, "/fail", { path: "^/api/v1/home$", mode: "status", status: 200, body: EMPTY_HOME });
+    await control(controlUrl, "/fail", { path: "^/api/v1/discover$", mode: "status", status: 200, body: EMPTY_DISCOVER });
+    const { page } = await openSignedIn("/home");
+    await page.getByTestId("home-empty").waitFor({ timeout: 20_000 });
+    await page.getByText("Your home fills up as you listen").waitFor();
+    await page.getByText("Play something and it will show up here.").waitFor();
+    expect(await page.getByRole("heading", { name: "Made for you" }).count()).toBe(0);
+    await page.goto(pageUrl + "/discover");
+    await page.getByTestId("discover-empty").waitFor({ timeout: 20_000 });
+    await page.getByText("Songs picked from what you play.").waitFor();
+    await page.getByText("Nothing to discover yet").waitFor();
+  });
+
+  it("a malformed home answer shows an error with Try again, never a blank page", async () => {
+    await control(controlUrl, "/fail", { path: "^/api/v1/home$", mode: "status", status: 200, body: { recentlyPlayed: "nope" } });
+    const { page } = await openSignedIn("/home");
+    const alert = page.getByRole("alert").filter({ hasText: "The server returned an unexpected shape." });
+    await alert.waitFor({ timeout: 20_000 });
+    await control(controlUrl, "/clear", {});
+    await alert.getByRole("button", { name: "Try again" }).click();
+    await page.getByRole("heading", { name: "Recently played" }).waitFor({ timeout: 20_000 });
+  });
+
+  it("discover lists its shelves in order", async () => {
+    const { page } = await openSignedIn("/discover");
+    await page.getByRole("heading", { name: "Discover", level: 1 }).waitFor({ timeout: 20_000 });
+    const titles = await page.locator("section[aria-label] h2").allTextContents();
+    const shelves = titles.filter((t) => ["Trending now", "New releases", "Top charts", "Featured playlists"].includes(t));
+    expect(shelves.length).toBeGreaterThan(0);
+    expect(shelves).toEqual(["Trending now", "New releases", "Top charts", "Featured playlists"].filter((t) => shelves.includes(t)));
+  });
+});
+
+describe("the search page", () => {
+  it("a 429 answer with \"retry-after: 7\" shows the too-fast message and 7s", async () => {
+    await control(controlUrl, "/fail", {
+      path: "^/api/v1/search$",
+      mode: "status",
+      status: 429,
+      headers: { "retry-after": "7" },
+      body: { error: { code: "rate_limited", message: "Slow down." } },
+    });
+    const { page } = await openSignedIn("/search?q=tone");
+    const alert = page.getByRole("alert").filter({ hasText: "You are searching a little too fast. Try again shortly." });
+    await alert.waitFor({ timeout: 20_000 });
+    expect(await alert.textContent()).toContain("7s");
+  });
+
+  it("results: top result, songs, cards; the filter chips narrow and a new query resets them", async () => {
+    const { page } = await openSignedIn("/search?q=tone");
+    await page.getByTestId("top-result").waitFor({ timeout: 20_000 });
+    const chips = page.getByRole("group", { name: "Filter results" }).getByRole("button");
+    expect((await chips.allTextContents())[0]).toBe("All");
+    await chips.filter({ hasText: "Songs" }).click();
+    expect(await page.getByTestId("top-result").count()).toBe(0);
+    await page.goto(pageUrl + "/search?q=signals");
+    await page.getByTestId("top-result").waitFor({ timeout: 20_000 });
+    expect(await chips.filter({ hasText: "All" }).getAttribute("aria-pressed")).toBe("true");
+  });
+
+  it("without a query shows the genres to browse; nonsense shows no results", async () => {
+    const { page } = await openSignedIn("/search");
+    await page.getByRole("heading", { name: "Browse all" }).waitFor({ timeout: 20_000 });
+    await expect.poll(() => page.locator('a[href^="/genre/"]').count()).toBeGreaterThan(0);
+    await page.goto(pageUrl + "/search?q=" + encodeURIComponent("c++ (live"));
+    await page.getByText("No results found for “c++ (live”").waitFor({ timeout: 20_000 });
+  });
+});

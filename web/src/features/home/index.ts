@@ -1,6 +1,5 @@
-// Home and Discover.
+// Home (the page of the main script); Discover is loaded on demand from its own module.
 
 export { HomeScreen } from "./HomeScreen";
-export { DiscoverScreen } from "./DiscoverScreen";
 export { CatalogueShelf } from "./CatalogueShelf";
 export { RecentlyPlayedGrid } from "./RecentlyPlayedGrid";

@@ -10,7 +10,7 @@ import { normaliseQuery, searchWithCache } from "./cache";
 import { useSearchHistory } from "./history";
 import { Highlighted } from "./Highlighted";
 import { openHref } from "./open-href";
-import { usePlaySearchResult } from "./play";
+import { usePlayById } from "../../components/collection";
 import { buildSuggestions, describeResult, isPlayableSong, type SuggestionEntry } from "./suggestions";
 import { isSearchable, useSearch, UNAVAILABLE_MESSAGE } from "./useSearch";
 
@@ -43,7 +43,7 @@ export function SearchBox() {
   const location = useLocation();
   const search = useSearch("");
   const { recent, addRecent, removeRecent, clearRecent } = useSearchHistory();
-  const play = usePlaySearchResult();
+  const player = usePlayById();
   const [open, setOpen] = useState(false);
   const [active, setActive] = useState(-1);
   const root = useRef<HTMLFormElement>(null);
@@ -109,7 +109,7 @@ export function SearchBox() {
     const result = option.result;
     close();
     if (isPlayableSong(result)) {
-      play(result, { type: "search", id: null, label: result.title });
+      void player.play(result.id, { type: "search", id: null, label: result.title }, "track");
       return;
     }
     addRecent(result.title);
