@@ -72,33 +72,36 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: Libr
   const menu = useContextMenu();
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const draggable = isDraggable(item);
-  const sortable = useSortable({ id: item.id, disabled: { draggable: !draggable, droppable: false } });
+  const { setNodeRef, attributes, listeners, transform, transition, isDragging, isOver } = useSortable({
+    id: item.id,
+    disabled: { draggable: !draggable, droppable: false },
+  });
   const route = routeOf(item);
   const current = location.pathname === route;
   const name = displayName(item);
 
   const style: CSSProperties = {
-    transform: sortable.transform ? `translate3d(${sortable.transform.x}px, ${sortable.transform.y}px, 0)` : undefined,
-    transition: sortable.transition,
-    opacity: sortable.isDragging ? 0.5 : 1,
+    transform: transform ? `translate3d(${transform.x}px, ${transform.y}px, 0)` : undefined,
+    transition,
+    opacity: isDragging ? 0.5 : 1,
   };
 
   const items = (): MenuItem[] => menuOf(item, setDialog);
 
   const body = (
     <div
-      ref={sortable.setNodeRef}
+      ref={setNodeRef}
       style={style}
-      {...sortable.attributes}
-      {...(draggable ? sortable.listeners : {})}
+      {...attributes}
+      {...(draggable ? listeners : {})}
       data-testid="sidebar-item"
       data-item-id={item.id}
-      data-over={sortable.isOver && !sortable.isDragging ? "true" : undefined}
+      data-over={isOver && !isDragging ? "true" : undefined}
       aria-roledescription={draggable ? "draggable entry" : "entry"}
       aria-label={name}
       onContextMenu={item.type === "artist" ? undefined : (event: MouseEvent) => menu.open(event, items())}
       className={`rounded-md outline-none focus-visible:ring-2 focus-visible:ring-white/60 ${current ? "bg-white/10" : "hover:bg-white/5"} ${
-        sortable.isOver && !sortable.isDragging ? "ring-2 ring-[rgb(var(--qvn-accent-bright))]" : ""
+        isOver && !isDragging ? "ring-2 ring-[rgb(var(--qvn-accent-bright))]" : ""
       }`}
     >
       <AppLink
