@@ -188,7 +188,7 @@ describe("the signed-in frame", () => {
     let blocked = true;
     const { page } = await openSignedIn();
     await page.route(/\/assets\/DiscoverScreen-[^/]+\.js$/, (route) => (blocked ? route.abort() : route.continue()));
-    await page.getByRole("link", { name: "Discover" }).first().click();
+    await page.getByTestId("site-footer").getByRole("link", { name: "Discover", exact: true }).click();
     await page.getByText("Something went wrong.").waitFor({ timeout: 15_000 });
     expect(await page.getByTestId("title-bar").isVisible()).toBe(true);
     blocked = false;
