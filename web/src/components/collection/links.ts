@@ -28,3 +28,8 @@ export const collectionLinks: CollectionLinks = {
 export function connectCollectionLinks(given: Partial<CollectionLinks>): void {
   Object.assign(collectionLinks, given);
 }
+
+/** Starts the radio of a song, artist, album or playlist (through the connected radio start). */
+export function collectionRadio(seedType: RadioSeedType, seedId: string): void {
+  void collectionLinks.startRadio(seedType, seedId);
+}
