@@ -38,6 +38,7 @@ import { connectShortcutTargets, installShortcuts, ShortcutHelpDialog } from "..
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
 import { claimDeviceAccount } from "./device";
+import { connectRadio } from "./discovery";
 import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "./jam-banner";
@@ -151,6 +152,7 @@ export function SignedInApp() {
     if (user !== null) startLibraryAtSignIn();
   }, [user?.id]); // eslint-disable-line react-hooks/exhaustive-deps -- once per signed-in user
   useEffect(() => startOffline(), []);
+  useEffect(() => connectRadio(), []);
   useEffect(() => installShortcuts(navigate), [navigate]);
   useEffect(() => connectShortcutTargets({ player: playerShortcutTarget() }), []);
 
