@@ -13,24 +13,45 @@ import {
 } from "react-router";
 import type { SessionUser } from "../api/account-contracts";
 import { ToastHost } from "../components/ToastHost";
+import { useUIStore } from "../components/ui-store";
 import { useMiniPlayer } from "../desktop/mini-player";
 import { listenForNavigation } from "../desktop/navigation";
-import { listenForBeforeQuit } from "../desktop/quit";
+import { listenForBeforeQuit, setQuitPause } from "../desktop/quit";
 import { SessionProvider, useSession } from "../desktop/session";
 import { watchWindowChrome } from "../desktop/window";
-import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
+import {
+  loadArtistDetail,
+  loadSyncedLyrics,
+  loadTrackRecommendations,
+  startLibraryAtSignIn,
+  useTrackLike,
+} from "../features/library";
+import {
+  AudioProvider,
+  connectPlayerLibrary,
+  installPlayerNotices,
+  MiniPlayerView,
+  playerStore,
+  startDesktopMedia,
+} from "../features/player";
+import { connectShortcutTargets, installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
 import { claimDeviceAccount } from "./device";
+import { connectRadio } from "./discovery";
 import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "./jam-banner";
+import { playerShortcutTarget } from "./player-frame";
+import { startOffline } from "./offline";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
-import { MiniPlayerView } from "./layout/MiniPlayerFrame";
 import { TitleBar } from "./layout/TitleBar";
 import { isOnboardingPath, signedInPaths, signedOutPaths } from "./paths";
 import { AuthLayout, OnboardingScreen, prefetchIdleScreens, signedInScreens, signedOutScreens } from "./screens";
+
+// The player's views read the library's cache and liked state.
+connectPlayerLibrary({ loadArtistDetail, loadSyncedLyrics, loadTrackRecommendations, useTrackLike });
 
 /** The root: query cache, router (no transitions, so fallbacks show), session, the state switch. */
 export function AppRoot() {
@@ -74,7 +95,8 @@ export function SessionSwitch() {
     const stops = [
       listenForNavigation((path) => navigate(path)),
       listenForServiceWorkerNavigation((path) => navigate(path)),
-      // The desktop now-playing reporter and media-command listener start here.
+      startPlayerLinks(),
+      startDesktopMedia(playerStore),
       listenForBeforeQuit(),
       watchWindowChrome(),
     ];
@@ -96,9 +118,17 @@ export function AccountOwnerGuard({ userId }: { userId: string }) {
   return null;
 }
 
-/** Where the audio engine's provider wraps the signed-in frame. */
-function AudioProvider({ children }: { children: ReactNode; initialPreferences: unknown }) {
-  return <>{children}</>;
+/**
+ * The player's links to the frame for the page's life: its notices become
+ * toasts, and quitting from the tray pauses it.
+ */
+function startPlayerLinks(): () => void {
+  installPlayerNotices((message) => useUIStore.getState().showToast(message));
+  setQuitPause(() => playerStore.getState().pause());
+  return () => {
+    installPlayerNotices(null);
+    setQuitPause(null);
+  };
 }
 
 function accountOf(user: SessionUser | null) {
@@ -118,8 +148,13 @@ export function SignedInApp() {
   const jam = useQuery({ ...jamSummaryQuery(user?.id ?? null), enabled: user !== null });
 
   useEffect(() => prefetchIdleScreens(), []);
-  // The offline manager starts here.
+  useEffect(() => {
+    if (user !== null) startLibraryAtSignIn();
+  }, [user?.id]); // eslint-disable-line react-hooks/exhaustive-deps -- once per signed-in user
+  useEffect(() => startOffline(), []);
+  useEffect(() => connectRadio(), []);
   useEffect(() => installShortcuts(navigate), [navigate]);
+  useEffect(() => connectShortcutTargets({ player: playerShortcutTarget() }), []);
 
   if (me.isPending && !me.isError) {
     return (
@@ -133,35 +168,36 @@ export function SignedInApp() {
   const owner = user ? <AccountOwnerGuard userId={user.id} /> : null;
   // The Jam playback binding mounts beside the owner guard.
 
-  if (isOnboardingPath(pathname)) {
-    return (
-      <AudioProvider initialPreferences={preferences}>
-        {owner}
-        <DragStrip />
-        <div className="h-screen overflow-y-auto pt-9">
-          <ScreenErrorBoundary resetKey={pathname}>
-            <Suspense fallback={<RouteFallback />}>
-              <OnboardingScreen />
-            </Suspense>
-          </ScreenErrorBoundary>
-        </div>
-      </AudioProvider>
-    );
-  }
-
+  // One provider for the onboarding screens and the main frame, so leaving
+  // onboarding keeps what plays.
   return (
-    <AudioProvider initialPreferences={preferences}>
+    <AudioProvider initialPreferences={preferences} playOnRestore={false}>
       {owner}
-      <ShortcutHelpDialog />
-      {miniPlayerActive && <MiniPlayerView />}
-      <AppLayout
-        hidden={miniPlayerActive}
-        jam={jamBannerData(jam.data)}
-        titleBar={<TitleBar account={accountOf(user)} />}
-      >
-        <SignedInRoutes />
-      </AppLayout>
-      <ToastHost />
+      {isOnboardingPath(pathname) ? (
+        <>
+          <DragStrip />
+          <div className="h-screen overflow-y-auto pt-9">
+            <ScreenErrorBoundary resetKey={pathname}>
+              <Suspense fallback={<RouteFallback />}>
+                <OnboardingScreen />
+              </Suspense>
+            </ScreenErrorBoundary>
+          </div>
+        </>
+      ) : (
+        <>
+          <ShortcutHelpDialog />
+          {miniPlayerActive && <MiniPlayerView />}
+          <AppLayout
+            hidden={miniPlayerActive}
+            jam={jamBannerData(jam.data)}
+            titleBar={<TitleBar account={accountOf(user)} />}
+          >
+            <SignedInRoutes />
+          </AppLayout>
+          <ToastHost />
+        </>
+      )}
     </AudioProvider>
   );
 }

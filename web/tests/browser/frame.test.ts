@@ -28,7 +28,7 @@ describe("the signed-in frame", () => {
   it("shows the title bar, the screen's title and the footer; unknown paths land on /home", async () => {
     const { page } = await openSignedIn("/no/such/screen");
     await expect.poll(() => path(page)).toBe("/home");
-    await page.getByRole("heading", { name: "Home", level: 1 }).waitFor();
+    await page.getByRole("heading", { name: /^Good (morning|afternoon|evening|night)$/, level: 1 }).waitFor();
     expect(await page.getByTestId("title-bar").getAttribute("data-shell-drag-region")).not.toBeNull();
     expect(await page.getByTestId("title-bar").locator("> [data-shell-drag-region]").count()).toBe(3);
     expect(await page.getByTestId("site-footer").isVisible()).toBe(true);
@@ -121,7 +121,10 @@ describe("the signed-in frame", () => {
     expect(await page.getByRole("separator").count()).toBe(0);
     await page.evaluate(() => window.__QUORVANE_TEST__!.sidebar.getState().setExpanded(true));
     await expect.poll(share).toBeCloseTo(0.62, 1);
+    // Clearing the other state leaves expanded as it is; clearing expanded opens the column.
     await page.evaluate(() => window.__QUORVANE_TEST__!.sidebar.getState().setCollapsed(false));
+    await expect.poll(share).toBeCloseTo(0.62, 1);
+    await page.evaluate(() => window.__QUORVANE_TEST__!.sidebar.getState().setExpanded(false));
     await expect.poll(share).toBeCloseTo(0.22, 1);
   });
 
@@ -185,7 +188,7 @@ describe("the signed-in frame", () => {
     let blocked = true;
     const { page } = await openSignedIn();
     await page.route(/\/assets\/DiscoverScreen-[^/]+\.js$/, (route) => (blocked ? route.abort() : route.continue()));
-    await page.getByRole("link", { name: "Discover" }).first().click();
+    await page.getByTestId("site-footer").getByRole("link", { name: "Discover", exact: true }).click();
     await page.getByText("Something went wrong.").waitFor({ timeout: 15_000 });
     expect(await page.getByTestId("title-bar").isVisible()).toBe(true);
     blocked = false;

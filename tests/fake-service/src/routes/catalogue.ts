@@ -5,10 +5,12 @@ import { defaultPreferences as defaultPrefs } from '../data/generate.ts';
 import type { Track } from '../data/types.ts';
 import { ApiError, forbidden, invalid, notFound } from '../errors.ts';
 import { gradientPng, parseRange, wavRange, wavSize } from '../media.ts';
+import { realtimeNotices } from '../realtime.ts';
 import type { Router } from '../router.ts';
 import { catalogArtist, catalogItemOfAlbum, catalogItemOfPlaylist, catalogItemOfTrack, playlistArtwork } from '../shapes.ts';
 import * as v from '../validate.ts';
 import type { World } from '../world.ts';
+import { nowPlayingAudience } from './social.ts';
 
 const CONTEXT_TYPES = ['album', 'artist', 'playlist', 'liked_songs', 'search', 'radio', 'daily_mix', 'discover_weekly', 'release_radar', 'daylist', 'jam', 'blend', 'queue', 'unknown'] as const;
 const MAX_TRACK_MS = 86_400_000;
@@ -162,6 +164,39 @@ function lyricLines(t: Track): { timeMs: number | null; text: string }[] {
   return lines.map((text, i) => ({ timeMs: step * (i + 1), text }));
 }
 
+/**
+ * Lyrics fixtures on the "Short Tones" EP: Tone 1 has synced lines at known
+ * times (and one untimed line), Tone 2 unsynced untimed lines, Tone 3 an
+ * answer without lines. Other tones keep their generated lyrics or none.
+ */
+export const LYRICS_FIXTURES: Readonly<Record<string, object>> = {
+  'Tone 1': {
+    synced: true,
+    lines: [
+      { timeMs: 0, text: 'First light on the wire' },
+      { timeMs: 2000, text: 'Second line at two <b>seconds</b>' },
+      { timeMs: null, text: '(instrumental)' },
+      { timeMs: 4000, text: 'Third line at four' },
+      { timeMs: 6000, text: 'Last line at six' },
+    ],
+  },
+  'Tone 2': {
+    synced: false,
+    lines: [
+      { timeMs: null, text: 'Words without a clock' },
+      { timeMs: null, text: 'Sung at any pace' },
+      { timeMs: null, text: 'Ending when they end' },
+    ],
+  },
+  'Tone 3': { synced: true },
+};
+
+function lyricsFixture(t: Track): object | null {
+  if (!t.artistIds.includes('quorvane:artist:qatestsignals')) return null;
+  const name = /^Tone \d+/.exec(t.title)?.[0];
+  return name === undefined ? null : (LYRICS_FIXTURES[name] ?? null);
+}
+
 function onboardingArtist(a: World['data']['artists'][number]): object {
   return { id: a.shortId, name: a.name.slice(0, 80), imageUrl: a.imageUrl, subtitle: `${a.monthlyListeners.toLocaleString('en-US')} monthly listeners`.slice(0, 120) };
 }
@@ -278,6 +313,8 @@ export function registerCatalogueRoutes(r: Router): void {
   r.get('/api/v1/tracks/:id/lyrics/lines', (ctx) => {
     ctx.user();
     const t = ctx.world.track(ctx.params.id!);
+    const fixture = lyricsFixture(t);
+    if (fixture) return fixture;
     if (!t.lyrics) throw notFound('Lyrics for this song');
     return { synced: true, lines: lyricLines(t) };
   });
@@ -485,6 +522,7 @@ export function registerCatalogueRoutes(r: Router): void {
     ctx.world.library(userId).nowPlaying = { trackId, positionMs, durationMs, isPlaying, at: clock.now() };
     const t = trackId ? ctx.world.findTrack(trackId) : undefined;
     user.listening = t ? { trackId: t.id, positionMs, isPlaying, anchorMs: clock.now(), platform: 'desktop' } : null;
+    realtimeNotices.friendNowPlaying(ctx.world, nowPlayingAudience(ctx.world, userId), { userId, trackId: t?.id ?? null, positionMs, isPlaying });
     return { ok: true };
   });
 }

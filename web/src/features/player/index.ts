@@ -1,0 +1,25 @@
+// The player: its store, the playback controller and what the frame mounts.
+
+export { AudioProvider } from "./AudioProvider";
+export type { AudioProviderProps } from "./AudioProvider";
+export { AudioEngineContext, useAudioEngine, useTogglePlayback } from "./audioEngineContext";
+export type { AudioEngineValue } from "./audioEngineContext";
+export { playerStore, usePlayerStore } from "./playerStore";
+export { createPlayerStore } from "./store";
+export type { PlaybackContext, PlaybackContextType, PlayerState, QueueItem, QueueSource, RepeatMode, ShuffleMode } from "./store";
+export { installPlayerNotices } from "./notices";
+export { startDesktopMedia } from "./desktopMedia";
+export { getSoundSettingsStore } from "./soundSettings";
+export { playLoggedStore } from "./playReports";
+export { FullScreenPlayer } from "./fullscreen/FullScreenPlayer";
+export type { FullScreenControls } from "./fullscreen/FullScreenPlayer";
+export { EqualizerPanel } from "./equalizer/EqualizerPanel";
+export { MiniPlayerView } from "./mini/MiniPlayerView";
+export { connectPlayerLibrary } from "./libraryLinks";
+export type { PlayerLibraryLinks } from "./libraryLinks";
+export { getCrossfadeEngine } from "./engine";
+export { PlayerBar } from "./PlayerBar";
+export { QueuePanel } from "./QueuePanel";
+export { NowPlayingPanel } from "./NowPlayingPanel";
+export { PlayerSlotsProvider } from "./slots";
+export type { PlayerSlots, QueueTrackRowProps } from "./slots";
