@@ -1,11 +1,12 @@
 // The playback controller's component: one per signed-in page, above the
 // onboarding screens and the main frame alike.
 
-import { useMemo, type ReactNode } from "react";
+import { useEffect, useMemo, type ReactNode } from "react";
 import type { UserPreferences } from "../../api/account-contracts";
 import { AudioEngineContext, type AudioEngineValue } from "./audioEngineContext";
 import { getCrossfadeEngine } from "./engine";
-import { playerStore } from "./playerStore";
+import { startJamFollowing } from "./jam";
+import { jamBinding, playerStore } from "./playerStore";
 import { classifyPlayRejection } from "./recovery";
 
 export interface AudioProviderProps {
@@ -16,6 +17,8 @@ export interface AudioProviderProps {
 }
 
 export function AudioProvider({ children }: AudioProviderProps) {
+  // While a Jam binding is present the element follows the room's clock, silent in "remote" mode.
+  useEffect(() => startJamFollowing(playerStore, jamBinding, getCrossfadeEngine()), []);
   const value = useMemo<AudioEngineValue>(
     () => ({
       getEngine: () => getCrossfadeEngine(),
