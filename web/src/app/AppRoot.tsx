@@ -28,6 +28,7 @@ import { claimDeviceAccount } from "./device";
 import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "./jam-banner";
+import { startOffline } from "./offline";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
 import { MiniPlayerView } from "./layout/MiniPlayerFrame";
@@ -133,7 +134,7 @@ export function SignedInApp() {
   useEffect(() => {
     if (user !== null) startLibraryAtSignIn();
   }, [user?.id]); // eslint-disable-line react-hooks/exhaustive-deps -- once per signed-in user
-  // The offline manager starts here.
+  useEffect(() => startOffline(), []);
   useEffect(() => installShortcuts(navigate), [navigate]);
 
   if (me.isPending && !me.isError) {

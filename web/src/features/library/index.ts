@@ -33,5 +33,20 @@ export {
 } from "./read-cache";
 export * from "./library-actions";
 export * from "./playlist-actions";
-export { nextPlaylistName, quickPlaylistName } from "./naming";
+export { nextPlaylistName } from "./naming";
 export { startLibraryAtSignIn } from "./sign-in";
+export { addTracksToPlaylist, CREATE_FAILED, createNamedPlaylist, DUPLICATE_NAME } from "./playlist-flows";
+export {
+  flipPlaylistVisibility,
+  folderOfPlaylist,
+  isAlbumSaved,
+  movePlaylistToFolder,
+  removePlaylistFromFolder,
+  removeSavedPlaylist,
+  savePlaylistCopy,
+  setFolderPinned,
+  setPlaylistPinned,
+  setPlaylistTasteExcluded,
+  TEXTS as LIBRARY_TEXTS,
+  toggleAlbumSaved,
+} from "./menu-actions";

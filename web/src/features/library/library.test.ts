@@ -3,7 +3,7 @@ import type { Result } from "../../api/client";
 import type { LibrarySnapshot } from "../../api/contracts";
 import * as api from "../../api/endpoints";
 import { ensureLikeState, resetLikesForTests, toggleTrackLike, useLikesStore } from "./likes";
-import { nextPlaylistName, quickPlaylistName } from "./naming";
+import { nextPlaylistName } from "./naming";
 import {
   createPlaylistAction,
   renamePlaylistAction,
@@ -19,6 +19,8 @@ import {
   refreshLibrarySnapshot,
 } from "./read-cache";
 import { emptyLibraryData, INITIAL_VIEW, useLibraryStore } from "./store";
+import { isAlbumSaved, setPlaylistPinned, toggleAlbumSaved } from "./menu-actions";
+import { useUIStore } from "../../components/ui-store";
 
 vi.mock("../../api/endpoints", async (importOriginal) => {
   const actual = await importOriginal<typeof import("../../api/endpoints")>();
@@ -31,6 +33,7 @@ vi.mock("../../api/endpoints", async (importOriginal) => {
     updatePlaylist: vi.fn(),
     togglePlaylistSave: vi.fn(),
     saveSidebarOrder: vi.fn(),
+    toggleAlbumSave: vi.fn(),
   };
 });
 vi.mock("../../query/queries", async (importOriginal) => ({
@@ -327,10 +330,6 @@ describe("playlist names", () => {
   ])("%j gives %s", (names, expected) => {
     expect(nextPlaylistName(names.map((name) => ({ name })))).toBe(expected);
   });
-
-  it("the submenu's quick name does not check", () => {
-    expect(quickPlaylistName([{ name: "My Playlist #2" }])).toBe("My Playlist #2");
-  });
 });
 
 describe("useLibraryStore size states", () => {
@@ -344,5 +343,37 @@ describe("useLibraryStore size states", () => {
     useLibraryStore.getState()[operation](flag);
     const { isCollapsed, isExpanded } = useLibraryStore.getState();
     expect({ isCollapsed, isExpanded }).toEqual(expected);
+  });
+});
+
+describe("optimistic library changes", () => {
+  it("a failed unpin puts the pin back with its error; success shows its toast", async () => {
+    useLibraryStore.setState({ playlists: [{ ...playlist("p"), isPinned: true }] });
+    mocked.updatePlaylist.mockResolvedValueOnce(fail("internal_error"));
+    mocked.fetchLibrary.mockResolvedValue(fail("internal_error"));
+    const run = setPlaylistPinned("p", false);
+    expect(useLibraryStore.getState().playlists[0]?.isPinned).toBe(false);
+    expect(await run).toBe(false);
+    expect(useLibraryStore.getState().playlists[0]?.isPinned).toBe(true);
+    expect(useUIStore.getState().toast).toMatchObject({ message: "Couldn't update the pin. Try again.", variant: "error" });
+    mocked.updatePlaylist.mockResolvedValueOnce(ok({ version: 2, visibility: null }));
+    await setPlaylistPinned("p", false);
+    expect(useUIStore.getState().toast).toMatchObject({ message: "Unpinned from Library", variant: "success" });
+  });
+
+  it("two quick album toggles send two requests; the first one's failure does not undo the second", async () => {
+    const first = deferred<Result<{ isSaved: boolean }>>();
+    mocked.toggleAlbumSave.mockReturnValueOnce(first.promise).mockResolvedValueOnce(ok({ isSaved: false }));
+    const album = { id: "quorvane:album:al1", title: "Blue", artworkUrl: null };
+    const save = toggleAlbumSaved(album);
+    expect(isAlbumSaved("al1")).toBe(true);
+    const unsave = toggleAlbumSaved(album);
+    expect(isAlbumSaved("al1")).toBe(false);
+    await unsave;
+    first.resolve(fail("internal_error"));
+    await save;
+    expect(mocked.toggleAlbumSave.mock.calls.map((call) => call[0].isSaved)).toEqual([false, true]);
+    expect(isAlbumSaved("al1")).toBe(false);
+    expect(useUIStore.getState().toast?.message).toBe("Couldn't update Your Library. Try again.");
   });
 });

@@ -9,8 +9,3 @@ export function nextPlaylistName(playlists: readonly { name: string }[]): string
   while (names.has(PREFIX + n)) n += 1;
   return PREFIX + n;
 }
-
-/** The "+ New playlist" of the "Add to playlist" submenus: the number of playlists + 1, unchecked. */
-export function quickPlaylistName(playlists: readonly unknown[]): string {
-  return PREFIX + (playlists.length + 1);
-}

@@ -3,8 +3,9 @@
 // so that pages on screen fetch again. Nothing here throws.
 
 import type { Result } from "../../api/client";
-import type { NewPlaylistTrack, PlaylistVisibility } from "../../api/contracts";
+import type { NewPlaylistTrack, PlaylistVisibility, Track } from "../../api/contracts";
 import * as api from "../../api/endpoints";
+import { shortId } from "../../api/ids";
 import { invalidateActiveQueries } from "../../query/queries";
 import { reasonOf, type ActionResult } from "./library-actions";
 
@@ -96,6 +97,17 @@ function isTrackInput(track: unknown): track is NewPlaylistTrack {
     typeof track.durationMs === "number" &&
     (track.artworkUrl === null || isText(track.artworkUrl))
   );
+}
+
+/** What a playlist stores of a song: its provider id (last segment), title, artist names, duration and artwork. */
+export function playlistTrackInput(track: Track): NewPlaylistTrack {
+  return {
+    providerTrackId: shortId(track.id),
+    title: track.title,
+    artistNames: track.artists.map((artist) => artist.name).join(", "),
+    durationMs: track.durationMs,
+    artworkUrl: track.artworkUrl,
+  };
 }
 
 export function addTrackToPlaylistAction(input: {
