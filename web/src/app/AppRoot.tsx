@@ -20,7 +20,8 @@ import { listenForBeforeQuit, setQuitPause } from "../desktop/quit";
 import { SessionProvider, useSession } from "../desktop/session";
 import { watchWindowChrome } from "../desktop/window";
 import { startLibraryAtSignIn } from "../features/library";
-import { AudioProvider, installPlayerNotices, playerStore, startDesktopMedia } from "../features/player";
+import { AudioProvider, installPlayerNotices, jamBinding, playerStore, startDesktopMedia } from "../features/player";
+import { JamSync } from "../features/jam";
 import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
@@ -122,6 +123,9 @@ function accountOf(user: SessionUser | null) {
   };
 }
 
+/** The player's side of the Jam binder. */
+const jamPlayer = { store: playerStore, binding: jamBinding };
+
 export function SignedInApp() {
   const navigate = useStableNavigate();
   const { pathname } = useLocation();
@@ -147,13 +151,13 @@ export function SignedInApp() {
   }
   const preferences = me.data?.preferences ?? null;
   const owner = user ? <AccountOwnerGuard userId={user.id} /> : null;
-  // The Jam playback binding mounts beside the owner guard.
 
   // One provider for the onboarding screens and the main frame, so leaving
   // onboarding keeps what plays.
   return (
     <AudioProvider initialPreferences={preferences} playOnRestore={false}>
       {owner}
+      <JamSync player={jamPlayer} />
       {isOnboardingPath(pathname) ? (
         <>
           <DragStrip />

@@ -95,8 +95,11 @@ export interface JamBindingApi {
   /** Registers the function that sends commands into the room; returns its removal. */
   registerJamTransport(send: (command: JamCommand) => void): () => void;
   sendJamCommand(command: JamCommand): boolean;
-  /** Sends the controller's whole playback state when it differs from the room's and from what was taken from it. */
-  syncJamSession(): void;
+  /**
+   * Sends the controller's whole playback state when it differs from the room's and from what was taken from
+   * it; `seeding` (a host's first state for its room) only compares with the room's.
+   */
+  syncJamSession(seeding?: boolean): void;
   /** The player's state as a session signature. */
   playerSignature(): string;
   /** Shows a room error without touching playback or recovery. */
@@ -293,12 +296,13 @@ export function createJamBinding(store: PlayerStore, deps: Partial<JamBindingDep
       if (Number.isFinite(ms)) store.setState({ clockOffsetMs: ms });
     },
 
-    syncJamSession() {
+    syncJamSession(seeding = false) {
       const state = get();
       const jam = state.jam;
       if (jam === null || !jam.connected || !jam.canControlPlayback) return;
       const signature = signatureOf(state);
-      if (signature === jam.sessionSignature || signature === lastAppliedSignature) return;
+      // Applying the room's first state records the host's own playback as applied: seeding must not skip it.
+      if (signature === jam.sessionSignature || (!seeding && signature === lastAppliedSignature)) return;
       const track = state.nowPlaying;
       broadcast({
         type: "SESSION_SYNC",
