@@ -19,8 +19,22 @@ import { listenForNavigation } from "../desktop/navigation";
 import { listenForBeforeQuit, setQuitPause } from "../desktop/quit";
 import { SessionProvider, useSession } from "../desktop/session";
 import { watchWindowChrome } from "../desktop/window";
-import { startLibraryAtSignIn } from "../features/library";
-import { AudioProvider, installPlayerNotices, jamBinding, playerStore, startDesktopMedia } from "../features/player";
+import {
+  loadArtistDetail,
+  loadSyncedLyrics,
+  loadTrackRecommendations,
+  startLibraryAtSignIn,
+  useTrackLike,
+} from "../features/library";
+import {
+  AudioProvider,
+  connectPlayerLibrary,
+  installPlayerNotices,
+  jamBinding,
+  MiniPlayerView,
+  playerStore,
+  startDesktopMedia,
+} from "../features/player";
 import { JamSync } from "../features/jam";
 import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
@@ -32,10 +46,12 @@ import { jamBannerData } from "./jam-banner";
 import { startOffline } from "./offline";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
-import { MiniPlayerView } from "./layout/MiniPlayerFrame";
 import { TitleBar } from "./layout/TitleBar";
 import { isOnboardingPath, signedInPaths, signedOutPaths } from "./paths";
 import { AuthLayout, OnboardingScreen, prefetchIdleScreens, signedInScreens, signedOutScreens } from "./screens";
+
+// The player's views read the library's cache and liked state.
+connectPlayerLibrary({ loadArtistDetail, loadSyncedLyrics, loadTrackRecommendations, useTrackLike });
 
 /** The root: query cache, router (no transitions, so fallbacks show), session, the state switch. */
 export function AppRoot() {
