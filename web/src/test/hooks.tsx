@@ -10,7 +10,7 @@ import type { MenuItem } from "../components/context-menu";
 import { useUIStore } from "../components/ui-store";
 import { SERVICE_ORIGIN } from "../config";
 import { toggleMiniPlayer } from "../desktop/mini-player";
-import { getSoundSettingsStore, playerStore } from "../features/player";
+import { getCrossfadeEngine, getSoundSettingsStore, playerStore } from "../features/player";
 import { showAppearanceSection } from "./appearance-section";
 
 /** Opens a context menu of plain rows at (x, y); answers the labels chosen so far. */
@@ -45,6 +45,7 @@ const hooks = {
   showAppearanceSection,
   player: playerStore,
   soundSettings: getSoundSettingsStore(),
+  engine: () => getCrossfadeEngine(),
 };
 
 declare global {

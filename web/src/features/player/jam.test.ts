@@ -230,20 +230,19 @@ describe("jam binding: following the room's clock", () => {
     expect(el.playbackRate).toBe(1);
   });
 
-  it("keeps the output silent in remote mode while positions still follow", () => {
+  it("steps once a second on the engine's active element until stopped", () => {
     vi.useFakeTimers();
     try {
       const t = setup();
-      playingA(t, { playbackMode: "remote" });
+      playingA(t);
       const el = element(50_000);
-      const engine = { silenced: false, seeks: [] as number[], getActiveAudio: () => el, seek: (ms: number) => void engine.seeks.push(ms), setSilenced: (f: boolean) => void (engine.silenced = f) };
-      const stop = startJamFollowing(t.store, t.api, engine);
-      expect(engine.silenced).toBe(true);
+      const seeks: number[] = [];
+      const stop = startJamFollowing(t.api, { getActiveAudio: () => el, seek: (ms) => void seeks.push(ms) });
       vi.advanceTimersByTime(1000);
-      expect(engine.seeks).toEqual([60_000]);
-      t.api.leaveJam();
-      expect(engine.silenced).toBe(false);
+      expect(seeks).toEqual([60_000]);
       stop();
+      vi.advanceTimersByTime(5000);
+      expect(seeks).toHaveLength(1);
     } finally {
       vi.useRealTimers();
     }

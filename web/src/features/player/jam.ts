@@ -360,29 +360,21 @@ export function createJamBinding(store: PlayerStore, deps: Partial<JamBindingDep
   };
 }
 
-/** The part of the engine clock following and silence use. */
+/** The part of the engine clock following uses. */
 export interface FollowedEngine {
   getActiveAudio(): unknown;
   seek(ms: number): void;
-  setSilenced(flag: boolean): void;
 }
 
 export const CLOCK_FOLLOW_MS = 1000;
 
 /**
- * Follows the room's clock on the engine's active element once a second, and
- * keeps the output silent while the binding plays in "remote" mode; returns the stop.
+ * Follows the room's clock on the engine's active element once a second
+ * (the playback controller keeps the output silent in "remote" mode); returns the stop.
  */
-export function startJamFollowing(store: PlayerStore, binding: JamBindingApi, engine: FollowedEngine): () => void {
-  const silence = () => engine.setSilenced(store.getState().jam?.playbackMode === "remote");
-  silence();
-  const unsubscribe = store.subscribe(silence);
+export function startJamFollowing(binding: JamBindingApi, engine: FollowedEngine): () => void {
   const timer = setInterval(() => {
     binding.followClock((engine.getActiveAudio() as FollowedElement | null) ?? null, (ms) => engine.seek(ms));
   }, CLOCK_FOLLOW_MS);
-  return () => {
-    clearInterval(timer);
-    unsubscribe();
-    engine.setSilenced(false);
-  };
+  return () => clearInterval(timer);
 }
