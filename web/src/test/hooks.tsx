@@ -11,6 +11,7 @@ import { useUIStore } from "../components/ui-store";
 import { SERVICE_ORIGIN } from "../config";
 import { toggleMiniPlayer } from "../desktop/mini-player";
 import { showAppearanceSection } from "./appearance-section";
+import { offlineHooks } from "./offline-hooks";
 
 /** Opens a context menu of plain rows at (x, y); answers the labels chosen so far. */
 function showContextMenu(x: number, y: number, labels: string[]) {
@@ -42,6 +43,7 @@ const hooks = {
   toggleMiniPlayer: () => toggleMiniPlayer(),
   showContextMenu,
   showAppearanceSection,
+  offline: offlineHooks,
 };
 
 declare global {
