@@ -19,8 +19,21 @@ import { listenForNavigation } from "../desktop/navigation";
 import { listenForBeforeQuit, setQuitPause } from "../desktop/quit";
 import { SessionProvider, useSession } from "../desktop/session";
 import { watchWindowChrome } from "../desktop/window";
-import { startLibraryAtSignIn } from "../features/library";
-import { AudioProvider, installPlayerNotices, playerStore, startDesktopMedia } from "../features/player";
+import {
+  loadArtistDetail,
+  loadSyncedLyrics,
+  loadTrackRecommendations,
+  startLibraryAtSignIn,
+  useTrackLike,
+} from "../features/library";
+import {
+  AudioProvider,
+  connectPlayerLibrary,
+  installPlayerNotices,
+  MiniPlayerView,
+  playerStore,
+  startDesktopMedia,
+} from "../features/player";
 import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
@@ -31,10 +44,12 @@ import { jamBannerData } from "./jam-banner";
 import { startOffline } from "./offline";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
-import { MiniPlayerView } from "./layout/MiniPlayerFrame";
 import { TitleBar } from "./layout/TitleBar";
 import { isOnboardingPath, signedInPaths, signedOutPaths } from "./paths";
 import { AuthLayout, OnboardingScreen, prefetchIdleScreens, signedInScreens, signedOutScreens } from "./screens";
+
+// The player's views read the library's cache and liked state.
+connectPlayerLibrary({ loadArtistDetail, loadSyncedLyrics, loadTrackRecommendations, useTrackLike });
 
 /** The root: query cache, router (no transitions, so fallbacks show), session, the state switch. */
 export function AppRoot() {

@@ -10,6 +10,7 @@ import type { MenuItem } from "../components/context-menu";
 import { useUIStore } from "../components/ui-store";
 import { SERVICE_ORIGIN } from "../config";
 import { toggleMiniPlayer } from "../desktop/mini-player";
+import { getSoundSettingsStore, playerStore } from "../features/player";
 import { showAppearanceSection } from "./appearance-section";
 import { offlineHooks } from "./offline-hooks";
 
@@ -44,6 +45,8 @@ const hooks = {
   showContextMenu,
   showAppearanceSection,
   offline: offlineHooks,
+  player: playerStore,
+  soundSettings: getSoundSettingsStore(),
 };
 
 declare global {

@@ -7,7 +7,7 @@ import { AppLink } from "../../components/AppLink";
 import { ScrollContainerContext } from "../../components/scroll-container";
 import { AppearanceBackdrop, AppearanceSync } from "../../features/appearance";
 import { ConnectProvider } from "../../features/connect";
-import { playerStore } from "../../features/player";
+import { FullScreenPlayer, playerStore } from "../../features/player";
 import type { JamBannerData } from "../jam-banner";
 import { SIDEBAR_SIZES, sidebarMode, useSidebarStore } from "../sidebar-store";
 import { Footer } from "./Footer";
@@ -109,7 +109,7 @@ export function AppLayout({ children, titleBar, appearance, hidden = false }: Ap
               </Group>
               {/* The queue and now-playing panels mount here. */}
             </div>
-            {/* The full-screen player mounts here. */}
+            <FullScreenPlayer />
             <PhoneNavigation />
             {/* The Jam strip (when `jam` is given) and the player bar mount here. */}
           </div>

@@ -9,3 +9,9 @@ export type { PlaybackContext, PlayerState, QueueItem, RepeatMode, ShuffleMode }
 export { installPlayerNotices } from "./notices";
 export { startDesktopMedia } from "./desktopMedia";
 export { getSoundSettingsStore } from "./soundSettings";
+export { FullScreenPlayer } from "./fullscreen/FullScreenPlayer";
+export type { FullScreenControls } from "./fullscreen/FullScreenPlayer";
+export { EqualizerPanel } from "./equalizer/EqualizerPanel";
+export { MiniPlayerView } from "./mini/MiniPlayerView";
+export { connectPlayerLibrary } from "./libraryLinks";
+export type { PlayerLibraryLinks } from "./libraryLinks";
