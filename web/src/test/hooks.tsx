@@ -10,7 +10,7 @@ import type { MenuItem } from "../components/context-menu";
 import { useUIStore } from "../components/ui-store";
 import { SERVICE_ORIGIN } from "../config";
 import { toggleMiniPlayer } from "../desktop/mini-player";
-import { getSoundSettingsStore, playerStore } from "../features/player";
+import { getCrossfadeEngine, getSoundSettingsStore, playerStore } from "../features/player";
 import { showAppearanceSection } from "./appearance-section";
 import { offlineHooks } from "./offline-hooks";
 
@@ -47,6 +47,7 @@ const hooks = {
   offline: offlineHooks,
   player: playerStore,
   soundSettings: getSoundSettingsStore(),
+  engine: () => getCrossfadeEngine(),
 };
 
 declare global {
