@@ -34,13 +34,15 @@ import {
   playerStore,
   startDesktopMedia,
 } from "../features/player";
-import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
+import { connectShortcutTargets, installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
 import { claimDeviceAccount } from "./device";
+import { connectRadio } from "./discovery";
 import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "./jam-banner";
+import { playerShortcutTarget } from "./player-frame";
 import { startOffline } from "./offline";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
@@ -150,7 +152,9 @@ export function SignedInApp() {
     if (user !== null) startLibraryAtSignIn();
   }, [user?.id]); // eslint-disable-line react-hooks/exhaustive-deps -- once per signed-in user
   useEffect(() => startOffline(), []);
+  useEffect(() => connectRadio(), []);
   useEffect(() => installShortcuts(navigate), [navigate]);
+  useEffect(() => connectShortcutTargets({ player: playerShortcutTarget() }), []);
 
   if (me.isPending && !me.isError) {
     return (

@@ -11,7 +11,7 @@ import type { MenuItem } from "../components/context-menu";
 import { useUIStore } from "../components/ui-store";
 import { SERVICE_ORIGIN } from "../config";
 import { toggleMiniPlayer } from "../desktop/mini-player";
-import { getSoundSettingsStore, playerStore } from "../features/player";
+import { getCrossfadeEngine, getSoundSettingsStore, playerStore } from "../features/player";
 import { curveFrequencies, defaultEffects, responseCurve, sanitizeEffects } from "../features/player/effects";
 import { createEffectsChain } from "../features/player/effectsChain";
 import { showAppearanceSection } from "./appearance-section";
@@ -80,6 +80,7 @@ const hooks = {
   clickText,
   audio: { createEffectsChain, responseCurve, curveFrequencies, defaultEffects, sanitizeEffects },
   soundSettings: getSoundSettingsStore(),
+  engine: () => getCrossfadeEngine(),
 };
 
 declare global {

@@ -292,9 +292,8 @@ describe("the mini player", () => {
     await page.mouse.click(box.x + box.width * 0.25, box.y + box.height / 2);
     expect(await playerState(page, "pendingSeekMs")).toBe(tone.durationMs / 4);
 
-    // A track whose length is unknown (its look-up fails, so no metadata ever comes).
-    await load(page, { ...tone, id: "quorvane:track:qtnosuchtone", durationMs: 0 }, 0, 0);
-    await page.evaluate(() => window.__QUORVANE_TEST__!.player.setState({ pendingSeekMs: null }));
+    // Without a known length a click does nothing.
+    await page.evaluate(() => window.__QUORVANE_TEST__!.player.setState({ duration: 0, pendingSeekMs: null }));
     await page.mouse.click(box.x + box.width * 0.5, box.y + box.height / 2);
     expect(await playerState(page, "pendingSeekMs")).toBeNull();
 
