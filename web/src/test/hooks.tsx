@@ -15,6 +15,7 @@ import { getCrossfadeEngine, getSoundSettingsStore, playerStore } from "../featu
 import { curveFrequencies, defaultEffects, responseCurve, sanitizeEffects } from "../features/player/effects";
 import { createEffectsChain } from "../features/player/effectsChain";
 import { showAppearanceSection } from "./appearance-section";
+import { offlineHooks } from "./offline-hooks";
 
 /** Opens a context menu of plain rows at (x, y); answers the labels chosen so far. */
 function showContextMenu(x: number, y: number, labels: string[]) {
@@ -75,6 +76,7 @@ const hooks = {
   toggleMiniPlayer: () => toggleMiniPlayer(),
   showContextMenu,
   showAppearanceSection,
+  offline: offlineHooks,
   player: playerStore,
   showTone,
   clickText,
