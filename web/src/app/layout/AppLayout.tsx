@@ -18,7 +18,6 @@ const CONNECT_SLOTS: Partial<PlayerSlots> = {
   DeviceChip,
   RemotePlaybackStrip: RemotePlaybackBanner,
 };
-const FULL_SCREEN_CONTROLS = { devicePicker: <DevicePicker /> };
 
 export interface AppLayoutProps {
   children?: ReactNode;
@@ -119,7 +118,7 @@ export function AppLayout({ children, titleBar, appearance, hidden = false }: Ap
                 <QueuePanel />
                 <NowPlayingPanel />
               </div>
-              <FullScreenPlayer controls={FULL_SCREEN_CONTROLS} />
+              <FullScreenPlayer />
               <PhoneNavigation />
               {/* The Jam strip (when `jam` is given) mounts here. */}
               <PlayerBar />
