@@ -31,15 +31,28 @@ export type JamIntent =
   | { type: "SEEK"; positionMs: number }
   | { type: "QUEUE_ADD"; trackId: string };
 
+/** What one clock-following step reaches of the engine. */
+export interface JamClockTarget {
+  /** The active media element, or null. */
+  element: { currentTime: number; readonly readyState: number; playbackRate: number } | null;
+  /** Seeks through the engine. */
+  seek(ms: number): void;
+}
+
 export interface JamHooks {
   broadcastJamIntent(intent: JamIntent): void;
   withRemoteApply<T>(run: () => T): T;
+  /** One step of following the room's position; the playback controller runs it every second while bound. */
+  followJamClock?(target: JamClockTarget): void;
 }
 
 const idleHooks: JamHooks = {
   broadcastJamIntent: () => {},
   withRemoteApply: (run) => run(),
 };
+
+/** The interval of the clock-following steps. */
+export const JAM_CLOCK_STEP_MS = 1000;
 
 let hooks: JamHooks = idleHooks;
 
@@ -54,4 +67,8 @@ export function broadcastJamIntent(intent: JamIntent): void {
 
 export function withRemoteApply<T>(run: () => T): T {
   return hooks.withRemoteApply(run);
+}
+
+export function followJamClock(target: JamClockTarget): void {
+  hooks.followJamClock?.(target);
 }
