@@ -12,6 +12,7 @@ import { SERVICE_ORIGIN } from "../config";
 import { toggleMiniPlayer } from "../desktop/mini-player";
 import { getCrossfadeEngine, getSoundSettingsStore, playerStore } from "../features/player";
 import { showAppearanceSection } from "./appearance-section";
+import { offlineHooks } from "./offline-hooks";
 
 /** Opens a context menu of plain rows at (x, y); answers the labels chosen so far. */
 function showContextMenu(x: number, y: number, labels: string[]) {
@@ -43,6 +44,7 @@ const hooks = {
   toggleMiniPlayer: () => toggleMiniPlayer(),
   showContextMenu,
   showAppearanceSection,
+  offline: offlineHooks,
   player: playerStore,
   soundSettings: getSoundSettingsStore(),
   engine: () => getCrossfadeEngine(),
