@@ -4,7 +4,7 @@ import type { SongsResponse } from "../../api/contracts";
 import type { ConnectivityMonitor } from "../../api/images";
 import { startPlaybackController, STUCK_LOAD_MS, type ControlledEngine } from "./controller";
 import type { EngineEventName, EngineListener, EngineMediaElement, SoundSettings } from "./engine";
-import { installJamHooks, type JamBinding } from "./jam";
+import type { JamBinding } from "./jam";
 import { PlayReporter } from "./playReports";
 import type { PlayLog } from "../../api/contracts";
 import { STALL_TIMEOUT_MS } from "./recovery";
@@ -469,32 +469,13 @@ describe("stopping", () => {
   });
 });
 
-describe("following a Jam room", () => {
-  afterEach(() => installJamHooks(null));
-
-  it("runs a clock step every second while bound, and silences the engine in remote mode", () => {
-    const steps: number[] = [];
-    installJamHooks({
-      broadcastJamIntent: () => {},
-      withRemoteApply: (run) => run(),
-      followJamClock: (target) => {
-        target.seek(1_000);
-        steps.push(steps.length);
-      },
-    });
+describe("a Jam binding in remote playback mode", () => {
+  it("silences the engine while present", () => {
     const { store, engine } = setup();
     const silenced = vi.spyOn(engine, "setSilenced");
-    vi.advanceTimersByTime(3_000);
-    expect(steps).toHaveLength(0);
-    const binding = { playbackMode: "remote", canControlPlayback: true } as JamBinding;
-    store.setState({ jam: binding });
+    store.setState({ jam: { playbackMode: "remote", canControlPlayback: true } as JamBinding });
     expect(silenced).toHaveBeenLastCalledWith(true);
-    vi.advanceTimersByTime(3_000);
-    expect(steps).toHaveLength(3);
-    expect(engine.seeks).toEqual([1_000, 1_000, 1_000]);
     store.setState({ jam: null });
     expect(silenced).toHaveBeenLastCalledWith(false);
-    vi.advanceTimersByTime(3_000);
-    expect(steps).toHaveLength(3);
   });
 });

@@ -8,7 +8,6 @@
 import type { ConnectivityMonitor } from "../../api/images";
 import type { UserPreferences } from "../../api/account-contracts";
 import type { EngineEventName, EngineListener, EngineMediaElement, SoundSettings } from "./engine";
-import { followJamClock, JAM_CLOCK_STEP_MS } from "./jam";
 import type { MediaSessionDeps } from "./mediaSession";
 import { startMediaSession } from "./mediaSession";
 import { offlineUri, type OfflineAccess } from "./offline";
@@ -452,30 +451,6 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
     ),
   );
   stops.push(store.subscribe(remoteSilenced, (flag) => engine.setSilenced(flag), { fireImmediately: true }));
-
-  // Jam clock following: one step a second while a binding is present.
-  let clockTimer: ReturnType<typeof setInterval> | null = null;
-  stops.push(
-    store.subscribe(
-      (s) => s.jam !== null,
-      (bound) => {
-        if (clockTimer !== null) clearInterval(clockTimer);
-        clockTimer = null;
-        if (!bound) return;
-        clockTimer = setInterval(() => {
-          const element = audio() as ReadElement & { playbackRate?: number };
-          followJamClock({
-            element: typeof element.playbackRate === "number" ? (element as never) : null,
-            seek: (ms) => engine.seek(ms),
-          });
-        }, JAM_CLOCK_STEP_MS);
-      },
-      { fireImmediately: true },
-    ),
-  );
-  stops.push(() => {
-    if (clockTimer !== null) clearInterval(clockTimer);
-  });
 
   // Preload trigger.
   function preload(state: PlayerState): void {
