@@ -25,11 +25,14 @@ import {
   setPlaylistTasteExcluded,
   toggleAlbumSaveAction,
   useLibraryStore,
+  CreateFolderDialog,
+  DeletePlaylistDialog,
+  EditPlaylistDialog,
 } from "../library";
 import type { LibraryViewMode } from "../library";
 import { playerStore } from "../player";
 import { ArtistContextMenu } from "./ArtistContextMenu";
-import { CreateFolderDialog, DeleteFolderDialog, DeletePlaylistDialog, RenameFolderDialog } from "./dialogs";
+import { DeleteFolderDialog, RenameFolderDialog } from "./dialogs";
 import { displayName, isDraggable, isLikedSongs, isPinned, routeOf, subtitleOf, type SidebarItem } from "./items";
 
 type OpenDialog = "edit" | "delete" | "folder" | "renameFolder" | "deleteFolder" | null;
@@ -99,6 +102,8 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: Libr
       data-over={isOver && !isDragging ? "true" : undefined}
       aria-roledescription={draggable ? "draggable entry" : "entry"}
       aria-label={name}
+      // The pointer drag is ours: no native drag of the link or its picture.
+      onDragStart={(event) => event.preventDefault()}
       onContextMenu={item.type === "artist" ? undefined : (event: MouseEvent) => menu.open(event, items())}
       className={`rounded-md outline-none focus-visible:ring-2 focus-visible:ring-white/60 ${current ? "bg-white/10" : "hover:bg-white/5"} ${
         isOver && !isDragging ? "ring-2 ring-[rgb(var(--qvn-accent-bright))]" : ""
@@ -145,7 +150,18 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: Libr
         <DeleteFolderDialog folderId={item.id} folderName={item.name} onClose={() => setDialog(null)} />
       )}
       {dialog === "delete" && item.type === "playlist" && (
-        <DeletePlaylistDialog playlistId={item.id} playlistName={item.name} onClose={() => setDialog(null)} />
+        <DeletePlaylistDialog isOpen playlistId={item.id} playlistName={item.name} onClose={() => setDialog(null)} />
+      )}
+      {dialog === "edit" && item.type === "playlist" && !isLikedSongs(item) && (
+        <EditPlaylistDialog
+          isOpen
+          onClose={() => setDialog(null)}
+          playlistId={item.id}
+          initialName={item.name}
+          initialDescription={item.description}
+          artworkUrl={item.artworkUrl}
+          first4Artworks={item.first4Artworks}
+        />
       )}
     </li>
   );
