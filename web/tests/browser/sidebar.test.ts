@@ -30,6 +30,7 @@ async function openSidebar(): Promise<Desktop> {
   return desktop;
 }
 
+const FOLDERS = /^(Workout|Chill)$/;
 const entries = (page: Page) => page.getByTestId("sidebar-item");
 
 /** The shown entries' ids and whether each can be dragged, in order. */
@@ -69,22 +70,27 @@ describe("the library sidebar", () => {
   it("custom order: dragging an entry with the mouse onto another saves the new order", async () => {
     const { page } = await openSidebar();
     const list = (await shown(page)).filter((entry) => entry.draggable);
-    const [first, second] = [list[0]!, list[1]!];
+    const playlists = list.filter((entry) => !FOLDERS.test(entry.label));
+    const [first, second] = [playlists[0]!, playlists[1]!];
     await control(controlUrl, "/requests/clear", {});
     await drag(page, byId(page, second.id), byId(page, first.id));
     await expect.poll(async () => (await requests("^/api/v1/library/sidebar-order$")).length, { timeout: 10_000 }).toBe(1);
     const [put] = await requests("^/api/v1/library/sidebar-order$");
     expect(put!.method).toBe("PUT");
-    const expected = [second.id, first.id, ...list.slice(2).map((entry) => entry.id)];
+    const ids = list.map((entry) => entry.id);
+    const expected = ids.filter((id) => id !== second.id);
+    expected.splice(expected.indexOf(first.id), 0, second.id);
     expect(bodyOf(put!)).toEqual({ order: expected });
     await expect.poll(async () => (await shown(page)).filter((e) => e.draggable).map((e) => e.id)).toEqual(expected);
+    // The press that ended the drag opened nothing.
+    expect(new URL(page.url()).pathname).toBe("/home");
   });
 
   it("a playlist dropped onto a folder is moved there: the POST, a forced read, and the toast", async () => {
     const { page } = await openSidebar();
     const list = await shown(page);
     const folder = list.find((entry) => entry.id !== "liked-songs" && /^Chill$/.test(entry.label))!;
-    const playlists = list.filter((entry) => entry.draggable && entry.id !== folder.id);
+    const playlists = list.filter((entry) => entry.draggable && /^[0-9a-f-]{36}$/.test(entry.id) && !FOLDERS.test(entry.label));
     const moved = playlists.at(-1)!;
     await control(controlUrl, "/requests/clear", {});
     await drag(page, byId(page, moved.id), byId(page, folder.id));
@@ -100,17 +106,17 @@ describe("the library sidebar", () => {
     const { page } = await openSidebar();
     await page.getByRole("button", { name: /^Sort and view/ }).click();
     await page.getByRole("menuitemradio", { name: "Recents" }).click();
-    const list = (await shown(page)).filter((entry) => entry.draggable && !/Workout|Chill/.test(entry.label));
+    const list = (await shown(page)).filter((entry) => entry.draggable && !FOLDERS.test(entry.label));
     await control(controlUrl, "/requests/clear", {});
     await drag(page, byId(page, list[1]!.id), byId(page, list[0]!.id));
     await page.waitForTimeout(800);
     expect(await requests("^/api/v1/library/")).toHaveLength(0);
-    expect((await shown(page)).filter((e) => e.draggable && !/Workout|Chill/.test(e.label)).map((e) => e.id)).toEqual(list.map((e) => e.id));
+    expect((await shown(page)).filter((e) => e.draggable && !FOLDERS.test(e.label)).map((e) => e.id)).toEqual(list.map((e) => e.id));
   });
 
   it("the keyboard picks an entry up, moves it down one place and drops it", async () => {
     const { page } = await openSidebar();
-    const list = (await shown(page)).filter((entry) => entry.draggable);
+    const list = (await shown(page)).filter((entry) => entry.draggable && !FOLDERS.test(entry.label));
     const [first, second] = [list[0]!, list[1]!];
     await control(controlUrl, "/requests/clear", {});
     await byId(page, first.id).focus();
@@ -121,7 +127,8 @@ describe("the library sidebar", () => {
     await page.keyboard.press("Space");
     await expect.poll(async () => (await requests("^/api/v1/library/sidebar-order$")).length, { timeout: 10_000 }).toBe(1);
     const [put] = await requests("^/api/v1/library/sidebar-order$");
-    expect((bodyOf(put!) as { order: string[] }).order.slice(0, 2)).toEqual([second.id, first.id]);
+    const order = (bodyOf(put!) as { order: string[] }).order;
+    expect(order.indexOf(first.id)).toBe(order.indexOf(second.id) + 1);
   });
 
   it("search, filter chips and the empty text", async () => {
@@ -138,7 +145,7 @@ describe("the library sidebar", () => {
 
   it("a pin the service refuses says so and the entry stays unpinned", async () => {
     const { page } = await openSidebar();
-    const target = (await shown(page)).find((entry) => entry.draggable && !/Workout|Chill/.test(entry.label))!;
+    const target = (await shown(page)).find((entry) => entry.draggable && !FOLDERS.test(entry.label))!;
     await control(controlUrl, "/fail", { path: `^/api/v1/playlists/${target.id}$`, method: "PATCH", mode: "status", status: 500, times: 1 });
     await byId(page, target.id).click({ button: "right" });
     await page.getByRole("menuitem", { name: "Pin playlist" }).click();

@@ -277,7 +277,11 @@ export function LibrarySidebar() {
 
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+    // Space picks an entry up and drops it; Enter opens the entry.
+    useSensor(KeyboardSensor, {
+      coordinateGetter: sortableKeyboardCoordinates,
+      keyboardCodes: { start: ["Space"], cancel: ["Escape"], end: ["Space"] },
+    }),
   );
 
   const { isCollapsed, isExpanded, filter, sortMode, viewMode, searchQuery } = library;
@@ -392,7 +396,11 @@ export function LibrarySidebar() {
             </div>
           )
         ) : (
-          <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={(event) => void onDragEnd(event)}>
+          <DndContext
+            sensors={sensors}
+            collisionDetection={closestCenter}
+            onDragEnd={(event) => void onDragEnd(event)}
+          >
             <SortableContext
               items={items.map((item) => item.id)}
               strategy={reorderable ? (asCard ? rectSortingStrategy : verticalListSortingStrategy) : noShift}

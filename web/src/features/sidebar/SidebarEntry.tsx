@@ -3,11 +3,10 @@
 
 import { useState, type CSSProperties, type MouseEvent } from "react";
 import { useSortable } from "@dnd-kit/sortable";
-import { useLocation } from "react-router";
+import { useLocation, useNavigate } from "react-router";
 import { Disc3, Folder, Heart, Pin, User } from "lucide-react";
 import { entityPath, shortId } from "../../api/ids";
 import { resolveArtworkUrl } from "../../api/images";
-import { AppLink } from "../../components/AppLink";
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu, type MenuItem } from "../../components/context-menu";
 import { addToPlaylistItem, CollectionArtwork, copyServiceLink } from "../../components/collection";
@@ -34,6 +33,11 @@ import { playerStore } from "../player";
 import { ArtistContextMenu } from "./ArtistContextMenu";
 import { DeleteFolderDialog, RenameFolderDialog } from "./dialogs";
 import { displayName, isDraggable, isLikedSongs, isPinned, routeOf, subtitleOf, type SidebarItem } from "./items";
+
+// The click that ends a pointer drag is no press on the entry it lands on:
+// a click far from where the pointer went down opens nothing.
+let pressedAt = { x: 0, y: 0 };
+const DRAG_DISTANCE_PX = 5;
 
 type OpenDialog = "edit" | "delete" | "folder" | "renameFolder" | "deleteFolder" | null;
 
@@ -72,6 +76,7 @@ export interface LibrarySidebarItemProps {
 
 export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: LibrarySidebarItemProps) {
   const location = useLocation();
+  const navigate = useNavigate();
   const menu = useContextMenu();
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const draggable = isDraggable(item);
@@ -90,6 +95,7 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: Libr
   };
 
   const items = (): MenuItem[] => menuOf(item, setDialog);
+  const open = () => void navigate(route);
 
   const body = (
     <div
@@ -98,22 +104,32 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: Libr
       {...attributes}
       {...(draggable ? listeners : {})}
       data-testid="sidebar-item"
+      data-route={route}
       data-item-id={item.id}
       data-over={isOver && !isDragging ? "true" : undefined}
       aria-roledescription={draggable ? "draggable entry" : "entry"}
       aria-label={name}
       // The pointer drag is ours: no native drag of the link or its picture.
       onDragStart={(event) => event.preventDefault()}
+      onPointerDownCapture={(event) => {
+        pressedAt = { x: event.clientX, y: event.clientY };
+      }}
+      onClick={(event) => {
+        const moved = Math.hypot(event.clientX - pressedAt.x, event.clientY - pressedAt.y);
+        if (event.detail > 0 && moved > DRAG_DISTANCE_PX) return;
+        open();
+      }}
+      onKeyDown={(event) => {
+        if (event.key === "Enter") open();
+        else if (draggable) listeners?.onKeyDown?.(event);
+      }}
       onContextMenu={item.type === "artist" ? undefined : (event: MouseEvent) => menu.open(event, items())}
-      className={`rounded-md outline-none focus-visible:ring-2 focus-visible:ring-white/60 ${current ? "bg-white/10" : "hover:bg-white/5"} ${
+      className={`select-none rounded-md outline-none [-webkit-user-drag:none] focus-visible:ring-2 [&_a]:[-webkit-user-drag:none] [&_img]:[-webkit-user-drag:none] focus-visible:ring-white/60 ${current ? "bg-white/10" : "hover:bg-white/5"} ${
         isOver && !isDragging ? "ring-2 ring-[rgb(var(--qvn-accent-bright))]" : ""
       }`}
     >
-      <AppLink
-        href={route}
+      <div
         title={isCollapsed ? name : undefined}
-        draggable={false}
-        tabIndex={-1}
         className={`flex min-w-0 gap-3 p-2 ${asCard ? "flex-col" : "items-center"} ${isCollapsed ? "justify-center" : ""}`}
       >
         <Artwork item={item} large={asCard} />
@@ -128,7 +144,7 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: Libr
             )}
           </span>
         )}
-      </AppLink>
+      </div>
     </div>
   );
 
