@@ -90,8 +90,9 @@ describe("the library sidebar", () => {
     const { page } = await openSidebar();
     const list = await shown(page);
     const folder = list.find((entry) => entry.id !== "liked-songs" && /^Chill$/.test(entry.label))!;
-    const playlists = list.filter((entry) => entry.draggable && /^[0-9a-f-]{36}$/.test(entry.id) && !FOLDERS.test(entry.label));
-    const moved = playlists.at(-1)!;
+    // A playlist listed shortly after the folder, so both are on screen.
+    const after = list.slice(list.indexOf(folder) + 1);
+    const moved = after.find((entry) => entry.draggable && /^[0-9a-f-]{36}$/.test(entry.id) && !FOLDERS.test(entry.label))!;
     await control(controlUrl, "/requests/clear", {});
     await drag(page, byId(page, moved.id), byId(page, folder.id));
     await page.getByText("Moved playlist to folder").waitFor({ timeout: 10_000 });
