@@ -7,7 +7,7 @@ import { AppLink } from "../../components/AppLink";
 import { ScrollContainerContext } from "../../components/scroll-container";
 import { AppearanceBackdrop, AppearanceSync } from "../../features/appearance";
 import { ConnectProvider } from "../../features/connect";
-import { FullScreenPlayer, playerStore } from "../../features/player";
+import { FullScreenPlayer, NowPlayingPanel, PlayerBar, playerStore, QueuePanel } from "../../features/player";
 import { LibrarySidebar } from "../../features/sidebar";
 import type { JamBannerData } from "../jam-banner";
 import { SIDEBAR_SIZES, sidebarMode, useSidebarStore } from "../sidebar-store";
@@ -108,11 +108,13 @@ export function AppLayout({ children, titleBar, appearance, hidden = false }: Ap
                   </main>
                 </Panel>
               </Group>
-              {/* The queue and now-playing panels mount here. */}
+              <QueuePanel />
+              <NowPlayingPanel />
             </div>
             <FullScreenPlayer />
             <PhoneNavigation />
-            {/* The Jam strip (when `jam` is given) and the player bar mount here. */}
+            {/* The Jam strip (when `jam` is given) mounts here. */}
+            <PlayerBar />
           </div>
         </ScrollContainerContext.Provider>
       </ConnectProvider>

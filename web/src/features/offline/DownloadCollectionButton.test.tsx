@@ -5,6 +5,7 @@ import { useUIStore } from "../../components/ui-store";
 import { installFakeBridge, type FakeBridge } from "../../test/fake-bridge";
 import { renderWithProviders } from "../../test/render";
 import { DownloadCollectionButton } from "./DownloadCollectionButton";
+import { downloadMenuItem, downloadMenuLabel } from "./hooks";
 import { downloadManager } from "./instance";
 import { track } from "./testing";
 
@@ -94,5 +95,29 @@ describe("DownloadCollectionButton", () => {
     rerender(<DownloadCollectionButton kind="playlist" id="p1" title="Mix" tracks={[]} />);
     await act(async () => {});
     expect(stored()).toEqual(["b", "c"]);
+  });
+});
+
+describe("the track menu's download item", () => {
+  it.each([
+    ["none", "Download"],
+    ["queued", "Cancel download"],
+    ["downloading", "Cancel download"],
+    ["failed", "Cancel download"],
+    ["done", "Remove download"],
+  ] as const)("reads %s as %s", (state, label) => {
+    expect(downloadMenuLabel(state)).toBe(label);
+  });
+
+  it("downloads a song without an entry and removes it otherwise", async () => {
+    const song = track("m1");
+    const download = downloadMenuItem(song, { disabled: true });
+    expect(download).toMatchObject({ label: "Download", disabled: true });
+    await act(async () => download.onSelect?.());
+    expect(downloadManager().store.getState().index.tracks.m1?.pins).toEqual(["track"]);
+    const cancel = downloadMenuItem(song);
+    expect(cancel.label).toBe("Cancel download");
+    await act(async () => cancel.onSelect?.());
+    expect(downloadManager().store.getState().index.tracks.m1).toBeUndefined();
   });
 });

@@ -218,7 +218,7 @@ export function DownloadsScreen() {
         <p className="text-sm font-semibold text-[rgb(var(--qvn-text-muted))]">On this computer</p>
         <h1 className="text-3xl font-bold tracking-tight">Downloads</h1>
         <div className="space-y-2">
-          <p className="text-sm">
+          <p data-testid="downloads-summary" className="text-sm">
             <span className="font-semibold">{formatSize(total)}</span>
             <span className="text-[rgb(var(--qvn-text-muted))]"> · {summaryText(done.length, free)}</span>
           </p>

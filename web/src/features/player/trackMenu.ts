@@ -1,13 +1,17 @@
-// Menu entries that the player's views offer for a track: add to a playlist,
-// go to its artist or album, copy its link.
+// Menu entries that the player's views offer for a track: play it now, add it
+// to a playlist or the queue, go to its artist or album, copy its link.
 
+import { useCallback } from "react";
+import { useNavigate } from "react-router";
 import type { QueryClient } from "@tanstack/react-query";
 import { addPlaylistTrack, createPlaylist, shortId } from "../../api/endpoints";
 import type { LibrarySnapshot, NewPlaylistTrack, Track } from "../../api/contracts";
 import { serviceUrl } from "../../api/images";
 import type { MenuItem } from "../../components/context-menu";
+import { useUIStore } from "../../components/ui-store";
 import { queryClient as pageQueryClient } from "../../query/client";
 import { invalidateActiveQueries, libraryQuery } from "../../query/queries";
+import { playerStore } from "./playerStore";
 
 /** What a playlist receives for one song. */
 export function newPlaylistTrack(track: Track): NewPlaylistTrack {
@@ -97,4 +101,46 @@ export async function copyTrackLink(track: Track): Promise<boolean> {
   } catch {
     return false;
   }
+}
+
+/** A pointer position at the lower left corner of `element`, to open a menu below a button. */
+export function belowElement(element: Element): MouseEvent {
+  const box = element.getBoundingClientRect();
+  return new MouseEvent("contextmenu", { clientX: box.left, clientY: box.bottom });
+}
+
+export const LINK_COPIED = "Link copied to clipboard";
+
+export interface TrackMenuOptions {
+  /** Offer "Add to queue" (the Now Playing View does). */
+  addToQueue?: boolean;
+}
+
+/**
+ * The "More options" menu of a track in the queue panel and the Now Playing
+ * View: "Play now", "Add to playlist", ("Add to queue"), "Go to artist",
+ * "Go to album", "Copy link to song".
+ */
+export function useTrackMenu(): (track: Track, options?: TrackMenuOptions) => MenuItem[] {
+  const navigate = useNavigate();
+  return useCallback(
+    (track: Track, options: TrackMenuOptions = {}) => [
+      { id: "play-now", label: "Play now", onSelect: () => playerStore.getState().playNow(track) },
+      addToPlaylistItem(track),
+      ...(options.addToQueue
+        ? [{ id: "add-to-queue", label: "Add to queue", onSelect: () => playerStore.getState().addToQueue(track) }]
+        : []),
+      goToArtistItem(track, navigate),
+      goToAlbumItem(track, navigate),
+      {
+        id: "copy-link",
+        label: "Copy link to song",
+        onSelect: () =>
+          void copyTrackLink(track).then((copied) => {
+            if (copied) useUIStore.getState().showToast(LINK_COPIED);
+          }),
+      },
+    ],
+    [navigate],
+  );
 }
