@@ -16,13 +16,13 @@ import {
   getAlbumTracksAction,
   getLikedTracksAction,
   getPlaylistTracksForQueueAction,
-  LIBRARY_TEXTS,
   movePlaylistToFolder,
   removePlaylistFromFolder,
   setFolderPinned,
   setPlaylistPinned,
   setPlaylistTasteExcluded,
-  toggleAlbumSaveAction,
+  removeSavedPlaylist,
+  toggleAlbumSaved,
   useLibraryStore,
   CreateFolderDialog,
   DeletePlaylistDialog,
@@ -202,7 +202,7 @@ function menuOf(item: SidebarItem, setDialog: (dialog: OpenDialog) => void): Men
       {
         id: "remove",
         label: "Remove from library",
-        onSelect: () => void removeAlbum(item.id, item.title, item.artworkUrl),
+        onSelect: () => void toggleAlbumSaved({ id: item.id, title: item.title, artworkUrl: item.artworkUrl }),
       },
       {
         id: "queue",
@@ -239,7 +239,8 @@ function menuOf(item: SidebarItem, setDialog: (dialog: OpenDialog) => void): Men
       onSelect: () =>
         void getPlaylistTracksForQueueAction(item.id).then((list) => list.length > 0 && playerStore.getState().enqueueTracks(list)),
     },
-    { id: "remove", label: "Remove from library", onSelect: () => undefined },
+    // A saved playlist of someone else leaves the library; an owned one is deleted instead.
+    ...(item.isOwned ? [] : [{ id: "remove", label: "Remove from library", onSelect: () => void removeSavedPlaylist(item.id) }]),
     { id: "edit", label: "Edit details", onSelect: () => setDialog("edit") },
     { id: "delete", label: "Delete", destructive: true, onSelect: () => setDialog("delete") },
     {
@@ -274,20 +275,4 @@ function menuOf(item: SidebarItem, setDialog: (dialog: OpenDialog) => void): Men
   entries.push({ id: "sep", label: "", separator: true });
   entries.push({ id: "copy", label: "Copy link to playlist", onSelect: () => void copyServiceLink(entityPath("playlist", item.id)) });
   return entries;
-}
-
-/** "Remove from library" of a saved album: gone from the store at once; the toast follows the answer. */
-async function removeAlbum(id: string, title: string, artworkUrl: string | null): Promise<void> {
-  const before = useLibraryStore.getState().albums;
-  const entry = before.find((album) => album.id === id);
-  useLibraryStore.setState((s) => ({ albums: s.albums.filter((album) => album.id !== id) }));
-  const result = await toggleAlbumSaveAction({ albumId: id, albumTitle: title, artworkUrl, isSaved: true });
-  if (result.ok) {
-    toast(LIBRARY_TEXTS.removedFromLibrary);
-    return;
-  }
-  if (entry && !useLibraryStore.getState().albums.some((album) => album.id === id)) {
-    useLibraryStore.setState((s) => ({ albums: [entry, ...s.albums] }));
-  }
-  useUIStore.getState().showError(LIBRARY_TEXTS.libraryFailed);
 }
