@@ -399,6 +399,8 @@ export function LibrarySidebar() {
           <DndContext
             sensors={sensors}
             collisionDetection={closestCenter}
+            // Scrolls the list only when the pointer is right at its edge.
+            autoScroll={{ threshold: { x: 0, y: 0.08 } }}
             onDragEnd={(event) => void onDragEnd(event)}
           >
             <SortableContext
