@@ -13,7 +13,6 @@ export { startDesktopMedia } from "./desktopMedia";
 export { getSoundSettingsStore } from "./soundSettings";
 export { playLoggedStore } from "./playReports";
 export { FullScreenPlayer } from "./fullscreen/FullScreenPlayer";
-export type { FullScreenControls } from "./fullscreen/FullScreenPlayer";
 export { EqualizerPanel } from "./equalizer/EqualizerPanel";
 export { MiniPlayerView } from "./mini/MiniPlayerView";
 export { connectPlayerLibrary } from "./libraryLinks";
