@@ -36,7 +36,7 @@ import {
   startDesktopMedia,
 } from "../features/player";
 import { JamSync } from "../features/jam";
-import { connectShortcutTargets, installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
+import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
 import { claimDeviceAccount } from "./device";
@@ -44,7 +44,7 @@ import { connectLibraryShortcuts, connectRadio } from "./discovery";
 import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "./jam-banner";
-import { playerShortcutTarget } from "./player-frame";
+import { connectFrameShortcuts } from "./frame-shortcuts";
 import { startOffline } from "./offline";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
@@ -160,7 +160,7 @@ export function SignedInApp() {
   useEffect(() => connectRadio(), []);
   useEffect(() => connectLibraryShortcuts(), []);
   useEffect(() => installShortcuts(navigate), [navigate]);
-  useEffect(() => connectShortcutTargets({ player: playerShortcutTarget() }), []);
+  useEffect(() => connectFrameShortcuts(), []);
 
   if (me.isPending && !me.isError) {
     return (
