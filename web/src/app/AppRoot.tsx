@@ -40,7 +40,7 @@ import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
 import { claimDeviceAccount } from "./device";
-import { connectLibraryShortcuts, connectRadio } from "./discovery";
+import { connectRadio } from "./discovery";
 import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "./jam-banner";
@@ -158,7 +158,6 @@ export function SignedInApp() {
   }, [user?.id]); // eslint-disable-line react-hooks/exhaustive-deps -- once per signed-in user
   useEffect(() => startOffline(), []);
   useEffect(() => connectRadio(), []);
-  useEffect(() => connectLibraryShortcuts(), []);
   useEffect(() => installShortcuts(navigate), [navigate]);
   useEffect(() => connectFrameShortcuts(), []);
 
