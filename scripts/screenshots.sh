@@ -53,7 +53,9 @@ wait_for() {
 helpers='(window.shot = {
   settle: async () => {
     await document.fonts.ready;
-    await Promise.all([...document.images].map((i) => i.complete ? null : new Promise((r) => { i.addEventListener("load", r); i.addEventListener("error", r); })));
+    // A lazily loaded picture out of view never loads: wait for each picture a few seconds at most.
+    const loaded = (i) => i.complete ? null : new Promise((r) => { i.addEventListener("load", r); i.addEventListener("error", r); setTimeout(r, 5000); });
+    await Promise.all([...document.images].map(loaded));
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     await new Promise((r) => setTimeout(r, 700));
     return true;
