@@ -119,7 +119,7 @@ describe("contracts: accept and reject per rule", () => {
     ["recommendation prefs with a blank genre", A.RecommendationPrefs, { ...prefs, genres: ["   "] }, false],
     ["recommendation prefs with a bad date", A.RecommendationPrefs, { ...prefs, updatedAt: "yesterday" }, false],
     ["recommendation prefs with a date", A.RecommendationPrefs, { ...prefs, updatedAt: "2024-05-01T10:00:00.000Z" }, true],
-  ])("%s -> %s", (_name, schema, value, expected) => {
+  ])("%s", (_name, schema, value, expected) => {
     expect(ok(schema, value)).toBe(expected);
   });
 
