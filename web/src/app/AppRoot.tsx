@@ -38,7 +38,7 @@ import {
 import { JamSync } from "../features/jam";
 import { clearNowPlayingReport, startNowPlayingReports } from "../features/social";
 import { setNowPlayingWithdrawal } from "./sign-out";
-import { connectShortcutTargets, installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
+import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
 import { claimDeviceAccount } from "./device";
@@ -46,7 +46,7 @@ import { connectRadio } from "./discovery";
 import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "./jam-banner";
-import { playerShortcutTarget } from "./player-frame";
+import { connectFrameShortcuts } from "./frame-shortcuts";
 import { startOffline } from "./offline";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
@@ -170,7 +170,7 @@ export function SignedInApp() {
   useEffect(() => startOffline(), []);
   useEffect(() => connectRadio(), []);
   useEffect(() => installShortcuts(navigate), [navigate]);
-  useEffect(() => connectShortcutTargets({ player: playerShortcutTarget() }), []);
+  useEffect(() => connectFrameShortcuts(), []);
 
   if (me.isPending && !me.isError) {
     return (
