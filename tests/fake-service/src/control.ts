@@ -1,7 +1,8 @@
-// Control server for tests: failure rules, the request log, the clock, token revocation.
+// Control server for tests: failure rules, the request log, the clock, token revocation, the realtime sockets.
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import { clock } from './clock.ts';
 import type { Faults } from './faults.ts';
+import type { Realtime, SocketFilter } from './realtime.ts';
 
 export interface ControlDeps {
   faults: Faults;
@@ -14,6 +15,19 @@ export interface ControlDeps {
   pushInbox: (email: string, item: { id: string; title: string; body: string; path: string }, seq?: number) => boolean;
   /** Empties the inbox of the account with that e-mail; false when there is no such account. */
   clearInbox: (email: string) => boolean;
+  /** The realtime channel, for the /realtime/* routes. */
+  realtime?: Realtime;
+}
+
+/** The socket filter of a /realtime/* body, or an error text. */
+function socketFilter(o: Record<string, unknown>): SocketFilter | string {
+  const f: SocketFilter = {};
+  for (const k of ['email', 'deviceId', 'jamSessionId'] as const) {
+    if (o[k] === undefined) continue;
+    if (typeof o[k] !== 'string') return `"${k}" must be a text`;
+    f[k] = o[k] as string;
+  }
+  return f;
 }
 
 export function createControlServer(deps: ControlDeps): Server {
@@ -118,10 +132,45 @@ async function handle(deps: ControlDeps, req: IncomingMessage, res: ServerRespon
       answer(res, ok ? 200 : 404, ok ? { ok: true } : { error: `no account ${email}` });
       return;
     }
+    case 'GET /realtime/sockets':
+      answer(res, 200, { sockets: deps.realtime?.sockets() ?? [] });
+      return;
+    case 'POST /realtime/drop': {
+      const f = socketFilter(o);
+      if (typeof f === 'string') return answer(res, 400, { error: f });
+      if (o.code !== undefined && !(Number.isSafeInteger(o.code) && ((o.code as number) === 1000 || ((o.code as number) >= 3000 && (o.code as number) <= 4999)))) {
+        return answer(res, 400, { error: '"code" must be 1000 or 3000 to 4999' });
+      }
+      answer(res, 200, { ok: true, dropped: deps.realtime?.drop(f, o.code as number | undefined) ?? 0 });
+      return;
+    }
+    case 'POST /realtime/push': {
+      const f = socketFilter(o);
+      if (typeof f === 'string') return answer(res, 400, { error: f });
+      const given = ['frame', 'text', 'binaryBase64'].filter((k) => o[k] !== undefined);
+      if (given.length !== 1) return answer(res, 400, { error: 'one of "frame", "text" or "binaryBase64" is required' });
+      if (o.text !== undefined && typeof o.text !== 'string') return answer(res, 400, { error: '"text" must be a text' });
+      if (o.binaryBase64 !== undefined && typeof o.binaryBase64 !== 'string') return answer(res, 400, { error: '"binaryBase64" must be a text' });
+      const data = o.frame !== undefined ? JSON.stringify(o.frame) : o.text !== undefined ? (o.text as string) : Buffer.from(o.binaryBase64 as string, 'base64');
+      answer(res, 200, { ok: true, sent: deps.realtime?.push(f, data) ?? 0 });
+      return;
+    }
+    case 'POST /realtime/jam': {
+      const error = deps.realtime ? deps.realtime.jamAction(o) : 'no realtime channel';
+      answer(res, error ? 400 : 200, error ? { error } : { ok: true });
+      return;
+    }
+    case 'POST /realtime/config': {
+      const error = deps.realtime ? deps.realtime.configure(o) : 'no realtime channel';
+      answer(res, error ? 400 : 200, error ? { error } : { ok: true });
+      return;
+    }
     case 'POST /reset':
       // The clock first: the new data is dated from it.
       clock.reset();
       deps.resetWorld();
+      deps.realtime?.closeAll();
+      deps.realtime?.configure({ pongDelayMs: 0 });
       deps.faults.clear();
       deps.faults.clearRequests();
       answer(res, 200, { ok: true });

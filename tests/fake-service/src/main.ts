@@ -99,6 +99,7 @@ async function main(): Promise<void> {
   world = new World({ origin, large: opts.large });
   const control = createControlServer({
     faults,
+    realtime,
     revokeTokens: () => world!.auth.revokeAllRefreshTokens(),
     pushInbox: (email, item, seq) => {
       const user = world!.userByEmail(email);

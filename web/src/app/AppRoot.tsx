@@ -13,11 +13,13 @@ import {
 } from "react-router";
 import type { SessionUser } from "../api/account-contracts";
 import { ToastHost } from "../components/ToastHost";
+import { useUIStore } from "../components/ui-store";
 import { useMiniPlayer } from "../desktop/mini-player";
 import { listenForNavigation } from "../desktop/navigation";
-import { listenForBeforeQuit } from "../desktop/quit";
+import { listenForBeforeQuit, setQuitPause } from "../desktop/quit";
 import { SessionProvider, useSession } from "../desktop/session";
 import { watchWindowChrome } from "../desktop/window";
+import { AudioProvider, installPlayerNotices, playerStore, startDesktopMedia } from "../features/player";
 import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
@@ -74,7 +76,8 @@ export function SessionSwitch() {
     const stops = [
       listenForNavigation((path) => navigate(path)),
       listenForServiceWorkerNavigation((path) => navigate(path)),
-      // The desktop now-playing reporter and media-command listener start here.
+      startPlayerLinks(),
+      startDesktopMedia(playerStore),
       listenForBeforeQuit(),
       watchWindowChrome(),
     ];
@@ -96,9 +99,17 @@ export function AccountOwnerGuard({ userId }: { userId: string }) {
   return null;
 }
 
-/** Where the audio engine's provider wraps the signed-in frame. */
-function AudioProvider({ children }: { children: ReactNode; initialPreferences: unknown }) {
-  return <>{children}</>;
+/**
+ * The player's links to the frame for the page's life: its notices become
+ * toasts, and quitting from the tray pauses it.
+ */
+function startPlayerLinks(): () => void {
+  installPlayerNotices((message) => useUIStore.getState().showToast(message));
+  setQuitPause(() => playerStore.getState().pause());
+  return () => {
+    installPlayerNotices(null);
+    setQuitPause(null);
+  };
 }
 
 function accountOf(user: SessionUser | null) {
@@ -133,35 +144,36 @@ export function SignedInApp() {
   const owner = user ? <AccountOwnerGuard userId={user.id} /> : null;
   // The Jam playback binding mounts beside the owner guard.
 
-  if (isOnboardingPath(pathname)) {
-    return (
-      <AudioProvider initialPreferences={preferences}>
-        {owner}
-        <DragStrip />
-        <div className="h-screen overflow-y-auto pt-9">
-          <ScreenErrorBoundary resetKey={pathname}>
-            <Suspense fallback={<RouteFallback />}>
-              <OnboardingScreen />
-            </Suspense>
-          </ScreenErrorBoundary>
-        </div>
-      </AudioProvider>
-    );
-  }
-
+  // One provider for the onboarding screens and the main frame, so leaving
+  // onboarding keeps what plays.
   return (
-    <AudioProvider initialPreferences={preferences}>
+    <AudioProvider initialPreferences={preferences} playOnRestore={false}>
       {owner}
-      <ShortcutHelpDialog />
-      {miniPlayerActive && <MiniPlayerView />}
-      <AppLayout
-        hidden={miniPlayerActive}
-        jam={jamBannerData(jam.data)}
-        titleBar={<TitleBar account={accountOf(user)} />}
-      >
-        <SignedInRoutes />
-      </AppLayout>
-      <ToastHost />
+      {isOnboardingPath(pathname) ? (
+        <>
+          <DragStrip />
+          <div className="h-screen overflow-y-auto pt-9">
+            <ScreenErrorBoundary resetKey={pathname}>
+              <Suspense fallback={<RouteFallback />}>
+                <OnboardingScreen />
+              </Suspense>
+            </ScreenErrorBoundary>
+          </div>
+        </>
+      ) : (
+        <>
+          <ShortcutHelpDialog />
+          {miniPlayerActive && <MiniPlayerView />}
+          <AppLayout
+            hidden={miniPlayerActive}
+            jam={jamBannerData(jam.data)}
+            titleBar={<TitleBar account={accountOf(user)} />}
+          >
+            <SignedInRoutes />
+          </AppLayout>
+          <ToastHost />
+        </>
+      )}
     </AudioProvider>
   );
 }

@@ -156,6 +156,21 @@ export async function leaveDesktopFullscreen(): Promise<void> {
   desktopFullscreen = false;
 }
 
+/**
+ * The desktop's full-screen player toggle: opening the view also puts the
+ * window into fullscreen; closing it leaves window fullscreen. Window errors
+ * are ignored. Does nothing while no view is attached.
+ */
+export function toggleFullScreenView(win: AppWindow = appWindow): Promise<void> {
+  const view = fullScreenView;
+  if (view === null) return Promise.resolve();
+  if (!view.isOn()) {
+    view.setOn(true);
+    return enterDesktopFullscreen(win);
+  }
+  return leaveDesktopFullscreen();
+}
+
 export async function toggleDesktopFullscreen(win: AppWindow = appWindow): Promise<void> {
   let fullscreen = desktopFullscreen;
   try {

@@ -321,7 +321,7 @@ export function generate(opts: { large: boolean; nowMs: number }): Data {
   friends.forEach((f, i) => {
     if (i % 3 === 2) return;
     const t = tracks[(i * 17) % tracks.length]!;
-    f.listening = { trackId: t.id, positionMs: rng.int(0, t.durationMs - 1), isPlaying: i % 3 === 0, anchorMs: now - rng.int(0, 3_600_000), platform: rng.pick(['desktop', 'web', 'mobile', null]) };
+    f.listening = { trackId: t.id, positionMs: rng.int(0, t.durationMs - 1), isPlaying: i % 3 === 0, anchorMs: now - rng.int(0, 3_600_000), platform: rng.pick(['android', 'ios', 'desktop', null]) };
   });
 
   // Playlists.
@@ -410,7 +410,7 @@ export function generate(opts: { large: boolean; nowMs: number }): Data {
     inviteCode: rng.alnum(24),
     playlistId: blendPlaylist.id,
     lastRefreshedAtMs: now - 2 * DAY,
-    status: 'ready',
+    status: 'active',
   };
   blendPlaylist.blendId = blend.id;
   blendPlaylist.entries.forEach((e, i) => (e.addedBy = i % 2 ? alex.id : demo.id));
@@ -423,9 +423,22 @@ export function generate(opts: { large: boolean; nowMs: number }): Data {
     inviteCode: rng.alnum(24),
     playlistId: null,
     lastRefreshedAtMs: null,
-    status: 'waiting',
+    status: 'forming',
   };
-  const blends = [blend, pendingBlend];
+  // An old Blend with a friend who left: archived, its playlist gone.
+  // Fixed values, not drawn from the generator: everything generated after it keeps its values.
+  const archivedBlend: Blend = {
+    id: '5b1e4d0a-9c3f-4e2b-8a71-0d6c2f9e3a48',
+    publicId: 'archivedBlnd',
+    name: 'Demo + Sam',
+    creatorId: demo.id,
+    memberIds: [demo.id],
+    inviteCode: 'archivedBlendInviteCode0',
+    playlistId: null,
+    lastRefreshedAtMs: now - 90 * DAY,
+    status: 'archived',
+  };
+  const blends = [blend, pendingBlend, archivedBlend];
 
   // Editorial playlists (owned by the staff account) behind the home mixes and discovery.
   const editorial = ['Daily Mix 1', 'Daily Mix 2', 'Daily Mix 3', 'Discover Weekly', 'Release Radar', 'Top 50', 'Fresh Finds', 'Focus Flow'].map((n) => {
@@ -449,8 +462,8 @@ export function generate(opts: { large: boolean; nowMs: number }): Data {
     demoLib.artists.set(a.id, { name: a.name, imageUrl: a.imageUrl, isPinned: i === 0, followedAt: new Date(now - (i + 1) * 9 * DAY).toISOString() }),
   );
   demoLib.connectDevices = [
-    { id: rng.uuid(), name: 'Living Room Speaker' },
-    { id: rng.uuid(), name: 'Work Laptop' },
+    { id: rng.uuid(), name: 'Living Room Speaker', type: 'speaker', platform: null, supportsVolume: true, lastSeenAt: new Date(now - 5 * 60_000).toISOString() },
+    { id: rng.uuid(), name: 'Work Laptop', type: 'desktop', platform: 'windows', supportsVolume: true, lastSeenAt: new Date(now - 2 * 3_600_000).toISOString() },
   ];
 
   // Listening history: about 120 days, denser in the evenings.

@@ -243,7 +243,19 @@ export interface Library {
   stations: RadioStation[];
   inbox: InboxItem[];
   nowPlaying: { trackId: string | null; positionMs: number; durationMs: number; isPlaying: boolean; at: number } | null;
-  connectDevices: { id: string; name: string }[];
+  connectDevices: ConnectDeviceRecord[];
+}
+
+/** One entry of an account's Connect device registry (seeded, or registered by a socket's CONNECT_HELLO). */
+export interface ConnectDeviceRecord {
+  id: string;
+  name: string;
+  installationId?: string;
+  type?: string;
+  platform?: string | null;
+  supportsVolume?: boolean;
+  lastSeenAt?: string;
+  state?: unknown;
 }
 
 export interface Blend {

@@ -6,10 +6,12 @@ import type { Track } from '../data/types.ts';
 import { ApiError, forbidden, invalid, notFound } from '../errors.ts';
 import { canEncode, compressed, CONTENT_TYPES, type Compressed } from '../encode.ts';
 import { gradientPng, noiseBytes, parseRange, wavRange, wavSize } from '../media.ts';
+import { realtimeNotices } from '../realtime.ts';
 import type { Router } from '../router.ts';
 import { catalogArtist, catalogItemOfAlbum, catalogItemOfPlaylist, catalogItemOfTrack, playlistArtwork } from '../shapes.ts';
 import * as v from '../validate.ts';
 import type { World } from '../world.ts';
+import { nowPlayingAudience } from './social.ts';
 
 const CONTEXT_TYPES = ['album', 'artist', 'playlist', 'liked_songs', 'search', 'radio', 'daily_mix', 'discover_weekly', 'release_radar', 'daylist', 'jam', 'blend', 'queue', 'unknown'] as const;
 const MAX_TRACK_MS = 86_400_000;
@@ -525,6 +527,7 @@ export function registerCatalogueRoutes(r: Router): void {
     ctx.world.library(userId).nowPlaying = { trackId, positionMs, durationMs, isPlaying, at: clock.now() };
     const t = trackId ? ctx.world.findTrack(trackId) : undefined;
     user.listening = t ? { trackId: t.id, positionMs, isPlaying, anchorMs: clock.now(), platform: 'desktop' } : null;
+    realtimeNotices.friendNowPlaying(ctx.world, nowPlayingAudience(ctx.world, userId), { userId, trackId: t?.id ?? null, positionMs, isPlaying });
     return { ok: true };
   });
 }

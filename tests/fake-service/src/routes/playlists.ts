@@ -4,6 +4,7 @@ import { clock } from '../clock.ts';
 import { reply, type Ctx } from '../context.ts';
 import type { Playlist, PlaylistEntry, Snapshot, Track } from '../data/types.ts';
 import { ApiError, forbidden, invalid, notFound } from '../errors.ts';
+import { realtimeNotices } from '../realtime.ts';
 import type { Router } from '../router.ts';
 import { catalogItemOfTrack, playlistArtwork, playlistDuration } from '../shapes.ts';
 import * as v from '../validate.ts';
@@ -63,7 +64,11 @@ function log(w: World, p: Playlist, actorId: string, operation: string, track?: 
     trackCountAfter: p.entries.length,
     createdAt: clock.iso(),
   });
+  if (operation !== 'created') realtimeNotices.playlistChanged(w, p, actorId, NOTICE_OPERATIONS[operation] ?? operation, track?.title ?? null);
 }
+
+/** The operation a playlist notice names for an activity entry. */
+const NOTICE_OPERATIONS: Record<string, string> = { track_added: 'tracks_added', track_removed: 'tracks_removed', health_fixed: 'tracks_removed', snapshot_restored: 'restored' };
 
 function snapshot(p: Playlist, userId: string, reason: Snapshot['reason'], label: string | null): void {
   p.snapshots.unshift({ id: randomUUID(), reason, label, createdAt: clock.iso(), createdBy: userId, entries: p.entries.slice() });

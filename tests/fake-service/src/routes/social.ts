@@ -5,6 +5,7 @@ import { reply, type Ctx } from '../context.ts';
 import type { Blend, JamSession, Playlist, User } from '../data/types.ts';
 import { ApiError, conflict, forbidden, invalid, notFound } from '../errors.ts';
 import type { Router } from '../router.ts';
+import { realtimeNotices } from '../realtime.ts';
 import { playlistArtwork } from '../shapes.ts';
 import * as v from '../validate.ts';
 import type { World } from '../world.ts';
@@ -21,6 +22,12 @@ function visibleListening(w: World, viewer: string, u: User): boolean {
   if (level === 'followers') return u.following.has(viewer) || w.user(viewer).following.has(u.id);
   if (level === 'friends') return w.areFriends(viewer, u.id);
   return false;
+}
+
+/** Who sees a user's listening activity among their friends: followers allowed to see it and not blocked. */
+export function nowPlayingAudience(w: World, userId: string): string[] {
+  const u = w.user(userId);
+  return w.data.users.filter((x) => x.id !== userId && x.following.has(userId) && !x.blocked.has(userId) && visibleListening(w, x.id, u)).map((x) => x.id);
 }
 
 function friendsOf(w: World, userId: string): User[] {
@@ -321,7 +328,7 @@ export function registerSocialRoutes(r: Router): void {
       inviteUrl: `${w.origin}/jam/${j.joinCode}`,
       members: j.members.map((m) => {
         const u = w.user(m.userId);
-        return { userId: u.id, handle: u.handle, displayName: u.displayName, avatarUrl: u.avatarUrl, role: m.role, isConnected: true, tracksContributed: m.tracksContributed, joinedAtMs: m.joinedAtMs };
+        return { userId: u.id, handle: u.handle, displayName: u.displayName, avatarUrl: u.avatarUrl, role: m.role, isConnected: realtimeNotices.jamIsConnected(w, j.sessionId, u.id), tracksContributed: m.tracksContributed, joinedAtMs: m.joinedAtMs };
       }),
     };
   });
@@ -335,7 +342,7 @@ export function registerSocialRoutes(r: Router): void {
     if (role === 'guest') throw forbidden('Only the host can change permissions.');
     if (control !== undefined) j.guestsCanControlPlayback = control;
     if (add !== undefined) j.guestsCanAddToQueue = add;
-    j.sequence++;
+    realtimeNotices.jamSettingsChanged(ctx.world, j);
     return { guestsCanControlPlayback: j.guestsCanControlPlayback, guestsCanAddToQueue: j.guestsCanAddToQueue };
   });
 
@@ -346,6 +353,7 @@ export function registerSocialRoutes(r: Router): void {
     if (target === userId || target === j.hostUserId) throw invalid('You cannot remove the host.', 'userId');
     if (!j.members.some((m) => m.userId === target)) throw notFound('That participant');
     j.members = j.members.filter((m) => m.userId !== target);
+    realtimeNotices.jamMemberGone(ctx.world, j, target, true);
     return { ok: true };
   });
 
@@ -359,6 +367,7 @@ export function registerSocialRoutes(r: Router): void {
         j.hostUserId = next.userId;
       } else j.status = 'abandoned';
     }
+    realtimeNotices.jamMemberGone(ctx.world, j, userId, false);
     return { ok: true };
   });
 
@@ -366,6 +375,7 @@ export function registerSocialRoutes(r: Router): void {
     const { j, role } = requireJam(ctx);
     if (role !== 'host') throw forbidden('Only the host can end the Jam.');
     j.status = 'ended';
+    realtimeNotices.jamEnded(ctx.world, j);
     return { ok: true };
   });
 
@@ -382,6 +392,7 @@ export function registerSocialRoutes(r: Router): void {
     const lib = ctx.world.library(ctx.user());
     const before = lib.connectDevices.length;
     lib.connectDevices = lib.connectDevices.filter((d) => d.id !== ctx.params.id);
+    if (lib.connectDevices.length < before) realtimeNotices.devicesChanged(ctx.world, ctx.user());
     return { forgotten: lib.connectDevices.length < before };
   });
 
@@ -404,7 +415,7 @@ export function registerSocialRoutes(r: Router): void {
       inviteCode: randomBytes(18).toString('base64url'),
       playlistId: null,
       lastRefreshedAtMs: null,
-      status: 'waiting',
+      status: 'forming',
     };
     w.data.blends.push(b);
     return reply(201, { inviteCode: b.inviteCode, inviteUrl: `${w.origin}/blend/${b.inviteCode}`, playlistId: null });
@@ -422,7 +433,7 @@ export function registerSocialRoutes(r: Router): void {
       b.name = b.memberIds.map((id) => w.user(id).displayName.split(' ')[0]).join(' + ');
       if (b.playlistId) w.removePlaylist(w.playlist(b.playlistId));
       b.playlistId = blendPlaylist(w, b).id;
-      b.status = 'ready';
+      b.status = 'active';
       b.lastRefreshedAtMs = clock.now();
       for (const id of b.memberIds) if (id !== userId) w.pushInbox(id, { id: `ntf-blend-${b.publicId}-${b.memberIds.length}`, title: 'Your Blend is ready', body: `${w.user(userId).displayName} joined your Blend.`, path: `/playlist/${b.playlistId}` });
     }
