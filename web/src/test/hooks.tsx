@@ -10,6 +10,7 @@ import type { MenuItem } from "../components/context-menu";
 import { useUIStore } from "../components/ui-store";
 import { SERVICE_ORIGIN } from "../config";
 import { toggleMiniPlayer } from "../desktop/mini-player";
+import { getSoundSettingsStore, playerStore } from "../features/player";
 import { showAppearanceSection } from "./appearance-section";
 
 /** Opens a context menu of plain rows at (x, y); answers the labels chosen so far. */
@@ -42,6 +43,8 @@ const hooks = {
   toggleMiniPlayer: () => toggleMiniPlayer(),
   showContextMenu,
   showAppearanceSection,
+  /** The player's store and sound settings, for playback checks and the long-playback benchmark. */
+  player: { store: playerStore, sound: getSoundSettingsStore },
 };
 
 declare global {
