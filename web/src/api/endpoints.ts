@@ -6,6 +6,7 @@
 import * as A from "./account-contracts";
 import * as C from "./contracts";
 import { apiFetch, failure, failureFromAnswer, MESSAGES, request, validatedAnswer, type Result } from "./client";
+import { pathSegment, shortId } from "./ids";
 import { InvalidPathError } from "./legacy-routes";
 import { z } from "./notation";
 
@@ -15,14 +16,9 @@ export interface CallOptions {
 }
 
 /** A caller's value as one path segment. */
-function seg(value: string | number): string {
-  return encodeURIComponent(String(value));
-}
+const seg = pathSegment;
 
-/** The short id of a catalogue id: the text after its last ":". */
-export function shortId(id: string): string {
-  return id.slice(id.lastIndexOf(":") + 1);
-}
+export { shortId };
 
 // ---------------------------------------------------------------------------
 // Session and account
@@ -1025,7 +1021,7 @@ const LyricLinesAnswer = z.union([
 ]);
 
 /** Timed lyric lines of the lyrics view. */
-export function fetchLyricLines(trackId: string, opts: CallOptions = {}) {
+export function fetchLyricLines(trackId: string, opts: CallOptions & { cache?: RequestCache } = {}) {
   return legacyJson(`/api/lyrics?track=${encodeURIComponent(trackId)}`, opts, LyricLinesAnswer) as Promise<
     Result<z.infer<typeof LyricLinesAnswer>>
   >;

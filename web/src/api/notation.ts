@@ -9,6 +9,7 @@
 // Lengths count Unicode scalar values, not UTF-16 code units or bytes.
 
 import { z } from "zod";
+import { UUID_PATTERN } from "./ids";
 
 // The page's policy admits no eval: without this, zod probes `new Function`
 // on its first parse, which the policy refuses and reports as a violation.
@@ -93,7 +94,6 @@ export const url = () =>
     { message: "absolute URL" },
   );
 
-const UUID_PATTERN = /^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$/;
 
 /** Text in the 8-4-4-4-12 hexadecimal form, of any version or variant. */
 export const uuid = () => z.string().regex(UUID_PATTERN, { message: "UUID" });

@@ -19,6 +19,7 @@ import { listenForNavigation } from "../desktop/navigation";
 import { listenForBeforeQuit, setQuitPause } from "../desktop/quit";
 import { SessionProvider, useSession } from "../desktop/session";
 import { watchWindowChrome } from "../desktop/window";
+import { startLibraryAtSignIn } from "../features/library";
 import { AudioProvider, installPlayerNotices, playerStore, startDesktopMedia } from "../features/player";
 import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
@@ -27,6 +28,7 @@ import { claimDeviceAccount } from "./device";
 import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "./jam-banner";
+import { startOffline } from "./offline";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
 import { MiniPlayerView } from "./layout/MiniPlayerFrame";
@@ -129,7 +131,10 @@ export function SignedInApp() {
   const jam = useQuery({ ...jamSummaryQuery(user?.id ?? null), enabled: user !== null });
 
   useEffect(() => prefetchIdleScreens(), []);
-  // The offline manager starts here.
+  useEffect(() => {
+    if (user !== null) startLibraryAtSignIn();
+  }, [user?.id]); // eslint-disable-line react-hooks/exhaustive-deps -- once per signed-in user
+  useEffect(() => startOffline(), []);
   useEffect(() => installShortcuts(navigate), [navigate]);
 
   if (me.isPending && !me.isError) {

@@ -1,22 +1,17 @@
-// The library sidebar's mode: open (the default), collapsed or expanded. Not stored.
+// The library sidebar's mode, read from the library store's two size states
+// (open by default, collapsed or expanded; never both). Not stored.
 
-import { create } from "zustand";
+import { useLibraryStore, type LibraryState } from "../features/library";
 
 export type SidebarMode = "open" | "collapsed" | "expanded";
 
-export interface SidebarState {
-  mode: SidebarMode;
-  setCollapsed: (collapsed: boolean) => void;
-  setExpanded: (expanded: boolean) => void;
-  toggleCollapsed: () => void;
-}
+/** The one store of the sidebar's view state. */
+export const useSidebarStore = useLibraryStore;
 
-export const useSidebarStore = create<SidebarState>()((set, get) => ({
-  mode: "open",
-  setCollapsed: (collapsed) => set({ mode: collapsed ? "collapsed" : "open" }),
-  setExpanded: (expanded) => set({ mode: expanded ? "expanded" : "open" }),
-  toggleCollapsed: () => get().setCollapsed(get().mode !== "collapsed"),
-}));
+export function sidebarMode(state: Pick<LibraryState, "isCollapsed" | "isExpanded">): SidebarMode {
+  if (state.isCollapsed) return "collapsed";
+  return state.isExpanded ? "expanded" : "open";
+}
 
 /** Panel sizes of each mode (pixels as numbers, shares as "%" texts). */
 export const SIDEBAR_SIZES: Record<

@@ -121,7 +121,10 @@ describe("the signed-in frame", () => {
     expect(await page.getByRole("separator").count()).toBe(0);
     await page.evaluate(() => window.__QUORVANE_TEST__!.sidebar.getState().setExpanded(true));
     await expect.poll(share).toBeCloseTo(0.62, 1);
+    // Clearing the other state leaves expanded as it is; clearing expanded opens the column.
     await page.evaluate(() => window.__QUORVANE_TEST__!.sidebar.getState().setCollapsed(false));
+    await expect.poll(share).toBeCloseTo(0.62, 1);
+    await page.evaluate(() => window.__QUORVANE_TEST__!.sidebar.getState().setExpanded(false));
     await expect.poll(share).toBeCloseTo(0.22, 1);
   });
 

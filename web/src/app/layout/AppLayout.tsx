@@ -6,8 +6,10 @@ import { installArtworkFallback } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
 import { ScrollContainerContext } from "../../components/scroll-container";
 import { AppearanceBackdrop, AppearanceSync } from "../../features/appearance";
+import { ConnectProvider } from "../../features/connect";
+import { playerStore } from "../../features/player";
 import type { JamBannerData } from "../jam-banner";
-import { SIDEBAR_SIZES, useSidebarStore } from "../sidebar-store";
+import { SIDEBAR_SIZES, sidebarMode, useSidebarStore } from "../sidebar-store";
 import { Footer } from "./Footer";
 
 export interface AppLayoutProps {
@@ -43,7 +45,7 @@ function PhoneNavigation() {
 
 /** The signed-in frame: title bar, sidebar and main panel, side panels, player bar. */
 export function AppLayout({ children, titleBar, appearance, hidden = false }: AppLayoutProps) {
-  const mode = useSidebarStore((s) => s.mode);
+  const mode = useSidebarStore(sidebarMode);
   const sizes = SIDEBAR_SIZES[mode];
   const scroller = useRef<HTMLElement>(null);
   const sidebar = usePanelRef();
@@ -56,62 +58,63 @@ export function AppLayout({ children, titleBar, appearance, hidden = false }: Ap
 
   return (
     <MotionConfig reducedMotion="user">
-      {/* The Connect provider wraps the frame here. */}
-      <ScrollContainerContext.Provider value={scroller}>
-        <div
-          hidden={hidden}
-          data-testid="app-layout"
-          className="relative flex h-screen flex-col overflow-hidden bg-[rgb(var(--qvn-paper))] text-[rgb(var(--qvn-text))]"
-        >
-          <AppearanceSync serverCopy={appearance} />
-          <AppearanceBackdrop />
-          {titleBar}
-          <div className="flex min-h-0 flex-1 gap-2 px-2">
-            <Group id="quorvane-layout" orientation="horizontal" className="min-w-0 flex-1">
-              <Panel
-                key={mode}
-                id="sidebar"
-                panelRef={sidebar}
-                defaultSize={sizes.defaultSize}
-                minSize={sizes.minSize}
-                maxSize={sizes.maxSize}
-                groupResizeBehavior={sizes.keepPixels ? "preserve-pixel-size" : "preserve-relative-size"}
-                className="max-md:hidden"
-              >
-                <aside
-                  aria-label="Your Library"
-                  data-testid="library-sidebar"
-                  data-mode={mode}
-                  className="h-full rounded-lg bg-[rgb(var(--qvn-base))]"
+      <ConnectProvider player={playerStore}>
+        <ScrollContainerContext.Provider value={scroller}>
+          <div
+            hidden={hidden}
+            data-testid="app-layout"
+            className="relative flex h-screen flex-col overflow-hidden bg-[rgb(var(--qvn-paper))] text-[rgb(var(--qvn-text))]"
+          >
+            <AppearanceSync serverCopy={appearance} />
+            <AppearanceBackdrop />
+            {titleBar}
+            <div className="flex min-h-0 flex-1 gap-2 px-2">
+              <Group id="quorvane-layout" orientation="horizontal" className="min-w-0 flex-1">
+                <Panel
+                  key={mode}
+                  id="sidebar"
+                  panelRef={sidebar}
+                  defaultSize={sizes.defaultSize}
+                  minSize={sizes.minSize}
+                  maxSize={sizes.maxSize}
+                  groupResizeBehavior={sizes.keepPixels ? "preserve-pixel-size" : "preserve-relative-size"}
+                  className="max-md:hidden"
                 >
-                  {/* The library sidebar mounts here. */}
-                </aside>
-              </Panel>
-              {mode !== "collapsed" && (
-                <Separator
-                  id="sidebar-handle"
-                  className="w-1.5 cursor-col-resize rounded bg-transparent transition-colors hover:bg-white/20 max-md:hidden"
-                />
-              )}
-              <Panel id="main">
-                <main
-                  ref={scroller}
-                  data-testid="main-panel"
-                  className="h-full overflow-y-auto rounded-lg bg-[rgb(var(--qvn-base))]"
-                >
-                  <ArtworkFallback />
-                  {children}
-                  <Footer />
-                </main>
-              </Panel>
-            </Group>
-            {/* The queue and now-playing panels mount here. */}
+                  <aside
+                    aria-label="Your Library"
+                    data-testid="library-sidebar"
+                    data-mode={mode}
+                    className="h-full rounded-lg bg-[rgb(var(--qvn-base))]"
+                  >
+                    {/* The library sidebar mounts here. */}
+                  </aside>
+                </Panel>
+                {mode !== "collapsed" && (
+                  <Separator
+                    id="sidebar-handle"
+                    className="w-1.5 cursor-col-resize rounded bg-transparent transition-colors hover:bg-white/20 max-md:hidden"
+                  />
+                )}
+                <Panel id="main">
+                  <main
+                    ref={scroller}
+                    data-testid="main-panel"
+                    className="h-full overflow-y-auto rounded-lg bg-[rgb(var(--qvn-base))]"
+                  >
+                    <ArtworkFallback />
+                    {children}
+                    <Footer />
+                  </main>
+                </Panel>
+              </Group>
+              {/* The queue and now-playing panels mount here. */}
+            </div>
+            {/* The full-screen player mounts here. */}
+            <PhoneNavigation />
+            {/* The Jam strip (when `jam` is given) and the player bar mount here. */}
           </div>
-          {/* The full-screen player mounts here. */}
-          <PhoneNavigation />
-          {/* The Jam strip (when `jam` is given) and the player bar mount here. */}
-        </div>
-      </ScrollContainerContext.Provider>
+        </ScrollContainerContext.Provider>
+      </ConnectProvider>
     </MotionConfig>
   );
 }

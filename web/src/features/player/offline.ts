@@ -1,6 +1,7 @@
 // What the player needs of the offline download manager: a local copy's
-// playable address and whether Offline Mode is on. Until the manager installs
-// itself there is no copy of anything and Offline Mode is off.
+// playable address and whether Offline Mode is on. The signed-in layout
+// installs the page's download manager here when it mounts (app/offline.ts);
+// before that there is no copy of anything and Offline Mode is off.
 
 export interface OfflineAccess {
   /** The playable address of a downloaded copy, or null. */

@@ -7,6 +7,7 @@ import { subscribeWithSelector } from "zustand/middleware";
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { Track } from "../../api/contracts";
 import type { ConnectivityMonitor } from "../../api/images";
+import { isStationContext } from "../../api/ids";
 import * as jamHooks from "./jam";
 import type { JamBinding, JamIntent } from "./jam";
 import { showPlayerNotice } from "./notices";
@@ -268,9 +269,8 @@ function isQueueLocked(state: PlayerFields): boolean {
   return state.jam !== null && !state.jam.canAddToQueue;
 }
 
-function isRadioStation(context: PlaybackContext): boolean {
-  return context.type === "radio" && context.id !== null;
-}
+// A station only when the id is a station's UUID: a genre plays as radio with "genre:" + slug.
+const isRadioStation = isStationContext;
 
 /** The queue item that holds nowPlaying, when nowPlaying is still in the queue at its index. */
 function currentItem(state: PlayerFields): QueueItem | null {

@@ -1,0 +1,75 @@
+import { Heart, MoreHorizontal, Pause, Play } from "lucide-react";
+import type { Track } from "../../api/contracts";
+import { useTrackLike } from "../../features/library";
+import { playerStore, usePlayerStore } from "../../features/player";
+import { isSameTrack } from "../../features/player/trackIds";
+import { canControlPlayback } from "../../features/player/viewRules";
+import { ContextMenu } from "../ContextMenu";
+import { useContextMenu } from "../context-menu";
+import { useTrackMenu } from "./track-menu";
+
+export interface TrackActionBarProps {
+  track: Track;
+  contextTracks?: readonly Track[];
+  contextLabel?: string | null;
+}
+
+/** The action row of one song: play or pause it, like it, open its menu. */
+export function TrackActionBar({ track, contextTracks, contextLabel = null }: TrackActionBarProps) {
+  const isCurrent = usePlayerStore((s) => isSameTrack(s.nowPlaying?.id, track.id));
+  const isPlaying = usePlayerStore((s) => isCurrent && s.isPlaying);
+  const canControl = usePlayerStore(canControlPlayback);
+  const { liked, busy, toggle } = useTrackLike(track.id);
+  const menu = useContextMenu();
+  const buildMenu = useTrackMenu();
+
+  const play = () => {
+    const player = playerStore.getState();
+    if (isSameTrack(player.nowPlaying?.id, track.id)) {
+      if (player.isPlaying) player.pause();
+      else player.resume();
+      return;
+    }
+    player.playTrack(track, {
+      contextTracks,
+      context: { type: "album", id: track.albumId, label: contextLabel },
+    });
+  };
+
+  return (
+    <div className="flex items-center gap-6 px-8 py-4">
+      <button
+        type="button"
+        aria-label={`${isPlaying ? "Pause" : "Play"} ${track.title}`}
+        disabled={!canControl}
+        onClick={play}
+        className="flex size-14 items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] text-black shadow-lg hover:scale-105 disabled:opacity-50"
+      >
+        {isPlaying ? (
+          <Pause aria-hidden className="size-6" fill="currentColor" />
+        ) : (
+          <Play aria-hidden className="size-6" fill="currentColor" />
+        )}
+      </button>
+      <button
+        type="button"
+        aria-label={liked ? "Remove from Liked Songs" : "Save to Liked Songs"}
+        aria-pressed={liked === true}
+        disabled={busy}
+        onClick={toggle}
+        className={liked ? "text-[rgb(var(--qvn-accent))]" : "text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"}
+      >
+        <Heart aria-hidden className="size-8" fill={liked ? "currentColor" : "none"} />
+      </button>
+      <button
+        type="button"
+        aria-label="More options for this track"
+        onClick={(event) => menu.open(event, buildMenu(track, { placement: "actionBar" }))}
+        className="text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+      >
+        <MoreHorizontal aria-hidden className="size-8" />
+      </button>
+      <ContextMenu state={menu.state} onClose={menu.close} />
+    </div>
+  );
+}

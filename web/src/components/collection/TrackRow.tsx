@@ -1,0 +1,280 @@
+import { memo, useCallback, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
+import { ArrowDownCircle, Heart, MinusCircle, MoreHorizontal, Pause, Play } from "lucide-react";
+import type { Track } from "../../api/contracts";
+import { entityPath } from "../../api/ids";
+import { resolveArtworkUrl } from "../../api/images";
+import { isSameTrack } from "../../features/player/trackIds";
+import { playerStore, usePlayerStore, type PlaybackContext } from "../../features/player";
+import { useTrackLike } from "../../features/library";
+import { AppLink } from "../AppLink";
+import { formatDuration } from "./format";
+import { collectionLinks } from "./links";
+
+export type TrackListVariant = "album" | "artist" | "playlist" | "track" | "blend" | "genre";
+
+/** The row's layout: "playlist" and "blend" have an album and a date / adder column, the rest is compact. */
+export function rowLayout(variant: TrackListVariant): "playlist" | "blend" | "compact" {
+  return variant === "playlist" || variant === "blend" ? variant : "compact";
+}
+
+export const GRID_COLUMNS = {
+  playlist: "2.5rem minmax(0,4fr) minmax(0,3fr) minmax(0,2fr) 7.5rem",
+  blend: "2.5rem minmax(0,4fr) minmax(0,3fr) minmax(0,2fr) 7.5rem",
+  compact: "2.5rem minmax(0,1fr) 7.5rem",
+} as const;
+
+export interface TrackRowProps {
+  /** Position in the whole list (0-based); shown as index + 1. */
+  index: number;
+  track: Track;
+  albumTitle?: string | null;
+  albumHref?: string | null;
+  addedAtLabel?: string | null;
+  addedByLabel?: string | null;
+  contextTracks?: readonly Track[];
+  variant: TrackListVariant;
+  isUnavailable?: boolean;
+  onPlay?: () => void;
+  playbackContext?: PlaybackContext;
+  onRequestMenu?: (event: MouseEvent, track: Track, info: { unavailable: boolean; givenUnavailable: boolean }) => void;
+  trailingSlot?: ReactNode;
+  showArtwork?: boolean;
+  onRemoveTrack?: () => void;
+  /** Row position for assistive technology (1-based, header row included). */
+  ariaRowIndex?: number;
+  /** In a windowed list: the row's offset from the list's top, in pixels. */
+  offsetY?: number;
+}
+
+function LikeButton({ track }: { track: Track }) {
+  const { liked, busy, toggle } = useTrackLike(track.id);
+  const on = liked === true;
+  return (
+    <button
+      type="button"
+      aria-label={on ? "Remove from Liked Songs" : "Save to Liked Songs"}
+      aria-pressed={on}
+      disabled={busy}
+      onClick={(event) => {
+        event.stopPropagation();
+        toggle();
+      }}
+      className={`flex size-8 items-center justify-center rounded-full ${
+        on ? "text-[rgb(var(--qvn-accent))]" : "opacity-0 group-hover:opacity-100 group-focus-within:opacity-100"
+      }`}
+    >
+      <Heart aria-hidden className="size-4" fill={on ? "currentColor" : "none"} />
+    </button>
+  );
+}
+
+function DownloadMarkIcon({ trackId }: { trackId: string }) {
+  const state = collectionLinks.useTrackDownloadState(trackId);
+  if (state === "none") return null;
+  const done = state === "done";
+  return (
+    <ArrowDownCircle
+      aria-label={done ? "Downloaded" : "Downloading"}
+      className={`size-3.5 shrink-0 text-[rgb(var(--qvn-accent))] ${done ? "" : "animate-pulse"}`}
+      fill={done ? "currentColor" : "none"}
+    />
+  );
+}
+
+function TrackRowView({
+  index,
+  track,
+  albumTitle,
+  albumHref,
+  addedAtLabel,
+  addedByLabel,
+  contextTracks,
+  variant,
+  isUnavailable = false,
+  onPlay,
+  playbackContext,
+  onRequestMenu,
+  trailingSlot,
+  showArtwork,
+  onRemoveTrack,
+  ariaRowIndex,
+  offsetY,
+}: TrackRowProps) {
+  const offlineMode = collectionLinks.useOfflineMode();
+  const downloadState = collectionLinks.useTrackDownloadState(track.id);
+  const notDownloaded = offlineMode && downloadState !== "done";
+  const unavailable = isUnavailable || notDownloaded;
+  const isCurrent = usePlayerStore((s) => isSameTrack(s.nowPlaying?.id, track.id));
+  const isPlaying = usePlayerStore((s) => isCurrent && s.isPlaying);
+  const layout = rowLayout(variant);
+  const album = albumTitle ?? track.albumTitle;
+  const withArtwork = showArtwork ?? layout !== "compact";
+
+  const play = useCallback(() => {
+    if (unavailable) return;
+    if (onPlay) {
+      onPlay();
+      return;
+    }
+    const player = playerStore.getState();
+    if (isSameTrack(player.nowPlaying?.id, track.id)) {
+      if (player.isPlaying) player.pause();
+      else player.resume();
+      return;
+    }
+    player.playTrack(track, {
+      contextTracks,
+      context: playbackContext ?? { type: "playlist", id: null, label: album ?? null },
+    });
+  }, [unavailable, onPlay, track, contextTracks, playbackContext, album]);
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key === "Enter" && event.target === event.currentTarget) {
+      event.preventDefault();
+      play();
+    }
+  };
+  const openMenu = (event: MouseEvent) => {
+    if (!onRequestMenu) return;
+    event.preventDefault();
+    onRequestMenu(event, track, { unavailable, givenUnavailable: isUnavailable });
+  };
+
+  return (
+    <div
+      role="row"
+      aria-rowindex={ariaRowIndex}
+      aria-disabled={unavailable || undefined}
+      tabIndex={0}
+      data-track-id={track.id}
+      onDoubleClick={play}
+      onKeyDown={onKeyDown}
+      onContextMenu={openMenu}
+      style={
+        offsetY === undefined
+          ? { gridTemplateColumns: GRID_COLUMNS[layout] }
+          : {
+              gridTemplateColumns: GRID_COLUMNS[layout],
+              position: "absolute",
+              top: 0,
+              left: 0,
+              width: "100%",
+              transform: `translateY(${offsetY}px)`,
+            }
+      }
+      className={`group grid h-14 items-center gap-4 rounded-md px-4 text-sm hover:bg-white/10 focus-visible:bg-white/10 focus-visible:outline-none ${
+        unavailable ? "opacity-50" : ""
+      }`}
+    >
+      <div role="gridcell" className="relative flex justify-end tabular-nums text-[rgb(var(--qvn-text-muted))]">
+        <span className={`group-hover:invisible ${isCurrent ? "text-[rgb(var(--qvn-accent))]" : ""}`}>{index + 1}</span>
+        <button
+          type="button"
+          aria-label={`${isPlaying ? "Pause" : "Play"} ${track.title}`}
+          disabled={unavailable}
+          onClick={(event) => {
+            event.stopPropagation();
+            play();
+          }}
+          className="invisible absolute inset-y-0 right-0 flex items-center text-[rgb(var(--qvn-text))] group-hover:visible group-focus-within:visible"
+        >
+          {isPlaying ? <Pause aria-hidden className="size-4" /> : <Play aria-hidden className="size-4" />}
+        </button>
+      </div>
+      <div role="gridcell" className="flex min-w-0 items-center gap-3">
+        {withArtwork && (
+          <img
+            src={resolveArtworkUrl(track.artworkUrl ?? null, 64) ?? undefined}
+            alt=""
+            loading="lazy"
+            className="size-10 shrink-0 rounded bg-[rgb(var(--qvn-highlight))] object-cover"
+          />
+        )}
+        <div className="flex min-w-0 flex-col">
+          <AppLink
+            href={entityPath("track", track.id)}
+            className={`truncate text-base hover:underline ${isCurrent ? "text-[rgb(var(--qvn-accent))]" : ""}`}
+          >
+            {track.title}
+          </AppLink>
+          <div className="flex min-w-0 items-center gap-1 text-[rgb(var(--qvn-text-muted))]">
+            <DownloadMarkIcon trackId={track.id} />
+            {track.isExplicit && (
+              <span aria-label="Explicit" className="rounded-sm bg-white/60 px-1 text-[10px] font-bold text-black">
+                E
+              </span>
+            )}
+            <span className="truncate">
+              {track.artists.length === 0
+                ? "Unknown artist"
+                : track.artists.map((artist, i) => (
+                    <span key={`${artist.id}-${i}`}>
+                      {i > 0 && ", "}
+                      <AppLink href={entityPath("artist", artist.id)} className="hover:underline">
+                        {artist.name}
+                      </AppLink>
+                    </span>
+                  ))}
+            </span>
+            {unavailable && (
+              <span className="ml-1 shrink-0 rounded border border-current px-1 text-[10px] uppercase">
+                {isUnavailable ? "Unavailable" : "Not downloaded"}
+              </span>
+            )}
+          </div>
+        </div>
+      </div>
+      {layout !== "compact" && (
+        <div role="gridcell" className="truncate text-[rgb(var(--qvn-text-muted))]">
+          {album ? (
+            albumHref ? (
+              <AppLink href={albumHref} className="hover:underline">
+                {album}
+              </AppLink>
+            ) : (
+              album
+            )
+          ) : (
+            "—"
+          )}
+        </div>
+      )}
+      {layout !== "compact" && (
+        <div role="gridcell" className="truncate text-[rgb(var(--qvn-text-muted))]">
+          {(layout === "playlist" ? addedAtLabel : addedByLabel) || "—"}
+        </div>
+      )}
+      <div role="gridcell" className="flex items-center justify-end gap-1 text-[rgb(var(--qvn-text-muted))]">
+        {trailingSlot}
+        {onRemoveTrack && (
+          <button
+            type="button"
+            aria-label="Remove from playlist"
+            onClick={(event) => {
+              event.stopPropagation();
+              onRemoveTrack();
+            }}
+            className="flex size-8 items-center justify-center opacity-0 group-hover:opacity-100 group-focus-within:opacity-100"
+          >
+            <MinusCircle aria-hidden className="size-4" />
+          </button>
+        )}
+        <LikeButton track={track} />
+        <span className="w-10 text-right tabular-nums">{formatDuration(track.durationMs)}</span>
+        {onRequestMenu && (
+          <button
+            type="button"
+            aria-label={`More options for ${track.title}`}
+            onClick={openMenu}
+            className="flex size-6 items-center justify-center opacity-0 group-hover:opacity-100 group-focus-within:opacity-100"
+          >
+            <MoreHorizontal aria-hidden className="size-4" />
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}
+
+/** One song of a list; re-renders only when its own props, liked or download state change. */
+export const TrackRow = memo(TrackRowView);

@@ -1,0 +1,125 @@
+import { act, screen, within } from "@testing-library/react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { Track } from "../../api/contracts";
+import * as api from "../../api/endpoints";
+import { resetLikesForTests } from "../../features/library/likes";
+import { playerStore } from "../../features/player";
+import { initialPlayerFields } from "../../features/player/store";
+import { track } from "../../features/player/testing";
+import { renderHookWithProviders, renderWithProviders } from "../../test/render";
+import { EntityTrackList } from "./EntityTrackList";
+import { usePlayById, usePlayEntity } from "./play";
+
+vi.mock("../../api/endpoints", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../../api/endpoints")>()),
+  fetchAlbumDetail: vi.fn(),
+  fetchTrackDetail: vi.fn(),
+  fetchLikedMap: vi.fn(async (ids: readonly string[]) => ({ ok: true, value: { liked: {} } })),
+}));
+const mocked = vi.mocked(api);
+
+const album = (count: number) => Array.from({ length: count }, (_, i) => track(`a${i + 1}`));
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  resetLikesForTests();
+  playerStore.setState(initialPlayerFields());
+});
+
+describe("usePlayEntity", () => {
+  it("loads, plays, then pauses and resumes the current collection without loading again", async () => {
+    const tracks = album(3);
+    mocked.fetchAlbumDetail.mockResolvedValue({ ok: true, value: { title: "Blue", tracks } } as never);
+    const { result } = renderHookWithProviders(() => usePlayEntity("album", "al1"));
+    await act(async () => result.current.toggle());
+    await vi.waitFor(() => expect(playerStore.getState().nowPlaying?.id).toBe(tracks[0]!.id));
+    expect(playerStore.getState().context).toEqual({ type: "album", id: "al1", label: "Blue" });
+    expect(result.current.isCurrentContext).toBe(true);
+    act(() => result.current.toggle());
+    expect(playerStore.getState().isPlaying).toBe(false);
+    act(() => result.current.toggle());
+    expect(playerStore.getState().isPlaying).toBe(true);
+    expect(mocked.fetchAlbumDetail).toHaveBeenCalledTimes(1);
+  });
+
+  it("does nothing for a Jam guest without control", () => {
+    playerStore.setState({ jam: { canControlPlayback: false } as never });
+    const { result } = renderHookWithProviders(() => usePlayEntity("album", "al1", album(2)));
+    act(() => result.current.toggle());
+    expect(playerStore.getState().nowPlaying).toBeNull();
+    expect(mocked.fetchAlbumDetail).not.toHaveBeenCalled();
+  });
+
+  it("says there is nothing to play for empty liked songs, and the reason's text for a failed load", async () => {
+    const liked = renderHookWithProviders(() => usePlayEntity("liked", "", []));
+    act(() => liked.result.current.toggle());
+    expect(liked.result.current.errorMessage).toBe("There is nothing to play here yet.");
+
+    mocked.fetchAlbumDetail.mockResolvedValue({
+      ok: false,
+      failure: { code: "network", message: "x", httpStatus: null, retryAfterSeconds: null },
+    });
+    const failing = renderHookWithProviders(() => usePlayEntity("album", "al2"));
+    await act(async () => failing.result.current.toggle());
+    await vi.waitFor(() => expect(failing.result.current.errorMessage).toBe("Playback is unavailable right now."));
+  });
+});
+
+describe("usePlayById", () => {
+  it.each([
+    ["a 129-character id", "x".repeat(129), "track", "That track is no longer available from the provider."],
+    ["an empty id", "  ", "track", "That track is no longer available from the provider."],
+    ["an artist", "quorvane:artist:a", "artist", "Only songs can be played directly."],
+  ])("%s gives its text without a request", async (_name, id, kind, text) => {
+    const { result } = renderHookWithProviders(() => usePlayById());
+    await act(async () => result.current.play(id, null, kind));
+    expect(result.current.errorMessage).toBe(text);
+    expect(mocked.fetchTrackDetail).not.toHaveBeenCalled();
+  });
+});
+
+describe("EntityTrackList", () => {
+  function songs(count: number): Track[] {
+    return Array.from({ length: count }, (_, i) => ({
+      ...track(`s${i + 1}`),
+      title: i % 2 === 0 ? `Morning ${i + 1}` : `Evening ${i + 1}`,
+      albumTitle: i === 3 ? "Late MORNING Light" : null,
+    }));
+  }
+
+  it("filters by title, artist or album in any case; numbers stay those of the whole list", async () => {
+    const { user } = renderWithProviders(<EntityTrackList tracks={songs(6)} contextLabel="Mix" variant="playlist" />);
+    await user.type(screen.getByPlaceholderText("Find in playlist"), "MORNING");
+    const rows = screen.getAllByRole("row").slice(1);
+    expect(rows.map((row) => within(row).getAllByRole("gridcell")[0]!.textContent)).toEqual(["1", "3", "4", "5"]);
+    expect(rows.map((row) => within(row).getByRole("link", { name: /ing/ }).textContent)).toEqual([
+      "Morning 1",
+      "Morning 3",
+      "Evening 4",
+      "Morning 5",
+    ]);
+    expect(screen.getByRole("grid")).toHaveAttribute("aria-rowcount", "5");
+    expect(rows[1]).toHaveAttribute("aria-rowindex", "3");
+  });
+
+  it("mounts only rows in view plus overscan, and only those ask for their liked state", async () => {
+    vi.useFakeTimers();
+    try {
+      renderWithProviders(<EntityTrackList tracks={songs(5000)} contextLabel="Big" variant="playlist" />);
+      const rows = screen.getAllByRole("row").length - 1;
+      expect(rows).toBeGreaterThan(10);
+      expect(rows).toBeLessThan(60);
+      await act(async () => vi.advanceTimersByTimeAsync(60));
+      const asked = mocked.fetchLikedMap.mock.calls.flatMap((call) => call[0]);
+      expect(asked).toHaveLength(rows);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("shows the empty state", () => {
+    renderWithProviders(<EntityTrackList tracks={[]} contextLabel="X" variant="album" />);
+    expect(screen.getByText("No songs here yet")).toBeInTheDocument();
+    expect(screen.getByText("Tracks appear here once this release has been ingested.")).toBeInTheDocument();
+  });
+});

@@ -1,0 +1,41 @@
+// The shared pieces of the collection pages: header, track list and rows, play
+// buttons and hooks, cards, shelves, the follow button and the track menus.
+
+export { CollectionArtwork, type CollectionArtworkProps } from "./CollectionArtwork";
+export { EntityHeader, readArtworkTint, type EntityHeaderProps } from "./EntityHeader";
+export { EntityTrackList, matchesFilter, OVERSCAN, ROW_HEIGHT, type EntityTrackListProps } from "./EntityTrackList";
+export { TrackRow, type TrackListVariant, type TrackRowProps } from "./TrackRow";
+export { averageTint, entityTint, FALLBACK_TINT } from "./entity-tint";
+export { copyToClipboard, formatDuration, songCount } from "./format";
+export { connectCollectionLinks, type CollectionLinks } from "./links";
+export {
+  appendToQueueEnd,
+  arrangeTracks,
+  CONTEXT_TYPE,
+  loadContextTracks,
+  PLAY_BY_ID_ERRORS,
+  PLAY_ENTITY_ERRORS,
+  PLAYBACK_UNAVAILABLE,
+  playArranged,
+  usePlayById,
+  usePlayEntity,
+  type CollectionKind,
+  type PlayById,
+  type PlayEntity,
+} from "./play";
+export { PlayEntityButton, ShuffleEntityButton, type PlayEntityButtonProps } from "./PlayButtons";
+export { EntityCard, MediaCard, type EntityCardProps, type MediaCardProps } from "./Cards";
+export { FollowArtistButton, FOLLOW_ERROR, FOLLOW_FAILED, type FollowArtistButtonProps } from "./FollowArtistButton";
+export { TrackActionBar, type TrackActionBarProps } from "./TrackActionBar";
+export { ShelfScroller, type ShelfScrollerProps } from "./ShelfScroller";
+export {
+  addToPlaylistItem,
+  buildTrackMenu,
+  copyServiceLink,
+  LINK_COPIED,
+  TRACK_MENU_ENTRIES,
+  useTrackMenu,
+  type TrackMenuEntry,
+  type TrackMenuOptions,
+  type TrackMenuPlacement,
+} from "./track-menu";

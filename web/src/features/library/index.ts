@@ -1,0 +1,52 @@
+// The library feature: the library snapshot and its store, the liked state,
+// the read cache and the library and playlist actions.
+
+export {
+  emptyLibraryData,
+  useLibraryStore,
+  type LibraryData,
+  type LibraryFilter,
+  type LibrarySortMode,
+  type LibraryState,
+  type LibraryViewMode,
+} from "./store";
+export {
+  ensureLikeState,
+  LIKE_BATCH_DELAY_MS,
+  LIKE_LOOKUP_LIMIT,
+  setLiked,
+  toggleTrackLike,
+  useLikesStore,
+  useTrackLike,
+} from "./likes";
+export {
+  applyLibrarySnapshot,
+  dedupedRead,
+  getBatchTrackRecommendationsAction,
+  loadAndApplyLibrarySnapshot,
+  loadArtistDetail,
+  loadLibrarySnapshot,
+  loadSyncedLyrics,
+  loadTrackRecommendations,
+  refreshLibrarySnapshot,
+  type SyncedLyrics,
+} from "./read-cache";
+export * from "./library-actions";
+export * from "./playlist-actions";
+export { nextPlaylistName } from "./naming";
+export { startLibraryAtSignIn } from "./sign-in";
+export { addTracksToPlaylist, CREATE_FAILED, createNamedPlaylist, DUPLICATE_NAME } from "./playlist-flows";
+export {
+  flipPlaylistVisibility,
+  folderOfPlaylist,
+  isAlbumSaved,
+  movePlaylistToFolder,
+  removePlaylistFromFolder,
+  removeSavedPlaylist,
+  savePlaylistCopy,
+  setFolderPinned,
+  setPlaylistPinned,
+  setPlaylistTasteExcluded,
+  TEXTS as LIBRARY_TEXTS,
+  toggleAlbumSaved,
+} from "./menu-actions";

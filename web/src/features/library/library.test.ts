@@ -1,0 +1,379 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Result } from "../../api/client";
+import type { LibrarySnapshot } from "../../api/contracts";
+import * as api from "../../api/endpoints";
+import { ensureLikeState, resetLikesForTests, toggleTrackLike, useLikesStore } from "./likes";
+import { nextPlaylistName } from "./naming";
+import {
+  createPlaylistAction,
+  renamePlaylistAction,
+  toggleSavedPlaylist,
+  updatePlaylistVisibility,
+} from "./playlist-actions";
+import { toggleLikedTrack, updateSidebarOrderAction } from "./library-actions";
+import {
+  dedupedRead,
+  loadLibrarySnapshot,
+  MAX_CACHED_VALUES,
+  readCacheTesting,
+  refreshLibrarySnapshot,
+} from "./read-cache";
+import { emptyLibraryData, INITIAL_VIEW, useLibraryStore } from "./store";
+import { isAlbumSaved, setPlaylistPinned, toggleAlbumSaved } from "./menu-actions";
+import { useUIStore } from "../../components/ui-store";
+
+vi.mock("../../api/endpoints", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("../../api/endpoints")>();
+  return {
+    ...actual,
+    fetchLibrary: vi.fn(),
+    fetchLikedMap: vi.fn(),
+    toggleLike: vi.fn(),
+    createPlaylist: vi.fn(),
+    updatePlaylist: vi.fn(),
+    togglePlaylistSave: vi.fn(),
+    saveSidebarOrder: vi.fn(),
+    toggleAlbumSave: vi.fn(),
+  };
+});
+vi.mock("../../query/queries", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../../query/queries")>()),
+  invalidateActiveQueries: vi.fn(async () => {}),
+}));
+
+const mocked = vi.mocked(api);
+
+const ok = <T>(value: T): Result<T> => ({ ok: true, value });
+const fail = (code: string): Result<never> => ({
+  ok: false,
+  failure: { code, message: code, httpStatus: 400, retryAfterSeconds: null },
+});
+
+function snapshot(name: string): LibrarySnapshot {
+  return { ...emptyLibraryData(), playlists: [playlist(name)] };
+}
+
+function playlist(name: string) {
+  return {
+    id: name,
+    name,
+    description: null,
+    artworkUrl: null,
+    trackCount: 0,
+    isCollaborative: false,
+    isOwned: true,
+    isPinned: false,
+    excludeFromTaste: false,
+    visibility: "public" as const,
+  };
+}
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  readCacheTesting.clear();
+  readCacheTesting.setClock(null);
+  resetLikesForTests();
+  useLibraryStore.setState({ ...INITIAL_VIEW, ...emptyLibraryData() });
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("dedupedRead", () => {
+  it("shares a running load, answers from the cache until expiry, and a forced read always loads", async () => {
+    let now = 1_000;
+    readCacheTesting.setClock(() => now);
+    mocked.fetchLibrary.mockResolvedValue(ok(snapshot("a")));
+    const [first, second] = await Promise.all([loadLibrarySnapshot(), loadLibrarySnapshot()]);
+    expect(first).toBe(second);
+    expect(mocked.fetchLibrary).toHaveBeenCalledTimes(1);
+    now += 10_000;
+    await loadLibrarySnapshot();
+    expect(mocked.fetchLibrary).toHaveBeenCalledTimes(1);
+    await loadLibrarySnapshot({ force: true });
+    expect(mocked.fetchLibrary).toHaveBeenCalledTimes(2);
+    now += 30_001;
+    await loadLibrarySnapshot();
+    expect(mocked.fetchLibrary).toHaveBeenCalledTimes(3);
+  });
+
+  it("caches a failed snapshot read as null for 30 s; a rejected load stores nothing", async () => {
+    let now = 0;
+    readCacheTesting.setClock(() => now);
+    mocked.fetchLibrary.mockResolvedValue(fail("internal_error"));
+    expect(await loadLibrarySnapshot()).toBeNull();
+    now = 29_000;
+    expect(await loadLibrarySnapshot()).toBeNull();
+    expect(mocked.fetchLibrary).toHaveBeenCalledTimes(1);
+
+    const loader = vi.fn().mockRejectedValueOnce(new Error("x")).mockResolvedValueOnce(7);
+    await expect(dedupedRead("k", loader)).rejects.toThrow("x");
+    expect(await dedupedRead("k", loader)).toBe(7);
+    expect(loader).toHaveBeenCalledTimes(2);
+  });
+
+  it("a forced read racing a slow older load: the older value neither lands nor clears the newer slot", async () => {
+    const slow = deferred<string>();
+    const fresh = deferred<string>();
+    const older = dedupedRead("k", () => slow.promise);
+    const newer = dedupedRead("k", () => fresh.promise, { force: true });
+    const loader = vi.fn(async () => "third");
+    slow.resolve("old");
+    expect(await older).toBe("old");
+    // The newer load still runs: a read joins it instead of starting a third.
+    const joined = dedupedRead("k", loader);
+    fresh.resolve("new");
+    expect(await newer).toBe("new");
+    expect(await joined).toBe("new");
+    expect(await dedupedRead("k", loader)).toBe("new");
+    expect(loader).not.toHaveBeenCalled();
+  });
+
+  it("with more than 200 values drops the expired ones first, then the oldest", async () => {
+    let now = 0;
+    readCacheTesting.setClock(() => now);
+    await dedupedRead("short", async () => 0, { ttlMs: 5 });
+    for (let i = 0; i < MAX_CACHED_VALUES - 1; i += 1) await dedupedRead(`k${i}`, async () => i);
+    now = 10;
+    // 201 values: the expired one goes, nothing else.
+    await dedupedRead("new", async () => 1);
+    expect(readCacheTesting.size()).toBe(MAX_CACHED_VALUES);
+    expect(await dedupedRead("k0", async () => -2)).toBe(0);
+    // Nothing expired now: the oldest (k0) goes.
+    await dedupedRead("newer", async () => 2);
+    expect(readCacheTesting.size()).toBe(MAX_CACHED_VALUES);
+    const loader = vi.fn(async () => -1);
+    expect(await dedupedRead("k0", loader)).toBe(-1);
+    expect(await dedupedRead("k2", loader)).toBe(2);
+  });
+});
+
+describe("refreshLibrarySnapshot", () => {
+  it("applies only the latest refresh's snapshot, to the store and the library query", async () => {
+    const first = deferred<Result<LibrarySnapshot>>();
+    const second = deferred<Result<LibrarySnapshot>>();
+    mocked.fetchLibrary.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise);
+    const a = refreshLibrarySnapshot();
+    const b = refreshLibrarySnapshot();
+    second.resolve(ok(snapshot("newer")));
+    await b;
+    first.resolve(ok(snapshot("older")));
+    await a;
+    expect(useLibraryStore.getState().playlists.map((p) => p.name)).toEqual(["newer"]);
+    const { queryClient } = await import("../../query/client");
+    expect(queryClient.getQueryData<LibrarySnapshot>(["library"])?.playlists[0]?.name).toBe("newer");
+  });
+});
+
+describe("ensureLikeState", () => {
+  beforeEach(() => vi.useFakeTimers());
+
+  it("batches ids asked within 50 ms into one look-up and asks nothing for known ids", async () => {
+    mocked.fetchLikedMap.mockImplementation(async (ids) => ok({ liked: { [ids[0]!]: true } }));
+    const ids = Array.from({ length: 50 }, (_, i) => `t${i}`);
+    const settled = Promise.all(ids.map((id) => ensureLikeState(id)));
+    await vi.advanceTimersByTimeAsync(50);
+    await settled;
+    expect(mocked.fetchLikedMap).toHaveBeenCalledTimes(1);
+    expect(mocked.fetchLikedMap.mock.calls[0]![0]).toEqual(ids);
+    expect(useLikesStore.getState().likes).toMatchObject({ t0: true, t1: false, t49: false });
+    await ensureLikeState("t1");
+    await vi.advanceTimersByTimeAsync(100);
+    expect(mocked.fetchLikedMap).toHaveBeenCalledTimes(1);
+  });
+
+  it("sends 450 pending ids as three consecutive look-ups of at most 200", async () => {
+    const sizes: number[] = [];
+    let inFlight = 0;
+    mocked.fetchLikedMap.mockImplementation(async (ids) => {
+      inFlight += 1;
+      expect(inFlight).toBe(1);
+      sizes.push(ids.length);
+      await Promise.resolve();
+      inFlight -= 1;
+      return ok({ liked: {} });
+    });
+    const settled = Promise.all(Array.from({ length: 450 }, (_, i) => ensureLikeState(`t${i}`)));
+    await vi.advanceTimersByTimeAsync(50);
+    await settled;
+    expect(sizes).toEqual([200, 200, 50]);
+    expect(Object.keys(useLikesStore.getState().likes)).toHaveLength(450);
+  });
+
+  it.each([
+    ["an error answer", () => Promise.resolve(fail("internal_error"))],
+    ["an exception", () => Promise.reject(new Error("boom"))],
+  ])("leaves ids unknown after %s, and asks again later", async (_name, answer) => {
+    mocked.fetchLikedMap.mockImplementationOnce(answer as never);
+    const first = ensureLikeState("a");
+    await vi.advanceTimersByTimeAsync(50);
+    await first;
+    expect(Object.hasOwn(useLikesStore.getState().likes, "a")).toBe(false);
+    mocked.fetchLikedMap.mockResolvedValueOnce(ok({ liked: { a: true } }));
+    const second = ensureLikeState("a");
+    await vi.advanceTimersByTimeAsync(50);
+    await second;
+    expect(useLikesStore.getState().likes.a).toBe(true);
+  });
+});
+
+describe("toggleTrackLike", () => {
+  it("shows the new state at once, keeps the answer's, restores the old on failure, one run per id", async () => {
+    useLikesStore.getState().setLiked("a", false);
+    const answer = deferred<Result<{ isLiked: boolean }>>();
+    mocked.toggleLike.mockReturnValueOnce(answer.promise);
+    const run = toggleTrackLike("a");
+    expect(useLikesStore.getState().likes.a).toBe(true);
+    expect(await toggleTrackLike("a")).toBe(false);
+    answer.resolve(ok({ isLiked: true }));
+    expect(await run).toBe(true);
+    expect(useLikesStore.getState().likes.a).toBe(true);
+
+    mocked.toggleLike.mockResolvedValueOnce(fail("rate_limited"));
+    await toggleTrackLike("a");
+    expect(useLikesStore.getState().likes.a).toBe(true);
+    expect(mocked.toggleLike).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe("reasons", () => {
+  it.each([
+    ["unauthenticated", "unauthenticated"],
+    ["invalid_input", "invalid_input"],
+    ["not_found", "not_found"],
+    ["rate_limited", "rate_limited"],
+    ["forbidden", "internal_error"],
+    ["network", "internal_error"],
+  ])("toggleLikedTrack passes %s as %s", async (code, reason) => {
+    mocked.toggleLike.mockResolvedValueOnce(fail(code));
+    expect(await toggleLikedTrack("t")).toEqual({ ok: false, reason });
+  });
+
+  it("toggleLikedTrack refuses an empty id without a request", async () => {
+    expect(await toggleLikedTrack({ trackId: "  " })).toEqual({ ok: false, reason: "invalid_input" });
+    expect(mocked.toggleLike).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    // code, playlist actions, toggleSavedPlaylist, updatePlaylistVisibility
+    ["conflict", "duplicate_name", "internal_error", "internal_error"],
+    ["unauthenticated", "unauthenticated", "unauthenticated", "unauthenticated"],
+    ["invalid_input", "invalid_input", "invalid_input", "invalid_input"],
+    ["not_found", "not_found", "not_found", "not_found"],
+    ["forbidden", "forbidden", "internal_error", "internal_error"],
+    ["owner", "internal_error", "owner", "internal_error"],
+    ["rate_limited", "rate_limited", "rate_limited", "rate_limited"],
+    ["network", "internal_error", "internal_error", "internal_error"],
+  ])("failure code %s", async (code, playlist, save, visibility) => {
+    mocked.createPlaylist.mockResolvedValue(fail(code));
+    mocked.togglePlaylistSave.mockResolvedValue(fail(code));
+    mocked.updatePlaylist.mockResolvedValue(fail(code));
+    expect(await createPlaylistAction({ name: "x" })).toEqual({ ok: false, reason: playlist });
+    expect(await toggleSavedPlaylist({ playlistId: "p" })).toEqual({ ok: false, reason: save });
+    expect(await updatePlaylistVisibility({ playlistId: "p", visibility: "private" })).toEqual({
+      ok: false,
+      reason: visibility,
+    });
+  });
+
+  it.each([
+    ["a name of spaces", () => createPlaylistAction({ name: "   " })],
+    ["a missing name", () => createPlaylistAction({} as { name: string })],
+    ["an unknown visibility", () => updatePlaylistVisibility({ playlistId: "p", visibility: "secret" as "public" })],
+    ["a missing playlist id", () => toggleSavedPlaylist({ playlistId: 3 as unknown as string })],
+  ])("%s is invalid_input without a request", async (_name, call) => {
+    expect(await call()).toEqual({ ok: false, reason: "invalid_input" });
+    expect(mocked.createPlaylist).not.toHaveBeenCalled();
+    expect(mocked.updatePlaylist).not.toHaveBeenCalled();
+    expect(mocked.togglePlaylistSave).not.toHaveBeenCalled();
+  });
+
+  it("rename sends a description only when it is text; visibility falls back to the requested one", async () => {
+    mocked.updatePlaylist.mockResolvedValue(ok({ version: null, visibility: null }));
+    expect(await renamePlaylistAction({ playlistId: "p", name: "N", description: null })).toEqual({
+      ok: true,
+      version: 0,
+      trackCount: 0,
+    });
+    expect(mocked.updatePlaylist).toHaveBeenLastCalledWith("p", { name: "N" });
+    await renamePlaylistAction({ playlistId: "p", name: "N", description: "d" });
+    expect(mocked.updatePlaylist).toHaveBeenLastCalledWith("p", { name: "N", description: "d" });
+    expect(await updatePlaylistVisibility({ playlistId: "p", visibility: "unlisted" })).toEqual({
+      ok: true,
+      visibility: "unlisted",
+      version: 0,
+    });
+  });
+
+  it("the saved sidebar order sends at most its first 500 ids", async () => {
+    mocked.saveSidebarOrder.mockResolvedValue(ok({ ok: true as const }));
+    const order = Array.from({ length: 620 }, (_, i) => `p${i}`);
+    await updateSidebarOrderAction(order);
+    expect(mocked.saveSidebarOrder.mock.calls[0]![0]).toEqual(order.slice(0, 500));
+  });
+});
+
+describe("playlist names", () => {
+  it.each([
+    [[], "My Playlist #1"],
+    [["My Playlist #1", "My Playlist #3"], "My Playlist #4"],
+    [["My Playlist #3", "Road"], "My Playlist #4"],
+    [["my playlist #2"], "My Playlist #2"],
+    [["My Playlist #2", "My Playlist #3"], "My Playlist #4"],
+  ])("%j gives %s", (names, expected) => {
+    expect(nextPlaylistName(names.map((name) => ({ name })))).toBe(expected);
+  });
+});
+
+describe("useLibraryStore size states", () => {
+  it.each([
+    [{ isCollapsed: false, isExpanded: true }, "setCollapsed", true, { isCollapsed: true, isExpanded: false }],
+    [{ isCollapsed: true, isExpanded: false }, "setExpanded", true, { isCollapsed: false, isExpanded: true }],
+    [{ isCollapsed: false, isExpanded: true }, "setCollapsed", false, { isCollapsed: false, isExpanded: true }],
+    [{ isCollapsed: true, isExpanded: false }, "setExpanded", false, { isCollapsed: true, isExpanded: false }],
+  ] as const)("from %j, %s(%s) gives %j", (start, operation, flag, expected) => {
+    useLibraryStore.setState(start);
+    useLibraryStore.getState()[operation](flag);
+    const { isCollapsed, isExpanded } = useLibraryStore.getState();
+    expect({ isCollapsed, isExpanded }).toEqual(expected);
+  });
+});
+
+describe("optimistic library changes", () => {
+  it("a failed unpin puts the pin back with its error; success shows its toast", async () => {
+    useLibraryStore.setState({ playlists: [{ ...playlist("p"), isPinned: true }] });
+    mocked.updatePlaylist.mockResolvedValueOnce(fail("internal_error"));
+    mocked.fetchLibrary.mockResolvedValue(fail("internal_error"));
+    const run = setPlaylistPinned("p", false);
+    expect(useLibraryStore.getState().playlists[0]?.isPinned).toBe(false);
+    expect(await run).toBe(false);
+    expect(useLibraryStore.getState().playlists[0]?.isPinned).toBe(true);
+    expect(useUIStore.getState().toast).toMatchObject({ message: "Couldn't update the pin. Try again.", variant: "error" });
+    mocked.updatePlaylist.mockResolvedValueOnce(ok({ version: 2, visibility: null }));
+    await setPlaylistPinned("p", false);
+    expect(useUIStore.getState().toast).toMatchObject({ message: "Unpinned from Library", variant: "success" });
+  });
+
+  it("two quick album toggles send two requests; the first one's failure does not undo the second", async () => {
+    const first = deferred<Result<{ isSaved: boolean }>>();
+    mocked.toggleAlbumSave.mockReturnValueOnce(first.promise).mockResolvedValueOnce(ok({ isSaved: false }));
+    const album = { id: "quorvane:album:al1", title: "Blue", artworkUrl: null };
+    const save = toggleAlbumSaved(album);
+    expect(isAlbumSaved("al1")).toBe(true);
+    const unsave = toggleAlbumSaved(album);
+    expect(isAlbumSaved("al1")).toBe(false);
+    await unsave;
+    first.resolve(fail("internal_error"));
+    await save;
+    expect(mocked.toggleAlbumSave.mock.calls.map((call) => call[0].isSaved)).toEqual([false, true]);
+    expect(isAlbumSaved("al1")).toBe(false);
+    expect(useUIStore.getState().toast?.message).toBe("Couldn't update Your Library. Try again.");
+  });
+});

@@ -1,0 +1,137 @@
+import { useEffect, useMemo } from "react";
+import { ArrowDown, Check } from "lucide-react";
+import { twMerge } from "tailwind-merge";
+import type { Track } from "../../api/contracts";
+import { useUIStore } from "../../components/ui-store";
+import { useOfflineStore } from "./hooks";
+import { downloadManager } from "./instance";
+import type { OfflineState } from "./manager";
+import { collectionKey, collectionTrackIds, has, type CollectionKind } from "./model";
+
+export interface DownloadCollectionButtonProps {
+  kind: CollectionKind;
+  /** The album or playlist id as its page's route has it; none for Liked Songs. */
+  id?: string | null;
+  title: string;
+  /** The page's tracks, in order. */
+  tracks: readonly Track[];
+  /** The collection's artwork; by default the first track's (none for Liked Songs). */
+  artworkUrl?: string | null;
+  className?: string;
+}
+
+export type CollectionDownloadState = "none" | "partial" | "done";
+
+export interface CollectionStatus {
+  state: CollectionDownloadState;
+  /** Done tracks out of the stored track ids, 0..1. */
+  progress: number;
+  trackIds: readonly string[] | null;
+}
+
+/** The stored collection's state and its share of done tracks. */
+export function collectionStatus(state: OfflineState, key: string): CollectionStatus {
+  const stored = has(state.index.collections, key) ? state.index.collections[key] : undefined;
+  if (!stored) return { state: "none", progress: 0, trackIds: null };
+  const total = stored.trackIds.length;
+  const done = stored.trackIds.filter((id) => state.index.tracks[id]?.state === "done").length;
+  return {
+    state: total > 0 && done === total ? "done" : "partial",
+    progress: total === 0 ? 0 : done / total,
+    trackIds: stored.trackIds,
+  };
+}
+
+function sameIds(a: readonly string[], b: readonly string[]): boolean {
+  return a.length === b.length && a.every((id, i) => b[i] === id);
+}
+
+const LABEL: Record<CollectionDownloadState, (title: string) => string> = {
+  none: (title) => `Download ${title}`,
+  done: (title) => `Remove download of ${title}`,
+  partial: (title) => `Downloading ${title}. Click to cancel.`,
+};
+
+const TOOLTIP: Record<CollectionDownloadState, string> = {
+  none: "Download",
+  done: "Remove download",
+  partial: "Downloading",
+};
+
+function Ring({ progress }: { progress: number }) {
+  const radius = 14;
+  const length = 2 * Math.PI * radius;
+  return (
+    <svg aria-hidden viewBox="0 0 32 32" className="absolute inset-0 size-full -rotate-90">
+      <circle cx="16" cy="16" r={radius} fill="none" strokeWidth="2.5" className="stroke-white/15" />
+      <circle
+        data-testid="download-ring"
+        data-progress={progress.toFixed(3)}
+        cx="16"
+        cy="16"
+        r={radius}
+        fill="none"
+        strokeWidth="2.5"
+        strokeLinecap="round"
+        strokeDasharray={length}
+        strokeDashoffset={length * (1 - progress)}
+        className="stroke-[rgb(var(--qvn-accent-bright))] transition-[stroke-dashoffset]"
+      />
+    </svg>
+  );
+}
+
+/** The download button of an album, playlist or Liked Songs page. */
+export function DownloadCollectionButton({ kind, id, title, tracks, artworkUrl, className }: DownloadCollectionButtonProps) {
+  const key = collectionKey(kind, id);
+  const state = useOfflineStore((s) => collectionStatus(s, key).state);
+  const progress = useOfflineStore((s) => collectionStatus(s, key).progress);
+  const storedIds = useOfflineStore((s) => collectionStatus(s, key).trackIds);
+  const pageIds = useMemo(() => collectionTrackIds(tracks), [tracks]);
+
+  // A stored collection follows its page: songs added there are downloaded, songs gone are let go.
+  // A page without tracks (still loading, or failed) never empties it.
+  useEffect(() => {
+    if (storedIds === null || pageIds.length === 0 || sameIds(storedIds, pageIds)) return;
+    void downloadManager().refreshCollection(key, tracks);
+  }, [key, storedIds, pageIds, tracks]);
+
+  const onClick = () => {
+    const manager = downloadManager();
+    const { showToast } = useUIStore.getState();
+    if (state === "none") {
+      const artwork = artworkUrl !== undefined ? artworkUrl : kind === "liked" ? null : (tracks[0]?.artworkUrl ?? null);
+      void manager.downloadCollection({ key, kind, title, artworkUrl: artwork }, tracks);
+      showToast(`Downloading ${title}`);
+    } else {
+      void manager.removeCollection(key);
+      showToast(`Removed ${title} from downloads`);
+    }
+  };
+
+  return (
+    <button
+      type="button"
+      aria-label={LABEL[state](title)}
+      title={TOOLTIP[state]}
+      data-state={state}
+      disabled={tracks.length === 0}
+      onClick={onClick}
+      className={twMerge(
+        "relative inline-flex size-8 shrink-0 items-center justify-center rounded-full text-[rgb(var(--qvn-text-muted))] transition-colors hover:text-[rgb(var(--qvn-text))] disabled:pointer-events-none disabled:opacity-40",
+        state === "done" && "bg-[rgb(var(--qvn-accent-bright))] text-black hover:text-black",
+        className,
+      )}
+    >
+      {state === "partial" && <Ring progress={progress} />}
+      {state === "done" ? (
+        <Check aria-hidden className="size-4" strokeWidth={3} />
+      ) : (
+        <ArrowDown
+          aria-hidden
+          className={twMerge("size-4", state === "none" && "rounded-full outline outline-2 outline-offset-4 outline-current")}
+        />
+      )}
+    </button>
+  );
+}
