@@ -23,15 +23,17 @@ std::string sink_input_details() { return e2e::output_of("pactl list sink-inputs
 
 Recording record(std::chrono::milliseconds length) {
   Recording r;
-  // parec stops at SIGINT and flushes what it has; `timeout` sends it after the length.
-  const double seconds = static_cast<double>(length.count()) / 1000.0;
-  const std::string command = "timeout -s INT " + std::to_string(seconds) +
-                              " parec -d @DEFAULT_MONITOR@ --raw --format=s16le --channels=2 --rate=" +
-                              std::to_string(kRate) + " --latency-msec=20 2>/dev/null";
+  // Counted in samples, not wall time: on a loaded machine parec may take a while to connect, and a
+  // recording cut by a clock would hold less than asked, or nothing. Closing the pipe ends parec.
+  const size_t frames = static_cast<size_t>(kRate * length.count() / 1000);
+  const std::string command = "exec parec -d @DEFAULT_MONITOR@ --raw --format=s16le --channels=2 --rate=" +
+                              std::to_string(kRate) + " --latency-msec=50 2>/dev/null";
   FILE* p = popen(command.c_str(), "r");
   if (!p) return r;
+  r.samples.reserve(frames);
   std::int16_t frame[2];
-  while (fread(frame, sizeof frame, 1, p) == 1) r.samples.push_back((frame[0] + frame[1]) / 65536.0f);
+  while (r.samples.size() < frames && fread(frame, sizeof frame, 1, p) == 1)
+    r.samples.push_back((frame[0] + frame[1]) / 65536.0f);
   pclose(p);
   return r;
 }

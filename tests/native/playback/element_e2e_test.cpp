@@ -30,7 +30,7 @@ TEST(ElementPlayback, ASineReachesTheSinkAtItsLevelAndPausingSilencesIt) {
   EXPECT_NEAR(loud, -8.0, 1.5) << "the 1 kHz sine at -8 dBFS";
 
   app.value("a.pause()");
-  EXPECT_TRUE(e2e::eventually([] { return sound::rms_dbfs(sound::record(400ms).samples) < -70; }, 10s))
+  EXPECT_TRUE(e2e::eventually([] { return sound::rms_dbfs(sound::record(400ms).samples) < -70; }, 30s))
       << "still sound after pause";
 
   // Volume 0.5 is half the amplitude: -6 dB.
