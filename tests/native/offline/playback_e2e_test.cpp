@@ -63,7 +63,8 @@ TEST(OfflinePlayback, AStoredSongPlaysSeeksAndFeedsWebAudio) {
       "  return peak; })()",
       30s);
   EXPECT_GT(peak.get<double>(), 0.1) << "the analyser heard silence";
-  EXPECT_EQ(app.value("a.paused === false && a.currentTime > 0"), true);
+  EXPECT_EQ(app.value("a.paused === false && a.currentTime > 0"), true)
+      << app.value("({paused: a.paused, time: a.currentTime, ended: a.ended, error: a.error && a.error.code})");
 }
 
 TEST(OfflinePlayback, NothingOutsideTheScopePlays) {
