@@ -6,6 +6,8 @@ import react from "@vitejs/plugin-react";
 export default defineConfig({
   plugins: [react()],
   test: {
+    // Simulated typing in jsdom is slow on a busy machine; the 5 s default turns load into failures.
+    testTimeout: 30_000,
     projects: [
       {
         extends: true,

@@ -1,7 +1,8 @@
 // The import boundaries of the web client, checked on paths so that no module
 // resolver is needed (a resolver that cannot resolve an import would let it
 // through unchecked):
-//   - a feature (src/features/<name>/) imports no other feature;
+//   - a feature (src/features/<name>/) imports another feature only through
+//     that feature's entry (its index module), never its insides;
 //   - the data layer (src/api, src/query, src/desktop) imports no feature.
 // The composition root (src/app) and tests of the app may import any feature.
 
@@ -17,13 +18,19 @@ export function placeOf(file, srcDir) {
   return { area, feature: area === "features" ? (second ?? null) : null };
 }
 
+/** Whether `target` names a feature's entry: the feature's folder itself or its index module. */
+function isFeatureEntry(target, srcDir, feature) {
+  const rest = path.relative(path.join(srcDir, "features", feature), target);
+  return rest === "" || /^index(\.tsx?|\.js)?$/.test(rest);
+}
+
 /** Why an import from `importer` of `target` (both absolute paths) crosses a boundary, or null. */
 export function crossing(importer, target, srcDir) {
   const from = placeOf(importer, srcDir);
   const to = placeOf(target, srcDir);
   if (!from || !to || to.area !== "features" || !to.feature) return null;
-  if (from.area === "features" && from.feature && from.feature !== to.feature) {
-    return `feature "${from.feature}" must not import feature "${to.feature}": move what both need to components/ or the data layer`;
+  if (from.area === "features" && from.feature && from.feature !== to.feature && !isFeatureEntry(target, srcDir, to.feature)) {
+    return `feature "${from.feature}" must not import the insides of feature "${to.feature}": import its index, or move what both need to components/ or the data layer`;
   }
   if (DATA_LAYER.has(from.area)) {
     return `the data layer (${from.area}/) must not import feature "${to.feature}"`;
@@ -35,7 +42,7 @@ export function crossing(importer, target, srcDir) {
 export const importBoundaries = {
   meta: {
     type: "problem",
-    docs: { description: "Features import no other feature; the data layer imports no feature." },
+    docs: { description: "Features import other features only through their index; the data layer imports no feature." },
     schema: [{ type: "object", properties: { srcDir: { type: "string" } }, required: ["srcDir"], additionalProperties: false }],
     messages: { crossing: "{{reason}}" },
   },

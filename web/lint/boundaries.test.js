@@ -19,11 +19,13 @@ const valid = [
   ["the app composes features", "app/routes.tsx", 'import { SignIn } from "../features/auth/SignIn";'],
   ["the data layer imports the data layer", "query/queries.ts", 'import { api } from "../api/client";'],
   ["packages are not paths", "features/auth/x.ts", 'import { z } from "zod";'],
+  ["a feature imports another feature's entry", "features/shortcuts/keys.ts", 'import * as auth from "../auth";'],
+  ["a feature imports another feature's index module", "features/radio/start.ts", 'import { playerStore } from "../player/index";'],
 ];
 
 const invalid = [
   ["a feature imports another feature's insides", "features/auth/SignIn.tsx", 'import { theme } from "../appearance/store";'],
-  ["a feature imports another feature's entry", "features/shortcuts/keys.ts", 'import * as auth from "../auth";'],
+  ["a feature imports a module named like an entry inside another feature", "features/auth/x.ts", 'import { y } from "../player/lib/index";'],
   ["a feature re-exports another feature", "features/shortcuts/index.ts", 'export * from "../auth/store";'],
   ["a feature loads another feature lazily", "features/shortcuts/index.ts", 'const m = import("../../features/auth/store");'],
   ["the api imports a feature", "api/client.ts", 'import { session } from "../features/auth/store";'],

@@ -1027,16 +1027,16 @@ export function fetchLyricLines(trackId: string, opts: CallOptions & { cache?: R
   >;
 }
 
-/** Search suggestions while typing. */
+/** Search suggestions while typing (never from the web view's cache). */
 export function fetchSearchSuggestions(q: string, opts: CallOptions = {}) {
-  return legacyJson(`/api/search?q=${encodeURIComponent(q)}`, opts, C.SearchResponse) as Promise<
+  return legacyJson(`/api/search?q=${encodeURIComponent(q)}`, { ...opts, cache: "no-store" }, C.SearchResponse) as Promise<
     Result<C.SearchResponse>
   >;
 }
 
-/** Artist search of onboarding. */
+/** Artist search of onboarding (never from the web view's cache). */
 export function searchOnboardingArtists(q: string, opts: CallOptions = {}) {
-  return legacyJson(`/api/onboarding/artists?q=${encodeURIComponent(q)}`, opts, A.OnboardingArtistSearch) as Promise<
+  return legacyJson(`/api/onboarding/artists?q=${encodeURIComponent(q)}`, { ...opts, cache: "no-store" }, A.OnboardingArtistSearch) as Promise<
     Result<z.infer<typeof A.OnboardingArtistSearch>>
   >;
 }

@@ -19,22 +19,39 @@ import { listenForNavigation } from "../desktop/navigation";
 import { listenForBeforeQuit, setQuitPause } from "../desktop/quit";
 import { SessionProvider, useSession } from "../desktop/session";
 import { watchWindowChrome } from "../desktop/window";
-import { startLibraryAtSignIn } from "../features/library";
-import { AudioProvider, installPlayerNotices, playerStore, startDesktopMedia } from "../features/player";
-import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
+import {
+  loadArtistDetail,
+  loadSyncedLyrics,
+  loadTrackRecommendations,
+  startLibraryAtSignIn,
+  useTrackLike,
+} from "../features/library";
+import {
+  AudioProvider,
+  connectPlayerLibrary,
+  installPlayerNotices,
+  MiniPlayerView,
+  playerStore,
+  startDesktopMedia,
+} from "../features/player";
+import { connectShortcutTargets, installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
 import { claimDeviceAccount } from "./device";
+import { connectRadio } from "./discovery";
 import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "./jam-banner";
+import { playerShortcutTarget } from "./player-frame";
 import { startOffline } from "./offline";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
-import { MiniPlayerView } from "./layout/MiniPlayerFrame";
 import { TitleBar } from "./layout/TitleBar";
 import { isOnboardingPath, signedInPaths, signedOutPaths } from "./paths";
 import { AuthLayout, OnboardingScreen, prefetchIdleScreens, signedInScreens, signedOutScreens } from "./screens";
+
+// The player's views read the library's cache and liked state.
+connectPlayerLibrary({ loadArtistDetail, loadSyncedLyrics, loadTrackRecommendations, useTrackLike });
 
 /** The root: query cache, router (no transitions, so fallbacks show), session, the state switch. */
 export function AppRoot() {
@@ -135,7 +152,9 @@ export function SignedInApp() {
     if (user !== null) startLibraryAtSignIn();
   }, [user?.id]); // eslint-disable-line react-hooks/exhaustive-deps -- once per signed-in user
   useEffect(() => startOffline(), []);
+  useEffect(() => connectRadio(), []);
   useEffect(() => installShortcuts(navigate), [navigate]);
+  useEffect(() => connectShortcutTargets({ player: playerShortcutTarget() }), []);
 
   if (me.isPending && !me.isError) {
     return (

@@ -1,10 +1,20 @@
-// Joins the offline downloads to the player: the player plays local copies
-// (and only those in Offline Mode) through the download manager, and the
-// offline backup follows the player's queue.
+// Joins the offline downloads to the player and the collection pieces: the
+// player plays local copies (and only those in Offline Mode) through the
+// download manager, song rows show download states and carry the download
+// item, and the offline backup follows the player's queue.
 
-import { offlinePlayback, startOfflineDownloads } from "../features/offline";
+import { connectCollectionLinks } from "../components/collection";
+import {
+  downloadMenuItem,
+  offlinePlayback,
+  startOfflineDownloads,
+  useOfflineMode,
+  useTrackDownloadState,
+} from "../features/offline";
 import { installOfflineAccess } from "../features/player/offline";
 import { playerStore } from "../features/player/playerStore";
+
+connectCollectionLinks({ useTrackDownloadState, useOfflineMode, downloadMenuItem });
 
 /** Run by the signed-in layout when it mounts; answers the function that stops it. */
 export function startOffline(): () => void {

@@ -10,8 +10,9 @@ import type { MenuItem } from "../components/context-menu";
 import { useUIStore } from "../components/ui-store";
 import { SERVICE_ORIGIN } from "../config";
 import { toggleMiniPlayer } from "../desktop/mini-player";
-import { getSoundSettingsStore, playerStore } from "../features/player";
+import { getCrossfadeEngine, getSoundSettingsStore, playerStore } from "../features/player";
 import { showAppearanceSection } from "./appearance-section";
+import { offlineHooks } from "./offline-hooks";
 
 /** Opens a context menu of plain rows at (x, y); answers the labels chosen so far. */
 function showContextMenu(x: number, y: number, labels: string[]) {
@@ -43,8 +44,10 @@ const hooks = {
   toggleMiniPlayer: () => toggleMiniPlayer(),
   showContextMenu,
   showAppearanceSection,
-  /** The player's store and sound settings, for playback checks and the long-playback benchmark. */
-  player: { store: playerStore, sound: getSoundSettingsStore },
+  offline: offlineHooks,
+  player: playerStore,
+  soundSettings: getSoundSettingsStore(),
+  engine: () => getCrossfadeEngine(),
 };
 
 declare global {

@@ -69,6 +69,134 @@ const CORS = {
 
 const WINDOW_COMMAND = /^(plugin:window\||window_|app_quit$)/;
 
+/** The stem of a track id in offline file names, as the shell makes it. */
+export function offlineStem(trackId: string): string {
+  return Array.from(trackId)
+    .slice(0, 160)
+    .map((ch) => (/^[A-Za-z0-9-]$/.test(ch) ? ch : "_"))
+    .join("");
+}
+
+const OFFLINE_NAME = /^(?!\.)[A-Za-z0-9._-]{1,200}$/;
+const PROGRESS_STEP = 262_144;
+
+/**
+ * The shell's offline commands over an in-memory directory: downloads fetch
+ * their address (the fake service's stream URLs) and keep only the size;
+ * artwork is recorded without being fetched.
+ */
+export class OfflineStandIn {
+  readonly directory = "/home/listener/.local/share/in.quorvane.desktop/offline";
+  /** File name -> size in bytes. */
+  readonly files = new Map<string, number>();
+  /** What `offline_free_bytes` answers (the shell answers null). */
+  freeBytes: number | null = null;
+  /** Progress reports sent, in order. */
+  readonly progress: { trackId: string; received: number; total: number }[] = [];
+  private readonly cancels = new Map<string, { cancelled: boolean }>();
+  private gate: { promise: Promise<void>; open: () => void } | null = null;
+
+  /** Downloads stop after their first progress report until `release`. */
+  hold(): void {
+    if (this.gate) return;
+    let open = () => {};
+    const promise = new Promise<void>((resolve) => (open = resolve));
+    this.gate = { promise, open };
+  }
+
+  release(): void {
+    this.gate?.open();
+    this.gate = null;
+  }
+
+  /** Answers an offline command, or undefined when `command` is not one. */
+  async answer(command: string, args: Record<string, unknown>, emit: (event: string, payload: unknown) => Promise<void>): Promise<CommandAnswer | undefined> {
+    const ok = (value: unknown = null): CommandAnswer => ({ ok: true, value });
+    const failure = (code: string, message: string): CommandAnswer => ({ ok: false, error: { code, message } });
+    switch (command) {
+      case "offline_directory":
+        return ok(this.directory);
+      case "offline_free_bytes":
+        return ok(this.freeBytes);
+      case "offline_files":
+        return ok([...this.files.keys()]);
+      case "offline_verify":
+        return ok(this.files.get(String(args.fileName)) === args.bytes);
+      case "offline_remove": {
+        const name = String(args.fileName ?? "");
+        if (!OFFLINE_NAME.test(name)) return failure("unavailable", "Not a downloaded song.");
+        this.files.delete(name);
+        return ok();
+      }
+      case "offline_cancel": {
+        const flag = this.cancels.get(String(args.trackId));
+        if (flag) flag.cancelled = true;
+        return ok();
+      }
+      case "offline_save_artwork": {
+        const url = String(args.url ?? "");
+        if (!URL.canParse(url)) return failure("unavailable", "Not a valid address.");
+        if (new URL(url).protocol !== "https:") return failure("unavailable", "Not a web address.");
+        const name = `${offlineStem(String(args.trackId))}.art`;
+        this.files.set(name, 1);
+        return ok(name);
+      }
+      case "offline_download":
+        return this.download(String(args.trackId ?? ""), String(args.url ?? ""), emit);
+      default:
+        return undefined;
+    }
+  }
+
+  private async download(trackId: string, url: string, emit: (event: string, payload: unknown) => Promise<void>): Promise<CommandAnswer> {
+    const failure = (code: string, message: string): CommandAnswer => ({ ok: false, error: { code, message } });
+    if (!URL.canParse(url)) return failure("unavailable", "The song's source is not a valid address.");
+    if (!["http:", "https:"].includes(new URL(url).protocol)) return failure("unavailable", "The song's source is not a web address.");
+    const flag = { cancelled: false };
+    this.cancels.set(trackId, flag);
+    try {
+      let response: Response;
+      try {
+        response = await fetch(url);
+      } catch {
+        return failure("network", "Connection lost.");
+      }
+      if (response.status === 401 || response.status === 403) return failure("forbidden", "This song can't be downloaded.");
+      if (!response.ok || !response.body) return failure("unavailable", "The song's source did not answer.");
+      const total = Number(response.headers.get("content-length") ?? 0) || 0;
+      const reader = response.body.getReader();
+      let received = 0;
+      let reported = 0;
+      let held = false;
+      for (;;) {
+        if (flag.cancelled) {
+          await reader.cancel().catch(() => {});
+          return failure("cancelled", "Cancelled.");
+        }
+        const chunk = await reader.read();
+        if (chunk.done) break;
+        received += chunk.value.byteLength;
+        while (received - reported >= PROGRESS_STEP) {
+          reported += PROGRESS_STEP;
+          const report = { trackId, received: reported, total };
+          this.progress.push(report);
+          await emit("offline://progress", report).catch(() => {});
+        }
+        if (!held && reported > 0 && this.gate) {
+          held = true;
+          await this.gate.promise;
+        }
+      }
+      if (received === 0 || (total > 0 && received !== total)) return failure("corrupt", "The download was incomplete.");
+      const fileName = `${offlineStem(trackId)}.audio`;
+      this.files.set(fileName, received);
+      return { ok: true, value: { fileName, bytes: received } };
+    } finally {
+      if (this.cancels.get(trackId) === flag) this.cancels.delete(trackId);
+    }
+  }
+}
+
 export class TestBridge {
   readonly commands: RecordedCommand[] = [];
   readonly window: WindowState = {
@@ -84,6 +212,8 @@ export class TestBridge {
   };
   /** What `window_color_scheme` answers; change it and emit "quorvane://color-scheme" to switch. */
   colorScheme: "dark" | "light" | "default" = "default";
+  /** The offline commands and their in-memory directory. */
+  readonly offline = new OfflineStandIn();
   private session: Session | null = null;
   private readonly overrides = new Map<string, CommandHandler>();
   private pendingOAuth: PendingOAuth | null = null;
@@ -175,6 +305,8 @@ export class TestBridge {
     const override = this.overrides.get(command);
     try {
       if (override) return { ok: true, value: (await override(args)) ?? null };
+      const offline = await this.offline.answer(command, args, (event, payload) => this.emit(event, payload));
+      if (offline) return offline;
       return await this.builtIn(command, args);
     } catch (error) {
       if (error instanceof Rejection) return { ok: false, error: error.value };

@@ -28,7 +28,7 @@ describe("the signed-in frame", () => {
   it("shows the title bar, the screen's title and the footer; unknown paths land on /home", async () => {
     const { page } = await openSignedIn("/no/such/screen");
     await expect.poll(() => path(page)).toBe("/home");
-    await page.getByRole("heading", { name: "Home", level: 1 }).waitFor();
+    await page.getByRole("heading", { name: /^Good (morning|afternoon|evening|night)$/, level: 1 }).waitFor();
     expect(await page.getByTestId("title-bar").getAttribute("data-shell-drag-region")).not.toBeNull();
     expect(await page.getByTestId("title-bar").locator("> [data-shell-drag-region]").count()).toBe(3);
     expect(await page.getByTestId("site-footer").isVisible()).toBe(true);
@@ -188,7 +188,7 @@ describe("the signed-in frame", () => {
     let blocked = true;
     const { page } = await openSignedIn();
     await page.route(/\/assets\/DiscoverScreen-[^/]+\.js$/, (route) => (blocked ? route.abort() : route.continue()));
-    await page.getByRole("link", { name: "Discover" }).first().click();
+    await page.getByTestId("site-footer").getByRole("link", { name: "Discover", exact: true }).click();
     await page.getByText("Something went wrong.").waitFor({ timeout: 15_000 });
     expect(await page.getByTestId("title-bar").isVisible()).toBe(true);
     blocked = false;

@@ -189,6 +189,39 @@ function lyricLines(t: Track): { timeMs: number | null; text: string }[] {
   return lines.map((text, i) => ({ timeMs: step * (i + 1), text }));
 }
 
+/**
+ * Lyrics fixtures on the "Short Tones" EP: Tone 1 has synced lines at known
+ * times (and one untimed line), Tone 2 unsynced untimed lines, Tone 3 an
+ * answer without lines. Other tones keep their generated lyrics or none.
+ */
+export const LYRICS_FIXTURES: Readonly<Record<string, object>> = {
+  'Tone 1': {
+    synced: true,
+    lines: [
+      { timeMs: 0, text: 'First light on the wire' },
+      { timeMs: 2000, text: 'Second line at two <b>seconds</b>' },
+      { timeMs: null, text: '(instrumental)' },
+      { timeMs: 4000, text: 'Third line at four' },
+      { timeMs: 6000, text: 'Last line at six' },
+    ],
+  },
+  'Tone 2': {
+    synced: false,
+    lines: [
+      { timeMs: null, text: 'Words without a clock' },
+      { timeMs: null, text: 'Sung at any pace' },
+      { timeMs: null, text: 'Ending when they end' },
+    ],
+  },
+  'Tone 3': { synced: true },
+};
+
+function lyricsFixture(t: Track): object | null {
+  if (!t.artistIds.includes('quorvane:artist:qatestsignals')) return null;
+  const name = /^Tone \d+/.exec(t.title)?.[0];
+  return name === undefined ? null : (LYRICS_FIXTURES[name] ?? null);
+}
+
 function onboardingArtist(a: World['data']['artists'][number]): object {
   return { id: a.shortId, name: a.name.slice(0, 80), imageUrl: a.imageUrl, subtitle: `${a.monthlyListeners.toLocaleString('en-US')} monthly listeners`.slice(0, 120) };
 }
@@ -305,6 +338,8 @@ export function registerCatalogueRoutes(r: Router): void {
   r.get('/api/v1/tracks/:id/lyrics/lines', (ctx) => {
     ctx.user();
     const t = ctx.world.track(ctx.params.id!);
+    const fixture = lyricsFixture(t);
+    if (fixture) return fixture;
     if (!t.lyrics) throw notFound('Lyrics for this song');
     return { synced: true, lines: lyricLines(t) };
   });

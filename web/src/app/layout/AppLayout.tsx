@@ -7,7 +7,7 @@ import { AppLink } from "../../components/AppLink";
 import { ScrollContainerContext } from "../../components/scroll-container";
 import { AppearanceBackdrop, AppearanceSync } from "../../features/appearance";
 import { ConnectProvider } from "../../features/connect";
-import { playerStore } from "../../features/player";
+import { FullScreenPlayer, NowPlayingPanel, PlayerBar, playerStore, QueuePanel } from "../../features/player";
 import type { JamBannerData } from "../jam-banner";
 import { SIDEBAR_SIZES, sidebarMode, useSidebarStore } from "../sidebar-store";
 import { Footer } from "./Footer";
@@ -107,11 +107,13 @@ export function AppLayout({ children, titleBar, appearance, hidden = false }: Ap
                   </main>
                 </Panel>
               </Group>
-              {/* The queue and now-playing panels mount here. */}
+              <QueuePanel />
+              <NowPlayingPanel />
             </div>
-            {/* The full-screen player mounts here. */}
+            <FullScreenPlayer />
             <PhoneNavigation />
-            {/* The Jam strip (when `jam` is given) and the player bar mount here. */}
+            {/* The Jam strip (when `jam` is given) mounts here. */}
+            <PlayerBar />
           </div>
         </ScrollContainerContext.Provider>
       </ConnectProvider>

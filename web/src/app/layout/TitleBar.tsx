@@ -2,6 +2,7 @@ import type { ReactNode } from "react";
 import { useNavigate } from "react-router";
 import { ChevronLeft, ChevronRight, House } from "lucide-react";
 import { AppLink } from "../../components/AppLink";
+import { SearchBox } from "../../features/search";
 import { AccountMenu } from "./AccountMenu";
 import { WindowControls } from "./WindowControls";
 
@@ -54,7 +55,7 @@ export function TitleBar({ account }: { account: TitleBarAccount }) {
         >
           <House aria-hidden className="size-6" />
         </AppLink>
-        {/* The search box mounts here. */}
+        <SearchBox />
       </div>
       <div data-shell-drag-region className="flex h-full flex-1 items-center justify-end gap-2">
         <AccountMenu displayName={account.displayName} handle={account.handle} avatarUrl={account.avatarUrl} />

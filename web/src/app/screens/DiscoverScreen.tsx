@@ -1,5 +1,1 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function DiscoverScreen() {
-  return <ScreenPlaceholder screen="DiscoverScreen" />;
-}
+export { DiscoverScreen } from "../../features/home/DiscoverScreen";

@@ -1,5 +1,2 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function DownloadsScreen() {
-  return <ScreenPlaceholder screen="DownloadsScreen" />;
-}
+// Loaded on demand: the screen lives with the offline downloads.
+export { DownloadsScreen } from "../../features/offline/DownloadsScreen";

@@ -1,5 +1,1 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function HomeScreen() {
-  return <ScreenPlaceholder screen="HomeScreen" />;
-}
+export { HomeScreen } from "../../features/home";

@@ -12,6 +12,4 @@ export function PlaylistDnaScreen() {
   return <ScreenPlaceholder screen="PlaylistDnaScreen" />;
 }
 
-export function RadioScreen() {
-  return <ScreenPlaceholder screen="RadioScreen" />;
-}
+export { RadioScreen } from "../../features/radio";

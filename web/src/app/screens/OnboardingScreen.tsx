@@ -1,5 +1,1 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function OnboardingScreen() {
-  return <ScreenPlaceholder screen="OnboardingScreen" />;
-}
+export { OnboardingScreen } from "../../features/onboarding";

@@ -1,5 +1,1 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function SearchScreen() {
-  return <ScreenPlaceholder screen="SearchScreen" />;
-}
+export { SearchScreen } from "../../features/search/SearchScreen";

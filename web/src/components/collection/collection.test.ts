@@ -156,7 +156,7 @@ describe("track menus", () => {
   const deps = { navigate: vi.fn(), playlists: [{ id: "p1", name: "Road" }] };
 
   it.each(Object.keys(TRACK_MENU_ENTRIES) as (keyof typeof TRACK_MENU_ENTRIES)[])(
-    "%s shows the entries of its row (no download item without the offline manager)",
+    "%s shows the entries of its row",
     (placement) => {
       const labels = buildTrackMenu(song, { placement }, deps).map((item) => item.label);
       const expected: Record<string, string> = {
@@ -167,8 +167,9 @@ describe("track menus", () => {
         artist: "Go to artist",
         album: "Go to album",
         copyLink: "Copy link to song",
+        download: "Download",
       };
-      expect(labels).toEqual(TRACK_MENU_ENTRIES[placement].filter((e) => e !== "download").map((e) => expected[e]));
+      expect(labels).toEqual(TRACK_MENU_ENTRIES[placement].map((e) => expected[e]));
     },
   );
 

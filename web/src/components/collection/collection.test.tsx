@@ -1,4 +1,4 @@
-import { act, screen, within } from "@testing-library/react";
+import { act, fireEvent, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Track } from "../../api/contracts";
 import * as api from "../../api/endpoints";
@@ -88,8 +88,8 @@ describe("EntityTrackList", () => {
   }
 
   it("filters by title, artist or album in any case; numbers stay those of the whole list", async () => {
-    const { user } = renderWithProviders(<EntityTrackList tracks={songs(6)} contextLabel="Mix" variant="playlist" />);
-    await user.type(screen.getByPlaceholderText("Find in playlist"), "MORNING");
+    renderWithProviders(<EntityTrackList tracks={songs(6)} contextLabel="Mix" variant="playlist" />);
+    fireEvent.change(screen.getByPlaceholderText("Find in playlist"), { target: { value: "MORNING" } });
     const rows = screen.getAllByRole("row").slice(1);
     expect(rows.map((row) => within(row).getAllByRole("gridcell")[0]!.textContent)).toEqual(["1", "3", "4", "5"]);
     expect(rows.map((row) => within(row).getByRole("link", { name: /ing/ }).textContent)).toEqual([

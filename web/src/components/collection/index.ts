@@ -7,7 +7,7 @@ export { EntityTrackList, matchesFilter, OVERSCAN, ROW_HEIGHT, type EntityTrackL
 export { TrackRow, type TrackListVariant, type TrackRowProps } from "./TrackRow";
 export { averageTint, entityTint, FALLBACK_TINT } from "./entity-tint";
 export { copyToClipboard, formatDuration, songCount } from "./format";
-export { connectCollectionLinks, type CollectionLinks } from "./links";
+export { collectionRadio, connectCollectionLinks, type CollectionLinks } from "./links";
 export {
   appendToQueueEnd,
   arrangeTracks,
@@ -39,3 +39,5 @@ export {
   type TrackMenuOptions,
   type TrackMenuPlacement,
 } from "./track-menu";
+export { GENRE_NAMES, GENRES, genreContextId, genreSlug, genreSlugOf } from "./genres";
+export { VARIANT_CONTEXT } from "./EntityTrackList";

@@ -1,10 +1,10 @@
 // What the collection pieces take from the offline downloads and the radio:
 // the download state and item of a song, offline mode, and starting a radio.
-// Until those are connected (`connectCollectionLinks`), nothing is downloaded,
-// offline mode is off and there is no download item.
+// The radio start is connected by `connectCollectionLinks`; until then the
+// radio entries do nothing.
 
-import type { Track } from "../../api/contracts";
-import type { RadioSeedType } from "../../api/contracts";
+import type { RadioSeedType, Track } from "../../api/contracts";
+import { downloadMenuItem, useOfflineMode, useTrackDownloadState } from "../../features/offline";
 import type { MenuItem } from "../context-menu";
 
 /** "none" without a download entry; "done" when downloaded; else queued, downloading or failed. */
@@ -17,16 +17,19 @@ export interface CollectionLinks {
   startRadio: (seedType: RadioSeedType, seedId: string) => unknown;
 }
 
-const none: CollectionLinks = {
-  useTrackDownloadState: () => "none",
-  useOfflineMode: () => false,
-  downloadMenuItem: null,
+export const collectionLinks: CollectionLinks = {
+  useTrackDownloadState,
+  useOfflineMode,
+  downloadMenuItem,
   startRadio: () => undefined,
 };
 
-export const collectionLinks: CollectionLinks = { ...none };
-
-/** Connects the offline downloads and the radio (once, before the first render). */
+/** Connects the radio start (once, before the first render). */
 export function connectCollectionLinks(given: Partial<CollectionLinks>): void {
   Object.assign(collectionLinks, given);
+}
+
+/** Starts the radio of a song, artist, album or playlist (through the connected radio start). */
+export function collectionRadio(seedType: RadioSeedType, seedId: string): void {
+  void collectionLinks.startRadio(seedType, seedId);
 }

@@ -50,3 +50,5 @@ export {
   TEXTS as LIBRARY_TEXTS,
   toggleAlbumSaved,
 } from "./menu-actions";
+export { CreateFolderDialog, DeletePlaylistDialog, FOLDER_NAME_LIMIT } from "./dialogs";
+export { EditPlaylistDialog, PLAYLIST_DESCRIPTION_LIMIT, PLAYLIST_NAME_LIMIT, type EditPlaylistDialogProps } from "./EditPlaylistDialog";

@@ -1,12 +1,22 @@
 // The playback controller's component: one per signed-in page, above the
-// onboarding screens and the main frame alike.
+// onboarding screens and the main frame alike, so moving between them keeps
+// what plays. Unmounting it (signing out) stops the controller and pauses.
 
-import { useMemo, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, type ReactNode } from "react";
 import type { UserPreferences } from "../../api/account-contracts";
+import { connectivityMonitor } from "../../api/images";
+import { loadPersonalizationAction } from "../../api/personalize";
 import { AudioEngineContext, type AudioEngineValue } from "./audioEngineContext";
+import { startPlaybackController } from "./controller";
 import { getCrossfadeEngine } from "./engine";
+import { browserMediaSession } from "./mediaSession";
+import { offlineAccess } from "./offline";
 import { playerStore } from "./playerStore";
+import { PlayReporter, playLoggedStore, sendPlayLog } from "./playReports";
 import { classifyPlayRejection } from "./recovery";
+import { getSoundSettingsStore } from "./soundSettings";
+import { browserStorage } from "./store";
+import { streamResolver } from "./streams";
 
 export interface AudioProviderProps {
   initialPreferences?: UserPreferences | null;
@@ -15,7 +25,46 @@ export interface AudioProviderProps {
   children?: ReactNode;
 }
 
-export function AudioProvider({ children }: AudioProviderProps) {
+function pageReporter(): PlayReporter {
+  return new PlayReporter({
+    send: sendPlayLog,
+    modes: () => {
+      const { repeatMode, shuffle } = playerStore.getState();
+      return { repeatMode, shuffle };
+    },
+    now: () => Date.now(),
+    timeZone: () => Intl.DateTimeFormat().resolvedOptions().timeZone,
+    onLogged: () => playLoggedStore.getState().markPlayLogged(),
+    log: (message, detail) => console.log(message, detail),
+  });
+}
+
+export function AudioProvider({ initialPreferences, playOnRestore = true, children }: AudioProviderProps) {
+  // The controller starts once per mount, with the preferences the page started with.
+  const started = useRef({ initialPreferences, playOnRestore });
+
+  useEffect(
+    () =>
+      startPlaybackController(
+        {
+          store: playerStore,
+          engine: getCrossfadeEngine(),
+          resolver: streamResolver,
+          offline: offlineAccess,
+          storage: browserStorage,
+          reporter: pageReporter(),
+          sound: getSoundSettingsStore(),
+          loadPersonalization: loadPersonalizationAction,
+          connectivity: connectivityMonitor,
+          mediaSession: browserMediaSession(),
+          window: typeof window === "undefined" ? null : window,
+          document: typeof document === "undefined" ? null : document,
+        },
+        started.current,
+      ),
+    [],
+  );
+
   const value = useMemo<AudioEngineValue>(
     () => ({
       getEngine: () => getCrossfadeEngine(),

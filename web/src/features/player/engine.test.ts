@@ -208,6 +208,24 @@ describe("crossfade engine", () => {
     expect(events.filter((name) => name === "crossfadeTrigger")).toHaveLength(1);
   });
 
+  it("loads a paused track without playing it, and arms its trigger afresh", async () => {
+    const { engine, b, events } = setup();
+    await engine.playUrl("u1", 6000);
+    b.duration = 200;
+    b.currentTime = 195;
+    b.fire("timeupdate");
+    b.pause();
+    engine.loadUrl("u2", 6000);
+    expect(engine.getActiveAudio()).toBe(b);
+    expect(b.src).toBe("u2");
+    expect(b.loads).toBeGreaterThan(0);
+    expect(b.paused).toBe(true);
+    await engine.play();
+    b.currentTime = 195;
+    b.fire("timeupdate");
+    expect(events.filter((name) => name === "crossfadeTrigger")).toHaveLength(2);
+  });
+
   it("triggers a track shorter than the crossfade at half its length", async () => {
     const { engine, b, events } = setup();
     await engine.playUrl("u1", 6000);

@@ -439,6 +439,20 @@ export class CrossfadeEngine {
     }
   }
 
+  /**
+   * Puts a URL into the active element and starts loading it without playing
+   * (a restored or paused track); a later `play` starts it.
+   */
+  loadUrl(url: string, crossfadeMs: number): void {
+    ++this.playGeneration;
+    this.crossfadeFired = false;
+    this.crossfadeDurationMs = this.ctx !== null && Number.isFinite(crossfadeMs) && crossfadeMs > 0 ? crossfadeMs : 0;
+    const audio = this.getActiveAudio();
+    if (this.preloadedUrl === url) this.preloadedUrl = null;
+    audio.src = url;
+    audio.load();
+  }
+
   async play(): Promise<void> {
     await this.ensureContext();
     await this.getActiveAudio().play();

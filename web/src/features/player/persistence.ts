@@ -79,3 +79,25 @@ export function readRememberedQueue(storage: Storage, settings: RestoreSettings)
     return null;
   }
 }
+
+/** What the page remembers of the queue. */
+export interface QueueToRemember {
+  queue: readonly QueueItem[];
+  queueIndex: number;
+  progress: number;
+}
+
+/** Writes the queue (its first items), the index and the position; an empty queue removes them. */
+export function writeRememberedQueue(storage: Storage, state: QueueToRemember): void {
+  if (state.queue.length === 0) {
+    forgetRememberedQueue(storage);
+    return;
+  }
+  try {
+    storage.setItem(QUEUE_KEY, JSON.stringify(state.queue.slice(0, MAX_REMEMBERED_ITEMS)));
+    storage.setItem(QUEUE_INDEX_KEY, String(Math.max(0, state.queueIndex)));
+    storage.setItem(PROGRESS_KEY, String(Math.max(0, Math.round(state.progress) || 0)));
+  } catch {
+    // A full or refused storage only loses the remembered queue.
+  }
+}

@@ -76,6 +76,11 @@ export class PlayReporter {
     };
   }
 
+  /** Whether a record of this track is open (a retry of the same track keeps it). */
+  isOpenFor(trackId: string): boolean {
+    return this.record !== null && this.record.trackId === trackId;
+  }
+
   loadedMetadata(durationSeconds: number): void {
     if (this.record !== null && Number.isFinite(durationSeconds) && durationSeconds > 0) {
       this.record.trackDurationMs = Math.round(durationSeconds * 1000);

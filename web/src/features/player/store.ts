@@ -238,7 +238,8 @@ export function initialPlayerFields(): PlayerFields {
   };
 }
 
-function browserStorage(): Storage | null {
+/** The page's local storage, or null where it cannot be reached. */
+export function browserStorage(): Storage | null {
   try {
     return typeof localStorage === "undefined" ? null : localStorage;
   } catch {

@@ -49,12 +49,17 @@ const EYEBROWS: Record<PlaybackContext["type"], string> = {
   unknown: "Now playing",
 };
 
+/** The context's own title: its label, else the fixed title of its type, else null. */
+export function contextTitle(context: PlaybackContext): string | null {
+  return context.label || FIXED_TITLES[context.type] || null;
+}
+
 /**
  * The eyebrow and title of the playing context ("Quorvane" stands in for a
  * missing title); null when the context has neither a title nor a type.
  */
 export function contextHeading(context: PlaybackContext): { eyebrow: string; title: string } | null {
-  const title = context.label || FIXED_TITLES[context.type] || null;
+  const title = contextTitle(context);
   if (title === null && context.type === "unknown") return null;
   return { eyebrow: EYEBROWS[context.type] ?? "Now playing", title: title ?? "Quorvane" };
 }

@@ -101,7 +101,9 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
               onDoubleClick={() => actions.setBand(index, { gainDb: 0 })}
               className="h-28 w-4 cursor-pointer accent-[rgb(var(--qvn-accent-bright))] [direction:rtl] [writing-mode:vertical-lr]"
             />
-            <span className="text-xs tabular-nums">{bandFrequencyText(band.frequency)}</span>
+            <span className="text-xs tabular-nums" data-testid="band-frequency">
+              {bandFrequencyText(band.frequency)}
+            </span>
           </div>
         ))}
       </div>

@@ -2,7 +2,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { usePlayerStore } from "../playerStore";
 import type { PlayerState } from "../store";
-import { activeLineIndex, lineBrightness, lyricsQuery, prepareLyrics } from "./lyrics";
+import { playerLibrary } from "../libraryLinks";
+import { activeLineIndex, lineBrightness, lyricsKey, prepareLyrics, type LyricLine } from "./lyrics";
 
 /** How long a wheel turn, touch move or key press in the lyrics stops them following playback. */
 export const FOLLOW_PAUSE_MS = 3000;
@@ -18,7 +19,11 @@ export const lyricsCanSeek = (state: PlayerState) =>
 
 /** The lyrics of one track (mount a new view for a new track). */
 export function LyricsView({ trackId }: { trackId: string }) {
-  const query = useQuery(lyricsQuery(trackId));
+  const query = useQuery({
+    queryKey: lyricsKey(trackId),
+    queryFn: () => playerLibrary().loadSyncedLyrics(trackId),
+    retry: false,
+  });
 
   if (query.isPending) {
     return (
@@ -27,7 +32,7 @@ export function LyricsView({ trackId }: { trackId: string }) {
       </div>
     );
   }
-  if (query.isError || !query.data.ok) {
+  if (query.isError || query.data === null) {
     return (
       <div className="flex h-full items-center justify-center">
         <p className="text-2xl font-bold text-white/70">Lyrics unavailable</p>
@@ -37,7 +42,7 @@ export function LyricsView({ trackId }: { trackId: string }) {
   return <ReadyLyrics synced={query.data.synced} lines={query.data.lines} />;
 }
 
-function ReadyLyrics({ synced, lines }: { synced: boolean; lines: { timeMs: number | null; text: string }[] }) {
+function ReadyLyrics({ synced, lines }: { synced: boolean; lines: LyricLine[] }) {
   const lyrics = useMemo(() => prepareLyrics(synced, lines), [synced, lines]);
   const active = usePlayerStore((s) => activeLineIndex(lyrics, s.progress));
   const canSeek = usePlayerStore(lyricsCanSeek) && lyrics.synced;
@@ -90,7 +95,7 @@ function ReadyLyrics({ synced, lines }: { synced: boolean; lines: { timeMs: numb
       onWheel={pauseFollowing}
       onTouchMove={pauseFollowing}
       onKeyDown={pauseFollowing}
-      className="relative h-full overflow-y-auto px-2 py-[30vh] outline-none"
+      className="relative h-full overflow-y-auto px-2 pb-[70vh] pt-[20vh] outline-none"
     >
       <ol className="flex flex-col gap-4">
         {lyrics.lines.map((line, index) => {

@@ -1,7 +1,5 @@
-import { afterEach, describe, expect, it } from "vitest";
-import { QueryClient } from "@tanstack/react-query";
-import { createLegacyFetch, setLegacyFetch } from "../../../api/legacy-routes";
-import { activeLineIndex, lineBrightness, loadSyncedLyrics, prepareLyrics, type LyricLine } from "./lyrics";
+import { describe, expect, it } from "vitest";
+import { activeLineIndex, lineBrightness, prepareLyrics, type LyricLine } from "./lyrics";
 
 const lines = (...times: (number | null)[]): LyricLine[] => times.map((timeMs, i) => ({ timeMs, text: `line ${i}` }));
 
@@ -43,53 +41,5 @@ describe("lineBrightness", () => {
     [false, 3, 3, 0.85],
   ])("synced %s, line %i, active %i -> %d", (synced, index, active, expected) => {
     expect(lineBrightness(synced, index, active)).toBe(expected);
-  });
-});
-
-describe("loadSyncedLyrics", () => {
-  afterEach(() => setLegacyFetch(null));
-
-  const serve = (status: number, body: unknown, seen: string[] = []) =>
-    setLegacyFetch(
-      createLegacyFetch({
-        serviceOrigin: "https://service.test",
-        readToken: async () => "token",
-        fetchImpl: async (input) => {
-          seen.push(String(input));
-          return new Response(typeof body === "string" ? body : JSON.stringify(body), {
-            status,
-            headers: { "content-type": "application/json" },
-          });
-        },
-      }),
-    );
-
-  it.each([
-    ["synced lines", { synced: true, lines: [{ timeMs: 0, text: "a" }] }, { ok: true, synced: true, lines: [{ timeMs: 0, text: "a" }] }],
-    ["synced only for the boolean true", { synced: "yes", lines: [{ timeMs: null, text: "a" }] }, { ok: true, synced: false, lines: [{ timeMs: null, text: "a" }] }],
-    ["an answer without lines", { synced: true }, { ok: false, reason: "not_found" }],
-    ["lines that are not a list", { synced: true, lines: "a\nb" }, { ok: false, reason: "not_found" }],
-    ["a body that is not JSON", "<html>", { ok: false, reason: "not_found" }],
-  ])("%s", async (_name, body, expected) => {
-    serve(200, body);
-    await expect(loadSyncedLyrics("quorvane:track:t1", new QueryClient())).resolves.toEqual(expected);
-  });
-
-  it.each([
-    ["no lyrics (404)", 404, { error: { code: "not_found", message: "No lyrics." } }],
-    ["a line with a negative time", 200, { synced: true, lines: [{ timeMs: -5, text: "a" }] }],
-    ["a line whose text is not text", 200, { synced: true, lines: [{ timeMs: 0, text: 7 }] }],
-  ])("fails the load without throwing elsewhere: %s", async (_name, status, body) => {
-    serve(status, body);
-    await expect(loadSyncedLyrics("quorvane:track:t1", new QueryClient())).rejects.toBeInstanceOf(Error);
-  });
-
-  it("asks for the short id once while a read is running and keeps the answer", async () => {
-    const seen: string[] = [];
-    serve(200, { synced: false, lines: [] }, seen);
-    const client = new QueryClient();
-    await Promise.all([loadSyncedLyrics("quorvane:track:t1", client), loadSyncedLyrics("jiosaavn:track:t1", client)]);
-    await loadSyncedLyrics("quorvane:track:t1", client);
-    expect(seen).toEqual(["https://service.test/api/v1/tracks/t1/lyrics/lines"]);
   });
 });

@@ -1,9 +1,6 @@
-// Lyrics of one track: the loader (a shared cached read of the lyrics road)
-// and the rules of the lyrics view (which line is active).
+// The rules of the lyrics view: which lines count as timed, which one is
+// active, how bright each line is.
 
-import { queryOptions, type QueryClient } from "@tanstack/react-query";
-import { fetchLyricLines } from "../../../api/endpoints";
-import { queryClient as pageQueryClient } from "../../../query/client";
 import { shortTrackId } from "../trackIds";
 
 export interface LyricLine {
@@ -11,41 +8,10 @@ export interface LyricLine {
   text: string;
 }
 
-export type LyricsAnswer = { ok: true; synced: boolean; lines: LyricLine[] } | { ok: false; reason: string };
-
-/** How long a track's lyrics are kept. */
-export const LYRICS_TTL_MS = 300_000;
 /** The active line is the one that starts this much after the playback position, or earlier. */
 export const LYRIC_LEAD_MS = 250;
 
-export const lyricsKey = (trackId: string) => ["lyrics", shortTrackId(trackId)] as const;
-
-/**
- * The lyrics of a track. Resolves to the answer (an answer without lines is
- * `{ok: false, reason: "not_found"}`); rejects when the request fails, the
- * answer does not match its shape, or the service says no with another reason.
- */
-export async function requestLyrics(trackId: string, signal?: AbortSignal): Promise<LyricsAnswer> {
-  const result = await fetchLyricLines(shortTrackId(trackId), { signal });
-  if (!result.ok) throw new Error(result.failure.message);
-  const answer = result.value;
-  if (!answer.ok && answer.reason !== "not_found") throw new Error(`Lyrics unavailable (${answer.reason}).`);
-  return answer.ok ? { ok: true, synced: answer.synced === true, lines: answer.lines } : { ok: false, reason: answer.reason };
-}
-
-/** The cache entry of a track's lyrics: kept 5 minutes, a failed read is not repeated at once. */
-export const lyricsQuery = (trackId: string) =>
-  queryOptions({
-    queryKey: lyricsKey(trackId),
-    queryFn: ({ signal }) => requestLyrics(trackId, signal),
-    staleTime: LYRICS_TTL_MS,
-    retry: false,
-  });
-
-/** The lyrics through the page's cache: one request per track for 5 minutes, shared by concurrent readers. */
-export function loadSyncedLyrics(trackId: string, client: QueryClient = pageQueryClient): Promise<LyricsAnswer> {
-  return client.fetchQuery(lyricsQuery(trackId));
-}
+export const lyricsKey = (trackId: string) => ["player", "lyrics", shortTrackId(trackId)] as const;
 
 /** Lyrics ready for the view: timed lines indexed for the active-line search. */
 export interface PreparedLyrics {

@@ -1,5 +1,0 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function QueueScreen() {
-  return <ScreenPlaceholder screen="QueueScreen" />;
-}

@@ -1,0 +1,360 @@
+import { useEffect, useState } from "react";
+import type { PlaylistActivityEntry, PlaylistHealth, SnapshotList } from "../../../api/contracts";
+import * as api from "../../../api/endpoints";
+import { Modal } from "../../../components/Modal";
+import { useUIStore } from "../../../components/ui-store";
+import {
+  activityObject,
+  activityText,
+  FRESHNESS,
+  healthSentence,
+  minutesText,
+  relativeTime,
+  sinceText,
+  SNAPSHOT_REASONS,
+  tracksWord,
+} from "./playlist-format";
+
+type Tab = "Health" | "Versions" | "Activity";
+const TABS: readonly Tab[] = ["Health", "Versions", "Activity"];
+
+/** The library-intelligence reads: null on any failure. */
+async function orNull<T>(call: () => Promise<{ ok: true; value: T } | { ok: false }>): Promise<T | null> {
+  try {
+    const result = await call();
+    return result.ok ? result.value : null;
+  } catch {
+    return null;
+  }
+}
+
+export interface PlaylistInsightsDialogProps {
+  playlistId: string;
+  isOpen: boolean;
+  onClose: () => void;
+  /** The page's data changed on the service (fix, restore): fetch it again. */
+  onChanged: () => void;
+  /** Grows with each playlist-change notice of this playlist. */
+  changeNonce: number;
+}
+
+export function PlaylistInsightsDialog({ playlistId, isOpen, onClose, onChanged, changeNonce }: PlaylistInsightsDialogProps) {
+  const [tab, setTab] = useState<Tab>("Health");
+  if (!isOpen) return null;
+  return (
+    <Modal isOpen onClose={onClose} title="Playlist insights" className="max-w-[40rem]">
+      <div role="tablist" className="mb-4 flex gap-2">
+        {TABS.map((name) => (
+          <button
+            key={name}
+            type="button"
+            role="tab"
+            aria-selected={tab === name}
+            onClick={() => setTab(name)}
+            className={`rounded-full px-4 py-1.5 text-sm font-bold ${tab === name ? "bg-white text-black" : "bg-white/10"}`}
+          >
+            {name}
+          </button>
+        ))}
+      </div>
+      <div role="tabpanel">
+        {tab === "Health" && <HealthTab playlistId={playlistId} onChanged={onChanged} />}
+        {tab === "Versions" && <VersionsTab playlistId={playlistId} onChanged={onChanged} />}
+        {tab === "Activity" && <ActivityTab playlistId={playlistId} changeNonce={changeNonce} />}
+      </div>
+    </Modal>
+  );
+}
+
+function Empty({ title, text }: { title: string; text: string }) {
+  return (
+    <div className="py-8 text-center">
+      <p className="font-bold">{title}</p>
+      <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{text}</p>
+    </div>
+  );
+}
+
+function HealthTab({ playlistId, onChanged }: { playlistId: string; onChanged: () => void }) {
+  const [health, setHealth] = useState<PlaylistHealth | null | undefined>(undefined);
+  const [busy, setBusy] = useState(false);
+  const [reloads, setReloads] = useState(0);
+  useEffect(() => {
+    let active = true;
+    void orNull(() => api.fetchPlaylistHealth(playlistId)).then((value) => active && setHealth(value));
+    return () => {
+      active = false;
+    };
+  }, [playlistId, reloads]);
+  const load = () => {
+    setHealth(undefined);
+    setReloads((n) => n + 1);
+  };
+
+  if (health === undefined) return <p className="py-8 text-center text-sm">Checking every track…</p>;
+  if (health === null) return <Empty title="Could not check this playlist" text="Try again in a moment." />;
+  const duplicates = health.duplicates.reduce((sum, group) => sum + Math.max(0, group.tracks.length - 1), 0);
+  const unavailable = health.unavailable.length;
+  const total = duplicates + unavailable;
+  const ringColour = health.score >= 80 ? "text-[rgb(var(--qvn-accent))]" : health.score >= 55 ? "text-amber-400" : "text-red-400";
+
+  const fix = async (removeDuplicates: boolean, removeUnavailable: boolean) => {
+    setBusy(true);
+    const fixed = await orNull(() => api.fixPlaylistHealth(playlistId, { removeDuplicates, removeUnavailable }));
+    setBusy(false);
+    const ui = useUIStore.getState();
+    if (fixed === null) ui.showError("Could not clean up this playlist");
+    else if (fixed.removed === 0) ui.showToast("Nothing to remove");
+    else ui.showToast(`Removed ${fixed.removed} ${tracksWord(fixed.removed)}. A version was saved first.`);
+    onChanged();
+    load();
+  };
+
+  return (
+    <div className="flex flex-col gap-4">
+      <div className="flex items-center gap-6">
+        <div className={`flex size-24 flex-col items-center justify-center rounded-full border-4 border-current ${ringColour}`}>
+          <span className="text-2xl font-black">{health.score}</span>
+          <span className="text-xs">health</span>
+        </div>
+        <dl className="grid flex-1 grid-cols-2 gap-2 text-sm">
+          <dt className="text-[rgb(var(--qvn-text-muted))]">Duplicates</dt>
+          <dd>{duplicates}</dd>
+          <dt className="text-[rgb(var(--qvn-text-muted))]">Unavailable</dt>
+          <dd>{unavailable}</dd>
+          <dt className="text-[rgb(var(--qvn-text-muted))]">Freshness</dt>
+          <dd>{FRESHNESS[health.freshness.label]}</dd>
+          <dt className="text-[rgb(var(--qvn-text-muted))]">You played</dt>
+          <dd>{`${Math.round(health.freshness.playedRecentlyRatio * 100)}%`}</dd>
+        </dl>
+      </div>
+      <p className="text-sm">{healthSentence(health.freshness)}</p>
+      {health.duplicates.length > 0 && (
+        <section>
+          <h3 className="mb-1 font-bold">Same song more than once</h3>
+          <ul className="text-sm">
+            {health.duplicates.map((group) =>
+              group.tracks.map((entry, index) => (
+                <li key={`${group.key}-${entry.playlistTrackId}`} className="flex justify-between gap-2">
+                  <span className="truncate">{`${entry.title} · ${entry.artistNames}`}</span>
+                  <span className="text-[rgb(var(--qvn-text-muted))]">{index === 0 ? "kept" : "extra"}</span>
+                </li>
+              )),
+            )}
+          </ul>
+        </section>
+      )}
+      {unavailable > 0 && (
+        <section>
+          <h3 className="mb-1 font-bold">No longer available</h3>
+          <ul className="text-sm">
+            {health.unavailable.map((entry) => (
+              <li key={entry.playlistTrackId} className="truncate">{`${entry.title} · ${entry.artistNames}`}</li>
+            ))}
+          </ul>
+        </section>
+      )}
+      {total === 0 ? (
+        <p className="text-sm">No duplicates or dead tracks.</p>
+      ) : (
+        health.canFix && (
+          <div className="flex gap-2">
+            <button
+              type="button"
+              disabled={busy}
+              onClick={() => void fix(duplicates > 0, unavailable > 0)}
+              className="rounded-full bg-white px-4 py-2 text-sm font-bold text-black disabled:opacity-50"
+            >
+              {`Clean up ${total} ${tracksWord(total)}`}
+            </button>
+            {duplicates > 0 && unavailable > 0 && (
+              <button
+                type="button"
+                disabled={busy}
+                onClick={() => void fix(true, false)}
+                className="rounded-full bg-white/10 px-4 py-2 text-sm font-bold disabled:opacity-50"
+              >
+                Duplicates only
+              </button>
+            )}
+          </div>
+        )
+      )}
+    </div>
+  );
+}
+
+function VersionsTab({ playlistId, onChanged }: { playlistId: string; onChanged: () => void }) {
+  const [list, setList] = useState<SnapshotList | null | undefined>(undefined);
+  const [label, setLabel] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [reloads, setReloads] = useState(0);
+  useEffect(() => {
+    let active = true;
+    void orNull(() => api.fetchPlaylistSnapshots(playlistId)).then((value) => active && setList(value));
+    return () => {
+      active = false;
+    };
+  }, [playlistId, reloads]);
+  const load = () => setReloads((n) => n + 1);
+
+  if (list === undefined) return <p className="py-8 text-center text-sm">Loading versions…</p>;
+  if (list === null)
+    return <Empty title="Versions are for editors" text="Only people who can edit this playlist see its saved versions." />;
+
+  const save = async () => {
+    setBusy(true);
+    const trimmed = label.trim();
+    const saved = await orNull(() => api.savePlaylistSnapshot(playlistId, trimmed === "" ? null : trimmed));
+    setBusy(false);
+    const ui = useUIStore.getState();
+    if (saved === null) {
+      ui.showError("Could not save a version");
+      return;
+    }
+    setLabel("");
+    setList(saved);
+    ui.showToast("Version saved");
+  };
+  const restore = async (versionId: string) => {
+    setBusy(true);
+    const restored = await orNull(() => api.restorePlaylistSnapshot(playlistId, versionId));
+    setBusy(false);
+    const ui = useUIStore.getState();
+    if (restored === null) {
+      ui.showError("Could not restore that version");
+      return;
+    }
+    ui.showToast(`Restored ${restored.trackCount} tracks. The previous list was saved.`);
+    onChanged();
+    load();
+  };
+
+  return (
+    <div className="flex flex-col gap-4">
+      <div className="flex gap-2">
+        <input
+          value={label}
+          onChange={(event) => setLabel(event.target.value.slice(0, 60))}
+          placeholder="Name this version (optional)"
+          aria-label="Name this version (optional)"
+          className="min-w-0 flex-1 rounded bg-white/10 px-3 py-2 text-sm outline-none"
+        />
+        <button
+          type="button"
+          disabled={busy}
+          onClick={() => void save()}
+          className="rounded-full bg-white px-4 py-2 text-sm font-bold text-black disabled:opacity-50"
+        >
+          Save
+        </button>
+      </div>
+      {list.snapshots.length === 0 ? (
+        <Empty title="No versions yet" text="Quorvane saves one automatically before you remove or move songs." />
+      ) : (
+        <ul className="flex flex-col gap-3">
+          {list.snapshots.map((snapshot) => {
+            const since = sinceText(snapshot.addedSince, snapshot.removedSince);
+            const line = [
+              relativeTime(snapshot.createdAt),
+              `${snapshot.trackCount} tracks`,
+              minutesText(snapshot.totalDurationMs),
+              ...(snapshot.createdByName ? [snapshot.createdByName] : []),
+            ].join(" · ");
+            return (
+              <li key={snapshot.id} className="flex items-center justify-between gap-4 rounded bg-white/5 p-3">
+                <div className="min-w-0">
+                  <p className="truncate font-bold">{snapshot.label ?? SNAPSHOT_REASONS[snapshot.reason]}</p>
+                  <p className="text-xs text-[rgb(var(--qvn-text-muted))]">{line}</p>
+                  {since && <p className="text-xs text-[rgb(var(--qvn-text-muted))]">{since}</p>}
+                </div>
+                {list.canRestore && (
+                  <button
+                    type="button"
+                    disabled={busy}
+                    onClick={() => void restore(snapshot.id)}
+                    className="rounded-full bg-white/10 px-3 py-1.5 text-sm font-bold disabled:opacity-50"
+                  >
+                    Restore
+                  </button>
+                )}
+              </li>
+            );
+          })}
+        </ul>
+      )}
+    </div>
+  );
+}
+
+function ActivityTab({ playlistId, changeNonce }: { playlistId: string; changeNonce: number }) {
+  const [entries, setEntries] = useState<PlaylistActivityEntry[] | null | undefined>(undefined);
+  const [cursor, setCursor] = useState<string | null>(null);
+  const [loadingMore, setLoadingMore] = useState(false);
+
+  useEffect(() => {
+    let active = true;
+    void orNull(() => api.fetchPlaylistActivity(playlistId, null)).then((page) => {
+      if (!active) return;
+      setEntries(page?.entries ?? null);
+      setCursor(page?.nextCursor ?? null);
+    });
+    return () => {
+      active = false;
+    };
+  }, [playlistId, changeNonce]);
+
+  if (entries === undefined) return <p className="py-8 text-center text-sm">Loading activity…</p>;
+  if (entries === null) return <Empty title="Activity unavailable" text="Try again in a moment." />;
+  if (entries.length === 0) return <Empty title="No changes yet" text="Additions, removals and restores show up here." />;
+
+  const more = async () => {
+    if (cursor === null || loadingMore) return;
+    setLoadingMore(true);
+    const page = await orNull(() => api.fetchPlaylistActivity(playlistId, cursor));
+    setLoadingMore(false);
+    if (page === null) return;
+    setEntries((current) => [...(current ?? []), ...page.entries]);
+    setCursor(page.nextCursor);
+  };
+
+  return (
+    <div className="flex flex-col gap-3">
+      <ul className="flex flex-col gap-3">
+        {entries.map((entry) => {
+          const name = entry.actorName ?? "Someone";
+          const object = activityObject(entry);
+          return (
+            <li key={entry.id} className="flex gap-3">
+              {entry.actorAvatarUrl ? (
+                <img src={entry.actorAvatarUrl} alt="" className="size-8 rounded-full object-cover" />
+              ) : (
+                <span className="flex size-8 items-center justify-center rounded-full bg-white/10 text-sm font-bold">
+                  {name.charAt(0).toUpperCase()}
+                </span>
+              )}
+              <div className="min-w-0 text-sm">
+                <p>
+                  <strong>{name}</strong> {activityText(entry.operation)} {object}
+                  {entry.trackArtistNames ? ` · ${entry.trackArtistNames}` : ""}
+                </p>
+                <p className="text-xs text-[rgb(var(--qvn-text-muted))]">
+                  {`${relativeTime(entry.createdAt)} · ${entry.trackCountAfter} tracks after`}
+                </p>
+              </div>
+            </li>
+          );
+        })}
+      </ul>
+      {cursor !== null && (
+        <button
+          type="button"
+          onClick={() => void more()}
+          className="self-center rounded-full bg-white/10 px-4 py-1.5 text-sm font-bold"
+        >
+          {loadingMore ? "Loading…" : "Show older"}
+        </button>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,467 @@
+import { useCallback, useMemo, useRef, useState, type FormEvent } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useNavigate } from "react-router";
+import { Heart, MoreHorizontal } from "lucide-react";
+import { toTrack, type PlaylistDetailWithBlend, type Track } from "../../../api/contracts";
+import { isUuid, ownTrackId, pathSegment, shortId } from "../../../api/ids";
+import { resolveArtworkUrl } from "../../../api/images";
+import { LoadState } from "../../fallbacks";
+import { AppLink } from "../../../components/AppLink";
+import { ContextMenu } from "../../../components/ContextMenu";
+import { Modal } from "../../../components/Modal";
+import {
+  collectionRadio,
+  copyServiceLink,
+  EntityHeader,
+  EntityTrackList,
+  PlayEntityButton,
+  ShuffleEntityButton,
+} from "../../../components/collection";
+import { useContextMenu, type MenuItem } from "../../../components/context-menu";
+import { DownloadCollectionButton } from "../../../features/offline";
+import { playerStore } from "../../../features/player";
+import { invalidateActiveQueries, playlistQuery } from "../../../query/queries";
+import {
+  addTrackToPlaylistAction,
+  CreateFolderDialog,
+  DeletePlaylistDialog,
+  EditPlaylistDialog,
+  flipPlaylistVisibility,
+  movePlaylistToFolder,
+  PLAYLIST_NAME_LIMIT,
+  refreshLibrarySnapshot,
+  removePlaylistFromFolder,
+  removeTrackFromPlaylistAction,
+  renamePlaylistAction,
+  savePlaylistCopy,
+  setPlaylistPinned,
+  setPlaylistTasteExcluded,
+  toggleSavedPlaylist,
+  useLibraryStore,
+} from "../../../features/library";
+import { AddSongsPanel, type AddCandidate } from "./AddSongsPanel";
+import { PlaylistInsightsDialog } from "./PlaylistInsightsDialog";
+import { addedAtText, countAndDuration } from "./playlist-format";
+
+export const QUICK_DESCRIPTION_LIMIT = 300;
+
+export const SAVE_ERRORS: Record<string, string> = {
+  not_found: "This playlist is no longer available.",
+  owner: "You already own this playlist.",
+  rate_limited: "Too many changes at once. Try again in a moment.",
+  unauthenticated: "Your session expired. Sign in again.",
+};
+export const SAVE_FAILED = "That change could not be saved.";
+
+interface ListCopy {
+  tracks: Track[];
+  addedAt: (string | null)[];
+  playlistTrackIds: string[];
+}
+
+function listOf(data: PlaylistDetailWithBlend | undefined): ListCopy {
+  const entries = data?.detail?.entries ?? [];
+  return {
+    tracks: entries.map((entry) => toTrack(entry.track)),
+    addedAt: entries.map((entry) => addedAtText(entry.addedAt)),
+    playlistTrackIds: entries.map((entry) => entry.playlistTrackId),
+  };
+}
+
+export interface PlaylistPageProps {
+  id: string;
+  /** Grows with every playlist-change notice of this playlist. */
+  changeNonce?: number;
+}
+
+/** "/playlist/:id": a playlist or a Blend's playlist. */
+export function PlaylistPage({ id, changeNonce = 0 }: PlaylistPageProps) {
+  const query = useQuery(playlistQuery(id));
+  return (
+    <section data-screen="PlaylistScreen" className="pb-16">
+      <LoadState isLoading={query.isPending && query.fetchStatus !== "idle"} error={query.error} onRetry={() => void query.refetch()}>
+        {query.data?.detail ? <PlaylistView id={id} data={query.data} changeNonce={changeNonce} /> : null}
+      </LoadState>
+    </section>
+  );
+}
+
+function PlaylistView({ id, data, changeNonce }: { id: string; data: PlaylistDetailWithBlend; changeNonce: number }) {
+  const detail = data.detail!;
+  const blend = data.blend ?? null;
+  const access = data.access;
+  const isOwnerView = blend === null && access.canManageVisibility;
+  const canEditSongs = access.canEdit;
+  const queryClient = useQueryClient();
+  const navigate = useNavigate();
+  const refetch = useCallback(() => void queryClient.invalidateQueries({ queryKey: ["playlist", id] }), [queryClient, id]);
+
+  // The list's own copy, replaced whenever the page data changes.
+  const [list, setList] = useState<ListCopy>(() => listOf(data));
+  const [seenData, setSeenData] = useState(data);
+  if (seenData !== data) {
+    setSeenData(data);
+    setList(listOf(data));
+  }
+
+  // Quick edits show at once; the next page data replaces them.
+  const [shown, setShown] = useState<{ name: string; description: string | null } | null>(null);
+  const name = shown?.name ?? detail.name;
+  const description = blend ? blend.description : (shown ? shown.description : detail.description);
+
+  const storeCopy = useLibraryStore((s) => s.playlists.find((p) => p.id === detail.id) ?? null);
+  const folder = useLibraryStore((s) => s.folders.find((f) => f.playlistIds.includes(detail.id)) ?? null);
+  const folders = useLibraryStore((s) => s.folders);
+
+  const [quickEdit, setQuickEdit] = useState(false);
+  const [dialog, setDialog] = useState<"edit" | "delete" | "folder" | "insights" | null>(null);
+  const menu = useContextMenu();
+
+  const first4 = useMemo(
+    () => list.tracks.map((t) => t.artworkUrl).filter((url): url is string => url !== null).slice(0, 4),
+    [list.tracks],
+  );
+
+  const removeTrack = useCallback(
+    (playlistTrackId: string) => {
+      setList((current) => {
+        const index = current.playlistTrackIds.indexOf(playlistTrackId);
+        if (index < 0) return current;
+        const drop = <T,>(values: T[]) => values.filter((_, i) => i !== index);
+        return { tracks: drop(current.tracks), addedAt: drop(current.addedAt), playlistTrackIds: drop(current.playlistTrackIds) };
+      });
+      void removeTrackFromPlaylistAction({ playlistId: detail.id, playlistTrackId }).then(refetch);
+    },
+    [detail.id, refetch],
+  );
+
+  const [adding, setAdding] = useState<ReadonlySet<string>>(new Set());
+  const presentIds = useMemo(() => new Set(list.tracks.map((t) => shortId(t.id))), [list.tracks]);
+  const addSong = async (candidate: AddCandidate) => {
+    const providerId = shortId(candidate.providerTrackId);
+    const now = Date.now();
+    const track: Track = {
+      id: ownTrackId(providerId),
+      title: candidate.title,
+      artists: candidate.subtitle
+        .split(",")
+        .map((artist) => artist.trim())
+        .filter((artist) => artist !== "")
+        .map((artist) => ({ id: `quorvane:artist:${artist}`, name: artist })),
+      albumId: null,
+      albumTitle: null,
+      artworkUrl: candidate.artworkUrl,
+      durationMs: candidate.durationMs ?? 0,
+      isExplicit: false,
+    };
+    setList((current) => ({
+      tracks: [...current.tracks, track],
+      addedAt: [...current.addedAt, addedAtText(new Date(now).toISOString())],
+      playlistTrackIds: [...current.playlistTrackIds, `temp-${providerId}-${now}`],
+    }));
+    setAdding((current) => new Set(current).add(providerId));
+    const result = await addTrackToPlaylistAction({
+      playlistId: detail.id,
+      track: {
+        providerTrackId: providerId,
+        title: candidate.title,
+        artistNames: candidate.subtitle,
+        durationMs: candidate.durationMs ?? 0,
+        artworkUrl: candidate.artworkUrl,
+      },
+    });
+    setAdding((current) => {
+      const next = new Set(current);
+      next.delete(providerId);
+      return next;
+    });
+    if (result.ok) void refreshLibrarySnapshot();
+    // A failed addition is not reported: the page data comes again without the temporary row.
+    else refetch();
+  };
+
+  const moreItems = (): MenuItem[] => {
+    const items: MenuItem[] = [
+      { id: "radio", label: "Go to playlist radio", onSelect: () => collectionRadio("playlist", detail.id) },
+      { id: "dna", label: "Playlist DNA", onSelect: () => void navigate(`/playlist/${pathSegment(detail.id)}/dna`) },
+      {
+        id: "queue",
+        label: "Add to queue",
+        onSelect: () => {
+          if (list.tracks.length > 0) playerStore.getState().enqueueTracks(list.tracks, "user");
+        },
+      },
+    ];
+    if (isUuid(detail.id)) {
+      items.push({ id: "insights", label: "Health, versions & activity", onSelect: () => setDialog("insights") });
+    }
+    if (isOwnerView) {
+      items.push(
+        { id: "edit", label: "Edit details", disabled: !storeCopy, onSelect: () => storeCopy && setDialog("edit") },
+        { id: "delete", label: "Delete", destructive: true, disabled: !storeCopy, onSelect: () => storeCopy && setDialog("delete") },
+        {
+          id: "visibility",
+          label: storeCopy?.visibility === "public" ? "Make private" : "Make public",
+          onSelect: () => void flipPlaylistVisibility(detail.id, storeCopy?.visibility ?? detail.visibility),
+        },
+      );
+    }
+    if (storeCopy) {
+      items.push({
+        id: "taste",
+        label: storeCopy.excludeFromTaste ? "Include in taste profile" : "Exclude from taste profile",
+        onSelect: () => void setPlaylistTasteExcluded(detail.id, !storeCopy.excludeFromTaste),
+      });
+    }
+    items.push({ id: "copy", label: "Save a copy", onSelect: () => void savePlaylistCopy(detail.id) });
+    if (storeCopy) {
+      items.push({
+        id: "pin",
+        label: storeCopy.isPinned ? "Unpin playlist" : "Pin playlist",
+        onSelect: () => void setPlaylistPinned(detail.id, !storeCopy.isPinned),
+      });
+    }
+    if (folder) {
+      items.push({ id: "unfolder", label: "Remove from folder", onSelect: () => void removePlaylistFromFolder(detail.id, folder) });
+    }
+    if (storeCopy) {
+      items.push({
+        id: "move",
+        label: "Move to folder",
+        subItems: [
+          ...folders.map((f) => ({ id: `folder-${f.id}`, label: f.name, onSelect: () => void movePlaylistToFolder(detail.id, f) })),
+          { id: "new-folder", label: "+ Create folder", onSelect: () => setDialog("folder") },
+        ],
+      });
+    }
+    items.push(
+      { id: "sep", label: "", separator: true },
+      { id: "link", label: "Copy link to playlist", onSelect: () => void copyServiceLink(`/playlist/${pathSegment(detail.id)}`) },
+    );
+    return items;
+  };
+
+  const meta = blend ? [countAndDuration(detail.trackCount, detail.totalDurationMs)] : [detail.ownerDisplayName || "Unknown", countAndDuration(detail.trackCount, detail.totalDurationMs)];
+
+  return (
+    <>
+      <EntityHeader
+        tintSeed={detail.id}
+        eyebrow={blend ? "Blend" : "Playlist"}
+        title={name}
+        artworkUrl={detail.artworkUrl}
+        first4Artworks={first4}
+        description={description}
+        meta={meta}
+        onEditClick={isOwnerView ? () => setQuickEdit(true) : undefined}
+        ownerSlot={blend ? <BlendBadge blend={blend} /> : undefined}
+      />
+      <div className="flex items-center gap-4 px-8 py-4">
+        <PlayEntityButton kind="playlist" entityId={detail.id} entityName={name} preloadedTracks={list.tracks} />
+        <ShuffleEntityButton kind="playlist" entityId={detail.id} entityName={name} preloadedTracks={list.tracks} />
+        <DownloadCollectionButton kind="playlist" id={detail.id} title={name} tracks={list.tracks} />
+        {access.canSave && <SaveButton playlistId={detail.id} name={name} initialSaved={data.isSaved} />}
+        <button
+          type="button"
+          aria-label={`More options for ${name}`}
+          onClick={(event) => menu.open(event, moreItems())}
+          className="text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+        >
+          <MoreHorizontal aria-hidden className="size-8" />
+        </button>
+      </div>
+      {blend ? (
+        <EntityTrackList
+          tracks={list.tracks}
+          variant="blend"
+          contextId={detail.id}
+          contextLabel={name}
+          addedByLabels={list.playlistTrackIds.map((ptid) => blend.addedByLabels[ptid] ?? "Someone")}
+          emptyTitle="This Blend is still building"
+          emptyDescription="Once everyone has some listening history, the shared tracks appear here."
+        />
+      ) : (
+        <EntityTrackList
+          tracks={list.tracks}
+          variant="playlist"
+          contextId={detail.id}
+          contextLabel={name}
+          addedAtLabels={list.addedAt}
+          playlistTrackIds={list.playlistTrackIds}
+          onRemoveTrack={canEditSongs ? removeTrack : undefined}
+        />
+      )}
+      {!blend && canEditSongs && (
+        <AddSongsPanel suggestions={data.suggestions ?? []} presentIds={presentIds} addingIds={adding} onAdd={(c) => void addSong(c)} />
+      )}
+      <ContextMenu state={menu.state} onClose={menu.close} />
+      {quickEdit && (
+        <QuickEditDialog
+          initialName={name}
+          initialDescription={description ?? ""}
+          onClose={() => setQuickEdit(false)}
+          onSave={(next) => {
+            setShown(next);
+            setQuickEdit(false);
+            void renamePlaylistAction({ playlistId: detail.id, name: next.name, description: next.description }).then((result) => {
+              if (result.ok) void refreshLibrarySnapshot();
+              else window.alert("Failed to save changes. Please try again.");
+            });
+          }}
+        />
+      )}
+      {storeCopy && (
+        <EditPlaylistDialog
+          isOpen={dialog === "edit"}
+          onClose={() => setDialog(null)}
+          playlistId={storeCopy.id}
+          initialName={storeCopy.name}
+          initialDescription={storeCopy.description}
+          artworkUrl={storeCopy.artworkUrl}
+          first4Artworks={storeCopy.first4Artworks ?? first4}
+        />
+      )}
+      {storeCopy && (
+        <DeletePlaylistDialog
+          isOpen={dialog === "delete"}
+          onClose={() => setDialog(null)}
+          playlistId={storeCopy.id}
+          playlistName={storeCopy.name}
+        />
+      )}
+      <CreateFolderDialog isOpen={dialog === "folder"} onClose={() => setDialog(null)} />
+      <PlaylistInsightsDialog
+        playlistId={detail.id}
+        isOpen={dialog === "insights"}
+        onClose={() => setDialog(null)}
+        onChanged={refetch}
+        changeNonce={changeNonce}
+      />
+    </>
+  );
+}
+
+function BlendBadge({ blend }: { blend: NonNullable<PlaylistDetailWithBlend["blend"]> }) {
+  return (
+    <span className="mr-2 flex flex-wrap items-center gap-2">
+      <span className="rounded bg-white/20 px-1.5 text-xs font-bold">Blend</span>
+      <span className="flex -space-x-2">
+        {blend.participants.map((person) => (
+          <AppLink key={person.userId} href={`/user/${pathSegment(person.handle)}`} aria-label={person.displayName}>
+            {person.avatarUrl ? (
+              <img src={resolveArtworkUrl(person.avatarUrl, 64)} alt="" className="size-6 rounded-full border border-black object-cover" />
+            ) : (
+              <span className="flex size-6 items-center justify-center rounded-full border border-black bg-white/30 text-xs font-bold">
+                {person.displayName.charAt(0).toUpperCase()}
+              </span>
+            )}
+          </AppLink>
+        ))}
+      </span>
+      <span>{blend.participants.map((person) => person.displayName).join(", ")}</span>
+      {blend.tasteMatchPercent !== null && <span>{`${Math.round(blend.tasteMatchPercent)}% Taste Match`}</span>}
+    </span>
+  );
+}
+
+function SaveButton({ playlistId, name, initialSaved }: { playlistId: string; name: string; initialSaved: boolean }) {
+  const [saved, setSaved] = useState(initialSaved);
+  const [seen, setSeen] = useState(initialSaved);
+  if (seen !== initialSaved) {
+    setSeen(initialSaved);
+    setSaved(initialSaved);
+  }
+  const [error, setError] = useState<string | null>(null);
+  const running = useRef(false);
+  const press = async () => {
+    if (running.current) return;
+    running.current = true;
+    const before = saved;
+    setSaved(!before);
+    setError(null);
+    const result = await toggleSavedPlaylist({ playlistId });
+    running.current = false;
+    if (!result.ok) {
+      setSaved(before);
+      setError(SAVE_ERRORS[result.reason] ?? SAVE_FAILED);
+      return;
+    }
+    setSaved(result.isSaved);
+    void refreshLibrarySnapshot();
+    void invalidateActiveQueries();
+  };
+  return (
+    <div className="relative flex flex-col">
+      <button
+        type="button"
+        title={saved ? "Remove from your library" : "Save to your library"}
+        aria-label={saved ? `Remove ${name} from your library` : `Save ${name} to your library`}
+        aria-pressed={saved}
+        onClick={() => void press()}
+        className={saved ? "text-[rgb(var(--qvn-accent))]" : "text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"}
+      >
+        <Heart aria-hidden className="size-8" fill={saved ? "currentColor" : "none"} />
+      </button>
+      {error && (
+        <p role="alert" className="absolute left-0 top-10 w-64 text-sm text-red-400">
+          {error}
+        </p>
+      )}
+    </div>
+  );
+}
+
+function QuickEditDialog({
+  initialName,
+  initialDescription,
+  onClose,
+  onSave,
+}: {
+  initialName: string;
+  initialDescription: string;
+  onClose: () => void;
+  onSave: (next: { name: string; description: string | null }) => void;
+}) {
+  const [name, setName] = useState(initialName);
+  const [description, setDescription] = useState(initialDescription);
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    const trimmed = name.trim();
+    if (trimmed === "") return;
+    const text = description.trim();
+    onSave({ name: trimmed, description: text === "" ? null : text });
+  };
+  return (
+    <Modal isOpen onClose={onClose} title="Edit details">
+      <form onSubmit={submit} className="flex flex-col gap-3">
+        <input
+          autoFocus
+          value={name}
+          maxLength={PLAYLIST_NAME_LIMIT}
+          onChange={(event) => setName(event.target.value)}
+          placeholder="Add a name"
+          aria-label="Name"
+          className="rounded bg-white/10 px-3 py-2 outline-none focus:ring-2 focus:ring-white/40"
+        />
+        <textarea
+          value={description}
+          maxLength={QUICK_DESCRIPTION_LIMIT}
+          onChange={(event) => setDescription(event.target.value)}
+          placeholder="Add an optional description"
+          aria-label="Description"
+          rows={4}
+          className="resize-none rounded bg-white/10 px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-white/40"
+        />
+        <div className="flex justify-end">
+          <button
+            type="submit"
+            disabled={name.trim() === ""}
+            className="rounded-full bg-[rgb(var(--qvn-ink))] px-6 py-2 text-sm font-bold text-[rgb(var(--qvn-paper))] disabled:opacity-50"
+          >
+            Save
+          </button>
+        </div>
+      </form>
+    </Modal>
+  );
+}

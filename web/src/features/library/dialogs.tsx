@@ -1,0 +1,112 @@
+// Library dialogs that several places open: creating a folder and deleting a playlist.
+
+import { useState, type FormEvent } from "react";
+import { useLocation, useNavigate } from "react-router";
+import { Modal } from "../../components/Modal";
+import { useUIStore } from "../../components/ui-store";
+import { createPlaylistFolderAction } from "./library-actions";
+import { deletePlaylistAction } from "./playlist-actions";
+import { refreshLibrarySnapshot } from "./read-cache";
+
+export const FOLDER_NAME_LIMIT = 80;
+
+const primary =
+  "rounded-full bg-[rgb(var(--qvn-ink))] px-5 py-2 text-sm font-bold text-[rgb(var(--qvn-paper))] hover:scale-[1.03] disabled:opacity-50 disabled:hover:scale-100";
+const secondary = "rounded-full px-5 py-2 text-sm font-bold text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]";
+
+export function CreateFolderDialog({ isOpen, onClose }: { isOpen: boolean; onClose: () => void }) {
+  const [name, setName] = useState("");
+  const [busy, setBusy] = useState(false);
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    const trimmed = name.trim();
+    if (trimmed === "" || busy) return;
+    setBusy(true);
+    const result = await createPlaylistFolderAction({ name: trimmed });
+    setBusy(false);
+    if (!result.ok) {
+      useUIStore.getState().showError("Failed to create folder");
+      return;
+    }
+    await refreshLibrarySnapshot();
+    useUIStore.getState().showToast("Folder created");
+    setName("");
+    onClose();
+  };
+  return (
+    <Modal isOpen={isOpen} onClose={onClose} title="Create folder">
+      <form onSubmit={(event) => void submit(event)} className="flex flex-col gap-4">
+        <input
+          autoFocus
+          value={name}
+          maxLength={FOLDER_NAME_LIMIT}
+          onChange={(event) => setName(event.target.value)}
+          placeholder="New folder"
+          aria-label="Folder name"
+          className="rounded bg-white/10 px-3 py-2 outline-none focus:ring-2 focus:ring-white/40"
+        />
+        <div className="flex justify-end gap-2">
+          <button type="button" onClick={onClose} className={secondary}>
+            Cancel
+          </button>
+          <button type="submit" disabled={name.trim() === "" || busy} className={primary}>
+            Create
+          </button>
+        </div>
+      </form>
+    </Modal>
+  );
+}
+
+export function DeletePlaylistDialog({
+  isOpen,
+  onClose,
+  playlistId,
+  playlistName,
+}: {
+  isOpen: boolean;
+  onClose: () => void;
+  playlistId: string;
+  playlistName: string;
+}) {
+  const [busy, setBusy] = useState(false);
+  const navigate = useNavigate();
+  const { pathname } = useLocation();
+  const confirm = async () => {
+    if (busy) return;
+    setBusy(true);
+    const result = await deletePlaylistAction({ playlistId });
+    setBusy(false);
+    if (!result.ok) {
+      useUIStore.getState().showError("Failed to delete playlist");
+      return;
+    }
+    await refreshLibrarySnapshot();
+    if (pathname === `/playlist/${encodeURIComponent(playlistId)}` || pathname === `/playlist/${playlistId}`) {
+      void navigate("/");
+    }
+    useUIStore.getState().showToast("Playlist deleted");
+    onClose();
+  };
+  return (
+    <Modal isOpen={isOpen} onClose={onClose}>
+      <h2 className="mb-2 text-xl font-bold">Delete from Your Library?</h2>
+      <p className="mb-6 text-sm text-[rgb(var(--qvn-text-muted))]">
+        This will delete <strong className="text-[rgb(var(--qvn-text))]">{playlistName}</strong> from Your Library.
+      </p>
+      <div className="flex justify-end gap-2">
+        <button type="button" onClick={onClose} className={secondary}>
+          Cancel
+        </button>
+        <button
+          type="button"
+          disabled={busy}
+          onClick={() => void confirm()}
+          className="rounded-full bg-red-500 px-5 py-2 text-sm font-bold text-white hover:scale-[1.03] disabled:opacity-50"
+        >
+          Delete
+        </button>
+      </div>
+    </Modal>
+  );
+}

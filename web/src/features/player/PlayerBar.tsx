@@ -1,0 +1,347 @@
+// The now-playing bar at the bottom of the signed-in frame: the error notice,
+// what plays, the transport, the seek bar and the right-hand controls.
+
+import { useEffect, useState, type MouseEvent, type ReactNode } from "react";
+import {
+  CircleAlert,
+  Heart,
+  ListMusic,
+  Loader2,
+  Maximize2,
+  MonitorSpeaker,
+  Pause,
+  PictureInPicture2,
+  Play,
+  Repeat,
+  Repeat1,
+  Shuffle,
+  SkipBack,
+  SkipForward,
+  Volume1,
+  Volume2,
+  VolumeX,
+  WifiOff,
+} from "lucide-react";
+import { twMerge } from "tailwind-merge";
+import { AppLink } from "../../components/AppLink";
+import { Slider } from "../../components/Slider";
+import { useUIStore } from "../../components/ui-store";
+import { enterMiniPlayer } from "../../desktop/mini-player";
+import { useTogglePlayback } from "./audioEngineContext";
+import { Artwork } from "./Artwork";
+import { playerLibrary } from "./libraryLinks";
+import { usePlayerSlots } from "./slots";
+import { playerStore, usePlayerStore } from "./playerStore";
+import type { PlayerErrorCode } from "./recovery";
+import { SeekBar } from "./SeekBar";
+import { ArtistLinks } from "./TrackLinks";
+import { shortTrackId } from "./trackIds";
+import { canControlPlayback, volumeLevel } from "./viewRules";
+
+/** How long loading may last before the play button shows a spinner. */
+export const BUSY_DELAY_MS = 300;
+
+
+const INTERACTIVE = "button, a, input, select, textarea, [role='slider'], [role='button'], [role='link']";
+
+function noticeTone(code: PlayerErrorCode): string {
+  if (code === "rate_limited" || code === "gateway_unavailable" || code === "offline") {
+    return "border-amber-400/40 bg-amber-400/10 text-amber-200";
+  }
+  if (code === "autoplay_blocked") return "border-sky-400/40 bg-sky-400/10 text-sky-200";
+  return "border-red-400/40 bg-red-500/10 text-red-200";
+}
+
+function ErrorNotice() {
+  const error = usePlayerStore((s) => s.error);
+  if (error === null) return null;
+  const Icon = error.code === "offline" ? WifiOff : CircleAlert;
+  return (
+    <div
+      role="status"
+      aria-live="polite"
+      data-testid="player-error"
+      className={`mx-auto mb-1 flex w-fit max-w-full items-center gap-2 rounded-md border px-3 py-1 text-xs ${noticeTone(error.code)}`}
+    >
+      <Icon aria-hidden className="size-4 shrink-0" />
+      <span className="truncate">{error.message}</span>
+      {error.retryAfterSeconds !== null && <span className="tabular-nums">{`${error.retryAfterSeconds}s`}</span>}
+      <button
+        type="button"
+        onClick={() => playerStore.getState().clearError()}
+        className="rounded px-1.5 font-semibold underline-offset-2 hover:underline"
+      >
+        Dismiss
+      </button>
+    </div>
+  );
+}
+
+export function IconButton({
+  label,
+  tooltip,
+  pressed,
+  disabled,
+  onClick,
+  busy,
+  className,
+  children,
+}: {
+  label: string;
+  tooltip?: string;
+  pressed?: boolean;
+  disabled?: boolean;
+  busy?: boolean;
+  onClick?: (event: MouseEvent<HTMLButtonElement>) => void;
+  className?: string;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      aria-label={label}
+      title={tooltip ?? label}
+      aria-pressed={pressed}
+      aria-busy={busy || undefined}
+      disabled={disabled}
+      onClick={onClick}
+      className={twMerge(
+        "relative flex size-8 items-center justify-center rounded-full text-[rgb(var(--qvn-text-muted))] transition-colors hover:text-[rgb(var(--qvn-text))] disabled:cursor-default disabled:opacity-40 disabled:hover:text-[rgb(var(--qvn-text-muted))]",
+        pressed && "text-[rgb(var(--qvn-accent-bright))] hover:text-[rgb(var(--qvn-accent-bright))]",
+        className,
+      )}
+    >
+      {children}
+    </button>
+  );
+}
+
+function LikeButton() {
+  const track = usePlayerStore((s) => s.nowPlaying);
+  const { liked, busy, toggle } = playerLibrary().useTrackLike(track?.id ?? null);
+  return (
+    <IconButton
+      label="Save to your library"
+      tooltip={liked ? "Remove from Your Library" : "Save to Your Library"}
+      pressed={liked === true}
+      disabled={track === null || busy || liked === undefined}
+      onClick={toggle}
+    >
+      <Heart aria-hidden className={twMerge("size-4", liked && "fill-current")} />
+    </IconButton>
+  );
+}
+
+function TrackInfo() {
+  const track = usePlayerStore((s) => s.nowPlaying);
+  return (
+    <div className="flex min-w-0 items-center gap-3">
+      <Artwork url={track?.artworkUrl} size={64} className="size-14 shrink-0 rounded object-cover" />
+      <div className="min-w-0">
+        <div className="truncate text-sm font-medium">
+          {track ? (
+            <AppLink href={`/track/${encodeURIComponent(shortTrackId(track.id))}`} className="hover:underline">
+              {track.title}
+            </AppLink>
+          ) : (
+            "Nothing playing"
+          )}
+        </div>
+        <div className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">
+          {track === null ? "Pick a track to start" : <ArtistLinks track={track} />}
+        </div>
+      </div>
+      <LikeButton />
+    </div>
+  );
+}
+
+/** True once the intent is to play and loading has lasted longer than the busy delay. */
+function useBusy(): boolean {
+  const waiting = usePlayerStore((s) => s.isPlaying && (s.status === "loading" || s.status === "stalled"));
+  const [busy, setBusy] = useState(false);
+  useEffect(() => {
+    if (!waiting) return;
+    const timer = setTimeout(() => setBusy(true), BUSY_DELAY_MS);
+    return () => {
+      clearTimeout(timer);
+      setBusy(false);
+    };
+  }, [waiting]);
+  return waiting && busy;
+}
+
+/** The Play/Pause button, shared by every view that shows the transport. */
+export function PlayPauseButton({ className, iconClassName }: { className?: string; iconClassName?: string }) {
+  const isPlaying = usePlayerStore((s) => s.isPlaying);
+  const loaded = usePlayerStore((s) => s.nowPlaying !== null);
+  const canControl = usePlayerStore(canControlPlayback);
+  const togglePlayback = useTogglePlayback();
+  const busy = useBusy();
+  const label = isPlaying ? "Pause" : "Play";
+  const Icon = isPlaying ? Pause : Play;
+  return (
+    <IconButton
+      label={label}
+      busy={busy}
+      disabled={!loaded || !canControl}
+      onClick={togglePlayback}
+      className={twMerge(
+        "size-9 bg-[rgb(var(--qvn-ink))] text-[rgb(var(--qvn-paper))] hover:scale-105 hover:text-[rgb(var(--qvn-paper))] disabled:hover:text-[rgb(var(--qvn-paper))]",
+        className,
+      )}
+    >
+      {busy ? (
+        <Loader2 aria-hidden className={twMerge("size-4 animate-spin", iconClassName)} />
+      ) : (
+        <Icon aria-hidden className={twMerge("size-4 fill-current", iconClassName)} />
+      )}
+    </IconButton>
+  );
+}
+
+const SHUFFLE_LABELS = { off: "Enable shuffle", normal: "Enable smart shuffle", smart: "Disable shuffle" } as const;
+const REPEAT_LABELS = { off: "Enable repeat", context: "Enable repeat one", track: "Disable repeat" } as const;
+
+function Transport() {
+  const loaded = usePlayerStore((s) => s.nowPlaying !== null);
+  const canControl = usePlayerStore(canControlPlayback);
+  const shuffle = usePlayerStore((s) => s.shuffle);
+  const repeatMode = usePlayerStore((s) => s.repeatMode);
+  const off = !loaded || !canControl;
+  return (
+    <div className="flex w-full max-w-[40rem] flex-col items-center gap-1">
+      <div className="flex items-center gap-3">
+        <IconButton
+          label={SHUFFLE_LABELS[shuffle]}
+          pressed={shuffle !== "off"}
+          disabled={off}
+          onClick={() => playerStore.getState().toggleShuffle()}
+        >
+          <Shuffle aria-hidden className="size-4" />
+          {shuffle === "smart" && (
+            <span aria-hidden data-testid="smart-shuffle-mark" className="absolute right-0.5 top-0.5 text-[8px] leading-none">
+              ✦
+            </span>
+          )}
+        </IconButton>
+        <IconButton label="Previous track" tooltip="Previous" disabled={off} onClick={() => playerStore.getState().previous()}>
+          <SkipBack aria-hidden className="size-4 fill-current" />
+        </IconButton>
+        <PlayPauseButton />
+        <IconButton label="Next track" tooltip="Next" disabled={off} onClick={() => playerStore.getState().next()}>
+          <SkipForward aria-hidden className="size-4 fill-current" />
+        </IconButton>
+        <IconButton
+          label={REPEAT_LABELS[repeatMode]}
+          pressed={repeatMode !== "off"}
+          disabled={off}
+          onClick={() => playerStore.getState().cycleRepeatMode()}
+        >
+          {repeatMode === "track" ? <Repeat1 aria-hidden className="size-4" /> : <Repeat aria-hidden className="size-4" />}
+        </IconButton>
+      </div>
+      <SeekBar disabled={off} />
+    </div>
+  );
+}
+
+/** The queue toggle, mute button and volume slider. */
+export function VolumeControls({ showQueueToggle = true }: { showQueueToggle?: boolean }) {
+  const volume = usePlayerStore((s) => s.volume);
+  const isMuted = usePlayerStore((s) => s.isMuted);
+  const queued = usePlayerStore((s) => s.queue.length);
+  const queueOpen = useUIStore((s) => s.queuePanelOpen);
+  const level = isMuted ? 0 : volume;
+  const icon = volumeLevel(volume, isMuted);
+  const VolumeIcon = icon === "muted" ? VolumeX : icon === "low" ? Volume1 : Volume2;
+  return (
+    <div className="flex items-center gap-1">
+      {showQueueToggle && (
+        <button
+          type="button"
+          aria-label="Queue"
+          title="Queue"
+          aria-pressed={queueOpen}
+          onClick={() => useUIStore.getState().toggleQueuePanel()}
+          className={twMerge(
+            "flex h-8 items-center gap-1 rounded-full px-2 text-xs text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]",
+            queueOpen && "text-[rgb(var(--qvn-accent-bright))] hover:text-[rgb(var(--qvn-accent-bright))]",
+          )}
+        >
+          <ListMusic aria-hidden className="size-4" />
+          {queued > 0 && <span className="tabular-nums">{`${queued} queued`}</span>}
+        </button>
+      )}
+      <IconButton label={isMuted ? "Unmute" : "Mute"} onClick={() => playerStore.getState().toggleMute()}>
+        <VolumeIcon aria-hidden data-level={icon} className="size-4" />
+      </IconButton>
+      <Slider
+        label="Volume"
+        min={0}
+        max={1}
+        step={0.01}
+        value={level}
+        valueText={`${Math.round(level * 100)}%`}
+        onChange={(value) => playerStore.getState().setVolume(value)}
+        className="w-24"
+      />
+    </div>
+  );
+}
+
+function RightControls() {
+  const nowPlayingOpen = useUIStore((s) => s.nowPlayingPanelOpen);
+  const isFullScreen = usePlayerStore((s) => s.isFullScreen);
+  const { DevicePicker } = usePlayerSlots();
+  return (
+    <div className="flex items-center justify-end gap-1">
+      <IconButton
+        label="Now Playing View"
+        pressed={nowPlayingOpen}
+        onClick={() => useUIStore.getState().toggleNowPlayingPanel()}
+      >
+        <PictureInPicture2 aria-hidden className="size-4" />
+      </IconButton>
+      <IconButton label="Open mini player" tooltip="Mini player" onClick={() => void enterMiniPlayer()}>
+        <MonitorSpeaker aria-hidden className="size-4" />
+      </IconButton>
+      {DevicePicker && <DevicePicker />}
+      <VolumeControls showQueueToggle={!isFullScreen} />
+      <IconButton
+        label="Full screen view"
+        tooltip="Full screen"
+        pressed={isFullScreen}
+        onClick={() => playerStore.getState().toggleFullScreen()}
+      >
+        <Maximize2 aria-hidden className="size-4" />
+      </IconButton>
+    </div>
+  );
+}
+
+/** The bar; a click outside its controls opens or closes the full-screen player. */
+export function PlayerBar() {
+  const { RemotePlaybackStrip } = usePlayerSlots();
+  const onClick = (event: MouseEvent<HTMLElement>) => {
+    const target = event.target as Element | null;
+    if (target?.closest(INTERACTIVE)) return;
+    playerStore.getState().toggleFullScreen();
+  };
+  return (
+    <section
+      aria-label="Playback controls"
+      data-testid="player-bar"
+      onClick={onClick}
+      className="shrink-0 bg-black px-4 pb-2 pt-1 text-[rgb(var(--qvn-text))]"
+    >
+      <ErrorNotice />
+      <div className="grid grid-cols-[minmax(0,1fr)_minmax(0,2fr)_minmax(0,1fr)] items-center gap-4">
+        <TrackInfo />
+        <Transport />
+        <RightControls />
+      </div>
+      {RemotePlaybackStrip && <RemotePlaybackStrip />}
+    </section>
+  );
+}

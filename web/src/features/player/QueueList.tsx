@@ -1,0 +1,154 @@
+// The upcoming items of the queue as rows that can be dragged into a new
+// order; a drop hands the new order to the store.
+
+import type { CSSProperties, ReactNode } from "react";
+import {
+  closestCenter,
+  DndContext,
+  KeyboardSensor,
+  PointerSensor,
+  useSensor,
+  useSensors,
+  type DragEndEvent,
+} from "@dnd-kit/core";
+import {
+  arrayMove,
+  SortableContext,
+  sortableKeyboardCoordinates,
+  useSortable,
+  verticalListSortingStrategy,
+} from "@dnd-kit/sortable";
+import { Play, X } from "lucide-react";
+import type { Track } from "../../api/contracts";
+import { ContextMenu } from "../../components/ContextMenu";
+import { useContextMenu } from "../../components/context-menu";
+import { Artwork } from "./Artwork";
+import { formatTime } from "./viewRules";
+import { playerStore } from "./playerStore";
+import type { QueueItem } from "./store";
+import { useTrackMenu } from "./trackMenu";
+
+/** "A, B", or "Unknown artist". */
+export function artistNames(track: Track): string {
+  const names = track.artists.map((artist) => artist.name).filter((name) => name.trim() !== "");
+  return names.length > 0 ? names.join(", ") : "Unknown artist";
+}
+
+/** The move of one upcoming item from `from` to `to`, or null when the drop changes nothing. */
+export function reorderUpcoming(items: readonly QueueItem[], activeUid: string, overUid: string | null): QueueItem[] | null {
+  if (overUid === null || activeUid === overUid) return null;
+  const from = items.findIndex((item) => item.uid === activeUid);
+  const to = items.findIndex((item) => item.uid === overUid);
+  if (from < 0 || to < 0) return null;
+  return arrayMove([...items], from, to);
+}
+
+/** A compact row of a track: artwork, title, artists, duration; `action` sits on the artwork. */
+export function TrackLine({ track, action, trailing }: { track: Track; action?: ReactNode; trailing?: ReactNode }) {
+  return (
+    <div className="group flex min-w-0 items-center gap-3 rounded-md px-2 py-1.5 hover:bg-white/5">
+      <div className="relative size-10 shrink-0">
+        <Artwork url={track.artworkUrl} size={64} className="size-10 rounded object-cover" />
+        {action}
+      </div>
+      <div className="min-w-0 flex-1">
+        <div className="truncate text-sm">{track.title}</div>
+        <div className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">{artistNames(track)}</div>
+      </div>
+      <span className="shrink-0 text-xs tabular-nums text-[rgb(var(--qvn-text-muted))]">
+        {formatTime(track.durationMs)}
+      </span>
+      {trailing}
+    </div>
+  );
+}
+
+/** The queue panel's row of an upcoming item. */
+export function QueueRow({ item, queuePosition }: { item: QueueItem; queuePosition: number }) {
+  const { track } = item;
+  const menu = useContextMenu();
+  const trackMenu = useTrackMenu();
+  return (
+    <div onContextMenu={(event) => menu.open(event, trackMenu(track))}>
+      <TrackLine
+        track={track}
+        action={
+          <button
+            type="button"
+            aria-label={`Play ${track.title}`}
+            onClick={() => playerStore.getState().jumpToQueueIndex(queuePosition)}
+            onPointerDown={(event) => event.stopPropagation()}
+            className="absolute inset-0 flex items-center justify-center rounded bg-black/60 opacity-0 focus-visible:opacity-100 group-hover:opacity-100"
+          >
+            <Play aria-hidden className="size-4 fill-current" />
+          </button>
+        }
+        trailing={
+          <button
+            type="button"
+            aria-label={`Remove ${track.title} from queue`}
+            title="Remove from queue"
+            onClick={() => playerStore.getState().removeFromQueue(item.uid)}
+            onPointerDown={(event) => event.stopPropagation()}
+            className="flex size-7 shrink-0 items-center justify-center rounded-full text-[rgb(var(--qvn-text-muted))] opacity-0 hover:text-[rgb(var(--qvn-text))] focus-visible:opacity-100 group-hover:opacity-100"
+          >
+            <X aria-hidden className="size-4" />
+          </button>
+        }
+      />
+      <ContextMenu state={menu.state} onClose={menu.close} />
+    </div>
+  );
+}
+
+function SortableRow({ uid, children }: { uid: string; children: ReactNode }) {
+  const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({ id: uid });
+  const style: CSSProperties = {
+    transform: transform ? `translate3d(${Math.round(transform.x)}px, ${Math.round(transform.y)}px, 0)` : undefined,
+    transition,
+    opacity: isDragging ? 0.6 : undefined,
+    position: "relative",
+    zIndex: isDragging ? 1 : undefined,
+  };
+  return (
+    <li ref={setNodeRef} style={style} data-queue-uid={uid} {...attributes} {...listeners} aria-roledescription="Draggable item">
+      {children}
+    </li>
+  );
+}
+
+/**
+ * The upcoming items (those after `queueIndex`) as draggable rows; a row's
+ * position among them is handed to `renderRow`.
+ */
+export function UpcomingList({
+  upcoming,
+  renderRow,
+  label,
+}: {
+  upcoming: readonly QueueItem[];
+  renderRow: (item: QueueItem, position: number) => ReactNode;
+  label: string;
+}) {
+  const sensors = useSensors(
+    useSensor(PointerSensor, { activationConstraint: { distance: 4 } }),
+    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+  );
+  const onDragEnd = ({ active, over }: DragEndEvent) => {
+    const order = reorderUpcoming(upcoming, String(active.id), over ? String(over.id) : null);
+    if (order !== null) playerStore.getState().setUpcomingQueue(order);
+  };
+  return (
+    <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
+      <SortableContext items={upcoming.map((item) => item.uid)} strategy={verticalListSortingStrategy}>
+        <ul aria-label={label} className="flex flex-col">
+          {upcoming.map((item, position) => (
+            <SortableRow key={item.uid} uid={item.uid}>
+              {renderRow(item, position)}
+            </SortableRow>
+          ))}
+        </ul>
+      </SortableContext>
+    </DndContext>
+  );
+}

@@ -1,0 +1,468 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Result } from "../../api/client";
+import type { SongsResponse } from "../../api/contracts";
+import type { ConnectivityMonitor } from "../../api/images";
+import { startPlaybackController, STUCK_LOAD_MS, type ControlledEngine } from "./controller";
+import type { EngineEventName, EngineListener, EngineMediaElement, SoundSettings } from "./engine";
+import { PlayReporter } from "./playReports";
+import type { PlayLog } from "../../api/contracts";
+import { STALL_TIMEOUT_MS } from "./recovery";
+import { createSoundSettingsStore } from "./soundSettings";
+import { createPlayerStore, PROGRESS_KEY, QUEUE_INDEX_KEY, QUEUE_KEY, type QueueItem } from "./store";
+import { createStreamResolver } from "./streams";
+import { memoryStorage, seededRandom, track } from "./testing";
+
+class FakeAudio implements EngineMediaElement {
+  crossOrigin: string | null = null;
+  preload = "";
+  src = "";
+  currentTime = 0;
+  duration = Number.NaN;
+  paused = true;
+  readyState = 0;
+  error: { code: number } | null = null;
+  volume = 1;
+  muted = false;
+  play = () => Promise.resolve();
+  pause() {}
+  load() {}
+  hasAttribute(name: string) {
+    return name === "src" && this.src !== "";
+  }
+  removeAttribute() {
+    this.src = "";
+  }
+  addEventListener() {}
+}
+
+/** An engine with one element, whose events the test fires. */
+class FakeEngine implements ControlledEngine {
+  readonly audio = new FakeAudio();
+  readonly listeners = new Map<EngineEventName, Set<EngineListener>>();
+  played: { url: string; crossfadeMs: number; immediate: boolean }[] = [];
+  loaded: string[] = [];
+  preloaded: string[] = [];
+  seeks: number[] = [];
+  volumes: number[] = [];
+  sounds: SoundSettings[] = [];
+  pauses = 0;
+  plays = 0;
+  /** What the next engine play() answers. */
+  nextPlay: (() => Promise<void>) | null = null;
+
+  addEventListener(name: EngineEventName, listener: EngineListener) {
+    if (!this.listeners.has(name)) this.listeners.set(name, new Set());
+    this.listeners.get(name)?.add(listener);
+  }
+  removeEventListener(name: EngineEventName, listener: EngineListener) {
+    this.listeners.get(name)?.delete(listener);
+  }
+  fire(name: EngineEventName, payload?: unknown) {
+    for (const listener of this.listeners.get(name) ?? []) listener(payload ?? new Event(name));
+  }
+  listenerCount() {
+    return [...this.listeners.values()].reduce((n, set) => n + set.size, 0);
+  }
+  getActiveAudio() {
+    return this.audio;
+  }
+  async playUrl(url: string, crossfadeMs: number, immediate = false) {
+    this.played.push({ url, crossfadeMs, immediate });
+    this.audio.src = url;
+    this.audio.paused = false;
+  }
+  loadUrl(url: string) {
+    this.loaded.push(url);
+    this.audio.src = url;
+  }
+  preloadUrl(url: string) {
+    this.preloaded.push(url);
+  }
+  play() {
+    this.plays += 1;
+    this.audio.paused = false;
+    const next = this.nextPlay;
+    this.nextPlay = null;
+    return next ? next() : Promise.resolve();
+  }
+  pause() {
+    this.pauses += 1;
+    this.audio.paused = true;
+  }
+  seek(ms: number) {
+    this.seeks.push(ms);
+    this.audio.currentTime = ms / 1000;
+  }
+  setVolume(volume: number) {
+    this.volumes.push(volume);
+  }
+  setSilenced() {}
+  setSound(sound: SoundSettings) {
+    this.sounds.push(sound);
+  }
+  /** The element loaded its metadata (duration in seconds). */
+  metadata(durationSeconds: number) {
+    this.audio.duration = durationSeconds;
+    this.audio.readyState = 1;
+    this.fire("loadedmetadata");
+  }
+}
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+const song = (id: string): Result<SongsResponse> => ({
+  ok: true,
+  value: { success: true, data: [{ id, downloadUrl: [{ quality: "320kbps", url: `https://cdn/${id}.mp3` }] }] },
+});
+
+const onlineMonitor: ConnectivityMonitor = {
+  isOnline: () => true,
+  check: async () => true,
+  subscribe: () => () => {},
+  stop: () => {},
+};
+
+function item(id: string, durationMs = 180_000): QueueItem {
+  return { uid: `u${id}`, track: track(id, durationMs), addedByUserId: null, source: "context" };
+}
+
+interface Setup {
+  stored?: Record<string, string>;
+  /** Lookups answer at once unless the test holds them. */
+  hold?: boolean;
+  playOnRestore?: boolean;
+  autoResume?: boolean;
+}
+
+function setup(options: Setup = {}) {
+  const storage = memoryStorage(options.stored);
+  const store = createPlayerStore({
+    random: seededRandom(3),
+    recommend: async () => [],
+    storage: () => storage,
+    now: () => 1_000,
+    notice: () => {},
+  });
+  const engine = new FakeEngine();
+  const lookups: { id: string; answer: (result?: Result<SongsResponse>) => void }[] = [];
+  const lookup = vi.fn((id: string) => {
+    if (!options.hold) return Promise.resolve(song(id));
+    const { promise, resolve } = deferred<Result<SongsResponse>>();
+    lookups.push({ id, answer: (result) => resolve(result ?? song(id)) });
+    return promise;
+  });
+  const resolver = createStreamResolver({
+    lookup,
+    offline: () => ({ playableUri: () => null, offlineMode: () => false }),
+    isBrowserOnline: () => true,
+    notice: () => {},
+  });
+  const reports: PlayLog[] = [];
+  const reporter = new PlayReporter({
+    send: async (body) => {
+      reports.push(body);
+      return true;
+    },
+    modes: () => ({ repeatMode: "off", shuffle: "off" }),
+    now: () => 5_000,
+    timeZone: () => "Europe/Paris",
+    onLogged: () => {},
+    log: () => {},
+  });
+  const sound = createSoundSettingsStore({ storage, save: async () => true, now: () => 1, random: () => 0.5 });
+  const win = new EventTarget();
+  const doc = Object.assign(new EventTarget(), { visibilityState: "visible" });
+  const reportError = vi.fn(store.getState().reportError);
+  store.setState({ reportError });
+  const stop = startPlaybackController(
+    {
+      store,
+      engine,
+      resolver,
+      offline: () => ({ playableUri: () => null, offlineMode: () => false }),
+      storage: () => storage,
+      reporter,
+      sound,
+      loadPersonalization: async () => null,
+      connectivity: () => onlineMonitor,
+      mediaSession: null,
+      window: win,
+      document: doc,
+    },
+    {
+      initialPreferences: options.autoResume === undefined ? null : ({ autoResume: options.autoResume } as never),
+      playOnRestore: options.playOnRestore ?? false,
+    },
+  );
+  return { store, engine, storage, lookup, lookups, reports, reportError, stop, win, doc };
+}
+
+const flush = () => vi.advanceTimersByTimeAsync(0);
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe("restoring the remembered queue", () => {
+  const queue = JSON.stringify([item("1"), { uid: "", track: track("bad") }, item("2"), item("3", 20_000)]);
+
+  it.each([
+    ["an index out of range restores the first item", { [QUEUE_INDEX_KEY]: "9", [PROGRESS_KEY]: "42000" }, "1", 42_000],
+    ["a position near the end restores at 0", { [QUEUE_INDEX_KEY]: "2", [PROGRESS_KEY]: "15000" }, "3", 0],
+    ["the position is resumed at the element's metadata", { [QUEUE_INDEX_KEY]: "1", [PROGRESS_KEY]: "61000" }, "2", 61_000],
+  ])("%s", async (_name, keys, expectedId, resumeMs) => {
+    const { store, engine } = setup({ stored: { [QUEUE_KEY]: queue, ...keys } });
+    await flush();
+    const state = store.getState();
+    expect(state.queue.map((i) => i.uid)).toEqual(["u1", "u2", "u3"]);
+    expect(state.nowPlaying?.id).toBe(`quorvane:track:${expectedId}`);
+    expect(state.isPlaying).toBe(false);
+    expect(engine.loaded).toEqual([`https://cdn/${expectedId}.mp3`]);
+    expect(engine.played).toEqual([]);
+    engine.metadata(180);
+    expect(engine.seeks).toEqual(resumeMs > 0 ? [resumeMs] : []);
+    expect(engine.plays).toBe(0);
+  });
+
+  it("restores at 0 with autoResume off, and plays by itself only when asked to", async () => {
+    const stored = { [QUEUE_KEY]: queue, [PROGRESS_KEY]: "42000" };
+    const quiet = setup({ stored, autoResume: false, playOnRestore: true });
+    await flush();
+    quiet.engine.metadata(180);
+    expect(quiet.engine.seeks).toEqual([]);
+    expect(quiet.engine.plays).toBe(0);
+
+    const eager = setup({ stored, playOnRestore: true });
+    await flush();
+    eager.engine.metadata(180);
+    await flush();
+    expect(eager.engine.seeks).toEqual([42_000]);
+    expect(eager.store.getState()).toMatchObject({ isPlaying: true, status: "playing" });
+  });
+
+  it("removes unreadable data", async () => {
+    const { storage, store } = setup({ stored: { [QUEUE_KEY]: "{not json", [QUEUE_INDEX_KEY]: "0" } });
+    await flush();
+    expect(store.getState().nowPlaying).toBeNull();
+    expect(storage.getItem(QUEUE_KEY)).toBeNull();
+    expect(storage.getItem(QUEUE_INDEX_KEY)).toBeNull();
+  });
+});
+
+describe("loading", () => {
+  it("does not start a track whose lookup finishes after a newer request", async () => {
+    const { store, engine, lookups } = setup({ hold: true });
+    store.getState().playTrack(track("old"));
+    store.getState().playTrack(track("new"));
+    expect(lookups.map((l) => l.id)).toEqual(["old", "new"]);
+    lookups[1]?.answer();
+    await flush();
+    lookups[0]?.answer();
+    await flush();
+    expect(engine.played.map((p) => p.url)).toEqual(["https://cdn/new.mp3"]);
+  });
+
+  it("ignores the previous track's events while a load is in progress", async () => {
+    const { store, engine, lookups } = setup({ hold: true });
+    store.getState().playTrack(track("1"));
+    engine.audio.error = { code: 4 };
+    engine.fire("error");
+    engine.fire("ended");
+    expect(store.getState()).toMatchObject({ status: "loading", error: null, queueIndex: 0 });
+    lookups[0]?.answer();
+    await flush();
+    expect(engine.played).toHaveLength(1);
+  });
+
+  it.each([
+    ["a lookup without a source", { ok: true, value: { success: true, data: [] } }, "unknown"],
+    ["a lookup answered 404", { ok: false, failure: { code: "not_found", message: "x", httpStatus: 404 } }, "track_unavailable"],
+    ["a lookup without an answer", { ok: false, failure: { code: "network", message: "x", httpStatus: 0 } }, "network"],
+  ])("reports %s", async (_name, result, code) => {
+    const { store, lookups, reportError, engine } = setup({ hold: true });
+    store.getState().playTrack(track("1"));
+    lookups[0]?.answer(result as Result<SongsResponse>);
+    await flush();
+    expect(reportError).toHaveBeenCalledWith(code);
+    expect(engine.played).toEqual([]);
+  });
+
+  it("turns a load stuck for 20 s into a timeout", async () => {
+    const { store, reportError } = setup({ hold: true });
+    store.getState().playTrack(track("1"));
+    await vi.advanceTimersByTimeAsync(STUCK_LOAD_MS - 1);
+    expect(reportError).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(reportError).toHaveBeenCalledWith("timeout");
+  });
+
+  it("turns a stall without progress into a network error 12 s later", async () => {
+    const { store, engine, reportError } = setup();
+    store.getState().playTrack(track("1"));
+    await flush();
+    engine.fire("playing");
+    engine.fire("waiting");
+    expect(store.getState().status).toBe("stalled");
+    await vi.advanceTimersByTimeAsync(STALL_TIMEOUT_MS);
+    expect(reportError).toHaveBeenCalledWith("network");
+  });
+
+  it.each([
+    ["an autoplay refusal asks for a press of play", { name: "NotAllowedError" }, "autoplay_blocked"],
+    ["an interrupted play is ignored", { name: "AbortError" }, null],
+  ])("classifies a rejected play: %s", async (_name, rejection, code) => {
+    const { store, engine, reportError } = setup();
+    store.getState().playTrack(track("1"));
+    await flush();
+    engine.fire("error", rejection);
+    if (code === null) expect(reportError).not.toHaveBeenCalled();
+    else expect(reportError).toHaveBeenCalledWith(code);
+  });
+
+  it("maps an element's media error", async () => {
+    const { store, engine, reportError } = setup();
+    store.getState().playTrack(track("1"));
+    await flush();
+    engine.audio.error = { code: 4 };
+    engine.fire("error");
+    expect(reportError).toHaveBeenCalledWith("track_unavailable");
+  });
+});
+
+describe("intent and seeks", () => {
+  it("does not report the element's pause that follows its own pause", async () => {
+    const { store, engine } = setup();
+    store.getState().playTrack(track("1"));
+    await flush();
+    engine.fire("playing");
+    const pauses = engine.pauses;
+    store.getState().pause();
+    expect(engine.pauses).toBe(pauses + 1);
+    // The user presses play again before the element's pause event arrives.
+    store.getState().resume();
+    engine.fire("pause");
+    expect(store.getState()).toMatchObject({ isPlaying: true, status: "playing" });
+    // A pause the controller did not ask for is reported.
+    engine.fire("pause");
+    expect(store.getState()).toMatchObject({ isPlaying: false, status: "paused" });
+  });
+
+  it("retries a play interrupted by a load once, 300 ms later", async () => {
+    const { store, engine, reportError } = setup();
+    store.getState().restoreQueue([item("1")], 0, 0);
+    await flush();
+    engine.nextPlay = () => Promise.reject(Object.assign(new Error("aborted"), { name: "AbortError" }));
+    store.getState().resume();
+    await flush();
+    engine.audio.paused = true;
+    expect(engine.plays).toBe(1);
+    engine.nextPlay = () => Promise.reject(Object.assign(new Error("no"), { name: "NotAllowedError" }));
+    await vi.advanceTimersByTimeAsync(300);
+    expect(engine.plays).toBe(2);
+    expect(reportError).toHaveBeenCalledWith("autoplay_blocked");
+  });
+
+  it("keeps a seek asked during a load for the new element's metadata", async () => {
+    const { store, engine, lookups } = setup({ hold: true });
+    store.getState().playTrack(track("1"));
+    store.getState().seek(83_000);
+    lookups[0]?.answer();
+    await flush();
+    expect(engine.played).toHaveLength(1);
+    // Before the metadata, a second seek moves the pending position instead of the old track.
+    store.getState().seek(90_000);
+    expect(engine.seeks).toEqual([]);
+    engine.metadata(180);
+    expect(engine.seeks).toEqual([90_000]);
+    store.getState().seek(10_000);
+    expect(engine.seeks).toEqual([90_000, 10_000]);
+  });
+
+  it("follows volume and mute", () => {
+    const { store, engine } = setup();
+    store.getState().setVolume(0.5);
+    store.getState().toggleMute();
+    expect(engine.volumes.slice(-2)).toEqual([0.5, 0]);
+  });
+
+  it("preloads the next track once per position", async () => {
+    const { store, engine } = setup();
+    store.getState().playTrack(track("1"), { contextTracks: [track("1"), track("2"), track("3")] });
+    await flush();
+    expect(engine.preloaded).toEqual(["https://cdn/2.mp3"]);
+    store.getState().addToQueue(track("9"));
+    await flush();
+    expect(engine.preloaded).toEqual(["https://cdn/2.mp3", "https://cdn/9.mp3"]);
+  });
+});
+
+describe("play reports", () => {
+  it("reports a crossfade handover as a listen, and a skip after a second as skipped", async () => {
+    const { store, engine, reports } = setup();
+    store.getState().playTrack(track("1", 10_000), { contextTracks: [track("1", 10_000), track("2"), track("3")] });
+    await flush();
+    engine.fire("playing");
+    for (let t = 0; t <= 9_000; t += 250) {
+      engine.audio.currentTime = t / 1000;
+      engine.fire("timeupdate");
+    }
+    engine.fire("crossfadeTrigger");
+    await flush();
+    expect(store.getState().nowPlaying?.id).toBe("quorvane:track:2");
+    engine.fire("playing");
+    engine.audio.currentTime = 0;
+    for (let t = 0; t <= 1_500; t += 250) {
+      engine.audio.currentTime = t / 1000;
+      engine.fire("timeupdate");
+    }
+    store.getState().next();
+    await flush();
+    const ends = reports.filter((r) => r.isInitialLog !== true);
+    expect(ends.map((r) => [r.trackId, r.wasSkipped, r.msPlayed])).toEqual([
+      ["quorvane:track:1", false, 9_000],
+      ["quorvane:track:2", true, 1_500],
+    ]);
+  });
+});
+
+describe("stopping", () => {
+  it("removes its listeners, pauses engine and store, saves the queue and flushes the listen", async () => {
+    const { store, engine, storage, reports, stop } = setup();
+    const before = engine.listenerCount();
+    store.getState().playTrack(track("1"), { contextTracks: [track("1"), track("2")] });
+    await flush();
+    engine.fire("playing");
+    for (let t = 0; t <= 2_000; t += 250) {
+      engine.audio.currentTime = t / 1000;
+      engine.fire("timeupdate");
+    }
+    stop();
+    expect(before).toBeGreaterThan(0);
+    expect(engine.listenerCount()).toBe(0);
+    expect(store.getState()).toMatchObject({ isPlaying: false, status: "paused" });
+    expect(engine.audio.paused).toBe(true);
+    expect(JSON.parse(storage.getItem(QUEUE_KEY) ?? "[]")).toHaveLength(2);
+    expect(storage.getItem(PROGRESS_KEY)).toBe("2000");
+    expect(reports.at(-1)).toMatchObject({ wasSkipped: true, msPlayed: 2_000 });
+    // Nothing follows the store any more.
+    store.getState().playTrack(track("2"));
+    await flush();
+    expect(engine.played).toHaveLength(1);
+  });
+
+  it("saves the queue when the page is hidden, and removes it when the queue is empty", async () => {
+    const { store, storage, win, doc } = setup();
+    store.getState().playTrack(track("1"));
+    await flush();
+    Object.assign(doc, { visibilityState: "hidden" });
+    doc.dispatchEvent(new Event("visibilitychange"));
+    expect(storage.getItem(QUEUE_INDEX_KEY)).toBe("0");
+    store.getState().clearQueue();
+    store.setState({ queue: [], queueIndex: -1 });
+    win.dispatchEvent(new Event("pagehide"));
+    expect(storage.getItem(QUEUE_KEY)).toBeNull();
+  });
+});

@@ -1,0 +1,376 @@
+import { useEffect, useRef, useState, type ReactNode } from "react";
+import { AnimatePresence, motion } from "framer-motion";
+import { useQuery } from "@tanstack/react-query";
+import { useNavigate } from "react-router";
+import {
+  ChevronDown,
+  Disc3,
+  Image as ImageIcon,
+  ListMusic,
+  Mic2,
+  Minimize2,
+  MoreHorizontal,
+  User,
+  UserRound,
+} from "lucide-react";
+import type { Track } from "../../../api/contracts";
+import { shortId } from "../../../api/endpoints";
+import { resolveArtworkUrl } from "../../../api/images";
+import { ContextMenu, type ContextMenuState, type MenuItem } from "../../../components/ContextMenu";
+import { Modal } from "../../../components/Modal";
+import { useUIStore } from "../../../components/ui-store";
+import { EqualizerPanel } from "../equalizer/EqualizerPanel";
+import { LyricsView } from "../lyrics/LyricsView";
+import { playerStore, usePlayerStore } from "../playerStore";
+import { copyTrackLink } from "../trackMenu";
+import { contextHeading } from "../viewRules";
+import { ArtistSide, artistDetailQuery } from "./ArtistSide";
+import { bindDesktopFullScreen } from "./binding";
+import { artistStageImage, backdropUrl, nextFocus } from "./pictures";
+
+export type VisualMode = "artwork" | "artist";
+
+/**
+ * The full-screen player's host in the signed-in frame: binds the full-screen
+ * toggle to window fullscreen while mounted, closes the queue panel whenever
+ * the view closes, and shows the view while the store says so.
+ */
+export function FullScreenPlayer({ controls }: { controls?: FullScreenControls }) {
+  const isFullScreen = usePlayerStore((s) => s.isFullScreen);
+
+  useEffect(() => bindDesktopFullScreen(playerStore), []);
+  useEffect(
+    () =>
+      playerStore.subscribe(
+        (s) => s.isFullScreen,
+        (on, was) => {
+          if (was && !on) useUIStore.getState().closeQueuePanel();
+        },
+      ),
+    [],
+  );
+
+  return <AnimatePresence>{isFullScreen && <FullScreenView key="full-screen" controls={controls} />}</AnimatePresence>;
+}
+
+/** The bar's pieces the view shows (the seek bar with the transport, the volume, the queue panel). */
+export interface FullScreenControls {
+  transport?: ReactNode;
+  volume?: ReactNode;
+  devicePicker?: ReactNode;
+  queuePanel?: ReactNode;
+}
+
+const ICON_BUTTON =
+  "flex size-9 items-center justify-center rounded-full text-white/80 hover:bg-white/10 hover:text-white disabled:opacity-40 aria-pressed:text-[rgb(var(--qvn-accent-bright))]";
+
+function firstArtistId(track: Track | null): string {
+  const first = track?.artists[0];
+  return first ? shortId(first.id) : "";
+}
+
+
+export function FullScreenView({ controls = {} }: { controls?: FullScreenControls }) {
+  const navigate = useNavigate();
+  const track = usePlayerStore((s) => s.nowPlaying);
+  const context = usePlayerStore((s) => s.context);
+  const toggleFullScreen = usePlayerStore((s) => s.toggleFullScreen);
+  const addToQueue = usePlayerStore((s) => s.addToQueue);
+  const queuePanelOpen = useUIStore((s) => s.queuePanelOpen);
+  const toggleQueuePanel = useUIStore((s) => s.toggleQueuePanel);
+  const [mode, setMode] = useState<VisualMode>("artwork");
+  const [showLyrics, setShowLyrics] = useState(false);
+  const [equalizerOpen, setEqualizerOpen] = useState(false);
+  const [menu, setMenu] = useState<ContextMenuState | null>(null);
+  const dialog = useRef<HTMLDivElement>(null);
+  const equalizerBox = useRef<HTMLDivElement>(null);
+  const moreButton = useRef<HTMLButtonElement>(null);
+  const latest = useRef({ equalizerOpen, menu });
+  useEffect(() => {
+    latest.current = { equalizerOpen, menu };
+  }, [equalizerOpen, menu]);
+
+  const artistId = firstArtistId(track);
+  const artist = useQuery({ ...artistDetailQuery(artistId), enabled: artistId !== "" && mode === "artist" });
+  const artistImage = mode === "artist" ? artistStageImage(artist.data?.imageUrl) : null;
+  const heading = contextHeading(context) ?? { eyebrow: "Now playing", title: "Quorvane" };
+  const lyricsShown = showLyrics && track !== null;
+
+  // Focus, scrolling and the keyboard while the view is shown.
+  useEffect(() => {
+    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const body = document.body;
+    const overflow = body.style.overflow;
+    body.style.overflow = "hidden";
+    dialog.current?.focus({ preventScroll: true });
+    return () => {
+      body.style.overflow = overflow;
+      if (before?.isConnected) before.focus({ preventScroll: true });
+    };
+  }, []);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Tab") {
+        const box = latest.current.equalizerOpen
+          ? (equalizerBox.current?.closest<HTMLElement>('[role="dialog"]') ?? null)
+          : dialog.current;
+        if (!box || document.querySelector('[data-testid="context-menu"]')) return;
+        const target = nextFocus(box, document.activeElement, event.shiftKey);
+        if (target) {
+          event.preventDefault();
+          target.focus();
+        }
+        return;
+      }
+      if (event.key !== "Escape" || event.defaultPrevented) return;
+      // A menu or the equaliser dialog takes its own Escape.
+      if (latest.current.equalizerOpen || latest.current.menu) return;
+      if (document.querySelector('[data-testid="context-menu"]')) return;
+      event.preventDefault();
+      const ui = useUIStore.getState();
+      if (ui.queuePanelOpen) ui.closeQueuePanel();
+      else playerStore.getState().toggleFullScreen();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
+  const openMenu = () => {
+    const rect = moreButton.current?.getBoundingClientRect();
+    const equalizer: MenuItem = { id: "equalizer", label: "Equalizer & sound", onSelect: () => setEqualizerOpen(true) };
+    const items: MenuItem[] = track
+      ? [
+          { id: "add-to-queue", label: "Add to queue", onSelect: () => addToQueue(track) },
+          {
+            id: "view-artist",
+            label: "View artist",
+            disabled: artistId === "",
+            onSelect: () => {
+              toggleFullScreen();
+              navigate(`/artist/${encodeURIComponent(artistId)}`);
+            },
+          },
+          equalizer,
+          { id: "separator-1", label: "", separator: true },
+          { id: "copy-link", label: "Copy song link", onSelect: () => void copyTrackLink(track) },
+          { id: "separator-2", label: "", separator: true },
+          { id: "exit", label: "Exit full screen", onSelect: () => toggleFullScreen() },
+        ]
+      : [equalizer];
+    setMenu({ x: rect ? rect.right - 224 : 0, y: rect ? rect.bottom + 4 : 0, items });
+  };
+
+  const choose = (next: VisualMode) => {
+    setMode(next);
+    setShowLyrics(false);
+  };
+
+  return (
+    <motion.div
+      ref={dialog}
+      role="dialog"
+      aria-modal="true"
+      aria-label="Now playing"
+      tabIndex={-1}
+      data-testid="full-screen-player"
+      initial={{ y: "100%" }}
+      animate={{ y: 0 }}
+      exit={{ y: "100%" }}
+      transition={{ type: "tween", duration: 0.25 }}
+      className="fixed inset-0 z-[200] flex flex-col overflow-hidden bg-[rgb(var(--qvn-base))] text-white outline-none"
+    >
+      <BlurredBackdrop url={artistImage ?? backdropUrl(track?.artworkUrl)} />
+      <header className="relative flex items-center gap-3 px-6 pb-2 pt-4">
+        <button type="button" aria-label="Close player" title="Close player" className={ICON_BUTTON} onClick={toggleFullScreen}>
+          <ChevronDown aria-hidden className="size-6" />
+        </button>
+        <div className="min-w-0 flex-1 text-center">
+          <p className="truncate text-xs font-bold uppercase tracking-wider text-white/70">{heading.eyebrow}</p>
+          <p className="truncate text-sm font-bold">{heading.title}</p>
+        </div>
+        <button
+          type="button"
+          aria-label={lyricsShown ? "Hide lyrics" : "Lyrics"}
+          title={lyricsShown ? "Hide lyrics" : "Lyrics"}
+          aria-pressed={lyricsShown}
+          disabled={track === null}
+          className={ICON_BUTTON}
+          onClick={() => setShowLyrics((shown) => !shown)}
+        >
+          <Mic2 aria-hidden className="size-5" />
+        </button>
+        <button
+          type="button"
+          aria-label="Show artwork"
+          title="Show artwork"
+          aria-pressed={mode === "artwork" && !lyricsShown}
+          className={ICON_BUTTON}
+          onClick={() => choose("artwork")}
+        >
+          <ImageIcon aria-hidden className="size-5" />
+        </button>
+        <button
+          type="button"
+          aria-label="Show artist image"
+          title="Show artist image"
+          aria-pressed={mode === "artist" && !lyricsShown}
+          className={ICON_BUTTON}
+          onClick={() => choose("artist")}
+        >
+          <UserRound aria-hidden className="size-5" />
+        </button>
+        <button
+          ref={moreButton}
+          type="button"
+          aria-label="More options"
+          title="More options"
+          aria-haspopup="menu"
+          className={ICON_BUTTON}
+          onClick={openMenu}
+        >
+          <MoreHorizontal aria-hidden className="size-5" />
+        </button>
+        <button type="button" aria-label="Exit full screen" title="Exit full screen" className={ICON_BUTTON} onClick={toggleFullScreen}>
+          <Minimize2 aria-hidden className="size-5" />
+        </button>
+      </header>
+
+      <div className="relative flex min-h-0 flex-1 gap-6 px-6 pb-4">
+        <div className="flex min-w-0 flex-1 flex-col gap-4">
+          <div className="relative flex min-h-0 flex-1 items-center justify-center" data-testid="full-screen-stage">
+            {lyricsShown && track ? (
+              <div className="absolute inset-0 mx-auto max-w-3xl">
+                <LyricsView key={track.id} trackId={track.id} />
+              </div>
+            ) : mode === "artist" ? (
+              artistImage ? (
+                <DecodedImage key={artistImage} src={artistImage} alt={artist.data?.name ?? ""} round />
+              ) : (
+                <Placeholder icon={<User aria-hidden className="size-24" />} />
+              )
+            ) : track?.artworkUrl ? (
+              <DecodedImage key={track.artworkUrl} src={String(resolveArtworkUrl(track.artworkUrl, 1000))} alt={track.albumTitle ?? track.title} />
+            ) : (
+              <Placeholder icon={<Disc3 aria-hidden className="size-24" />} />
+            )}
+          </div>
+
+          <section aria-label="Player controls" className="flex flex-col gap-3">
+            <div className="min-w-0">
+              <p className="truncate text-2xl font-bold">{track ? track.title : "Nothing playing"}</p>
+              <p className="truncate text-white/70">
+                {track ? track.artists.map((a) => a.name).join(", ") : "Pick a track to start"}
+              </p>
+            </div>
+            {controls.transport}
+            <div className="flex items-center justify-end gap-2">
+              <button
+                type="button"
+                aria-label="Show lyrics"
+                title="Show lyrics"
+                aria-pressed={lyricsShown}
+                disabled={track === null}
+                className={ICON_BUTTON}
+                onClick={() => setShowLyrics((shown) => !shown)}
+              >
+                <Mic2 aria-hidden className="size-5" />
+              </button>
+              {controls.devicePicker}
+              {controls.volume}
+              <button
+                type="button"
+                aria-label="Queue"
+                title="Queue"
+                aria-pressed={queuePanelOpen}
+                className={ICON_BUTTON}
+                onClick={toggleQueuePanel}
+              >
+                <ListMusic aria-hidden className="size-5" />
+              </button>
+            </div>
+          </section>
+        </div>
+
+        {track !== null && track.artists.length > 0 && <ArtistSide track={track} onLeave={toggleFullScreen} />}
+        {queuePanelOpen && controls.queuePanel}
+      </div>
+
+      <ContextMenu state={menu} onClose={() => setMenu(null)} />
+      <Modal isOpen={equalizerOpen} onClose={() => setEqualizerOpen(false)} title="Equalizer & sound" className="max-w-2xl">
+        <div ref={equalizerBox}>
+          <EqualizerPanel compact />
+        </div>
+      </Modal>
+    </motion.div>
+  );
+}
+
+function Placeholder({ icon }: { icon: ReactNode }) {
+  return (
+    <div className="flex aspect-square h-full max-h-[28rem] items-center justify-center rounded-lg bg-white/10 text-white/50">
+      {icon}
+    </div>
+  );
+}
+
+/** A large picture, shown only once decoded; nothing while it loads or when it fails. */
+function DecodedImage({ src, alt, round = false }: { src: string; alt: string; round?: boolean }) {
+  const [ready, setReady] = useState(false);
+  useEffect(() => {
+    let live = true;
+    const image = new Image();
+    image.src = src;
+    image.decode().then(
+      () => live && setReady(true),
+      () => live && setReady(false),
+    );
+    return () => {
+      live = false;
+    };
+  }, [src]);
+  if (!ready) return null;
+  return (
+    <img
+      src={src}
+      alt={alt}
+      className={`aspect-square h-full max-h-[28rem] object-cover shadow-2xl ${round ? "rounded-full" : "rounded-lg"}`}
+    />
+  );
+}
+
+/** The picture, blurred and more saturated, behind the whole view. */
+function BlurredBackdrop({ url }: { url: string | null }) {
+  const canvas = useRef<HTMLCanvasElement>(null);
+  useEffect(() => {
+    const context = canvas.current?.getContext("2d");
+    if (!context) return;
+    context.clearRect(0, 0, 256, 256);
+    if (url === null) return;
+    let live = true;
+    const image = new Image();
+    image.onload = () => {
+      if (!live) return;
+      const side = Math.min(image.naturalWidth, image.naturalHeight);
+      context.clearRect(0, 0, 256, 256);
+      context.filter = "saturate(1.3)";
+      context.drawImage(image, (image.naturalWidth - side) / 2, (image.naturalHeight - side) / 2, side, side, 0, 0, 256, 256);
+      context.filter = "none";
+    };
+    image.onerror = () => live && context.clearRect(0, 0, 256, 256);
+    image.src = url;
+    return () => {
+      live = false;
+    };
+  }, [url]);
+  return (
+    <canvas
+      ref={canvas}
+      width={256}
+      height={256}
+      aria-hidden
+      data-testid="full-screen-backdrop"
+      className="pointer-events-none absolute inset-0 h-full w-full scale-110 opacity-60 blur-3xl"
+    />
+  );
+}

@@ -1,0 +1,49 @@
+// Places in the player's views that other parts of the client fill: the
+// Connect device picker, chip and remote-playback strip, the library's track
+// and action rows and the follow button. The frame provides them; without a
+// provider each place shows the player's own fallback or nothing.
+
+import { createContext, useContext, useMemo, type ComponentType, type ReactNode } from "react";
+import type { Track } from "../../api/contracts";
+
+/** A row of the "/queue" screen. */
+export interface QueueTrackRowProps {
+  track: Track;
+  /** Position among the rows shown (0-based). */
+  index: number;
+  onPlay: () => void;
+}
+
+export interface PlayerSlots {
+  /** The Connect device picker of the bar. */
+  DevicePicker: ComponentType | null;
+  /** The strip shown while another Connect device plays. */
+  RemotePlaybackStrip: ComponentType | null;
+  /** The Connect device chip of the Now Playing View. */
+  DeviceChip: ComponentType | null;
+  /** The library's action row of a track (play, like, more options). */
+  TrackActionRow: ComponentType<{ track: Track }> | null;
+  /** The library's track row. */
+  TrackRow: ComponentType<QueueTrackRowProps> | null;
+  FollowArtistButton: ComponentType<{ artistId: string; artistName: string }> | null;
+}
+
+export const EMPTY_SLOTS: PlayerSlots = {
+  DevicePicker: null,
+  RemotePlaybackStrip: null,
+  DeviceChip: null,
+  TrackActionRow: null,
+  TrackRow: null,
+  FollowArtistButton: null,
+};
+
+const PlayerSlotsContext = createContext<PlayerSlots>(EMPTY_SLOTS);
+
+export function PlayerSlotsProvider({ slots, children }: { slots: Partial<PlayerSlots>; children?: ReactNode }) {
+  const value = useMemo(() => ({ ...EMPTY_SLOTS, ...slots }), [slots]);
+  return <PlayerSlotsContext.Provider value={value}>{children}</PlayerSlotsContext.Provider>;
+}
+
+export function usePlayerSlots(): PlayerSlots {
+  return useContext(PlayerSlotsContext);
+}

@@ -1,0 +1,266 @@
+import { act, fireEvent, screen, within } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { useUIStore } from "../../components/ui-store";
+import { renderWithProviders } from "../../test/render";
+import { AudioEngineContext, type AudioEngineValue } from "./audioEngineContext";
+import type { JamBinding } from "./jam";
+import { NowPlayingPanel } from "./NowPlayingPanel";
+import { PlayerBar } from "./PlayerBar";
+import { playerStore } from "./playerStore";
+import { QueuePanel } from "./QueuePanel";
+import { QueueScreen } from "./QueueScreen";
+import { initialPlayerFields } from "./store";
+import { track } from "./testing";
+
+const calls: string[] = [];
+const engine: AudioEngineValue = {
+  getEngine: () => {
+    throw new Error("not used");
+  },
+  requestPlay: async () => {},
+  ensureContext: async () => {
+    calls.push("ensureContext");
+  },
+};
+
+function renderInPlayer(ui: ReactNode) {
+  return renderWithProviders(<AudioEngineContext.Provider value={engine}>{ui}</AudioEngineContext.Provider>);
+}
+
+function load(count = 3) {
+  const tracks = Array.from({ length: count }, (_, i) => track(String(i + 1), 200_000));
+  act(() => playerStore.getState().playTrack(tracks[0]!, { contextTracks: tracks }));
+  act(() => playerStore.getState().reportStatus("playing"));
+  return tracks;
+}
+
+const readOnly: JamBinding = {
+  sessionId: "s",
+  role: "guest",
+  playbackMode: "local",
+  canControlPlayback: false,
+  canAddToQueue: false,
+  trackId: null,
+  queue: [],
+  queueIndex: 0,
+  currentQueueItemId: null,
+  shuffle: "off",
+  repeatMode: "off",
+  sessionSignature: "",
+  isPlaying: true,
+  positionMsAtAnchor: 0,
+  anchorServerTimeMs: 0,
+  sequence: 0,
+  connected: true,
+};
+
+const TRANSPORT = ["Enable shuffle", "Previous track", "Play", "Pause", "Next track", "Enable repeat"];
+
+function transport() {
+  return screen
+    .getAllByRole("button")
+    .filter((b) => TRANSPORT.includes(b.getAttribute("aria-label") ?? ""));
+}
+
+beforeEach(() => {
+  calls.length = 0;
+  playerStore.setState(initialPlayerFields());
+  useUIStore.setState({ queuePanelOpen: false, nowPlayingPanelOpen: false });
+});
+afterEach(() => vi.useRealTimers());
+
+describe("the now-playing bar", () => {
+  it("with nothing loaded says so and disables every control that needs a track", () => {
+    renderInPlayer(<PlayerBar />);
+    const bar = screen.getByRole("region", { name: "Playback controls" });
+    expect(within(bar).getByText("Nothing playing")).toBeTruthy();
+    expect(within(bar).getByText("Pick a track to start")).toBeTruthy();
+    expect(transport()).toHaveLength(5);
+    for (const button of transport()) expect(button).toHaveProperty("disabled", true);
+    expect(screen.getByRole("slider", { name: "Seek" })).toHaveProperty("disabled", true);
+    expect(screen.getByRole("button", { name: "Save to your library" })).toHaveProperty("disabled", true);
+  });
+
+  it.each([
+    ["a track and no Jam", null, false],
+    ["a read-only Jam binding", readOnly, true],
+  ])("with %s the transport and the seek bar are %s disabled", (_name, jam, disabled) => {
+    load();
+    act(() => playerStore.setState({ jam }));
+    renderInPlayer(<PlayerBar />);
+    for (const button of transport()) expect(button).toHaveProperty("disabled", disabled);
+    expect(screen.getByRole("slider", { name: "Seek" })).toHaveProperty("disabled", disabled);
+    expect(screen.getByRole("link", { name: "Song 1" }).getAttribute("href")).toBe("/track/1");
+    expect(screen.getByRole("link", { name: "Artist" }).getAttribute("href")).toBe("/artist/a");
+  });
+
+  it("names the shuffle and repeat buttons by the mode they lead to", async () => {
+    load();
+    const { user } = renderInPlayer(<PlayerBar />);
+    const seen: string[] = [];
+    for (let i = 0; i < 3; i++) {
+      const button = screen.getByRole("button", { name: /shuffle/ });
+      seen.push(`${button.getAttribute("aria-label")}:${button.getAttribute("aria-pressed")}`);
+      await user.click(button);
+    }
+    for (let i = 0; i < 3; i++) {
+      const button = screen.getByRole("button", { name: /repeat/ });
+      seen.push(`${button.getAttribute("aria-label")}:${button.getAttribute("aria-pressed")}`);
+      await user.click(button);
+    }
+    expect(seen).toEqual([
+      "Enable shuffle:false",
+      "Enable smart shuffle:true",
+      "Disable shuffle:true",
+      "Enable repeat:false",
+      "Enable repeat one:true",
+      "Disable repeat:true",
+    ]);
+  });
+
+  it("builds the audio context before resuming", async () => {
+    load();
+    act(() => playerStore.getState().pause());
+    const togglePlayback = playerStore.getState().togglePlayback;
+    playerStore.setState({
+      togglePlayback: () => {
+        calls.push("togglePlayback");
+        togglePlayback();
+      },
+    });
+    const { user } = renderInPlayer(<PlayerBar />);
+    await user.click(screen.getByRole("button", { name: "Play" }));
+    expect(calls).toEqual(["ensureContext", "togglePlayback"]);
+    expect(screen.getByRole("button", { name: "Pause" })).toBeTruthy();
+  });
+
+  it("shows a rate limit with its wait, and Dismiss clears it", async () => {
+    load();
+    act(() =>
+      playerStore.setState({
+        status: "error",
+        error: {
+          code: "rate_limited",
+          message: "Too many requests. Playback will resume shortly.",
+          trackId: null,
+          retryable: true,
+          retryAfterSeconds: 30,
+          occurredAtMs: 0,
+        },
+      }),
+    );
+    const { user } = renderInPlayer(<PlayerBar />);
+    const notice = screen.getByRole("status");
+    expect(notice.textContent).toContain("Too many requests. Playback will resume shortly.");
+    expect(notice.textContent).toContain("30s");
+    await user.click(within(notice).getByRole("button", { name: "Dismiss" }));
+    expect(playerStore.getState()).toMatchObject({ error: null, status: "ready" });
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("scrubs locally and seeks once on release", () => {
+    load();
+    renderInPlayer(<PlayerBar />);
+    const seek = vi.fn(playerStore.getState().seek);
+    playerStore.setState({ seek });
+    const slider = screen.getByRole("slider", { name: "Seek" });
+    fireEvent.pointerDown(slider, { button: 0, pointerId: 1 });
+    fireEvent.change(slider, { target: { value: "60000" } });
+    fireEvent.change(slider, { target: { value: "83000" } });
+    // The element's progress does not pull the thumb back while dragging.
+    act(() => playerStore.getState().reportProgress(5_000));
+    expect(screen.getByTestId("elapsed").textContent).toBe("1:23");
+    expect(slider.getAttribute("aria-valuetext")).toBe("1:23");
+    fireEvent.pointerUp(slider, { pointerId: 1 });
+    fireEvent.blur(slider);
+    expect(seek.mock.calls).toEqual([[83_000]]);
+    expect(playerStore.getState()).toMatchObject({ progress: 83_000, pendingSeekMs: 83_000, isScrubbing: false });
+  });
+
+  it("counts every queue item in the Queue toggle, and keeps one side panel open at a time", async () => {
+    load(12);
+    const { user } = renderInPlayer(
+      <>
+        <QueuePanel />
+        <NowPlayingPanel />
+        <PlayerBar />
+      </>,
+    );
+    act(() => playerStore.getState().next());
+    const queueToggle = screen.getByRole("button", { name: "Queue" });
+    expect(queueToggle.textContent).toBe("12 queued");
+    await user.click(queueToggle);
+    expect(screen.getByRole("complementary", { name: "Queue" })).toBeTruthy();
+    await user.click(screen.getByRole("button", { name: "Now Playing View" }));
+    expect(useUIStore.getState()).toMatchObject({ queuePanelOpen: false, nowPlayingPanelOpen: true });
+    await user.click(queueToggle);
+    expect(useUIStore.getState()).toMatchObject({ queuePanelOpen: true, nowPlayingPanelOpen: false });
+  });
+});
+
+describe("the queue panel", () => {
+  it("is empty with nothing loaded or upcoming", () => {
+    useUIStore.setState({ queuePanelOpen: true });
+    renderInPlayer(<QueuePanel />);
+    expect(screen.getByText("Your queue is empty")).toBeTruthy();
+    expect(screen.getByText("Play a song to get started")).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Clear queue" })).toBeNull();
+  });
+
+  it("removes an upcoming row without touching what plays, and plays a row by its queue position", async () => {
+    load(4);
+    useUIStore.setState({ queuePanelOpen: true });
+    const { user } = renderInPlayer(<QueuePanel />);
+    const upcoming = () =>
+      within(screen.getByRole("list", { name: "Next in queue" }))
+        .getAllByRole("button", { name: /^Play / })
+        .map((b) => b.getAttribute("aria-label"));
+    expect(upcoming()).toEqual(["Play Song 2", "Play Song 3", "Play Song 4"]);
+    const nonce = playerStore.getState().loadNonce;
+    await user.click(screen.getByRole("button", { name: "Remove Song 2 from queue" }));
+    expect(upcoming()).toEqual(["Play Song 3", "Play Song 4"]);
+    expect(playerStore.getState()).toMatchObject({ loadNonce: nonce, isPlaying: true });
+    expect(playerStore.getState().nowPlaying?.title).toBe("Song 1");
+    await user.click(screen.getByRole("button", { name: "Play Song 4" }));
+    expect(playerStore.getState().nowPlaying?.title).toBe("Song 4");
+  });
+
+  it("closes when the full-screen player closes", () => {
+    load();
+    act(() => playerStore.setState({ isFullScreen: true }));
+    useUIStore.setState({ queuePanelOpen: true });
+    renderInPlayer(<QueuePanel />);
+    act(() => playerStore.setState({ isFullScreen: false }));
+    expect(useUIStore.getState().queuePanelOpen).toBe(false);
+  });
+});
+
+describe("the queue screen and the Now Playing View", () => {
+  it("the queue screen shows the empty state, then the queue", () => {
+    renderInPlayer(<QueueScreen />);
+    expect(screen.getByText("Your queue is empty")).toBeTruthy();
+    load(2);
+    expect(screen.getByRole("heading", { name: "Queue", level: 1 })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Clear queue" })).toBeTruthy();
+    expect(screen.getByRole("heading", { name: "Next in queue" })).toBeTruthy();
+  });
+
+  it("the Now Playing View names the context and offers the next item", async () => {
+    useUIStore.setState({ nowPlayingPanelOpen: true });
+    const { user } = renderInPlayer(<NowPlayingPanel />);
+    expect(screen.getByText("Nothing is playing")).toBeTruthy();
+    expect(screen.getByRole("heading", { name: "Now Playing View" })).toBeTruthy();
+    const tracks = [track("1"), track("2")];
+    act(() =>
+      playerStore.getState().playTrack(tracks[0]!, {
+        contextTracks: tracks,
+        context: { type: "album", id: "al", label: "Blue Hours" },
+      }),
+    );
+    expect(screen.getByText("Playing from album")).toBeTruthy();
+    expect(screen.getByRole("heading", { name: "Blue Hours" })).toBeTruthy();
+    await user.click(screen.getByRole("button", { name: "Open Queue" }));
+    expect(useUIStore.getState()).toMatchObject({ queuePanelOpen: true, nowPlayingPanelOpen: false });
+  });
+});

@@ -1,0 +1,236 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { RecommendationPrefs } from "../../api/account-contracts";
+import type { Track } from "../../api/contracts";
+import { createPlayerStore } from "../player";
+
+const api = vi.hoisted(() => ({
+  startRadioStation: vi.fn(),
+  fetchRadioNext: vi.fn(),
+  retuneRadioStation: vi.fn(),
+}));
+vi.mock("../../api/endpoints", async (original) => ({ ...(await original<object>()), ...api }));
+const player = vi.hoisted(() => ({ store: null as unknown as ReturnType<typeof createPlayerStore> }));
+vi.mock("../player", async (original) => ({
+  ...(await original<object>()),
+  get playerStore() {
+    return player.store;
+  },
+}));
+
+const { useUIStore } = await import("../../components/ui-store");
+const { heardIds, retuneStation, startRadio, tuneChips, START_FAILED } = await import("./station");
+const { createPrefsForm, SAVE_FAILED } = await import("./prefs-form");
+const { stationBars } = await import("./StationArtwork");
+const { toggled, withName } = await import("./RecommendationControls");
+
+const STATION_ID = "0b6f3b8e-8a3c-4d1e-9f00-1234567890ab";
+const track = (id: string): Track => ({
+  id: `quorvane:track:${id}`,
+  title: id,
+  artists: [],
+  albumId: null,
+  albumTitle: null,
+  artworkUrl: null,
+  durationMs: 1000,
+  isExplicit: false,
+});
+const station = {
+  id: STATION_ID,
+  seedType: "artist" as const,
+  seedId: "qa1",
+  title: "Test Signals Radio",
+  subtitle: "",
+  artworkUrls: [],
+  tune: { variety: "medium" as const, selection: "blend" as const, filters: [] },
+  lastPlayedAt: null,
+};
+
+beforeEach(() => {
+  player.store = createPlayerStore({ storage: () => null, random: () => 0.5, notice: () => {} });
+  useUIStore.setState({ toast: null });
+  for (const fn of Object.values(api)) fn.mockReset();
+});
+
+describe("starting a station", () => {
+  it("sends an artist's last id segment and plays every track under the station's context", async () => {
+    api.startRadioStation.mockResolvedValue({ ok: true, value: { station, tracks: [track("a"), track("b")] } });
+    expect(await startRadio("artist", "jiosaavn:artist:459")).toEqual(station);
+    expect(api.startRadioStation).toHaveBeenCalledWith({ seedType: "artist", seedId: "459" });
+    const state = player.store.getState();
+    expect(state.context).toEqual({ type: "radio", id: STATION_ID, label: "Test Signals Radio" });
+    expect(state.queue.map((item) => item.track.title)).toEqual(["a", "b"]);
+    expect(useUIStore.getState().toast).toMatchObject({ message: "Playing Test Signals Radio", variant: "success" });
+  });
+
+  it.each([
+    ["a failed start", { ok: false, failure: { code: "x", message: "x", httpStatus: 500, retryAfterSeconds: null } }],
+    ["an answer without tracks", { ok: true, value: { station, tracks: [] } }],
+  ])("%s shows the error and leaves the player alone", async (_name, answer) => {
+    api.startRadioStation.mockResolvedValue(answer);
+    expect(await startRadio("track", "quorvane:track:qt1")).toBeNull();
+    expect(api.startRadioStation).toHaveBeenCalledWith({ seedType: "track", seedId: "quorvane:track:qt1" });
+    expect(player.store.getState().nowPlaying).toBeNull();
+    expect(useUIStore.getState().toast).toMatchObject({ message: START_FAILED, variant: "error" });
+  });
+});
+
+describe("retuning", () => {
+  it("a station that is not playing saves the tune and leaves the queue alone", async () => {
+    api.retuneRadioStation.mockResolvedValue({ ok: true, value: { station } });
+    player.store.getState().playTrack(track("x"), { contextTracks: [track("x"), track("y")] });
+    await retuneStation(station, station.tune);
+    expect(api.fetchRadioNext).not.toHaveBeenCalled();
+    expect(player.store.getState().queue.map((i) => i.track.title)).toEqual(["x", "y"]);
+  });
+
+  it("the playing station gets 20 new upcoming songs that leave out what was heard", async () => {
+    api.retuneRadioStation.mockResolvedValue({ ok: true, value: { station } });
+    api.fetchRadioNext.mockResolvedValue({ ok: true, value: { station, tracks: [track("n1"), track("n2")] } });
+    const store = player.store.getState();
+    store.playTrack(track("h0"));
+    store.playTrack(track("a"), {
+      contextTracks: [track("a"), track("b"), track("c")],
+      context: { type: "radio", id: STATION_ID, label: "R" },
+    });
+    player.store.getState().next();
+    await retuneStation(station, { ...station.tune, variety: "high" });
+    expect(api.fetchRadioNext).toHaveBeenCalledWith(STATION_ID, 20, ["a", "h0", "b"]);
+    const after = player.store.getState();
+    expect(after.queue.map((i) => i.track.title)).toEqual(["a", "b", "n1", "n2"]);
+    expect(after.queue.slice(2).every((i) => i.source === "context" && /^q/.test(i.uid))).toBe(true);
+  });
+
+  it("a batch that arrives after another station started is dropped", async () => {
+    api.retuneRadioStation.mockResolvedValue({ ok: true, value: { station } });
+    let release!: (v: unknown) => void;
+    api.fetchRadioNext.mockReturnValue(new Promise((resolve) => (release = resolve)));
+    player.store.getState().playTrack(track("a"), { contextTracks: [track("a")], context: { type: "radio", id: STATION_ID, label: "R" } });
+    const retune = retuneStation(station, station.tune);
+    await vi.waitFor(() => expect(api.fetchRadioNext).toHaveBeenCalled());
+    player.store.getState().playTrack(track("z"), { contextTracks: [track("z")], context: { type: "album", id: "al", label: "A" } });
+    release({ ok: true, value: { station, tracks: [track("n1")] } });
+    await retune;
+    expect(player.store.getState().queue.map((i) => i.track.title)).toEqual(["z"]);
+  });
+
+  it("heard ids: history first, then the queue up to the current item, short, once, at most 300", () => {
+    const queue = ["a", "b", "c"].map((id) => ({ uid: id, track: track(id), addedByUserId: null, source: "context" }));
+    expect(heardIds({ history: ["jiosaavn:track:b", "x"], queue, queueIndex: 1 })).toEqual(["b", "x", "a"]);
+    const long = Array.from({ length: 400 }, (_, i) => `quorvane:track:${i}`);
+    expect(heardIds({ history: long, queue: [], queueIndex: -1 })).toHaveLength(300);
+  });
+});
+
+describe("tune chips and artwork", () => {
+  it.each([
+    [{ variety: "medium", selection: "blend", filters: [] }, []],
+    [{ variety: "high", selection: "discover", filters: ["deep_cuts", "pump_up"] }, ["Discover", "High variety", "Deep cuts", "Pump-up"]],
+    [{ variety: "low", selection: "familiar", filters: [] }, ["Familiar", "Low variety"]],
+  ] as const)("%j shows %j", (tune, chips) => {
+    expect(tuneChips({ ...tune, filters: [...tune.filters] })).toEqual(chips);
+  });
+
+  it("bars are 22 heights between 0.3 and 1, the same for the same id", () => {
+    const bars = stationBars(STATION_ID);
+    expect(bars).toHaveLength(22);
+    expect(bars.every((h) => h >= 0.3 && h <= 1)).toBe(true);
+    expect(stationBars(STATION_ID)).toEqual(bars);
+    expect(stationBars("another")).not.toEqual(bars);
+  });
+});
+
+describe("recommendation preferences", () => {
+  const prefs = (over: Partial<RecommendationPrefs> = {}): RecommendationPrefs => ({
+    discovery: "blend",
+    artistVariety: "medium",
+    repetition: "medium",
+    languages: [],
+    genres: [],
+    artists: [],
+    blockedArtists: [],
+    allowExplicit: true,
+    updatedAt: null,
+    ...over,
+  });
+
+  function harness() {
+    const saves: { changes: object; resolve: (p: RecommendationPrefs) => void; reject: () => void }[] = [];
+    const loads: { resolve: (p: RecommendationPrefs) => void; reject: () => void }[] = [];
+    const form = createPrefsForm({
+      load: () => new Promise((resolve, reject) => loads.push({ resolve, reject: () => reject(new Error("load")) })),
+      save: (changes) => new Promise((resolve, reject) => saves.push({ changes, resolve, reject: () => reject(new Error("save")) })),
+      onState: () => {},
+    });
+    return { form, saves, loads };
+  }
+
+  it("shows a change at once and sends only the changed fields", async () => {
+    const { form, saves, loads } = harness();
+    form.load();
+    loads[0]!.resolve(prefs());
+    await Promise.resolve();
+    form.change({ discovery: "discover" });
+    expect(form.state().prefs?.discovery).toBe("discover");
+    expect(saves[0]!.changes).toEqual({ discovery: "discover" });
+  });
+
+  it.each([
+    ["answers in order: the newest answer stands", [0, 1], prefs({ repetition: "high", allowExplicit: false })],
+    ["an older answer arriving last is ignored", [1, 0], prefs({ repetition: "high", allowExplicit: false })],
+  ])("%s", async (_name, order, expected) => {
+    const { form, saves, loads } = harness();
+    form.load();
+    loads[0]!.resolve(prefs());
+    await Promise.resolve();
+    form.change({ allowExplicit: false });
+    form.change({ repetition: "high" });
+    const answers = [prefs({ allowExplicit: false }), prefs({ repetition: "high", allowExplicit: false })];
+    for (const index of order) {
+      saves[index]!.resolve(answers[index]!);
+      await Promise.resolve();
+      await Promise.resolve();
+    }
+    expect(form.state().prefs).toEqual(expected);
+  });
+
+  it("a failed newest save says so and reloads; an older failure only says so", async () => {
+    const { form, saves, loads } = harness();
+    form.load();
+    loads[0]!.resolve(prefs());
+    await Promise.resolve();
+    form.change({ allowExplicit: false });
+    form.change({ repetition: "low" });
+    saves[0]!.reject();
+    await vi.waitFor(() => expect(form.state().message).toBe(SAVE_FAILED));
+    expect(loads).toHaveLength(1);
+    expect(form.state().prefs).toMatchObject({ allowExplicit: false, repetition: "low" });
+    saves[1]!.reject();
+    await vi.waitFor(() => expect(loads).toHaveLength(2));
+    loads[1]!.resolve(prefs({ repetition: "high" }));
+    await vi.waitFor(() => expect(form.state().prefs).toEqual(prefs({ repetition: "high" })));
+    expect(form.state().message).toBe(SAVE_FAILED);
+  });
+
+  it("a failed first load shows the failure instead of the form", async () => {
+    const { form, loads } = harness();
+    form.load();
+    loads[0]!.reject();
+    await vi.waitFor(() => expect(form.state().status).toBe("failed"));
+  });
+
+  it.each([
+    ["adds a new genre", ["a"], "b", 20, ["a", "b"]],
+    ["removes a chosen one", ["a", "b"], "a", 20, ["b"]],
+    ["a 21st genre has no effect", Array.from({ length: 20 }, (_, i) => `g${i}`), "new", 20, Array.from({ length: 20 }, (_, i) => `g${i}`)],
+  ])("toggled: %s", (_name, list, value, limit, expected) => {
+    expect(toggled(list, value, limit)).toEqual(expected);
+  });
+
+  it.each([
+    ["a trimmed name joins", [], "  Daft Punk ", ["Daft Punk"]],
+    ["a name joins once", ["Daft Punk"], "Daft Punk", ["Daft Punk"]],
+    ["spaces add nothing", ["A"], "   ", ["A"]],
+  ])("withName: %s", (_name, list, typed, expected) => {
+    expect(withName(list, typed, 30)).toEqual(expected);
+  });
+});

@@ -1,0 +1,283 @@
+// "/search?q=…": the full results of the query in the address, filterable by
+// kind; without a query, the genres to browse.
+
+import { useState, type MouseEvent } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { useSearchParams } from "react-router";
+import { AlertCircle, Loader2, Play } from "lucide-react";
+import type { SearchResponse, SearchResult, Track } from "../../api/contracts";
+import { pathSegment } from "../../api/ids";
+import { resolveArtworkUrl } from "../../api/images";
+import { AppLink } from "../../components/AppLink";
+import { ContextMenu } from "../../components/ContextMenu";
+import { useContextMenu } from "../../components/context-menu";
+import { CollectionArtwork, EntityCard, entityTint, TrackRow, usePlayById, useTrackMenu } from "../../components/collection";
+import { genresQuery } from "../../query/queries";
+import { usePlayerStore, type PlaybackContext } from "../player";
+import { describeResult, isPlayableSong } from "./suggestions";
+import { isSearchable, useSearch } from "./useSearch";
+
+type Kind = "tracks" | "artists" | "albums" | "playlists";
+const KINDS: readonly (readonly [Kind, string])[] = [
+  ["tracks", "Songs"],
+  ["artists", "Artists"],
+  ["albums", "Albums"],
+  ["playlists", "Playlists"],
+];
+const SONGS_SHOWN = 10;
+const CARDS_SHOWN = 5;
+
+/** The song a result stands for. */
+export function resultTrack(result: SearchResult): Track {
+  const track: Track = {
+    id: result.id,
+    title: result.title,
+    artists: result.artists.map((a) => ({ id: a.id, name: a.name })),
+    albumId: result.albumId,
+    albumTitle: result.albumTitle,
+    artworkUrl: result.artworkUrl,
+    durationMs: result.durationMs ?? 0,
+    isExplicit: result.isExplicit,
+  };
+  if (result.encodedTrack !== undefined) track.encodedTrack = result.encodedTrack;
+  if (result.isrc !== undefined) track.isrc = result.isrc;
+  return track;
+}
+
+/** Whether an answer holds any result. */
+export function hasResults(answer: SearchResponse): boolean {
+  return answer.topResult !== null || KINDS.some(([kind]) => answer[kind].length > 0);
+}
+
+function useCanControl(): boolean {
+  return usePlayerStore((s) => s.jam === null || s.jam.canControlPlayback);
+}
+
+function BrowseAll() {
+  const genres = useQuery(genresQuery());
+  return (
+    <section className="flex flex-col gap-4">
+      <h2 className="text-2xl font-bold">Browse all</h2>
+      <ul className="grid grid-cols-[repeat(auto-fill,minmax(180px,1fr))] gap-4">
+        {(genres.data ?? []).map((genre) => (
+          <li key={genre.slug}>
+            <AppLink
+              href={`/genre/${pathSegment(genre.slug)}`}
+              className="relative block aspect-[4/3] overflow-hidden rounded-lg p-4 text-xl font-bold hover:brightness-110"
+              style={{ backgroundColor: entityTint(genre.slug) }}
+            >
+              {genre.name}
+              {genre.artworkUrl && (
+                <img
+                  src={resolveArtworkUrl(genre.artworkUrl, 160)}
+                  alt=""
+                  className="absolute -bottom-2 -right-4 size-24 rotate-[25deg] rounded object-cover shadow-lg"
+                />
+              )}
+            </AppLink>
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}
+
+function SongRows({ results, query }: { results: readonly SearchResult[]; query: string }) {
+  const player = usePlayById();
+  const menu = useContextMenu();
+  const trackMenu = useTrackMenu();
+  const context: PlaybackContext = { type: "search", id: null, label: query };
+  const tracks = results.map(resultTrack);
+  const contextTracks = results.filter(isPlayableSong).map(resultTrack);
+  return (
+    <div role="grid" aria-label="Songs" aria-rowcount={results.length}>
+      <div role="rowgroup">
+        {results.map((result, index) => (
+          <TrackRow
+            key={`${result.id}-${index}`}
+            index={index}
+            track={tracks[index]!}
+            variant="track"
+            showArtwork
+            contextTracks={contextTracks}
+            playbackContext={context}
+            isUnavailable={!result.isPlayable}
+            onPlay={() => void player.play(result.id, context, "track")}
+            onRequestMenu={(event: MouseEvent, track, info) => menu.open(event, trackMenu(track, { placement: "row", ...info }))}
+          />
+        ))}
+      </div>
+      {player.errorMessage && (
+        <p role="alert" className="px-2 text-sm text-red-400">
+          {player.errorMessage}
+        </p>
+      )}
+      <ContextMenu state={menu.state} onClose={menu.close} />
+    </div>
+  );
+}
+
+function TopResult({ result }: { result: SearchResult }) {
+  const player = usePlayById();
+  const canControl = useCanControl();
+  return (
+    <div className="group relative flex flex-col gap-4 rounded-lg bg-white/5 p-5 hover:bg-white/10" data-testid="top-result">
+      <CollectionArtwork artworkUrl={result.artworkUrl} shape={result.entityType === "artist" ? "circle" : "square"} size={200} />
+      <AppLink href={result.href} className="truncate text-3xl font-black hover:underline">
+        {result.title}
+      </AppLink>
+      <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{describeResult(result)}</p>
+      {isPlayableSong(result) && canControl && (
+        <button
+          type="button"
+          aria-label={`Play ${result.title}`}
+          onClick={() => void player.play(result.id, { type: "search", id: null, label: result.title }, "track")}
+          className="absolute bottom-5 right-5 flex size-12 items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] text-black shadow-lg"
+        >
+          <Play aria-hidden className="size-5" fill="currentColor" />
+        </button>
+      )}
+      {player.errorMessage && (
+        <p role="alert" className="text-sm text-red-400">
+          {player.errorMessage}
+        </p>
+      )}
+    </div>
+  );
+}
+
+function Cards({ title, results }: { title: string; results: readonly SearchResult[] }) {
+  if (results.length === 0) return null;
+  return (
+    <section className="flex flex-col gap-2" aria-label={title}>
+      <h2 className="text-2xl font-bold">{title}</h2>
+      <ul className="grid grid-cols-[repeat(auto-fill,minmax(170px,1fr))] gap-2">
+        {results.map((result) => (
+          <li key={`${result.entityType}:${result.id}`}>
+            <EntityCard
+              kind={result.entityType === "track" ? "album" : result.entityType}
+              entityId={result.providerId}
+              href={result.href}
+              title={result.title}
+              subtitle={describeResult(result)}
+              artworkUrl={result.artworkUrl}
+              shape={result.entityType === "artist" ? "circle" : "square"}
+            />
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}
+
+function Results({ answer, query }: { answer: SearchResponse; query: string }) {
+  const [chosen, setChosen] = useState<{ answer: SearchResponse; kind: Kind | "all" }>({ answer, kind: "all" });
+  const [allSongs, setAllSongs] = useState(false);
+  // A new answer resets the filter; a kind without results counts as "All".
+  const picked = chosen.answer === answer ? chosen.kind : "all";
+  const kind = picked !== "all" && answer[picked].length > 0 ? picked : "all";
+  const chips = KINDS.filter(([k]) => answer[k].length > 0);
+  const titleOf = (k: Kind) => KINDS.find(([key]) => key === k)?.[1] ?? "";
+
+  return (
+    <div className="flex flex-col gap-8">
+      <div role="group" aria-label="Filter results" className="flex flex-wrap gap-2">
+        {([["all", "All"], ...chips] as const).map(([k, label]) => (
+          <button
+            key={k}
+            type="button"
+            aria-pressed={kind === k}
+            onClick={() => setChosen({ answer, kind: k })}
+            className={`rounded-full px-4 py-1.5 text-sm ${kind === k ? "bg-[rgb(var(--qvn-text))] text-black" : "bg-[rgb(var(--qvn-highlight))] hover:bg-white/20"}`}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
+      {kind === "all" ? (
+        <>
+          <div className="grid gap-6 lg:grid-cols-[minmax(0,2fr)_minmax(0,3fr)]">
+            {answer.topResult && (
+              <section className="flex flex-col gap-2" aria-label="Top result">
+                <h2 className="text-2xl font-bold">Top result</h2>
+                <TopResult result={answer.topResult} />
+              </section>
+            )}
+            {answer.tracks.length > 0 && (
+              <section className="flex min-w-0 flex-col gap-2" aria-label="Songs">
+                <h2 className="text-2xl font-bold">Songs</h2>
+                <SongRows results={allSongs ? answer.tracks : answer.tracks.slice(0, SONGS_SHOWN)} query={query} />
+                {answer.tracks.length > SONGS_SHOWN && (
+                  <button type="button" onClick={() => setAllSongs((v) => !v)} className="w-fit text-sm font-bold text-[rgb(var(--qvn-text-muted))] hover:underline">
+                    {allSongs ? "Show less" : "See more"}
+                  </button>
+                )}
+              </section>
+            )}
+          </div>
+          <Cards title="Artists" results={answer.artists.slice(0, CARDS_SHOWN)} />
+          <Cards title="Albums" results={answer.albums.slice(0, CARDS_SHOWN)} />
+          <Cards title="Playlists" results={answer.playlists.slice(0, CARDS_SHOWN)} />
+        </>
+      ) : kind === "tracks" ? (
+        <section className="flex flex-col gap-2" aria-label="Songs">
+          <h2 className="text-2xl font-bold">Songs</h2>
+          <SongRows results={answer.tracks} query={query} />
+        </section>
+      ) : (
+        <Cards title={titleOf(kind)} results={answer[kind]} />
+      )}
+    </div>
+  );
+}
+
+export function SearchScreen() {
+  const [params] = useSearchParams();
+  const q = params.get("q") ?? "";
+  const search = useSearch(q, 0);
+  const busy = search.status === "debouncing" || search.status === "loading";
+  const query = q.trim();
+
+  return (
+    <section className="flex flex-col gap-6 px-8 pb-16 pt-6" data-screen="SearchScreen">
+      <h1 className="sr-only">Search</h1>
+      {!isSearchable(q) ? (
+        <BrowseAll />
+      ) : (
+        <>
+          {busy && (
+            <p role="status" className="flex items-center gap-2 text-sm text-[rgb(var(--qvn-text-muted))]">
+              <Loader2 aria-hidden className="size-4 animate-spin" /> Searching...
+            </p>
+          )}
+          {search.status === "error" && (
+            <p role="alert" className="flex items-center gap-2 rounded-md bg-red-500/10 px-4 py-3 text-sm">
+              <AlertCircle aria-hidden className="size-4 shrink-0 text-red-400" />
+              <span>{search.errorMessage}</span>
+              {search.retryAfterSeconds !== null && search.errorMessage !== null && search.errorMessage.includes("too fast") && (
+                <span className="font-bold">{`${search.retryAfterSeconds}s`}</span>
+              )}
+            </p>
+          )}
+          {busy && search.response === null && (
+            <div data-testid="search-placeholder" className="flex flex-col gap-3">
+              {Array.from({ length: 6 }, (_, i) => (
+                <div key={i} className="h-12 animate-pulse rounded bg-[rgb(var(--qvn-highlight))]" />
+              ))}
+            </div>
+          )}
+          {search.response && search.response.degradedProviders.length > 0 && (
+            <p className="text-sm text-amber-300">Some sources are slow right now. Showing everything else.</p>
+          )}
+          {search.response && search.status === "ready" && !hasResults(search.response) && (
+            <div className="flex flex-col items-center gap-2 py-16 text-center">
+              <h2 className="text-2xl font-bold">No results found for “{query}”</h2>
+              <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Check the spelling, or try a different artist, song, or album.</p>
+            </div>
+          )}
+          {search.response && hasResults(search.response) && <Results answer={search.response} query={query} />}
+        </>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,261 @@
+// One entry of the library sidebar: artwork, name and subtitle, drag handle,
+// context menu and the dialogs the menu opens.
+
+import { useState, type CSSProperties, type MouseEvent } from "react";
+import { useSortable } from "@dnd-kit/sortable";
+import { useLocation } from "react-router";
+import { Disc3, Folder, Heart, Pin, User } from "lucide-react";
+import { entityPath, shortId } from "../../api/ids";
+import { resolveArtworkUrl } from "../../api/images";
+import { AppLink } from "../../components/AppLink";
+import { ContextMenu } from "../../components/ContextMenu";
+import { useContextMenu, type MenuItem } from "../../components/context-menu";
+import { addToPlaylistItem, CollectionArtwork, copyServiceLink } from "../../components/collection";
+import { useUIStore } from "../../components/ui-store";
+import {
+  flipPlaylistVisibility,
+  getAlbumTracksAction,
+  getLikedTracksAction,
+  getPlaylistTracksForQueueAction,
+  LIBRARY_TEXTS,
+  movePlaylistToFolder,
+  removePlaylistFromFolder,
+  setFolderPinned,
+  setPlaylistPinned,
+  setPlaylistTasteExcluded,
+  toggleAlbumSaveAction,
+  useLibraryStore,
+} from "../library";
+import type { LibraryViewMode } from "../library";
+import { playerStore } from "../player";
+import { ArtistContextMenu } from "./ArtistContextMenu";
+import { CreateFolderDialog, DeleteFolderDialog, DeletePlaylistDialog, RenameFolderDialog } from "./dialogs";
+import { displayName, isDraggable, isLikedSongs, isPinned, routeOf, subtitleOf, type SidebarItem } from "./items";
+
+type OpenDialog = "edit" | "delete" | "folder" | "renameFolder" | "deleteFolder" | null;
+
+const toast = (message: string) => useUIStore.getState().showToast(message);
+
+function Artwork({ item, large }: { item: SidebarItem; large: boolean }) {
+  const size = large ? "w-full aspect-square" : "size-12";
+  if (isLikedSongs(item)) {
+    return (
+      <span className={`flex shrink-0 items-center justify-center rounded bg-gradient-to-br from-[#4a3f75] to-[#7a9cc6] ${size}`}>
+        <Heart aria-hidden className="size-1/2 max-h-6 max-w-6 fill-white text-white" />
+      </span>
+    );
+  }
+  if (item.type === "playlist") {
+    return <CollectionArtwork artworkUrl={item.artworkUrl} first4Artworks={item.first4Artworks} size={large ? 300 : 96} className={`shrink-0 ${size}`} />;
+  }
+  const image = item.type === "album" ? item.artworkUrl : item.type === "artist" ? item.imageUrl : null;
+  const round = item.type === "artist" ? "rounded-full" : "rounded";
+  if (image) return <img src={resolveArtworkUrl(image, large ? 300 : 96)} alt="" className={`shrink-0 object-cover ${round} ${size}`} />;
+  const Icon = item.type === "folder" ? Folder : item.type === "album" ? Disc3 : User;
+  return (
+    <span className={`flex shrink-0 items-center justify-center bg-[rgb(var(--qvn-highlight))] ${round} ${size}`}>
+      <Icon aria-hidden className="size-5 text-[rgb(var(--qvn-text-muted))]" />
+    </span>
+  );
+}
+
+export interface LibrarySidebarItemProps {
+  item: SidebarItem;
+  isCollapsed: boolean;
+  viewMode: LibraryViewMode;
+  /** Grid cards (the grid view, or the expanded column). */
+  asCard: boolean;
+}
+
+export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: LibrarySidebarItemProps) {
+  const location = useLocation();
+  const menu = useContextMenu();
+  const [dialog, setDialog] = useState<OpenDialog>(null);
+  const draggable = isDraggable(item);
+  const { setNodeRef, attributes, listeners, transform, transition, isDragging, isOver } = useSortable({
+    id: item.id,
+    disabled: { draggable: !draggable, droppable: false },
+  });
+  const route = routeOf(item);
+  const current = location.pathname === route;
+  const name = displayName(item);
+
+  const style: CSSProperties = {
+    transform: transform ? `translate3d(${transform.x}px, ${transform.y}px, 0)` : undefined,
+    transition,
+    opacity: isDragging ? 0.5 : 1,
+  };
+
+  const items = (): MenuItem[] => menuOf(item, setDialog);
+
+  const body = (
+    <div
+      ref={setNodeRef}
+      style={style}
+      {...attributes}
+      {...(draggable ? listeners : {})}
+      data-testid="sidebar-item"
+      data-item-id={item.id}
+      data-over={isOver && !isDragging ? "true" : undefined}
+      aria-roledescription={draggable ? "draggable entry" : "entry"}
+      aria-label={name}
+      onContextMenu={item.type === "artist" ? undefined : (event: MouseEvent) => menu.open(event, items())}
+      className={`rounded-md outline-none focus-visible:ring-2 focus-visible:ring-white/60 ${current ? "bg-white/10" : "hover:bg-white/5"} ${
+        isOver && !isDragging ? "ring-2 ring-[rgb(var(--qvn-accent-bright))]" : ""
+      }`}
+    >
+      <AppLink
+        href={route}
+        title={isCollapsed ? name : undefined}
+        draggable={false}
+        tabIndex={-1}
+        className={`flex min-w-0 gap-3 p-2 ${asCard ? "flex-col" : "items-center"} ${isCollapsed ? "justify-center" : ""}`}
+      >
+        <Artwork item={item} large={asCard} />
+        {!isCollapsed && (
+          <span className="flex min-w-0 flex-col">
+            <span className={`truncate text-sm ${current ? "text-[rgb(var(--qvn-accent-bright))]" : ""}`}>{name}</span>
+            {viewMode !== "compact" && (
+              <span className="flex items-center gap-1 truncate text-xs text-[rgb(var(--qvn-text-muted))]">
+                {isPinned(item) && item.type !== "album" && <Pin aria-label="Pinned" className="size-3 shrink-0 rotate-45 fill-[rgb(var(--qvn-accent-bright))] text-[rgb(var(--qvn-accent-bright))]" />}
+                {subtitleOf(item)}
+              </span>
+            )}
+          </span>
+        )}
+      </AppLink>
+    </div>
+  );
+
+  return (
+    <li>
+      {item.type === "artist" ? (
+        <ArtistContextMenu artistId={item.artistId} artistName={item.name} imageUrl={item.imageUrl} isPinned={item.isPinned}>
+          {body}
+        </ArtistContextMenu>
+      ) : (
+        body
+      )}
+      <ContextMenu state={menu.state} onClose={menu.close} />
+      {dialog === "folder" && <CreateFolderDialog isOpen onClose={() => setDialog(null)} />}
+      {dialog === "renameFolder" && item.type === "folder" && (
+        <RenameFolderDialog folderId={item.id} initialName={item.name} onClose={() => setDialog(null)} />
+      )}
+      {dialog === "deleteFolder" && item.type === "folder" && (
+        <DeleteFolderDialog folderId={item.id} folderName={item.name} onClose={() => setDialog(null)} />
+      )}
+      {dialog === "delete" && item.type === "playlist" && (
+        <DeletePlaylistDialog playlistId={item.id} playlistName={item.name} onClose={() => setDialog(null)} />
+      )}
+    </li>
+  );
+}
+
+function menuOf(item: SidebarItem, setDialog: (dialog: OpenDialog) => void): MenuItem[] {
+  if (item.type === "folder") {
+    return [
+      { id: "rename", label: "Rename folder", onSelect: () => setDialog("renameFolder") },
+      {
+        id: "pin",
+        label: item.isPinned ? "Unpin folder" : "Pin folder",
+        onSelect: () => void setFolderPinned(item.id, !item.isPinned),
+      },
+      { id: "delete", label: "Delete", destructive: true, onSelect: () => setDialog("deleteFolder") },
+    ];
+  }
+  if (item.type === "album") {
+    const albumId = shortId(item.id);
+    const tracks = () => getAlbumTracksAction(albumId);
+    return [
+      {
+        id: "remove",
+        label: "Remove from library",
+        onSelect: () => void removeAlbum(item.id, item.title, item.artworkUrl),
+      },
+      {
+        id: "queue",
+        label: "Add to queue",
+        onSelect: () =>
+          void tracks().then((list) => {
+            if (list.length === 0) return;
+            playerStore.getState().enqueueTracks(list);
+            toast(`Added ${list.length} tracks to queue`);
+          }),
+      },
+      addToPlaylistItem(tracks, useLibraryStore.getState().playlists, {
+        onAdded: (count, created) => toast(`Added ${count} tracks to ${created ? "new playlist" : "playlist"}`),
+      }),
+      { id: "copy", label: "Copy link to album", onSelect: () => void copyServiceLink(entityPath("album", item.id)) },
+    ];
+  }
+  if (item.type !== "playlist") return [];
+  if (item.isLikedSongs) {
+    return [
+      {
+        id: "queue",
+        label: "Add to queue",
+        onSelect: () => void getLikedTracksAction().then((list) => list.length > 0 && playerStore.getState().enqueueTracks(list)),
+      },
+    ];
+  }
+  const folders = useLibraryStore.getState().folders;
+  const folder = folders.find((f) => f.playlistIds.includes(item.id));
+  const entries: MenuItem[] = [
+    {
+      id: "queue",
+      label: "Add to queue",
+      onSelect: () =>
+        void getPlaylistTracksForQueueAction(item.id).then((list) => list.length > 0 && playerStore.getState().enqueueTracks(list)),
+    },
+    { id: "remove", label: "Remove from library", onSelect: () => undefined },
+    { id: "edit", label: "Edit details", onSelect: () => setDialog("edit") },
+    { id: "delete", label: "Delete", destructive: true, onSelect: () => setDialog("delete") },
+    {
+      id: "taste",
+      label: item.excludeFromTaste ? "Include in taste profile" : "Exclude from taste profile",
+      onSelect: () => void setPlaylistTasteExcluded(item.id, !item.excludeFromTaste),
+    },
+  ];
+  if (item.isOwned) {
+    entries.push({
+      id: "visibility",
+      label: item.visibility === "public" ? "Make private" : "Make public",
+      onSelect: () => void flipPlaylistVisibility(item.id, item.visibility),
+    });
+  }
+  entries.push({
+    id: "pin",
+    label: item.isPinned ? "Unpin playlist" : "Pin playlist",
+    onSelect: () => void setPlaylistPinned(item.id, !item.isPinned),
+  });
+  if (folder) {
+    entries.push({ id: "unfolder", label: "Remove from folder", onSelect: () => void removePlaylistFromFolder(item.id, folder) });
+  }
+  entries.push({
+    id: "move",
+    label: "Move to folder",
+    subItems: [
+      ...folders.map((f) => ({ id: `folder-${f.id}`, label: f.name, onSelect: () => void movePlaylistToFolder(item.id, f) })),
+      { id: "new-folder", label: "+ Create folder", onSelect: () => setDialog("folder") },
+    ],
+  });
+  entries.push({ id: "sep", label: "", separator: true });
+  entries.push({ id: "copy", label: "Copy link to playlist", onSelect: () => void copyServiceLink(entityPath("playlist", item.id)) });
+  return entries;
+}
+
+/** "Remove from library" of a saved album: gone from the store at once; the toast follows the answer. */
+async function removeAlbum(id: string, title: string, artworkUrl: string | null): Promise<void> {
+  const before = useLibraryStore.getState().albums;
+  const entry = before.find((album) => album.id === id);
+  useLibraryStore.setState((s) => ({ albums: s.albums.filter((album) => album.id !== id) }));
+  const result = await toggleAlbumSaveAction({ albumId: id, albumTitle: title, artworkUrl, isSaved: true });
+  if (result.ok) {
+    toast(LIBRARY_TEXTS.removedFromLibrary);
+    return;
+  }
+  if (entry && !useLibraryStore.getState().albums.some((album) => album.id === id)) {
+    useLibraryStore.setState((s) => ({ albums: [entry, ...s.albums] }));
+  }
+  useUIStore.getState().showError(LIBRARY_TEXTS.libraryFailed);
+}

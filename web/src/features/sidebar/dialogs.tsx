@@ -1,0 +1,233 @@
+// The sidebar's dialogs: create, rename and delete a folder; delete a playlist.
+
+import { useRef, useState, type FormEvent } from "react";
+import { useLocation, useNavigate } from "react-router";
+import { pathSegment } from "../../api/ids";
+import { Modal } from "../../components/Modal";
+import { useUIStore } from "../../components/ui-store";
+import {
+  createPlaylistFolderAction,
+  deleteFolderAction,
+  deletePlaylistAction,
+  refreshLibrarySnapshot,
+  renameFolderAction,
+} from "../library";
+
+export const FOLDER_NAME_MAX = 80;
+
+const input =
+  "w-full rounded-md bg-[rgb(var(--qvn-highlight))] px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-white/40";
+const secondary = "rounded-full px-5 py-2 text-sm font-bold hover:scale-[1.03]";
+const primary = "rounded-full bg-[rgb(var(--qvn-text))] px-5 py-2 text-sm font-bold text-black hover:scale-[1.03] disabled:opacity-40";
+const danger = "rounded-full bg-red-500 px-5 py-2 text-sm font-bold text-white hover:scale-[1.03] disabled:opacity-40";
+
+function NameDialog({
+  isOpen,
+  onClose,
+  title,
+  initial,
+  placeholder,
+  submitLabel,
+  submit,
+}: {
+  isOpen: boolean;
+  onClose: () => void;
+  title: string;
+  initial: string;
+  placeholder: string;
+  submitLabel: string;
+  submit: (name: string) => Promise<boolean>;
+}) {
+  const [name, setName] = useState(initial);
+  const [busy, setBusy] = useState(false);
+  const onSubmit = async (event: FormEvent) => {
+    event.preventDefault();
+    const trimmed = name.trim();
+    if (trimmed === "" || busy) return;
+    setBusy(true);
+    const done = await submit(trimmed);
+    setBusy(false);
+    if (done) setName(initial);
+  };
+  return (
+    <Modal isOpen={isOpen} onClose={onClose} title={title}>
+      <form onSubmit={(event) => void onSubmit(event)} className="flex flex-col gap-4">
+        <input
+          autoFocus
+          aria-label={placeholder}
+          placeholder={placeholder}
+          maxLength={FOLDER_NAME_MAX}
+          value={name}
+          onChange={(event) => setName(event.target.value)}
+          className={input}
+        />
+        <div className="flex justify-end gap-2">
+          <button type="button" onClick={onClose} className={secondary}>
+            Cancel
+          </button>
+          <button type="submit" disabled={name.trim() === "" || busy} className={primary}>
+            {submitLabel}
+          </button>
+        </div>
+      </form>
+    </Modal>
+  );
+}
+
+const toast = (message: string) => useUIStore.getState().showToast(message);
+const error = (message: string) => useUIStore.getState().showError(message);
+
+export function CreateFolderDialog({ isOpen, onClose }: { isOpen: boolean; onClose: () => void }) {
+  return (
+    <NameDialog
+      isOpen={isOpen}
+      onClose={onClose}
+      title="Create folder"
+      initial=""
+      placeholder="New folder"
+      submitLabel="Create"
+      submit={async (name) => {
+        const result = await createPlaylistFolderAction({ name });
+        if (!result.ok) {
+          error("Failed to create folder");
+          return false;
+        }
+        await refreshLibrarySnapshot();
+        toast("Folder created");
+        onClose();
+        return true;
+      }}
+    />
+  );
+}
+
+export function RenameFolderDialog({
+  folderId,
+  initialName,
+  onClose,
+}: {
+  folderId: string;
+  initialName: string;
+  onClose: () => void;
+}) {
+  return (
+    <NameDialog
+      isOpen
+      onClose={onClose}
+      title="Rename folder"
+      initial={initialName}
+      placeholder="Folder name"
+      submitLabel="Save"
+      submit={async (name) => {
+        const result = await renameFolderAction({ folderId, name });
+        if (!result.ok) {
+          error("Failed to rename folder");
+          return false;
+        }
+        await refreshLibrarySnapshot();
+        toast("Folder renamed");
+        onClose();
+        return true;
+      }}
+    />
+  );
+}
+
+function DeleteDialog({
+  heading,
+  name,
+  rest,
+  run,
+  onClose,
+}: {
+  heading: string;
+  name: string;
+  rest: string;
+  run: () => Promise<void>;
+  onClose: () => void;
+}) {
+  const running = useRef(false);
+  const [busy, setBusy] = useState(false);
+  const press = async () => {
+    if (running.current) return;
+    running.current = true;
+    setBusy(true);
+    try {
+      await run();
+    } finally {
+      running.current = false;
+      setBusy(false);
+    }
+  };
+  return (
+    <Modal isOpen onClose={onClose} title={heading}>
+      <p className="mb-6 text-sm text-[rgb(var(--qvn-text-muted))]">
+        This will delete <strong className="text-[rgb(var(--qvn-text))]">{name}</strong> from Your Library.{rest}
+      </p>
+      <div className="flex justify-end gap-2">
+        <button type="button" onClick={onClose} className={secondary}>
+          Cancel
+        </button>
+        <button type="button" onClick={() => void press()} aria-busy={busy} className={danger}>
+          Delete
+        </button>
+      </div>
+    </Modal>
+  );
+}
+
+export function DeleteFolderDialog({ folderId, folderName, onClose }: { folderId: string; folderName: string; onClose: () => void }) {
+  const navigate = useNavigate();
+  const location = useLocation();
+  return (
+    <DeleteDialog
+      heading="Delete folder?"
+      name={folderName}
+      rest=" The playlists inside will not be deleted."
+      onClose={onClose}
+      run={async () => {
+        const result = await deleteFolderAction({ folderId });
+        if (!result.ok) {
+          error("Failed to delete folder");
+          return;
+        }
+        await refreshLibrarySnapshot();
+        if (location.pathname === `/folder/${pathSegment(folderId)}`) void navigate("/");
+        toast("Folder deleted");
+        onClose();
+      }}
+    />
+  );
+}
+
+export function DeletePlaylistDialog({
+  playlistId,
+  playlistName,
+  onClose,
+}: {
+  playlistId: string;
+  playlistName: string;
+  onClose: () => void;
+}) {
+  const navigate = useNavigate();
+  const location = useLocation();
+  return (
+    <DeleteDialog
+      heading="Delete from Your Library?"
+      name={playlistName}
+      rest=""
+      onClose={onClose}
+      run={async () => {
+        const result = await deletePlaylistAction({ playlistId });
+        if (!result.ok) {
+          error("Failed to delete playlist");
+          return;
+        }
+        await refreshLibrarySnapshot();
+        if (location.pathname === `/playlist/${pathSegment(playlistId)}`) void navigate("/");
+        toast("Playlist deleted");
+        onClose();
+      }}
+    />
+  );
+}

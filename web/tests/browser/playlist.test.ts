@@ -1,0 +1,275 @@
+// The playlist page in headless Chromium against the fake service: as owner,
+// editor (contributor), viewer and Blend member; a playlist without detail, a
+// missing one and an id that is not a UUID; the add panel; cover uploads.
+
+import { deflateSync } from "node:zlib";
+import { describe, expect, inject, it } from "vitest";
+import type { Page } from "playwright-core";
+import { control } from "../support/fake-service";
+import { desktopPerTest, type Desktop } from "./desktop";
+
+const pageUrl = inject("pageUrl");
+const fakeControlUrl = inject("fakeControlUrl");
+const openTestDesktop = desktopPerTest();
+
+async function openSignedIn(path: string): Promise<Desktop> {
+  const desktop = await openTestDesktop({
+    prepare: async (bridge) => {
+      await bridge.signInAs("demo@quorvane.test");
+    },
+  });
+  await desktop.page.goto(pageUrl + path);
+  await desktop.page.getByTestId("title-bar").waitFor({ timeout: 20_000 });
+  return desktop;
+}
+
+interface Found {
+  id: string;
+  name: string;
+  role: string;
+  blend: boolean;
+  count: number;
+}
+
+/** Every playlist of demo's library with its access role, read through the page's own endpoint functions. */
+async function playlists(page: Page): Promise<Found[]> {
+  return page.evaluate(async () => {
+    const api = window.__QUORVANE_TEST__!.endpoints;
+    const library = await api.fetchLibrary();
+    if (!library.ok) throw new Error("no library");
+    const found: { id: string; name: string; role: string; blend: boolean; count: number }[] = [];
+    for (const playlist of library.value.playlists) {
+      const detail = await api.fetchPlaylistWithBlend(playlist.id);
+      if (!detail.ok || !detail.value.detail) continue;
+      found.push({
+        id: playlist.id,
+        name: detail.value.detail.name,
+        role: detail.value.access.role,
+        blend: Boolean(detail.value.blend),
+        count: detail.value.detail.entries.length,
+      });
+    }
+    return found;
+  });
+}
+
+async function find(page: Page, test: (p: Found) => boolean): Promise<Found> {
+  const all = await playlists(page);
+  const match = all.find(test);
+  if (!match) throw new Error(`no such playlist among ${JSON.stringify(all.map((p) => [p.role, p.blend, p.count]))}`);
+  return match;
+}
+
+async function moreMenu(page: Page, name: string): Promise<string[]> {
+  await page.getByRole("button", { name: `More options for ${name}` }).click();
+  const labels = await page.getByRole("menuitem").allTextContents();
+  await page.keyboard.press("Escape");
+  return labels.map((label) => label.trim());
+}
+
+/** A PNG of one colour, w × h pixels. */
+function png(width: number, height: number, extraBytes = 0): Buffer {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (data: Buffer) => {
+    let c = 0xffffffff;
+    for (const byte of data) c = crcTable[(c ^ byte) & 0xff]! ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type: string, data: Buffer) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc(body));
+    return Buffer.concat([length, body, sum]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, 0x7f)]);
+  const raw = Buffer.concat(Array.from({ length: height }, () => row));
+  const parts = [
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header),
+    chunk("IDAT", deflateSync(raw)),
+  ];
+  if (extraBytes > 0) parts.push(chunk("tEXt", Buffer.alloc(extraBytes, 0x41)));
+  parts.push(chunk("IEND", Buffer.alloc(0)));
+  return Buffer.concat(parts);
+}
+
+describe("the playlist page", () => {
+  it("as owner: header, songs, the full menu, quick edit, removal and the add panel", async () => {
+    const { page } = await openSignedIn("/home");
+    const own = await find(page, (p) => p.role === "owner" && !p.blend && p.count >= 3);
+    await page.goto(`${pageUrl}/playlist/${encodeURIComponent(own.id)}`);
+    await page.getByRole("heading", { level: 1, name: own.name }).waitFor({ timeout: 20_000 });
+    const grid = page.getByRole("grid");
+    expect(await grid.getAttribute("aria-rowcount")).toBe(String(own.count + 1));
+    expect(await moreMenu(page, own.name)).toEqual(
+      expect.arrayContaining([
+        "Go to playlist radio",
+        "Playlist DNA",
+        "Add to queue",
+        "Health, versions & activity",
+        "Edit details",
+        "Delete",
+        "Save a copy",
+        "Copy link to playlist",
+      ]),
+    );
+
+    // Quick edit: the header changes at once and the service gets the new name.
+    await page.getByRole("heading", { level: 1, name: own.name }).click();
+    const dialog = page.getByRole("dialog", { name: "Edit details" });
+    await dialog.getByLabel("Name").fill("Renamed by test");
+    await dialog.getByRole("button", { name: "Save" }).click();
+    await page.getByRole("heading", { level: 1, name: "Renamed by test" }).waitFor();
+
+    // Removal: the row goes at once and stays gone after the refetch.
+    const firstTitle = (await page.getByRole("row").nth(1).getByRole("link").first().textContent())!;
+    await page.getByRole("row").nth(1).hover();
+    await page.getByRole("row").nth(1).getByRole("button", { name: "Remove from playlist" }).click();
+    await expect.poll(() => grid.getAttribute("aria-rowcount")).toBe(String(own.count));
+    await page.waitForTimeout(300);
+    expect(await page.getByRole("row").filter({ hasText: firstTitle }).count()).toBe(0);
+
+    // Add panel: a song already in the list reads "Added"; adding one appends it.
+    await page.getByRole("heading", { name: "Let's find something for your playlist" }).waitFor();
+    await page.getByLabel("Search for songs").fill("Tone");
+    const add = page.getByRole("button", { name: /^Add / }).first();
+    await add.waitFor({ timeout: 10_000 });
+    const label = (await add.getAttribute("aria-label"))!.slice("Add ".length);
+    await add.click();
+    await page.getByRole("button", { name: `Added ${label}` }).waitFor();
+    await expect.poll(() => grid.getAttribute("aria-rowcount")).toBe(String(own.count + 1));
+  });
+
+  it("as contributor: removal and the add panel, but no owner entries", async () => {
+    const { page } = await openSignedIn("/home");
+    const shared = await find(page, (p) => (p.role === "contributor" || p.role === "editor") && !p.blend);
+    await page.goto(`${pageUrl}/playlist/${encodeURIComponent(shared.id)}`);
+    await page.getByRole("heading", { level: 1, name: shared.name }).waitFor({ timeout: 20_000 });
+    const labels = await moreMenu(page, shared.name);
+    expect(labels).not.toContain("Edit details");
+    expect(labels).not.toContain("Delete");
+    await page.getByLabel("Search for songs").waitFor();
+  });
+
+  it("as viewer: a save heart, no removal and no add panel; a failed save shows its text", async () => {
+    const { page } = await openSignedIn("/home");
+    const viewed = await find(page, (p) => p.role === "viewer" && !p.blend);
+    await page.goto(`${pageUrl}/playlist/${encodeURIComponent(viewed.id)}`);
+    await page.getByRole("heading", { level: 1, name: viewed.name }).waitFor({ timeout: 20_000 });
+    expect(await page.getByLabel("Search for songs").count()).toBe(0);
+    expect(await page.getByRole("button", { name: "Remove from playlist" }).count()).toBe(0);
+    await control(fakeControlUrl, "/fail", {
+      path: "/save$",
+      method: "POST",
+      mode: "status",
+      status: 429,
+      body: { error: { code: "rate_limited", message: "Slow down" } },
+      times: 1,
+    });
+    const heart = page.getByRole("button", { name: new RegExp(`(Save|Remove) ${viewed.name}`) });
+    const before = await heart.getAttribute("aria-pressed");
+    await heart.click();
+    await page.getByText("Too many changes at once. Try again in a moment.").waitFor();
+    expect(await heart.getAttribute("aria-pressed")).toBe(before);
+  });
+
+  it("a Blend shows its badge line and the added-by column", async () => {
+    const { page } = await openSignedIn("/home");
+    const blend = await find(page, (p) => p.blend);
+    await page.goto(`${pageUrl}/playlist/${encodeURIComponent(blend.id)}`);
+    await page.getByText("Blend", { exact: true }).first().waitFor({ timeout: 20_000 });
+    await page.getByRole("columnheader", { name: "Added by" }).or(page.getByText("This Blend is still building")).first().waitFor();
+    expect(await page.getByLabel("Search for songs").count()).toBe(0);
+  });
+
+  it.each([
+    ["a missing playlist", "/playlist/00000000-0000-4000-8000-000000000000"],
+    ["an id with a slash and dots", "/playlist/a%2F..%2Fb"],
+    ["an id with a percent sign", "/playlist/50%25"],
+    ["a long id", `/playlist/${"z".repeat(250)}`],
+  ])("%s shows the error frame with Try again", async (_name, path) => {
+    const { page } = await openSignedIn(path);
+    await page.getByRole("button", { name: "Try again" }).waitFor({ timeout: 20_000 });
+  });
+
+  it("a playlist without detail shows nothing below the frame; a non-UUID id has no insights entry", async () => {
+    const { page } = await openSignedIn("/home");
+    const own = await find(page, (p) => p.role === "owner" && !p.blend);
+    await control(fakeControlUrl, "/fail", {
+      path: `^/api/v1/playlists/${own.id}$`,
+      method: "GET",
+      mode: "status",
+      status: 200,
+      body: {
+        access: {
+          canView: false, canEdit: false, canReorder: false, canManageVisibility: false, canSave: false,
+          isOwner: false, role: "none", visibility: "private", denialReason: "private",
+        },
+        isSaved: false,
+        detail: null,
+      },
+    });
+    await page.goto(`${pageUrl}/playlist/${own.id}`);
+    await page.locator('[data-screen="PlaylistScreen"]').waitFor({ timeout: 20_000 });
+    await page.waitForTimeout(500);
+    expect(await page.getByRole("heading", { level: 1 }).count()).toBe(0);
+    expect(await page.getByRole("button", { name: "Try again" }).count()).toBe(0);
+    await control(fakeControlUrl, "/clear", {});
+
+    const awkward = "zq-odd playlist/id?#%&+";
+    await page.goto(`${pageUrl}/playlist/${encodeURIComponent(awkward)}`);
+    const heading = page.getByRole("heading", { level: 1 });
+    await heading.waitFor({ timeout: 20_000 });
+    const name = (await heading.textContent())!;
+    const labels = await moreMenu(page, name);
+    expect(labels).toContain("Add to queue");
+    expect(labels).not.toContain("Health, versions & activity");
+  });
+
+  it("cover uploads: big and small pictures, a 12 MB PNG and a PDF", async () => {
+    const { page } = await openSignedIn("/home");
+    const own = await find(page, (p) => p.role === "owner" && !p.blend);
+    await page.goto(`${pageUrl}/playlist/${encodeURIComponent(own.id)}`);
+    await page.getByRole("heading", { level: 1, name: own.name }).waitFor({ timeout: 20_000 });
+    await page.getByRole("button", { name: `More options for ${own.name}` }).click();
+    await page.getByRole("menuitem", { name: "Edit details" }).click();
+    const edit = page.getByRole("dialog", { name: "Edit details" });
+    const input = edit.getByTestId("image-upload-cover");
+
+    await input.setInputFiles({ name: "big.png", mimeType: "image/png", buffer: png(1, 1, 12_000_000) });
+    await edit.getByText("Choose an image under 10 MB.").waitFor();
+    await input.setInputFiles({ name: "doc.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF-1.4") });
+    await edit.getByText("Choose a JPEG, PNG, WebP, GIF or AVIF image.").waitFor();
+
+    await input.setInputFiles({ name: "small.png", mimeType: "image/png", buffer: png(60, 60) });
+    const crop = page.getByRole("dialog", { name: "Crop playlist cover" });
+    await crop.getByText("Too little of the image is left. Zoom out or choose a larger image.").waitFor();
+    expect(await crop.getByRole("button", { name: "Save" }).isDisabled()).toBe(true);
+    await crop.getByRole("button", { name: "Cancel" }).click();
+
+    await control(fakeControlUrl, "/requests/clear", {});
+    await input.setInputFiles({ name: "cover.png", mimeType: "image/png", buffer: png(800, 800) });
+    await crop.getByRole("button", { name: "Save" }).click();
+    await crop.waitFor({ state: "detached" });
+    await edit.getByRole("button", { name: "Remove photo" }).waitFor();
+    const log = await control<{ requests: { method: string; path: string; body: string }[] }>(
+      fakeControlUrl,
+      "/requests?path=%5E%2Fapi%2Fv1%2Fmedia%2Fcover",
+    );
+    const upload = log.requests.find((r) => r.method === "POST")!;
+    const body = Buffer.from(upload.body, "base64").toString("latin1");
+    expect(body).toContain('name="file"; filename="upload"');
+    expect(body).toContain('name="crop"');
+    expect(body).toContain(`name="playlistId"\r\n\r\n${own.id}`);
+  });
+});
