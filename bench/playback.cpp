@@ -122,22 +122,22 @@ void start_playing(e2e::App& app, const json& queue, const std::string& preset) 
                                 ? "s.applyPreset('flat'); s.update({enabled: false});"
                                 : "s.applyPreset(" + json(preset).dump() + "); s.update({enabled: true});";
   auto started = app.eval(
-      "(() => { const p = __QUORVANE_TEST__.player; const s = p.sound().getState(); " + sound +
+      "(() => { const t = __QUORVANE_TEST__, p = t.player; const s = t.soundSettings.getState(); " + sound +
       " const q = " + queue.dump() +
-      "; const st = p.store.getState(); st.playTrack(q[0], {source: 'context', context: {type: 'playlist', id: "
+      "; const st = p.getState(); st.playTrack(q[0], {source: 'context', context: {type: 'playlist', id: "
       "'bench', label: 'Bench'}, contextTracks: q}); "
-      "while (p.store.getState().repeatMode !== 'context') p.store.getState().cycleRepeatMode(); "
-      "return p.store.getState().queue.length; })()");
+      "while (p.getState().repeatMode !== 'context') p.getState().cycleRepeatMode(); "
+      "return p.getState().queue.length; })()");
   if (!started.value("ok", false)) {
     std::fprintf(stderr, "playback-bench: could not start the queue: %s\n", started.dump().c_str());
     std::exit(1);
   }
-  if (!app.wait_until("__QUORVANE_TEST__.player.store.getState().isPlaying && "
-                      "__QUORVANE_TEST__.player.store.getState().progress > 1000",
+  if (!app.wait_until("__QUORVANE_TEST__.player.getState().isPlaying && "
+                      "__QUORVANE_TEST__.player.getState().progress > 1000",
                       60s)) {
     std::fprintf(stderr, "playback-bench: nothing plays: %s\n",
                  app.eval("JSON.stringify((({status, error, nowPlaying}) => ({status, error, nowPlaying}))"
-                          "(__QUORVANE_TEST__.player.store.getState()))")
+                          "(__QUORVANE_TEST__.player.getState()))")
                      .dump()
                      .c_str());
     std::exit(1);
@@ -147,7 +147,7 @@ void start_playing(e2e::App& app, const json& queue, const std::string& preset) 
 // One line about what plays: title, position, queue index, status; and what the monitor hears.
 std::string playing(e2e::App& app) {
   auto s = app.eval(
-      "(() => { const s = __QUORVANE_TEST__.player.store.getState(); return `${s.queueIndex + 1}/${s.queue.length} "
+      "(() => { const s = __QUORVANE_TEST__.player.getState(); return `${s.queueIndex + 1}/${s.queue.length} "
       "${s.nowPlaying ? s.nowPlaying.title.slice(0, 24) : '-'} ${Math.round(s.progress / 1000)}s ${s.status}`; })()");
   const double level = sound::rms_dbfs(sound::record(300ms).samples);
   char heard[32];
