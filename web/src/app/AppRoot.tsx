@@ -30,10 +30,12 @@ import {
   AudioProvider,
   connectPlayerLibrary,
   installPlayerNotices,
+  jamBinding,
   MiniPlayerView,
   playerStore,
   startDesktopMedia,
 } from "../features/player";
+import { JamSync } from "../features/jam";
 import { connectShortcutTargets, installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
@@ -139,6 +141,9 @@ function accountOf(user: SessionUser | null) {
   };
 }
 
+/** The player's side of the Jam binder. */
+const jamPlayer = { store: playerStore, binding: jamBinding };
+
 export function SignedInApp() {
   const navigate = useStableNavigate();
   const { pathname } = useLocation();
@@ -166,13 +171,13 @@ export function SignedInApp() {
   }
   const preferences = me.data?.preferences ?? null;
   const owner = user ? <AccountOwnerGuard userId={user.id} /> : null;
-  // The Jam playback binding mounts beside the owner guard.
 
   // One provider for the onboarding screens and the main frame, so leaving
   // onboarding keeps what plays.
   return (
     <AudioProvider initialPreferences={preferences} playOnRestore={false}>
       {owner}
+      <JamSync player={jamPlayer} />
       {isOnboardingPath(pathname) ? (
         <>
           <DragStrip />
