@@ -23,7 +23,9 @@ import {
   loadArtistDetail,
   loadSyncedLyrics,
   loadTrackRecommendations,
+  shortcutLikes,
   startLibraryAtSignIn,
+  useLibraryStore,
   useTrackLike,
 } from "../features/library";
 import {
@@ -160,6 +162,14 @@ export function SignedInApp() {
   useEffect(() => connectRadio(), []);
   useEffect(() => installShortcuts(navigate), [navigate]);
   useEffect(() => connectShortcutTargets({ player: playerShortcutTarget() }), []);
+  useEffect(
+    () =>
+      connectShortcutTargets({
+        likes: shortcutLikes,
+        setLibraryFilter: (filter) => useLibraryStore.getState().setFilter(filter),
+      }),
+    [],
+  );
 
   if (me.isPending && !me.isError) {
     return (

@@ -15,6 +15,7 @@ export {
   LIKE_BATCH_DELAY_MS,
   LIKE_LOOKUP_LIMIT,
   setLiked,
+  shortcutLikes,
   toggleTrackLike,
   useLikesStore,
   useTrackLike,
