@@ -23,9 +23,7 @@ import {
   loadArtistDetail,
   loadSyncedLyrics,
   loadTrackRecommendations,
-  shortcutLikes,
   startLibraryAtSignIn,
-  useLibraryStore,
   useTrackLike,
 } from "../features/library";
 import {
@@ -38,7 +36,7 @@ import {
   startDesktopMedia,
 } from "../features/player";
 import { JamSync } from "../features/jam";
-import { connectShortcutTargets, installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
+import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
 import { claimDeviceAccount } from "./device";
@@ -46,7 +44,7 @@ import { connectRadio } from "./discovery";
 import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "./jam-banner";
-import { playerShortcutTarget } from "./player-frame";
+import { connectFrameShortcuts } from "./frame-shortcuts";
 import { startOffline } from "./offline";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
@@ -161,15 +159,7 @@ export function SignedInApp() {
   useEffect(() => startOffline(), []);
   useEffect(() => connectRadio(), []);
   useEffect(() => installShortcuts(navigate), [navigate]);
-  useEffect(() => connectShortcutTargets({ player: playerShortcutTarget() }), []);
-  useEffect(
-    () =>
-      connectShortcutTargets({
-        likes: shortcutLikes,
-        setLibraryFilter: (filter) => useLibraryStore.getState().setFilter(filter),
-      }),
-    [],
-  );
+  useEffect(() => connectFrameShortcuts(), []);
 
   if (me.isPending && !me.isError) {
     return (

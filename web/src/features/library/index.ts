@@ -15,7 +15,6 @@ export {
   LIKE_BATCH_DELAY_MS,
   LIKE_LOOKUP_LIMIT,
   setLiked,
-  shortcutLikes,
   toggleTrackLike,
   useLikesStore,
   useTrackLike,

@@ -135,12 +135,3 @@ export function resetLikesForTests(): void {
   useLikesStore.setState({ likes: {}, toggling: {} });
 }
 
-/** The liked marks as the keyboard shortcuts use them. */
-export const shortcutLikes = {
-  isLiked: (trackId: string) => useLikesStore.getState().likes[trackId] === true,
-  setLiked,
-  toggleLikedTrack: async (trackId: string): Promise<{ ok: true; liked: boolean } | { ok: false }> => {
-    const result = await toggleLikedTrack(trackId);
-    return result.ok ? { ok: true, liked: result.isLiked } : { ok: false };
-  },
-};
