@@ -95,8 +95,12 @@ export class World {
     this.tracksByShort.set(shortId, t);
     return t;
   }
+  /** By id (full or short), else by an exact name ignoring case (links made from a name alone). */
   findArtist(id: string): Artist | undefined {
-    return this.artistsByShort.get(shortOf(id));
+    const byId = this.artistsByShort.get(shortOf(id));
+    if (byId) return byId;
+    const names = [id, shortOf(id)].map((name) => name.toLowerCase());
+    return this.data.artists.find((a) => names.includes(a.name.toLowerCase()));
   }
   artist(id: string): Artist {
     const a = this.findArtist(id);
