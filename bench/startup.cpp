@@ -72,6 +72,7 @@ nlohmann::json prepare(const fs::path& profile) {
 
 struct Sample {
   double load = -1, paint = -1, pss = 0;
+  std::map<std::string, double> pss_by_process;  // MB per process name
 };
 
 // One cold start from a copy of the profile: its marks, then its memory after 5 s idle.
@@ -116,7 +117,10 @@ Sample measure(const std::vector<std::string>& argv, const fs::path& profile,
     }
   }
   std::this_thread::sleep_for(5s);
-  s.pss = proc_tree::tree_pss_kb(pid)[""] / 1024.0;
+  for (const auto& [name, kb] : proc_tree::tree_pss_kb(pid)) {
+    if (name.empty()) s.pss = kb / 1024.0;
+    else s.pss_by_process[name] = kb / 1024.0;
+  }
   for (int p : proc_tree::process_tree(pid)) kill(p, SIGKILL);
   waitpid(pid, nullptr, 0);
   close(out[0]);
@@ -171,6 +175,7 @@ int main(int argc, char** argv) {
   measure(app, profile, app_env);
   measure(bare, profile, bare_env);
   std::vector<double> app_load, app_paint, app_pss, bare_load, bare_paint, bare_pss;
+  std::map<std::string, std::vector<double>> app_parts, bare_parts;
   for (int i = 0; i < runs; ++i) {
     const Sample a = measure(app, profile, app_env);
     const Sample b = measure(bare, profile, bare_env);
@@ -180,6 +185,8 @@ int main(int argc, char** argv) {
     bare_load.push_back(b.load);
     bare_paint.push_back(b.paint);
     bare_pss.push_back(b.pss);
+    for (const auto& [name, mb] : a.pss_by_process) app_parts[name].push_back(mb);
+    for (const auto& [name, mb] : b.pss_by_process) bare_parts[name].push_back(mb);
     std::printf("  run %d: app %.0f / %.0f ms, %.1f MB; reference %.0f / %.0f ms, %.1f MB\n", i + 1, a.load, a.paint,
                 a.pss, b.load, b.paint, b.pss);
   }
@@ -199,5 +206,10 @@ int main(int argc, char** argv) {
   row("cold start to the signed-in frame painted at /home from the start-up cache", app_paint, bare_paint, "ms",
       " (reported)");
   row("process tree PSS after 5 s idle", app_pss, bare_pss, "MB", " (goal <= 1.10)");
+  std::printf("  by process (median MB): app");
+  for (const auto& [name, values] : app_parts) std::printf(" %s %.1f", name.c_str(), median(values));
+  std::printf("; reference");
+  for (const auto& [name, values] : bare_parts) std::printf(" %s %.1f", name.c_str(), median(values));
+  std::printf("\n");
   return 0;
 }

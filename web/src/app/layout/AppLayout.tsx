@@ -8,6 +8,7 @@ import { ScrollContainerContext } from "../../components/scroll-container";
 import { AppearanceBackdrop, AppearanceSync } from "../../features/appearance";
 import { ConnectProvider, DeviceChip, DevicePicker, RemotePlaybackBanner } from "../../features/connect";
 import { FullScreenPlayer, NowPlayingPanel, PlayerBar, PlayerSlotsProvider, playerStore, QueuePanel, type PlayerSlots } from "../../features/player";
+import { LibrarySidebar } from "../../features/sidebar";
 import type { JamBannerData } from "../jam-banner";
 import { SIDEBAR_SIZES, sidebarMode, useSidebarStore } from "../sidebar-store";
 import { Footer } from "./Footer";
@@ -92,9 +93,9 @@ export function AppLayout({ children, titleBar, appearance, hidden = false }: Ap
                       aria-label="Your Library"
                       data-testid="library-sidebar"
                       data-mode={mode}
-                      className="h-full rounded-lg bg-[rgb(var(--qvn-base))]"
+                      className="h-full overflow-hidden rounded-lg bg-[rgb(var(--qvn-base))]"
                     >
-                      {/* The library sidebar mounts here. */}
+                      <LibrarySidebar />
                     </aside>
                   </Panel>
                   {mode !== "collapsed" && (
