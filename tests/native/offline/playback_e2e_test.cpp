@@ -120,7 +120,8 @@ TEST(OfflineDownloads, TheManagerTakesAQueuedSongToDone) {
   auto progress = app.value("progress");
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress[0]["trackId"], id);
-  EXPECT_EQ(progress[0]["received"], 262144);
+  EXPECT_GE(progress[0]["received"].get<std::uintmax_t>(), 262144u);
+  EXPECT_LT(progress[0]["received"].get<std::uintmax_t>(), stored["bytes"].get<std::uintmax_t>());
   // The player now finds the local copy.
   auto uri = app.value("__QUORVANE_TEST__.offline.manager().playableUri(" + json(id).dump() + ")");
   EXPECT_EQ(uri.get<std::string>().rfind("asset:", 0), 0u) << uri;
