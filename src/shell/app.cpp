@@ -10,6 +10,7 @@
 #include "base/paths.h"
 #include "base/runtime.h"
 #include "config/app_config.h"
+#include "shell/bench_marks.h"
 #include "shell/file_stream.h"
 #include "shell/host.h"
 #include "shell/icon.h"
@@ -300,6 +301,24 @@ void report_load_for_benchmarks(WebKitWebView* view) {
                              nullptr);
 }
 
+// With QUORVANE_BENCH_REPORT set, also print "frame-painted <ms>" once the signed-in frame has painted
+// at "/home" (the page script of bench_marks.h, which the benchmark's reference program injects too).
+// Added before the first load, so the first document has it.
+void mark_frame_paint_for_benchmarks(WebKitUserContentManager* content) {
+  if (!g_getenv("QUORVANE_BENCH_REPORT")) return;
+  g_signal_connect(content, (std::string("script-message-received::") + bench_marks::kMessageHandler).c_str(),
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer) {
+                     static bool printed = false;
+                     if (printed) return;
+                     printed = true;
+                     std::printf("frame-painted %.1f\n", g_get_monotonic_time() / 1000.0);
+                     std::fflush(stdout);
+                   }),
+                   nullptr);
+  webkit_user_content_manager_register_script_message_handler(content, bench_marks::kMessageHandler);
+  view::add_script(content, bench_marks::kFramePaintedScript);
+}
+
 // The page of a test build takes the service origins this process uses from here, so that they
 // follow an origin given in the environment (see config::service_origin).
 void hand_origins_to_page(WebKitUserContentManager* content) {
@@ -367,6 +386,7 @@ void create_main_window(GtkApplication* app) {
 #ifdef QUORVANE_TEST_HOOKS
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   hand_origins_to_page(content);
+  mark_frame_paint_for_benchmarks(content);
 #endif
 
   state().window = w;

@@ -43,18 +43,43 @@ void delete_boxed(gpointer data, GClosure*) {
   delete static_cast<T*>(data);
 }
 
+// The window manager carries out a fullscreen request a moment later. Until the window reports a
+// change of its fullscreen state, it counts as being in the state last asked for, so that a question
+// right after a request answers what was asked (the page reads it at once, e.g. to know whether Escape
+// should leave fullscreen). The wanted state: none, or kWantedOff / kWantedOn.
+constexpr const char* kWantedFullscreen = "quorvane-wanted-fullscreen";
+constexpr const char* kWatchingFullscreen = "quorvane-watching-fullscreen";
+constexpr int kWantedOff = 1, kWantedOn = 2;
+
+gboolean on_fullscreen_state(GtkWidget* widget, GdkEventWindowState* event, gpointer) {
+  if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) g_object_set_data(G_OBJECT(widget), kWantedFullscreen, nullptr);
+  return FALSE;
+}
+
+void want_fullscreen(GtkWindow* window, bool on) {
+  if (!g_object_get_data(G_OBJECT(window), kWatchingFullscreen)) {
+    g_signal_connect(window, "window-state-event", G_CALLBACK(on_fullscreen_state), nullptr);
+    g_object_set_data(G_OBJECT(window), kWatchingFullscreen, GINT_TO_POINTER(1));
+  }
+  g_object_set_data(G_OBJECT(window), kWantedFullscreen, GINT_TO_POINTER(on ? kWantedOn : kWantedOff));
+}
+
 }  // namespace
 
 bool is_fullscreen(GtkWindow* window) {
-  GdkWindow* gdk = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
+  if (!window) return false;
+  if (const int wanted = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(window), kWantedFullscreen))) return wanted == kWantedOn;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
   return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
 }
 
 void set_fullscreen(GtkWindow* window, bool enter) {
   if (!window) return;
   if (!enter) {
+    want_fullscreen(window, false);
     gtk_window_unfullscreen(window);
   } else if (!is_fullscreen(window)) {
+    want_fullscreen(window, true);
     gtk_window_fullscreen(window);
   }
 }

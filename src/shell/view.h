@@ -12,7 +12,8 @@
 
 namespace shell::view {
 
-// Fullscreen on or off; entering a window that is already fullscreen changes nothing.
+// Fullscreen on or off; entering a window that is already fullscreen changes nothing. Until the window
+// manager has carried out a request, the window counts as being in the state asked for.
 void set_fullscreen(GtkWindow* window, bool enter);
 bool is_fullscreen(GtkWindow* window);
 

@@ -203,14 +203,14 @@ Commands window_commands() {
       {"set_fullscreen",
        [](Context& c) {
          GtkWindow* w = target_window(c);
-         c.arg<bool>("value") ? gtk_window_fullscreen(w) : gtk_window_unfullscreen(w);
+         view::set_fullscreen(w, c.arg<bool>("value"));
          answer(c);
        }},
 
       // the window: questions
       {"is_maximized", [](Context& c) { answer(c, bool(gtk_window_is_maximized(target_window(c)))); }},
       {"is_fullscreen",
-       [](Context& c) { answer(c, (window_state(target_window(c)) & GDK_WINDOW_STATE_FULLSCREEN) != 0); }},
+       [](Context& c) { answer(c, view::is_fullscreen(target_window(c))); }},
       {"is_minimized",
        [](Context& c) { answer(c, (window_state(target_window(c)) & GDK_WINDOW_STATE_ICONIFIED) != 0); }},
       {"is_resizable", [](Context& c) { target_window(c); answer(c, view::main_sizing().resizable()); }},

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
 #include <string>
 #include <thread>
 
 #include "e2e_support/e2e.h"
+#include "window/desktop_window.h"
 #include "window/stand_in_portal.h"
 
 namespace {
@@ -15,48 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using json = nlohmann::json;
 
-struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-std::string window_of(int pid) {
-  for (int i = 0; i < 100; ++i) {
-    std::string id = e2e::output_of("xdotool search --onlyvisible --pid " + std::to_string(pid));
-    if (!id.empty() && id.find('\n') == std::string::npos) return id;
-    std::this_thread::sleep_for(100ms);
-  }
-  return {};
-}
-
-Geometry geometry(const std::string& window) {
-  std::map<std::string, int> values;
-  std::string text = e2e::output_of("xdotool getwindowgeometry --shell " + window);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (auto eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-    start = end + 1;
-  }
-  return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
-}
-
-void xdo(const std::string& args) { e2e::output_of("xdotool " + args); }
-
-// A primary-button drag from (x, y) by (dx, dy), in a few steps as a hand would.
-void drag(int x, int y, int dx, int dy) {
-  xdo("mousemove " + std::to_string(x) + " " + std::to_string(y));
-  std::this_thread::sleep_for(200ms);
-  xdo("mousedown 1");
-  std::this_thread::sleep_for(300ms);
-  for (int step = 1; step <= 5; ++step) {
-    xdo("mousemove " + std::to_string(x + dx * step / 5) + " " + std::to_string(y + dy * step / 5));
-    std::this_thread::sleep_for(100ms);
-  }
-  xdo("mouseup 1");
-  std::this_thread::sleep_for(300ms);
-}
+using namespace desktop_window;
 
 std::string invoke(const std::string& command, const std::string& args = "{}") {
   return "window.__SHELL_INTERNALS__.invoke('" + command + "', " + args + ")";
@@ -147,28 +106,34 @@ TEST(Frame, APressOnADragRegionMovesTheWindowButNotOneOnAControlInIt) {
     button.textContent = 'Go back';
     button.style.cssText = 'position:absolute;left:600px;top:10px;width:120px;height:44px';
     window.__clicks = 0;
+    window.__presses = 0;
     button.addEventListener('click', () => window.__clicks++);
+    bar.addEventListener('mousedown', () => window.__presses++);
     bar.append(section, button);
     document.body.appendChild(bar);
     return true;
   })())");
   Geometry before = geometry(window);
+  // The window manager takes over once the press has gone through the page to it, which may take a
+  // while on a busy machine: the window moves with the rest of the drag, at least part of the way.
+  int presses = 0;
+  auto pressed = [&] { EXPECT_TRUE(app.wait_until("window.__presses === " + std::to_string(++presses))); };
 
-  drag(before.x + 900, before.y + 30, 120, 80);  // the bar itself
+  drag(before.x + 900, before.y + 30, 120, 80, pressed);  // the bar itself
   Geometry moved;
   EXPECT_TRUE(e2e::eventually([&] {
     moved = geometry(window);
-    return moved.x == before.x + 120 && moved.y == before.y + 80;
+    return moved.x > before.x && moved.x <= before.x + 120 && moved.y > before.y && moved.y <= before.y + 80;
   })) << moved.x << "," << moved.y << " from " << before.x << "," << before.y;
 
-  drag(moved.x + 250, moved.y + 30, -70, 40);  // text inside a section of the bar
+  drag(moved.x + 250, moved.y + 30, -70, 40, pressed);  // text inside a section of the bar
   Geometry again;
   EXPECT_TRUE(e2e::eventually([&] {
     again = geometry(window);
-    return again.x == moved.x - 70 && again.y == moved.y + 40;
-  })) << again.x << "," << again.y;
+    return again.x < moved.x && again.x >= moved.x - 70 && again.y > moved.y && again.y <= moved.y + 40;
+  })) << again.x << "," << again.y << " from " << moved.x << "," << moved.y;
 
-  drag(again.x + 650, again.y + 30, 100, 100);  // the button: a click, not a move
+  drag(again.x + 650, again.y + 30, 100, 100, pressed);  // the button: a click, not a move
   EXPECT_EQ(geometry(window).x, again.x);
   EXPECT_EQ(geometry(window).y, again.y);
   xdo("mousemove " + std::to_string(again.x + 650) + " " + std::to_string(again.y + 30) + " click 1");

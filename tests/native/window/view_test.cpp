@@ -60,15 +60,18 @@ TEST_F(Toolkit, FullscreenEntersOnceAndLeaves) {
   EXPECT_EQ(changes, 0);
 
   shell::view::set_fullscreen(w, true);
-  EXPECT_TRUE(spin_until([&] { return shell::view::is_fullscreen(w); }));
+  EXPECT_TRUE(shell::view::is_fullscreen(w));  // as asked, before the window manager has carried it out
+  EXPECT_TRUE(spin_until([&] { return changes == 1; }));
+  EXPECT_TRUE(shell::view::is_fullscreen(w));
   shell::view::set_fullscreen(w, true);  // already fullscreen: unchanged
   spin_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(shell::view::is_fullscreen(w));
   EXPECT_EQ(changes, 1);
 
   shell::view::set_fullscreen(w, false);
-  EXPECT_TRUE(spin_until([&] { return !shell::view::is_fullscreen(w); }));
-  EXPECT_EQ(changes, 2);
+  EXPECT_FALSE(shell::view::is_fullscreen(w));
+  EXPECT_TRUE(spin_until([&] { return changes == 2; }));
+  EXPECT_FALSE(shell::view::is_fullscreen(w));
   gtk_widget_destroy(window);
 }
 

@@ -9,29 +9,19 @@
 #include <thread>
 
 #include "e2e_support/e2e.h"
+#include "window/desktop_window.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The app's visible top-level window.
-std::string visible_window(int pid) {
-  for (int i = 0; i < 100; ++i) {
-    std::string id = e2e::output_of("xdotool search --onlyvisible --pid " + std::to_string(pid));
-    if (!id.empty() && id.find('\n') == std::string::npos) return id;
-    std::this_thread::sleep_for(100ms);
-  }
-  return {};
-}
-
-bool mapped(const std::string& window) {
-  return e2e::output_of("xwininfo -id " + window).find("Map State: IsViewable") != std::string::npos;
-}
+using desktop_window::mapped;
+using desktop_window::window_of;
 
 TEST(Window, TheWindowManagersCloseHidesAndALaterLaunchBringsItBack) {
   e2e::App app;
-  const std::string window = visible_window(app.pid());
+  const std::string window = window_of(app.pid());
   ASSERT_FALSE(window.empty());
   e2e::output_of("xdotool windowactivate --sync " + window);
   e2e::output_of("xdotool key --clearmodifiers alt+F4");  // openbox's close binding
@@ -86,7 +76,7 @@ TEST(Window, ThePageChoosesTheLightOrDarkTheme) {
 
 TEST(Window, QuitWithoutAnAnswerFromThePageEndsAfterTheGracePeriod) {
   e2e::App app;
-  const std::string window = visible_window(app.pid());
+  const std::string window = window_of(app.pid());
   ASSERT_FALSE(window.empty());
   // A blank page in the view: nobody answers the announcement.
   app.value("(location.href = 'about:blank', true)");

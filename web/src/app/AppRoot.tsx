@@ -30,11 +30,13 @@ import {
   AudioProvider,
   connectPlayerLibrary,
   installPlayerNotices,
+  jamBinding,
   MiniPlayerView,
   playerStore,
   startDesktopMedia,
 } from "../features/player";
-import { connectShortcutTargets, installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
+import { JamSync } from "../features/jam";
+import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
 import { claimDeviceAccount } from "./device";
@@ -42,7 +44,7 @@ import { connectRadio } from "./discovery";
 import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "./jam-banner";
-import { playerShortcutTarget } from "./player-frame";
+import { connectFrameShortcuts } from "./frame-shortcuts";
 import { startOffline } from "./offline";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
@@ -139,6 +141,9 @@ function accountOf(user: SessionUser | null) {
   };
 }
 
+/** The player's side of the Jam binder. */
+const jamPlayer = { store: playerStore, binding: jamBinding };
+
 export function SignedInApp() {
   const navigate = useStableNavigate();
   const { pathname } = useLocation();
@@ -154,7 +159,7 @@ export function SignedInApp() {
   useEffect(() => startOffline(), []);
   useEffect(() => connectRadio(), []);
   useEffect(() => installShortcuts(navigate), [navigate]);
-  useEffect(() => connectShortcutTargets({ player: playerShortcutTarget() }), []);
+  useEffect(() => connectFrameShortcuts(), []);
 
   if (me.isPending && !me.isError) {
     return (
@@ -166,13 +171,13 @@ export function SignedInApp() {
   }
   const preferences = me.data?.preferences ?? null;
   const owner = user ? <AccountOwnerGuard userId={user.id} /> : null;
-  // The Jam playback binding mounts beside the owner guard.
 
   // One provider for the onboarding screens and the main frame, so leaving
   // onboarding keeps what plays.
   return (
     <AudioProvider initialPreferences={preferences} playOnRestore={false}>
       {owner}
+      <JamSync player={jamPlayer} />
       {isOnboardingPath(pathname) ? (
         <>
           <DragStrip />

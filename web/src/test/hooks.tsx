@@ -2,6 +2,7 @@
 // real window or a browser, so they can call endpoint functions from the page and see them travel
 // through the transport, and set the frame's state directly.
 import { createRoot } from "react-dom/client";
+import type { Track } from "../api/contracts";
 import * as endpoints from "../api/endpoints";
 import { probeServiceHealth } from "../api/images";
 import { useSidebarStore } from "../app/sidebar-store";
@@ -11,6 +12,8 @@ import { useUIStore } from "../components/ui-store";
 import { SERVICE_ORIGIN } from "../config";
 import { toggleMiniPlayer } from "../desktop/mini-player";
 import { getCrossfadeEngine, getSoundSettingsStore, playerStore } from "../features/player";
+import { curveFrequencies, defaultEffects, responseCurve, sanitizeEffects } from "../features/player/effects";
+import { createEffectsChain } from "../features/player/effectsChain";
 import { showAppearanceSection } from "./appearance-section";
 import { offlineHooks } from "./offline-hooks";
 
@@ -35,6 +38,35 @@ function showContextMenu(x: number, y: number, labels: string[]) {
   return chosen;
 }
 
+/** Puts a tone of the "Short Tones" EP into the player as loaded and paused at `progressMs`; nothing plays. */
+async function showTone(name: string, progressMs = 0): Promise<boolean> {
+  const artist = await endpoints.fetchArtistDetail("qatestsignals");
+  const albumId = artist.ok ? artist.value.albums[0]?.id : undefined;
+  const album = albumId ? await endpoints.fetchAlbumDetail(albumId) : null;
+  if (!album?.ok) return false;
+  const tracks = (album.value as unknown as { tracks: Track[] }).tracks;
+  const index = tracks.findIndex((track) => track.title.startsWith(`${name} `));
+  if (index === -1) return false;
+  playerStore.setState({
+    nowPlaying: tracks[index]!,
+    queue: tracks.map((track, i) => ({ uid: `shot${i}`, track, addedByUserId: null, source: "context" })),
+    queueIndex: index,
+    context: { type: "album", id: albumId ?? null, label: "Short Tones" },
+    progress: progressMs,
+    duration: tracks[index]!.durationMs,
+    status: "paused",
+    isPlaying: false,
+  });
+  return true;
+}
+
+/** Clicks the first element matching `selector` whose text is `text`. */
+function clickText(selector: string, text: string): boolean {
+  const element = Array.from(document.querySelectorAll<HTMLElement>(selector)).find((e) => e.textContent?.trim() === text);
+  element?.click();
+  return element !== undefined;
+}
+
 const hooks = {
   endpoints,
   serviceOrigin: SERVICE_ORIGIN,
@@ -46,6 +78,9 @@ const hooks = {
   showAppearanceSection,
   offline: offlineHooks,
   player: playerStore,
+  showTone,
+  clickText,
+  audio: { createEffectsChain, responseCurve, curveFrequencies, defaultEffects, sanitizeEffects },
   soundSettings: getSoundSettingsStore(),
   engine: () => getCrossfadeEngine(),
 };

@@ -98,8 +98,8 @@ describe("the full-screen player", () => {
 
   it("More options: only the equaliser without a track; the full menu with one; Escape closes the menu, then the equaliser, not the view", async () => {
     const { page, bridge } = await openSignedIn();
-    await openFullScreen(page);
-    await page.getByText("Nothing playing").waitFor();
+    const view = await openFullScreen(page);
+    await view.getByText("Nothing playing").waitFor();
     await page.getByRole("button", { name: "More options" }).click();
     expect(await page.getByTestId("context-menu").getByRole("menuitem").allTextContents()).toEqual(["Equalizer & sound"]);
     await page.keyboard.press("Escape");
@@ -261,6 +261,7 @@ describe("the equaliser", () => {
     page.on("request", (request) => {
       if (request.method() === "PATCH" && new URL(request.url()).pathname === "/api/v1/me") patches.push(request.postDataJSON());
     });
+    await page.evaluate(() => window.__QUORVANE_TEST__!.player.setState({ volumeNormalization: true, crossfadeDurationMs: 6000 }));
     const dialog = await openEqualizer(page);
     await dialog.getByRole("radiogroup", { name: "Normalization target" }).waitFor();
     await dialog.getByRole("switch", { name: "Volume normalization" }).click();
@@ -292,9 +293,8 @@ describe("the mini player", () => {
     await page.mouse.click(box.x + box.width * 0.25, box.y + box.height / 2);
     expect(await playerState(page, "pendingSeekMs")).toBe(tone.durationMs / 4);
 
-    // A track whose length is unknown (its look-up fails, so no metadata ever comes).
-    await load(page, { ...tone, id: "quorvane:track:qtnosuchtone", durationMs: 0 }, 0, 0);
-    await page.evaluate(() => window.__QUORVANE_TEST__!.player.setState({ pendingSeekMs: null }));
+    // Without a known length a click does nothing.
+    await page.evaluate(() => window.__QUORVANE_TEST__!.player.setState({ duration: 0, pendingSeekMs: null }));
     await page.mouse.click(box.x + box.width * 0.5, box.y + box.height / 2);
     expect(await playerState(page, "pendingSeekMs")).toBeNull();
 

@@ -6,11 +6,19 @@ import { installArtworkFallback } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
 import { ScrollContainerContext } from "../../components/scroll-container";
 import { AppearanceBackdrop, AppearanceSync } from "../../features/appearance";
-import { ConnectProvider } from "../../features/connect";
-import { FullScreenPlayer, NowPlayingPanel, PlayerBar, playerStore, QueuePanel } from "../../features/player";
+import { ConnectProvider, DeviceChip, DevicePicker, RemotePlaybackBanner } from "../../features/connect";
+import { FullScreenPlayer, NowPlayingPanel, PlayerBar, PlayerSlotsProvider, playerStore, QueuePanel, type PlayerSlots } from "../../features/player";
+import { LibrarySidebar } from "../../features/sidebar";
 import type { JamBannerData } from "../jam-banner";
 import { SIDEBAR_SIZES, sidebarMode, useSidebarStore } from "../sidebar-store";
 import { Footer } from "./Footer";
+
+/** The player's places that Connect fills. */
+const CONNECT_SLOTS: Partial<PlayerSlots> = {
+  DevicePicker,
+  DeviceChip,
+  RemotePlaybackStrip: RemotePlaybackBanner,
+};
 
 export interface AppLayoutProps {
   children?: ReactNode;
@@ -59,63 +67,65 @@ export function AppLayout({ children, titleBar, appearance, hidden = false }: Ap
   return (
     <MotionConfig reducedMotion="user">
       <ConnectProvider player={playerStore}>
-        <ScrollContainerContext.Provider value={scroller}>
-          <div
-            hidden={hidden}
-            data-testid="app-layout"
-            className="relative flex h-screen flex-col overflow-hidden bg-[rgb(var(--qvn-paper))] text-[rgb(var(--qvn-text))]"
-          >
-            <AppearanceSync serverCopy={appearance} />
-            <AppearanceBackdrop />
-            {titleBar}
-            <div className="flex min-h-0 flex-1 gap-2 px-2">
-              <Group id="quorvane-layout" orientation="horizontal" className="min-w-0 flex-1">
-                <Panel
-                  key={mode}
-                  id="sidebar"
-                  panelRef={sidebar}
-                  defaultSize={sizes.defaultSize}
-                  minSize={sizes.minSize}
-                  maxSize={sizes.maxSize}
-                  groupResizeBehavior={sizes.keepPixels ? "preserve-pixel-size" : "preserve-relative-size"}
-                  className="max-md:hidden"
-                >
-                  <aside
-                    aria-label="Your Library"
-                    data-testid="library-sidebar"
-                    data-mode={mode}
-                    className="h-full rounded-lg bg-[rgb(var(--qvn-base))]"
+        <PlayerSlotsProvider slots={CONNECT_SLOTS}>
+          <ScrollContainerContext.Provider value={scroller}>
+            <div
+              hidden={hidden}
+              data-testid="app-layout"
+              className="relative flex h-screen flex-col overflow-hidden bg-[rgb(var(--qvn-paper))] text-[rgb(var(--qvn-text))]"
+            >
+              <AppearanceSync serverCopy={appearance} />
+              <AppearanceBackdrop />
+              {titleBar}
+              <div className="flex min-h-0 flex-1 gap-2 px-2">
+                <Group id="quorvane-layout" orientation="horizontal" className="min-w-0 flex-1">
+                  <Panel
+                    key={mode}
+                    id="sidebar"
+                    panelRef={sidebar}
+                    defaultSize={sizes.defaultSize}
+                    minSize={sizes.minSize}
+                    maxSize={sizes.maxSize}
+                    groupResizeBehavior={sizes.keepPixels ? "preserve-pixel-size" : "preserve-relative-size"}
+                    className="max-md:hidden"
                   >
-                    {/* The library sidebar mounts here. */}
-                  </aside>
-                </Panel>
-                {mode !== "collapsed" && (
-                  <Separator
-                    id="sidebar-handle"
-                    className="w-1.5 cursor-col-resize rounded bg-transparent transition-colors hover:bg-white/20 max-md:hidden"
-                  />
-                )}
-                <Panel id="main">
-                  <main
-                    ref={scroller}
-                    data-testid="main-panel"
-                    className="h-full overflow-y-auto rounded-lg bg-[rgb(var(--qvn-base))]"
-                  >
-                    <ArtworkFallback />
-                    {children}
-                    <Footer />
-                  </main>
-                </Panel>
-              </Group>
-              <QueuePanel />
-              <NowPlayingPanel />
+                    <aside
+                      aria-label="Your Library"
+                      data-testid="library-sidebar"
+                      data-mode={mode}
+                      className="h-full overflow-hidden rounded-lg bg-[rgb(var(--qvn-base))]"
+                    >
+                      <LibrarySidebar />
+                    </aside>
+                  </Panel>
+                  {mode !== "collapsed" && (
+                    <Separator
+                      id="sidebar-handle"
+                      className="w-1.5 cursor-col-resize rounded bg-transparent transition-colors hover:bg-white/20 max-md:hidden"
+                    />
+                  )}
+                  <Panel id="main">
+                    <main
+                      ref={scroller}
+                      data-testid="main-panel"
+                      className="h-full overflow-y-auto rounded-lg bg-[rgb(var(--qvn-base))]"
+                    >
+                      <ArtworkFallback />
+                      {children}
+                      <Footer />
+                    </main>
+                  </Panel>
+                </Group>
+                <QueuePanel />
+                <NowPlayingPanel />
+              </div>
+              <FullScreenPlayer />
+              <PhoneNavigation />
+              {/* The Jam strip (when `jam` is given) mounts here. */}
+              <PlayerBar />
             </div>
-            <FullScreenPlayer />
-            <PhoneNavigation />
-            {/* The Jam strip (when `jam` is given) mounts here. */}
-            <PlayerBar />
-          </div>
-        </ScrollContainerContext.Provider>
+          </ScrollContainerContext.Provider>
+        </PlayerSlotsProvider>
       </ConnectProvider>
     </MotionConfig>
   );

@@ -1,5 +1,1 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function AlbumScreen() {
-  return <ScreenPlaceholder screen="AlbumScreen" />;
-}
+export { AlbumScreen } from "./collection/AlbumPage";

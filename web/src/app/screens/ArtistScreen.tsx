@@ -1,5 +1,1 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function ArtistScreen() {
-  return <ScreenPlaceholder screen="ArtistScreen" />;
-}
+export { ArtistScreen } from "./collection/ArtistPage";

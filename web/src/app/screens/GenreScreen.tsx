@@ -1,5 +1,1 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function GenreScreen() {
-  return <ScreenPlaceholder screen="GenreScreen" />;
-}
+export { GenreScreen } from "./collection/GenrePage";

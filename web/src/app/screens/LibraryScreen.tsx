@@ -1,9 +1,1 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function LibraryScreen() {
-  return <ScreenPlaceholder screen="LibraryScreen" />;
-}
-
-export function FolderScreen() {
-  return <ScreenPlaceholder screen="FolderScreen" />;
-}
+export { FolderScreen, LibraryScreen } from "./collection/LibraryPage";

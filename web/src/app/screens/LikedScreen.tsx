@@ -1,5 +1,1 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function LikedScreen() {
-  return <ScreenPlaceholder screen="LikedScreen" />;
-}
+export { LikedScreen } from "./collection/LikedPage";

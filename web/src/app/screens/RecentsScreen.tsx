@@ -1,5 +1,1 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function RecentsScreen() {
-  return <ScreenPlaceholder screen="RecentsScreen" />;
-}
+export { RecentsScreen } from "./collection/RecentsPage";

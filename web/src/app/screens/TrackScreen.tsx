@@ -1,5 +1,1 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function TrackScreen() {
-  return <ScreenPlaceholder screen="TrackScreen" />;
-}
+export { TrackScreen } from "./collection/TrackPage";

@@ -6,7 +6,7 @@ import { ContextMenu } from "../ContextMenu";
 import { AppLink } from "../AppLink";
 import { useContextMenu, type MenuItem } from "../context-menu";
 import { CollectionArtwork } from "./CollectionArtwork";
-import { usePlayEntity } from "./play";
+import { usePlayEntity, type CollectionKind } from "./play";
 import { copyServiceLink } from "./track-menu";
 
 export interface MediaCardProps {
@@ -80,11 +80,13 @@ export interface EntityCardProps {
   artworkUrl?: string | null;
   first4Artworks?: readonly (string | null)[] | null;
   shape?: "square" | "circle";
+  /** What the play button plays, when not the card's kind (the library page's Liked Songs card plays as "liked"). */
+  playKind?: CollectionKind;
 }
 
 /** A card of an album, playlist or artist that plays it and has its menu. */
-export function EntityCard({ kind, entityId, href, title, subtitle, artworkUrl, first4Artworks, shape }: EntityCardProps) {
-  const play = usePlayEntity(kind, entityId, null, title);
+export function EntityCard({ kind, entityId, href, title, subtitle, artworkUrl, first4Artworks, shape, playKind }: EntityCardProps) {
+  const play = usePlayEntity(playKind ?? kind, entityId, null, title);
   const key = shortId(entityId);
   const saved = useLibraryStore((s) => kind === "album" && s.albums.some((a) => shortId(a.id) === key));
   const menu = useContextMenu();

@@ -19,6 +19,7 @@ export const VARIANT_CONTEXT: Record<TrackListVariant, PlaybackContext["type"]> 
   track: "album",
   blend: "blend",
   genre: "radio",
+  liked: "liked_songs",
 };
 
 export interface EntityTrackListProps {

@@ -10,18 +10,24 @@ import { AppLink } from "../AppLink";
 import { formatDuration } from "./format";
 import { collectionLinks } from "./links";
 
-export type TrackListVariant = "album" | "artist" | "playlist" | "track" | "blend" | "genre";
+export type TrackListVariant = "album" | "artist" | "playlist" | "track" | "blend" | "genre" | "liked";
 
-/** The row's layout: "playlist" and "blend" have an album and a date / adder column, the rest is compact. */
-export function rowLayout(variant: TrackListVariant): "playlist" | "blend" | "compact" {
-  return variant === "playlist" || variant === "blend" ? variant : "compact";
+export type RowLayout = "playlist" | "blend" | "liked" | "compact";
+
+/**
+ * The row's layout: "playlist" and "blend" have an album and a date / adder
+ * column; Liked Songs has artwork and an album column; the rest is compact.
+ */
+export function rowLayout(variant: TrackListVariant): RowLayout {
+  return variant === "playlist" || variant === "blend" || variant === "liked" ? variant : "compact";
 }
 
-export const GRID_COLUMNS = {
+export const GRID_COLUMNS: Record<RowLayout, string> = {
   playlist: "2.5rem minmax(0,4fr) minmax(0,3fr) minmax(0,2fr) 7.5rem",
   blend: "2.5rem minmax(0,4fr) minmax(0,3fr) minmax(0,2fr) 7.5rem",
+  liked: "2.5rem minmax(0,4fr) minmax(0,3fr) 7.5rem",
   compact: "2.5rem minmax(0,1fr) 7.5rem",
-} as const;
+};
 
 export interface TrackRowProps {
   /** Position in the whole list (0-based); shown as index + 1. */
@@ -239,7 +245,7 @@ function TrackRowView({
           )}
         </div>
       )}
-      {layout !== "compact" && (
+      {(layout === "playlist" || layout === "blend") && (
         <div role="gridcell" className="truncate text-[rgb(var(--qvn-text-muted))]">
           {(layout === "playlist" ? addedAtLabel : addedByLabel) || "—"}
         </div>

@@ -39,3 +39,5 @@ export {
   type TrackMenuOptions,
   type TrackMenuPlacement,
 } from "./track-menu";
+export { GENRE_NAMES, GENRES, genreContextId, genreSlug, genreSlugOf } from "./genres";
+export { VARIANT_CONTEXT } from "./EntityTrackList";

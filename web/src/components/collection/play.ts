@@ -10,6 +10,7 @@ import { shortId } from "../../api/ids";
 import { playerStore, usePlayerStore, type PlaybackContext, type PlayerState } from "../../features/player";
 import { warmStreamUrl } from "../../features/player/streams";
 import { canControlPlayback } from "../../features/player/viewRules";
+import { genreSlugOf } from "./genres";
 
 export type CollectionKind = "album" | "artist" | "playlist" | "genre" | "liked";
 
@@ -74,8 +75,13 @@ export async function loadContextTracks(kind: string, id: string): Promise<Loade
     if (!result.ok) return { ok: false, reason: failureReason(result.failure) };
     tracks = toTracks(result.value.topTracks);
     label = result.value.name;
+  } else if (kind === "liked") {
+    const result = await read(() => api.fetchLikedTracks());
+    if (!result.ok) return { ok: false, reason: failureReason(result.failure) };
+    tracks = toTracks(result.value.entries.map((entry) => entry.track));
+    label = "Liked Songs";
   } else if (kind === "genre") {
-    const slug = id.startsWith("genre:") ? id.slice("genre:".length) : id;
+    const slug = genreSlugOf(id);
     const result = await read(() => api.fetchGenreFeed(slug, 1));
     if (!result.ok) return { ok: false, reason: failureReason(result.failure) };
     tracks = toTracks(result.value.tracks);
@@ -192,7 +198,8 @@ export function usePlayEntity(
         label: entityName ?? label,
       });
     };
-    if ((preloadedTracks && preloadedTracks.length > 0) || kind === "liked") {
+    // Liked Songs pages always hand their list (an empty one means nothing to play); a card loads it.
+    if ((preloadedTracks && preloadedTracks.length > 0) || (kind === "liked" && preloadedTracks)) {
       start(preloadedTracks ?? [], null);
       return;
     }

@@ -1,32 +1,11 @@
 import { act, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { createStore } from "zustand/vanilla";
 import { fakeConnector } from "../../test/fake-socket";
 import { renderWithProviders } from "../../test/render";
 import { ConnectProvider, useConnectState, usePlaylistChanged } from "./ConnectProvider";
-import type { ConnectPlayerState } from "./playerAdapter";
+import { fakeConnectPlayer } from "./testing";
 
-const player = createStore<ConnectPlayerState>(() => ({
-  nowPlaying: null,
-  isPlaying: false,
-  progress: 0,
-  duration: 0,
-  volume: 1,
-  isMuted: false,
-  shuffle: "off",
-  repeatMode: "off",
-  queue: [],
-  queueIndex: -1,
-  context: { label: null },
-  resume() {},
-  pause() {},
-  next() {},
-  previous() {},
-  seek() {},
-  setVolume() {},
-  enqueueTracks() {},
-  playTrack() {},
-}));
+const player = fakeConnectPlayer().store;
 
 function Probe() {
   const phase = useConnectState((s) => s.phase);

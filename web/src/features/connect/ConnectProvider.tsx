@@ -1,14 +1,14 @@
 // One Connect client for the signed-in frame, woken when the machine comes
 // back online or the window is shown again, and the hooks screens use.
 
-import { createContext, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import { createContext, useContext, useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { createStore } from "zustand/vanilla";
 import { requestJamTicket } from "../../api/endpoints";
 import { openTicketSocket, type RealtimeSocket } from "../../api/realtime";
 import { createConnectClient, INITIAL_CONNECT_STATE, type ConnectClient, type ConnectUiState } from "./client";
 import { deviceHello, getInstallationId } from "./device";
-import { createConnectPlayerAdapter, type ConnectPlayerStore } from "./playerAdapter";
+import { createConnectPlayerAdapter, type ConnectPlayerState, type ConnectPlayerStore } from "./playerAdapter";
 import type { PlaylistChange } from "./records";
 
 /** Opens the Connect socket: a ticket, then the socket on its URL; a failed ticket throws its code. */
@@ -17,6 +17,7 @@ export function connectThroughTicket(): Promise<RealtimeSocket> {
 }
 
 const ConnectContext = createContext<ConnectClient | null>(null);
+const ConnectPlayerContext = createContext<ConnectPlayerStore | null>(null);
 const idleStore = createStore<ConnectUiState>(() => INITIAL_CONNECT_STATE);
 
 export interface ConnectProviderProps {
@@ -52,7 +53,11 @@ export function ConnectProvider({ player, children, connect = connectThroughTick
     };
   }, [player, connect, holder]);
 
-  return <ConnectContext.Provider value={client}>{children}</ConnectContext.Provider>;
+  return (
+    <ConnectPlayerContext.Provider value={player}>
+      <ConnectContext.Provider value={client}>{children}</ConnectContext.Provider>
+    </ConnectPlayerContext.Provider>
+  );
 }
 
 export function useConnectClient(): ConnectClient | null {
@@ -62,6 +67,17 @@ export function useConnectClient(): ConnectClient | null {
 export function useConnectState<T>(selector: (state: ConnectUiState) => T): T {
   const client = useConnectClient();
   return useStore(client?.store ?? idleStore, selector);
+}
+
+const nobody = () => () => {};
+
+/** A value of the player the provider was given (the idle value outside a provider). */
+export function useConnectPlayer<T>(selector: (state: ConnectPlayerState) => T, idle: T): T {
+  const player = useContext(ConnectPlayerContext);
+  return useSyncExternalStore(
+    player ? (listener) => player.subscribe(listener) : nobody,
+    () => (player ? selector(player.getState()) : idle),
+  );
 }
 
 function useLatest<T>(value: T) {

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createStore } from "zustand/vanilla";
 import type { Track } from "../../api/contracts";
 import { fakeConnector } from "../../test/fake-socket";
 import { createConnectClient } from "./client";
 import { createConnectPlayerAdapter, type ConnectPlayerState } from "./playerAdapter";
+import { fakeConnectPlayer } from "./testing";
 
 const ME = "11111111-1111-4111-8111-111111111111";
 const OTHER = "22222222-2222-4222-8222-222222222222";
@@ -20,44 +20,22 @@ const track = (id: string, durationMs = 200_000): Track => ({
   isExplicit: false,
 });
 
-/** A player that records the operations Connect runs on it. */
+/** The fake player's calls in short form. */
 function fakePlayer(initial: Partial<ConnectPlayerState> = {}) {
-  const calls: string[] = [];
-  const store = createStore<ConnectPlayerState>((set) => ({
-    nowPlaying: null,
-    isPlaying: false,
-    progress: 0,
-    duration: 0,
-    volume: 0.8,
-    isMuted: false,
-    shuffle: "off",
-    repeatMode: "off",
-    queue: [],
-    queueIndex: -1,
-    context: { label: null },
-    resume: () => {
-      calls.push("resume");
-      set({ isPlaying: true });
-    },
-    pause: () => {
-      calls.push("pause");
-      set({ isPlaying: false });
-    },
-    next: () => calls.push("next"),
-    previous: () => calls.push("previous"),
-    seek: (ms) => {
-      calls.push(`seek ${ms}`);
-      set({ progress: ms });
-    },
-    setVolume: (v) => calls.push(`volume ${v}`),
-    enqueueTracks: (tracks, source) => calls.push(`enqueue ${tracks.map((t) => t.id).join(",")} ${source}`),
-    playTrack: (t, options) => {
-      calls.push(`play ${t.id} at ${options?.startPositionMs} in ${options?.contextTracks?.map((x) => x.id).join(",")}`);
-      set({ nowPlaying: t, isPlaying: true, progress: options?.startPositionMs ?? 0 });
-    },
-    ...initial,
-  }));
-  return { store, calls };
+  const { store, calls } = fakeConnectPlayer(initial);
+  const short = () =>
+    calls.map(([name, ...args]) => {
+      if (name === "playTrack") {
+        const [t, options] = args as [Track, { startPositionMs?: number; contextTracks?: Track[] }];
+        return `play ${t.id} at ${options?.startPositionMs} in ${options?.contextTracks?.map((x) => x.id).join(",")}`;
+      }
+      if (name === "seek") return `seek ${args[0]}`;
+      if (name === "setVolume") return `volume ${args[0]}`;
+      return String(name);
+    });
+  return { store, get calls() {
+    return short();
+  } };
 }
 
 let clock = 1_700_000_000_000;

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createStore } from "zustand/vanilla";
 import type { Track } from "../../api/contracts";
 import { connectTrackOf, createConnectPlayerAdapter, type ConnectPlayerState } from "./playerAdapter";
+import { fakeConnectPlayer } from "./testing";
 
 const track = (id: string, fields: Partial<Track> = {}): Track => ({
   id,
@@ -15,33 +15,7 @@ const track = (id: string, fields: Partial<Track> = {}): Track => ({
   ...fields,
 });
 
-function player(fields: Partial<ConnectPlayerState>) {
-  const calls: unknown[] = [];
-  const noop = (name: string) => (...args: unknown[]) => void calls.push([name, ...args]);
-  const store = createStore<ConnectPlayerState>(() => ({
-    nowPlaying: null,
-    isPlaying: false,
-    progress: 0,
-    duration: 0,
-    volume: 0.5,
-    isMuted: false,
-    shuffle: "off",
-    repeatMode: "off",
-    queue: [],
-    queueIndex: -1,
-    context: { label: null },
-    resume: noop("resume"),
-    pause: noop("pause"),
-    next: noop("next"),
-    previous: noop("previous"),
-    seek: noop("seek"),
-    setVolume: noop("setVolume"),
-    enqueueTracks: noop("enqueueTracks"),
-    playTrack: noop("playTrack"),
-    ...fields,
-  }));
-  return { store, calls };
-}
+const player = (fields: Partial<ConnectPlayerState>) => fakeConnectPlayer(fields);
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());

@@ -9,9 +9,10 @@ import { loadPersonalizationAction } from "../../api/personalize";
 import { AudioEngineContext, type AudioEngineValue } from "./audioEngineContext";
 import { startPlaybackController } from "./controller";
 import { getCrossfadeEngine } from "./engine";
+import { startJamFollowing } from "./jam";
 import { browserMediaSession } from "./mediaSession";
 import { offlineAccess } from "./offline";
-import { playerStore } from "./playerStore";
+import { jamBinding, playerStore } from "./playerStore";
 import { PlayReporter, playLoggedStore, sendPlayLog } from "./playReports";
 import { classifyPlayRejection } from "./recovery";
 import { getSoundSettingsStore } from "./soundSettings";
@@ -42,6 +43,9 @@ function pageReporter(): PlayReporter {
 export function AudioProvider({ initialPreferences, playOnRestore = true, children }: AudioProviderProps) {
   // The controller starts once per mount, with the preferences the page started with.
   const started = useRef({ initialPreferences, playOnRestore });
+
+  // While a Jam binding is present the active element follows the room's clock.
+  useEffect(() => startJamFollowing(jamBinding, getCrossfadeEngine()), []);
 
   useEffect(
     () =>

@@ -203,7 +203,7 @@ export function PlayPauseButton({ className, iconClassName }: { className?: stri
 const SHUFFLE_LABELS = { off: "Enable shuffle", normal: "Enable smart shuffle", smart: "Disable shuffle" } as const;
 const REPEAT_LABELS = { off: "Enable repeat", context: "Enable repeat one", track: "Disable repeat" } as const;
 
-function Transport() {
+export function Transport() {
   const loaded = usePlayerStore((s) => s.nowPlaying !== null);
   const canControl = usePlayerStore(canControlPlayback);
   const shuffle = usePlayerStore((s) => s.shuffle);

@@ -4,6 +4,7 @@ import type { SongsResponse } from "../../api/contracts";
 import type { ConnectivityMonitor } from "../../api/images";
 import { startPlaybackController, STUCK_LOAD_MS, type ControlledEngine } from "./controller";
 import type { EngineEventName, EngineListener, EngineMediaElement, SoundSettings } from "./engine";
+import type { JamBinding } from "./jam";
 import { PlayReporter } from "./playReports";
 import type { PlayLog } from "../../api/contracts";
 import { STALL_TIMEOUT_MS } from "./recovery";
@@ -23,6 +24,7 @@ class FakeAudio implements EngineMediaElement {
   error: { code: number } | null = null;
   volume = 1;
   muted = false;
+  playbackRate = 1;
   play = () => Promise.resolve();
   pause() {}
   load() {}
@@ -464,5 +466,16 @@ describe("stopping", () => {
     store.setState({ queue: [], queueIndex: -1 });
     win.dispatchEvent(new Event("pagehide"));
     expect(storage.getItem(QUEUE_KEY)).toBeNull();
+  });
+});
+
+describe("a Jam binding in remote playback mode", () => {
+  it("silences the engine while present", () => {
+    const { store, engine } = setup();
+    const silenced = vi.spyOn(engine, "setSilenced");
+    store.setState({ jam: { playbackMode: "remote", canControlPlayback: true } as JamBinding });
+    expect(silenced).toHaveBeenLastCalledWith(true);
+    store.setState({ jam: null });
+    expect(silenced).toHaveBeenLastCalledWith(false);
   });
 });

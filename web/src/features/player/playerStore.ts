@@ -1,9 +1,14 @@
 // The page's one player store and the hook that reads a slice of it.
 
 import { useStore } from "zustand";
+import { createJamBinding, installJamHooks } from "./jam";
 import { createPlayerStore, type PlayerState } from "./store";
 
 export const playerStore = createPlayerStore();
+
+/** The page's Jam binding over the player store; its hooks are the store's. */
+export const jamBinding = createJamBinding(playerStore);
+installJamHooks(jamBinding.hooks);
 
 export function usePlayerStore<T>(selector: (state: PlayerState) => T): T {
   return useStore(playerStore, selector);

@@ -3,11 +3,10 @@
 
 import { useState, type CSSProperties, type MouseEvent } from "react";
 import { useSortable } from "@dnd-kit/sortable";
-import { useLocation } from "react-router";
+import { useLocation, useNavigate } from "react-router";
 import { Disc3, Folder, Heart, Pin, User } from "lucide-react";
 import { entityPath, shortId } from "../../api/ids";
 import { resolveArtworkUrl } from "../../api/images";
-import { AppLink } from "../../components/AppLink";
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu, type MenuItem } from "../../components/context-menu";
 import { addToPlaylistItem, CollectionArtwork, copyServiceLink } from "../../components/collection";
@@ -17,20 +16,28 @@ import {
   getAlbumTracksAction,
   getLikedTracksAction,
   getPlaylistTracksForQueueAction,
-  LIBRARY_TEXTS,
   movePlaylistToFolder,
   removePlaylistFromFolder,
   setFolderPinned,
   setPlaylistPinned,
   setPlaylistTasteExcluded,
-  toggleAlbumSaveAction,
+  removeSavedPlaylist,
+  toggleAlbumSaved,
   useLibraryStore,
+  CreateFolderDialog,
+  DeletePlaylistDialog,
+  EditPlaylistDialog,
 } from "../library";
 import type { LibraryViewMode } from "../library";
 import { playerStore } from "../player";
 import { ArtistContextMenu } from "./ArtistContextMenu";
-import { CreateFolderDialog, DeleteFolderDialog, DeletePlaylistDialog, RenameFolderDialog } from "./dialogs";
+import { DeleteFolderDialog, RenameFolderDialog } from "./dialogs";
 import { displayName, isDraggable, isLikedSongs, isPinned, routeOf, subtitleOf, type SidebarItem } from "./items";
+
+// The click that ends a pointer drag is no press on the entry it lands on:
+// a click far from where the pointer went down opens nothing.
+let pressedAt = { x: 0, y: 0 };
+const DRAG_DISTANCE_PX = 5;
 
 type OpenDialog = "edit" | "delete" | "folder" | "renameFolder" | "deleteFolder" | null;
 
@@ -69,6 +76,7 @@ export interface LibrarySidebarItemProps {
 
 export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: LibrarySidebarItemProps) {
   const location = useLocation();
+  const navigate = useNavigate();
   const menu = useContextMenu();
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const draggable = isDraggable(item);
@@ -87,6 +95,7 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: Libr
   };
 
   const items = (): MenuItem[] => menuOf(item, setDialog);
+  const open = () => void navigate(route);
 
   const body = (
     <div
@@ -95,20 +104,32 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: Libr
       {...attributes}
       {...(draggable ? listeners : {})}
       data-testid="sidebar-item"
+      data-route={route}
       data-item-id={item.id}
       data-over={isOver && !isDragging ? "true" : undefined}
       aria-roledescription={draggable ? "draggable entry" : "entry"}
       aria-label={name}
+      // The pointer drag is ours: no native drag of the link or its picture.
+      onDragStart={(event) => event.preventDefault()}
+      onPointerDownCapture={(event) => {
+        pressedAt = { x: event.clientX, y: event.clientY };
+      }}
+      onClick={(event) => {
+        const moved = Math.hypot(event.clientX - pressedAt.x, event.clientY - pressedAt.y);
+        if (event.detail > 0 && moved > DRAG_DISTANCE_PX) return;
+        open();
+      }}
+      onKeyDown={(event) => {
+        if (event.key === "Enter") open();
+        else if (draggable) listeners?.onKeyDown?.(event);
+      }}
       onContextMenu={item.type === "artist" ? undefined : (event: MouseEvent) => menu.open(event, items())}
-      className={`rounded-md outline-none focus-visible:ring-2 focus-visible:ring-white/60 ${current ? "bg-white/10" : "hover:bg-white/5"} ${
+      className={`select-none rounded-md outline-none [-webkit-user-drag:none] focus-visible:ring-2 [&_a]:[-webkit-user-drag:none] [&_img]:[-webkit-user-drag:none] focus-visible:ring-white/60 ${current ? "bg-white/10" : "hover:bg-white/5"} ${
         isOver && !isDragging ? "ring-2 ring-[rgb(var(--qvn-accent-bright))]" : ""
       }`}
     >
-      <AppLink
-        href={route}
+      <div
         title={isCollapsed ? name : undefined}
-        draggable={false}
-        tabIndex={-1}
         className={`flex min-w-0 gap-3 p-2 ${asCard ? "flex-col" : "items-center"} ${isCollapsed ? "justify-center" : ""}`}
       >
         <Artwork item={item} large={asCard} />
@@ -123,7 +144,7 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: Libr
             )}
           </span>
         )}
-      </AppLink>
+      </div>
     </div>
   );
 
@@ -145,7 +166,18 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: Libr
         <DeleteFolderDialog folderId={item.id} folderName={item.name} onClose={() => setDialog(null)} />
       )}
       {dialog === "delete" && item.type === "playlist" && (
-        <DeletePlaylistDialog playlistId={item.id} playlistName={item.name} onClose={() => setDialog(null)} />
+        <DeletePlaylistDialog isOpen playlistId={item.id} playlistName={item.name} onClose={() => setDialog(null)} />
+      )}
+      {dialog === "edit" && item.type === "playlist" && !isLikedSongs(item) && (
+        <EditPlaylistDialog
+          isOpen
+          onClose={() => setDialog(null)}
+          playlistId={item.id}
+          initialName={item.name}
+          initialDescription={item.description}
+          artworkUrl={item.artworkUrl}
+          first4Artworks={item.first4Artworks}
+        />
       )}
     </li>
   );
@@ -170,7 +202,7 @@ function menuOf(item: SidebarItem, setDialog: (dialog: OpenDialog) => void): Men
       {
         id: "remove",
         label: "Remove from library",
-        onSelect: () => void removeAlbum(item.id, item.title, item.artworkUrl),
+        onSelect: () => void toggleAlbumSaved({ id: item.id, title: item.title, artworkUrl: item.artworkUrl }),
       },
       {
         id: "queue",
@@ -207,7 +239,8 @@ function menuOf(item: SidebarItem, setDialog: (dialog: OpenDialog) => void): Men
       onSelect: () =>
         void getPlaylistTracksForQueueAction(item.id).then((list) => list.length > 0 && playerStore.getState().enqueueTracks(list)),
     },
-    { id: "remove", label: "Remove from library", onSelect: () => undefined },
+    // A saved playlist of someone else leaves the library; an owned one is deleted instead.
+    ...(item.isOwned ? [] : [{ id: "remove", label: "Remove from library", onSelect: () => void removeSavedPlaylist(item.id) }]),
     { id: "edit", label: "Edit details", onSelect: () => setDialog("edit") },
     { id: "delete", label: "Delete", destructive: true, onSelect: () => setDialog("delete") },
     {
@@ -242,20 +275,4 @@ function menuOf(item: SidebarItem, setDialog: (dialog: OpenDialog) => void): Men
   entries.push({ id: "sep", label: "", separator: true });
   entries.push({ id: "copy", label: "Copy link to playlist", onSelect: () => void copyServiceLink(entityPath("playlist", item.id)) });
   return entries;
-}
-
-/** "Remove from library" of a saved album: gone from the store at once; the toast follows the answer. */
-async function removeAlbum(id: string, title: string, artworkUrl: string | null): Promise<void> {
-  const before = useLibraryStore.getState().albums;
-  const entry = before.find((album) => album.id === id);
-  useLibraryStore.setState((s) => ({ albums: s.albums.filter((album) => album.id !== id) }));
-  const result = await toggleAlbumSaveAction({ albumId: id, albumTitle: title, artworkUrl, isSaved: true });
-  if (result.ok) {
-    toast(LIBRARY_TEXTS.removedFromLibrary);
-    return;
-  }
-  if (entry && !useLibraryStore.getState().albums.some((album) => album.id === id)) {
-    useLibraryStore.setState((s) => ({ albums: [entry, ...s.albums] }));
-  }
-  useUIStore.getState().showError(LIBRARY_TEXTS.libraryFailed);
 }

@@ -1,19 +1,12 @@
-// The sidebar's dialogs: create, rename and delete a folder; delete a playlist.
+// The folder dialogs of the sidebar: rename and delete (creating one and
+// deleting a playlist are the library's own dialogs).
 
 import { useRef, useState, type FormEvent } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { pathSegment } from "../../api/ids";
 import { Modal } from "../../components/Modal";
 import { useUIStore } from "../../components/ui-store";
-import {
-  createPlaylistFolderAction,
-  deleteFolderAction,
-  deletePlaylistAction,
-  refreshLibrarySnapshot,
-  renameFolderAction,
-} from "../library";
-
-export const FOLDER_NAME_MAX = 80;
+import { deleteFolderAction, FOLDER_NAME_LIMIT, refreshLibrarySnapshot, renameFolderAction } from "../library";
 
 const input =
   "w-full rounded-md bg-[rgb(var(--qvn-highlight))] px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-white/40";
@@ -22,7 +15,6 @@ const primary = "rounded-full bg-[rgb(var(--qvn-text))] px-5 py-2 text-sm font-b
 const danger = "rounded-full bg-red-500 px-5 py-2 text-sm font-bold text-white hover:scale-[1.03] disabled:opacity-40";
 
 function NameDialog({
-  isOpen,
   onClose,
   title,
   initial,
@@ -30,7 +22,6 @@ function NameDialog({
   submitLabel,
   submit,
 }: {
-  isOpen: boolean;
   onClose: () => void;
   title: string;
   initial: string;
@@ -50,13 +41,13 @@ function NameDialog({
     if (done) setName(initial);
   };
   return (
-    <Modal isOpen={isOpen} onClose={onClose} title={title}>
+    <Modal isOpen onClose={onClose} title={title}>
       <form onSubmit={(event) => void onSubmit(event)} className="flex flex-col gap-4">
         <input
           autoFocus
           aria-label={placeholder}
           placeholder={placeholder}
-          maxLength={FOLDER_NAME_MAX}
+          maxLength={FOLDER_NAME_LIMIT}
           value={name}
           onChange={(event) => setName(event.target.value)}
           className={input}
@@ -77,30 +68,6 @@ function NameDialog({
 const toast = (message: string) => useUIStore.getState().showToast(message);
 const error = (message: string) => useUIStore.getState().showError(message);
 
-export function CreateFolderDialog({ isOpen, onClose }: { isOpen: boolean; onClose: () => void }) {
-  return (
-    <NameDialog
-      isOpen={isOpen}
-      onClose={onClose}
-      title="Create folder"
-      initial=""
-      placeholder="New folder"
-      submitLabel="Create"
-      submit={async (name) => {
-        const result = await createPlaylistFolderAction({ name });
-        if (!result.ok) {
-          error("Failed to create folder");
-          return false;
-        }
-        await refreshLibrarySnapshot();
-        toast("Folder created");
-        onClose();
-        return true;
-      }}
-    />
-  );
-}
-
 export function RenameFolderDialog({
   folderId,
   initialName,
@@ -112,7 +79,6 @@ export function RenameFolderDialog({
 }) {
   return (
     <NameDialog
-      isOpen
       onClose={onClose}
       title="Rename folder"
       initial={initialName}
@@ -194,38 +160,6 @@ export function DeleteFolderDialog({ folderId, folderName, onClose }: { folderId
         await refreshLibrarySnapshot();
         if (location.pathname === `/folder/${pathSegment(folderId)}`) void navigate("/");
         toast("Folder deleted");
-        onClose();
-      }}
-    />
-  );
-}
-
-export function DeletePlaylistDialog({
-  playlistId,
-  playlistName,
-  onClose,
-}: {
-  playlistId: string;
-  playlistName: string;
-  onClose: () => void;
-}) {
-  const navigate = useNavigate();
-  const location = useLocation();
-  return (
-    <DeleteDialog
-      heading="Delete from Your Library?"
-      name={playlistName}
-      rest=""
-      onClose={onClose}
-      run={async () => {
-        const result = await deletePlaylistAction({ playlistId });
-        if (!result.ok) {
-          error("Failed to delete playlist");
-          return;
-        }
-        await refreshLibrarySnapshot();
-        if (location.pathname === `/playlist/${pathSegment(playlistId)}`) void navigate("/");
-        toast("Playlist deleted");
         onClose();
       }}
     />

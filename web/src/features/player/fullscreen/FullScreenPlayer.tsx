@@ -15,13 +15,16 @@ import {
 } from "lucide-react";
 import type { Track } from "../../../api/contracts";
 import { shortId } from "../../../api/endpoints";
-import { resolveArtworkUrl } from "../../../api/images";
 import { ContextMenu, type ContextMenuState, type MenuItem } from "../../../components/ContextMenu";
 import { Modal } from "../../../components/Modal";
 import { useUIStore } from "../../../components/ui-store";
+import { DecodedArtwork } from "../Artwork";
 import { EqualizerPanel } from "../equalizer/EqualizerPanel";
 import { LyricsView } from "../lyrics/LyricsView";
+import { Transport, VolumeControls } from "../PlayerBar";
 import { playerStore, usePlayerStore } from "../playerStore";
+import { QueuePanel } from "../QueuePanel";
+import { usePlayerSlots } from "../slots";
 import { copyTrackLink } from "../trackMenu";
 import { contextHeading } from "../viewRules";
 import { ArtistSide, artistDetailQuery } from "./ArtistSide";
@@ -32,34 +35,16 @@ export type VisualMode = "artwork" | "artist";
 
 /**
  * The full-screen player's host in the signed-in frame: binds the full-screen
- * toggle to window fullscreen while mounted, closes the queue panel whenever
- * the view closes, and shows the view while the store says so.
+ * toggle to window fullscreen while mounted and shows the view while the
+ * store says so (the queue panel closes with it by its own rule).
  */
-export function FullScreenPlayer({ controls }: { controls?: FullScreenControls }) {
+export function FullScreenPlayer() {
   const isFullScreen = usePlayerStore((s) => s.isFullScreen);
-
   useEffect(() => bindDesktopFullScreen(playerStore), []);
-  useEffect(
-    () =>
-      playerStore.subscribe(
-        (s) => s.isFullScreen,
-        (on, was) => {
-          if (was && !on) useUIStore.getState().closeQueuePanel();
-        },
-      ),
-    [],
-  );
-
-  return <AnimatePresence>{isFullScreen && <FullScreenView key="full-screen" controls={controls} />}</AnimatePresence>;
+  return <AnimatePresence>{isFullScreen && <FullScreenView key="full-screen" />}</AnimatePresence>;
 }
 
-/** The bar's pieces the view shows (the seek bar with the transport, the volume, the queue panel). */
-export interface FullScreenControls {
-  transport?: ReactNode;
-  volume?: ReactNode;
-  devicePicker?: ReactNode;
-  queuePanel?: ReactNode;
-}
+const STAGE_PICTURE = "aspect-square h-full max-h-[28rem] object-cover shadow-2xl";
 
 const ICON_BUTTON =
   "flex size-9 items-center justify-center rounded-full text-white/80 hover:bg-white/10 hover:text-white disabled:opacity-40 aria-pressed:text-[rgb(var(--qvn-accent-bright))]";
@@ -70,8 +55,9 @@ function firstArtistId(track: Track | null): string {
 }
 
 
-export function FullScreenView({ controls = {} }: { controls?: FullScreenControls }) {
+export function FullScreenView() {
   const navigate = useNavigate();
+  const { DevicePicker } = usePlayerSlots();
   const track = usePlayerStore((s) => s.nowPlaying);
   const context = usePlayerStore((s) => s.context);
   const toggleFullScreen = usePlayerStore((s) => s.toggleFullScreen);
@@ -180,7 +166,7 @@ export function FullScreenView({ controls = {} }: { controls?: FullScreenControl
       transition={{ type: "tween", duration: 0.25 }}
       className="fixed inset-0 z-[200] flex flex-col overflow-hidden bg-[rgb(var(--qvn-base))] text-white outline-none"
     >
-      <BlurredBackdrop url={artistImage ?? backdropUrl(track?.artworkUrl)} />
+      <BlurredBackdrop url={backdropUrl(artistImage ?? track?.artworkUrl)} />
       <header className="relative flex items-center gap-3 px-6 pb-2 pt-4">
         <button type="button" aria-label="Close player" title="Close player" className={ICON_BUTTON} onClick={toggleFullScreen}>
           <ChevronDown aria-hidden className="size-6" />
@@ -245,12 +231,12 @@ export function FullScreenView({ controls = {} }: { controls?: FullScreenControl
               </div>
             ) : mode === "artist" ? (
               artistImage ? (
-                <DecodedImage key={artistImage} src={artistImage} alt={artist.data?.name ?? ""} round />
+                <DecodedArtwork url={artistImage} className={`${STAGE_PICTURE} rounded-full`} />
               ) : (
                 <Placeholder icon={<User aria-hidden className="size-24" />} />
               )
             ) : track?.artworkUrl ? (
-              <DecodedImage key={track.artworkUrl} src={String(resolveArtworkUrl(track.artworkUrl, 1000))} alt={track.albumTitle ?? track.title} />
+              <DecodedArtwork url={track.artworkUrl} className={`${STAGE_PICTURE} rounded-lg`} />
             ) : (
               <Placeholder icon={<Disc3 aria-hidden className="size-24" />} />
             )}
@@ -263,7 +249,9 @@ export function FullScreenView({ controls = {} }: { controls?: FullScreenControl
                 {track ? track.artists.map((a) => a.name).join(", ") : "Pick a track to start"}
               </p>
             </div>
-            {controls.transport}
+            <div className="flex justify-center">
+              <Transport />
+            </div>
             <div className="flex items-center justify-end gap-2">
               <button
                 type="button"
@@ -276,8 +264,8 @@ export function FullScreenView({ controls = {} }: { controls?: FullScreenControl
               >
                 <Mic2 aria-hidden className="size-5" />
               </button>
-              {controls.devicePicker}
-              {controls.volume}
+              {DevicePicker && <DevicePicker />}
+              <VolumeControls showQueueToggle={false} />
               <button
                 type="button"
                 aria-label="Queue"
@@ -293,7 +281,7 @@ export function FullScreenView({ controls = {} }: { controls?: FullScreenControl
         </div>
 
         {track !== null && track.artists.length > 0 && <ArtistSide track={track} onLeave={toggleFullScreen} />}
-        {queuePanelOpen && controls.queuePanel}
+        <QueuePanel />
       </div>
 
       <ContextMenu state={menu} onClose={() => setMenu(null)} />
@@ -311,31 +299,6 @@ function Placeholder({ icon }: { icon: ReactNode }) {
     <div className="flex aspect-square h-full max-h-[28rem] items-center justify-center rounded-lg bg-white/10 text-white/50">
       {icon}
     </div>
-  );
-}
-
-/** A large picture, shown only once decoded; nothing while it loads or when it fails. */
-function DecodedImage({ src, alt, round = false }: { src: string; alt: string; round?: boolean }) {
-  const [ready, setReady] = useState(false);
-  useEffect(() => {
-    let live = true;
-    const image = new Image();
-    image.src = src;
-    image.decode().then(
-      () => live && setReady(true),
-      () => live && setReady(false),
-    );
-    return () => {
-      live = false;
-    };
-  }, [src]);
-  if (!ready) return null;
-  return (
-    <img
-      src={src}
-      alt={alt}
-      className={`aspect-square h-full max-h-[28rem] object-cover shadow-2xl ${round ? "rounded-full" : "rounded-lg"}`}
-    />
   );
 }
 

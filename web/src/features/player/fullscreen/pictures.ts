@@ -27,11 +27,10 @@ export function artistCardImage(url: string | null | undefined, width = 256): st
   return typeof resolved === "string" ? resolved : null;
 }
 
-/** The artist image of artist mode: none for the service's stand-in. */
-export function artistStageImage(url: string | null | undefined, width = 1000): string | null {
+/** The artist image of artist mode (its source address): none for the service's stand-in. */
+export function artistStageImage(url: string | null | undefined): string | null {
   if (typeof url !== "string" || url === "" || isDefaultArtistImage(url)) return null;
-  const resolved = resolveArtworkUrl(url, width);
-  return typeof resolved === "string" ? resolved : null;
+  return url;
 }
 
 /** The elements among which Tab moves: focusable, enabled and visible. */

@@ -1,7 +1,8 @@
-// The player as the frame's keyboard shortcuts reach it.
+// The player and the library as the frame's keyboard shortcuts reach them.
 
+import { setLiked, toggleLikedTrack, useLibraryStore, useLikesStore } from "../features/library";
 import { getCrossfadeEngine, playerStore } from "../features/player";
-import type { ShortcutPlayer } from "../features/shortcuts";
+import { connectShortcutTargets, type ShortcutLikes, type ShortcutPlayer } from "../features/shortcuts";
 
 /** The player as the keyboard shortcuts reach it. */
 export function playerShortcutTarget(): ShortcutPlayer {
@@ -26,4 +27,25 @@ export function playerShortcutTarget(): ShortcutPlayer {
     cycleRepeatMode: () => state().cycleRepeatMode(),
     toggleFullScreen: () => state().toggleFullScreen(),
   };
+}
+
+/** The library's liked marks as the like shortcut reaches them. */
+export function likesShortcutTarget(): ShortcutLikes {
+  return {
+    isLiked: (trackId) => useLikesStore.getState().likes[trackId] === true,
+    setLiked: (trackId, liked) => setLiked(trackId, liked),
+    toggleLikedTrack: async (trackId) => {
+      const answer = await toggleLikedTrack(trackId);
+      return answer.ok ? { ok: true, liked: answer.isLiked } : { ok: false };
+    },
+  };
+}
+
+/** The shortcuts' targets in the signed-in frame; answers the disconnection. */
+export function connectFrameShortcuts(): () => void {
+  return connectShortcutTargets({
+    player: playerShortcutTarget(),
+    likes: likesShortcutTarget(),
+    setLibraryFilter: (filter) => useLibraryStore.getState().setFilter(filter),
+  });
 }

@@ -1,0 +1,128 @@
+// The Jam binder on the real player store and binding, with a fake room socket.
+
+import { act } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Track } from "../api/contracts";
+import { createApiClient, setApiClient } from "../api/client";
+import { JamSync } from "../features/jam";
+import { createJamBinding, type JamBindingApi } from "../features/player/jam";
+import { createPlayerStore, type PlayerStore } from "../features/player/store";
+import { fakeConnector } from "../test/fake-socket";
+import { fakeTokens, json, scriptedFetch } from "../test/fakes";
+import { renderWithProviders } from "../test/render";
+
+const seed = { sessionId: "room-1", role: "host", playbackMode: "local", canControlPlayback: true, canAddToQueue: true };
+
+const song = (id: string): Track => ({ id: `quorvane:track:${id}`, title: id, artists: [], albumId: null, albumTitle: null, artworkUrl: null, durationMs: 100_000, isExplicit: false });
+
+function setup(activeSeed: object | null = seed) {
+  setApiClient(createApiClient({ baseUrl: "https://svc.example", fetchImpl: scriptedFetch(() => json({ jam: activeSeed, snapshot: null })).fetch, tokens: fakeTokens() }));
+  const holder: { api: JamBindingApi | null } = { api: null };
+  const store: PlayerStore = createPlayerStore({
+    storage: () => null,
+    recommend: async () => [],
+    broadcastJamIntent: (i) => holder.api!.hooks.broadcastJamIntent(i),
+    withRemoteApply: (run) => holder.api!.hooks.withRemoteApply(run),
+  });
+  const binding = createJamBinding(store, { random: () => 0.5 });
+  holder.api = binding;
+  const net = fakeConnector();
+  const lookups = {
+    songs: vi.fn(async () => true),
+    detail: vi.fn(async (id: string) => (id.includes("missing") ? null : song(id.split(":").pop()!))),
+  };
+  const view = renderWithProviders(<JamSync player={{ store, binding }} connect={net.connect} lookups={lookups} random={() => 0} />);
+  return { store, binding, net, lookups, view };
+}
+
+const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
+
+const roomState = (fields: Record<string, unknown> = {}) => ({
+  type: "JAM_STATE",
+  state: { jamSessionId: "room-1", sequence: 1, currentTrackId: null, queue: [], queueIndex: -1, isPlaying: false, positionMs: 0, serverTimeMs: Date.now(), guestsCanControlPlayback: false, guestsCanAddToQueue: true, ...fields },
+});
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  setApiClient(null);
+});
+
+describe("JamSync", () => {
+  it("binds the active Jam, joins its room and seeds it with the host's playback once", async () => {
+    const t = setup();
+    t.store.getState().playTrack(song("a"));
+    await advance(10);
+    expect(t.store.getState().jam).toMatchObject({ sessionId: "room-1", connected: false });
+    const socket = t.net.last;
+    socket.open();
+    expect(socket.frames()[0]).toMatchObject({ type: "JAM_JOIN", jamSessionId: "room-1" });
+    await act(async () => socket.receive(roomState()));
+    const syncs = () => socket.framesOf("SESSION_SYNC");
+    expect(syncs()).toHaveLength(1);
+    expect(syncs()[0]).toMatchObject({ trackId: "a", trackIds: ["a"], queueIndex: 0 });
+    socket.serverClose(1006);
+    await advance(600);
+    t.net.last.open();
+    await act(async () => t.net.last.receive(roomState({ sequence: 2 })));
+    expect(t.net.last.framesOf("SESSION_SYNC").filter((f) => f.commandId !== syncs()[0]!.commandId)).toEqual([]);
+  });
+
+  it("sends one whole-state sync per 200 ms burst of changes, and none for the room's own state", async () => {
+    const t = setup();
+    await advance(10);
+    t.net.last.open();
+    await act(async () => t.net.last.receive(roomState()));
+    const socket = t.net.last;
+    act(() => {
+      t.store.getState().playTrack(song("a"));
+      t.store.getState().addToQueue(song("b"));
+    });
+    await advance(100);
+    act(() => t.store.getState().addToQueue(song("c")));
+    await advance(199);
+    expect(socket.framesOf("SESSION_SYNC")).toHaveLength(0);
+    await advance(1);
+    expect(socket.framesOf("SESSION_SYNC")).toHaveLength(1);
+    expect(socket.framesOf("SESSION_SYNC")[0]).toMatchObject({ trackIds: ["a", "b", "c"] });
+
+    // The room's queue taken as it is is never sent back.
+    await act(async () => socket.receive({ type: "JAM_EVENT", sequence: 2, payload: { trackIds: ["x", "y"], queueIndex: 1, state: { trackId: "y", isPlaying: true, positionMsAtAnchor: 0, anchorServerTimeMs: Date.now() } } }));
+    await advance(300);
+    expect(t.store.getState().nowPlaying?.id).toBe("quorvane:track:y");
+    expect(socket.framesOf("SESSION_SYNC")).toHaveLength(1);
+  });
+
+  it("resolves the room's queue, leaving out tracks that cannot be found, and drops a result the room has moved past", async () => {
+    const t = setup({ ...seed, role: "guest", canControlPlayback: false });
+    await advance(10);
+    t.net.last.open();
+    await act(async () => t.net.last.receive(roomState({ queue: ["missing1", "p", "q"], queueIndex: 2, currentTrackId: "q", isPlaying: true })));
+    await advance(10);
+    expect(t.store.getState().queue.map((i) => i.track.id)).toEqual(["quorvane:track:p", "quorvane:track:q"]);
+    expect(t.store.getState()).toMatchObject({ queueIndex: 1, isPlaying: true, nowPlaying: { id: "quorvane:track:q" } });
+
+    let release: (v: boolean) => void = () => {};
+    t.lookups.songs.mockImplementationOnce(() => new Promise<boolean>((r) => (release = r)));
+    await act(async () => t.net.last.receive(roomState({ sequence: 2, queue: ["r", "s"], queueIndex: 0, currentTrackId: "r" })));
+    await act(async () => t.net.last.receive(roomState({ sequence: 3, queue: ["p", "q"], queueIndex: 0, currentTrackId: "p" })));
+    await advance(10);
+    release(true);
+    await advance(10);
+    expect(t.store.getState().nowPlaying?.id).toBe("quorvane:track:p");
+  });
+
+  it("makes a new channel when the playback mode changes and closes it when the Jam is left", async () => {
+    const t = setup();
+    await advance(10);
+    const first = t.net.last;
+    first.open();
+    act(() => t.store.setState({ jam: { ...t.store.getState().jam!, playbackMode: "remote" } }));
+    await advance(10);
+    expect(first.closedWith).toHaveLength(1);
+    expect(t.net.sockets).toHaveLength(2);
+    act(() => t.binding.leaveJam());
+    expect(t.net.last.closedWith).toHaveLength(1);
+    expect(t.binding.sendJamCommand({ type: "PAUSE", positionMs: 0, jamSessionId: "room-1", commandId: "x" })).toBe(false);
+  });
+});

@@ -1,0 +1,97 @@
+import { useQuery } from "@tanstack/react-query";
+import { useParams } from "react-router";
+import { toTracks } from "../../../api/contracts";
+import { entityPath } from "../../../api/ids";
+import {
+  EntityCard,
+  EntityHeader,
+  EntityTrackList,
+  FollowArtistButton,
+  PlayEntityButton,
+} from "../../../components/collection";
+import { artistFollowQuery, artistQuery } from "../../../query/queries";
+import { LoadState } from "../../fallbacks";
+import { CardGrid, Page, Section } from "./common";
+
+export function ArtistScreen() {
+  const { id = "" } = useParams();
+  const query = useQuery(artistQuery(id));
+  const artist = query.data;
+  const follow = useQuery(artistFollowQuery(id, artist?.name ?? null, artist !== undefined));
+  const tracks = artist ? toTracks(artist.topTracks) : [];
+
+  return (
+    <Page screen="ArtistScreen">
+      <LoadState isLoading={query.isPending && query.fetchStatus !== "idle"} error={query.error} onRetry={() => void query.refetch()}>
+        {artist && (
+          <>
+            <EntityHeader
+              tintSeed={artist.id}
+              eyebrow="Artist"
+              title={artist.name}
+              artworkUrl={artist.imageUrl}
+              shape="circle"
+              isVerified={artist.isVerified}
+              meta={
+                artist.monthlyListeners > 0 ? [`${artist.monthlyListeners.toLocaleString()} monthly listeners`] : []
+              }
+            />
+            <div className="flex items-center gap-4 px-8 py-4">
+              <PlayEntityButton kind="artist" entityId={artist.id} entityName={artist.name} preloadedTracks={tracks} />
+              {follow.data && (
+                <FollowArtistButton
+                  key={String(follow.data.isFollowing)}
+                  artistId={artist.id}
+                  artistName={artist.name}
+                  imageUrl={artist.imageUrl}
+                  initialIsFollowing={follow.data.isFollowing}
+                />
+              )}
+            </div>
+            {tracks.length > 0 && (
+              <Section title="Popular">
+                <EntityTrackList tracks={tracks} variant="artist" contextId={artist.id} contextLabel={artist.name} />
+              </Section>
+            )}
+            {artist.albums.length > 0 && (
+              <Section title="Albums">
+                <CardGrid>
+                  {artist.albums.map((album) => (
+                    <div key={album.id}>
+                      <EntityCard
+                        kind="album"
+                        entityId={album.id}
+                        href={entityPath("album", album.id)}
+                        title={album.title}
+                        subtitle={album.releaseYear !== null ? String(album.releaseYear) : album.type}
+                        artworkUrl={album.artworkUrl}
+                      />
+                    </div>
+                  ))}
+                </CardGrid>
+              </Section>
+            )}
+            {artist.similarArtists.length > 0 && (
+              <Section title="Fans also like">
+                <CardGrid>
+                  {artist.similarArtists.map((similar) => (
+                    <div key={similar.id}>
+                      <EntityCard
+                        kind="artist"
+                        entityId={similar.id}
+                        href={entityPath("artist", similar.id)}
+                        title={similar.name}
+                        subtitle="Artist"
+                        artworkUrl={similar.imageUrl}
+                      />
+                    </div>
+                  ))}
+                </CardGrid>
+              </Section>
+            )}
+          </>
+        )}
+      </LoadState>
+    </Page>
+  );
+}

@@ -1,0 +1,163 @@
+import { useState } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { useParams } from "react-router";
+import { toTracks, type Track } from "../../../api/contracts";
+import * as api from "../../../api/endpoints";
+import { entityPath, pathSegment } from "../../../api/ids";
+import {
+  EntityCard,
+  EntityHeader,
+  EntityTrackList,
+  genreContextId,
+  genreSlugOf,
+  PlayEntityButton,
+  ShuffleEntityButton,
+} from "../../../components/collection";
+import { genreQuery } from "../../../query/queries";
+import { LoadState } from "../../fallbacks";
+import { CardGrid, Page, plural, Section } from "./common";
+
+/** The songs of a next page that are not listed yet. */
+export function appendNewSongs(listed: readonly Track[], page: readonly Track[]): Track[] {
+  const seen = new Set(listed.map((track) => track.id));
+  return [...listed, ...page.filter((track) => !seen.has(track.id) && seen.add(track.id) !== undefined)];
+}
+
+export function GenreScreen() {
+  const { slug: raw = "" } = useParams();
+  const slug = genreSlugOf(raw);
+  const query = useQuery(genreQuery(slug));
+  const feed = query.data;
+  const [more, setMore] = useState<{ tracks: Track[]; nextPage: number | null } | null>(null);
+  const [loadingMore, setLoadingMore] = useState(false);
+  const [moreError, setMoreError] = useState(false);
+
+  const tracks = more?.tracks ?? (feed ? toTracks(feed.tracks) : []);
+  const nextPage = more ? more.nextPage : (feed?.nextPage ?? null);
+
+  const showMore = async () => {
+    if (nextPage === null || loadingMore) return;
+    setLoadingMore(true);
+    setMoreError(false);
+    const result = await api.fetchGenreFeed(slug, Math.max(1, nextPage));
+    setLoadingMore(false);
+    if (!result.ok) {
+      setMoreError(true);
+      return;
+    }
+    setMore({ tracks: appendNewSongs(tracks, toTracks(result.value.tracks)), nextPage: result.value.nextPage });
+  };
+
+  return (
+    <Page screen="GenreScreen">
+      <LoadState isLoading={query.isPending && query.fetchStatus !== "idle"} error={query.error} onRetry={() => void query.refetch()}>
+        {feed && (
+          <>
+            <EntityHeader
+              tintSeed={slug}
+              eyebrow="Genre"
+              title={feed.genre.name}
+              artworkUrl={feed.genre.artworkUrl}
+              meta={[plural(feed.playlists.length, "playlist"), plural(feed.artists.length, "artist")]}
+            />
+            <div className="flex items-center gap-4 px-8 py-4">
+              <PlayEntityButton
+                kind="genre"
+                entityId={genreContextId(slug)}
+                entityName={feed.genre.name}
+                preloadedTracks={toTracks(feed.tracks)}
+              />
+              <ShuffleEntityButton
+                kind="genre"
+                entityId={genreContextId(slug)}
+                entityName={feed.genre.name}
+                preloadedTracks={toTracks(feed.tracks)}
+              />
+            </div>
+            {feed.playlists.length > 0 && (
+              <Section title="Playlists">
+                <CardGrid>
+                  {feed.playlists.map((card) => (
+                    <div key={card.id}>
+                      <EntityCard
+                        kind="playlist"
+                        entityId={card.id}
+                        href={`/playlist/${pathSegment(card.id)}`}
+                        title={card.title}
+                        subtitle={card.subtitle}
+                        artworkUrl={card.artworkUrl}
+                      />
+                    </div>
+                  ))}
+                </CardGrid>
+              </Section>
+            )}
+            {feed.artists.length > 0 && (
+              <Section title="Artists">
+                <CardGrid>
+                  {feed.artists.map((artist) => (
+                    <div key={artist.id}>
+                      <EntityCard
+                        kind="artist"
+                        entityId={artist.id}
+                        href={entityPath("artist", artist.id)}
+                        title={artist.name}
+                        subtitle="Artist"
+                        artworkUrl={artist.imageUrl}
+                      />
+                    </div>
+                  ))}
+                </CardGrid>
+              </Section>
+            )}
+            {feed.albums.length > 0 && (
+              <Section title="Albums">
+                <CardGrid>
+                  {feed.albums.map((card) => (
+                    <div key={card.id}>
+                      <EntityCard
+                        kind="album"
+                        entityId={card.id}
+                        href={entityPath("album", card.id)}
+                        title={card.title}
+                        subtitle={card.subtitle}
+                        artworkUrl={card.artworkUrl}
+                      />
+                    </div>
+                  ))}
+                </CardGrid>
+              </Section>
+            )}
+            <Section title="Songs">
+              <EntityTrackList
+                tracks={tracks}
+                variant="genre"
+                contextId={genreContextId(slug)}
+                contextLabel={feed.genre.name}
+                emptyTitle="No songs to show"
+                emptyDescription="This genre's playlists are unavailable right now. Try again shortly."
+              />
+              {nextPage !== null && (
+                <div className="mt-4 flex flex-col items-start gap-2 px-6">
+                  <button
+                    type="button"
+                    disabled={loadingMore}
+                    onClick={() => void showMore()}
+                    className="rounded-full border border-white/40 px-4 py-1.5 text-sm font-bold disabled:opacity-50"
+                  >
+                    Show more songs
+                  </button>
+                  {moreError && (
+                    <p role="alert" className="text-sm text-red-400">
+                      Could not load more songs. Try again.
+                    </p>
+                  )}
+                </div>
+              )}
+            </Section>
+          </>
+        )}
+      </LoadState>
+    </Page>
+  );
+}

@@ -1,0 +1,211 @@
+import { useState } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { useParams } from "react-router";
+import { Pause, Play } from "lucide-react";
+import { toTrack, toTracks, type ArtistSummary } from "../../../api/contracts";
+import { entityPath } from "../../../api/ids";
+import { resolveArtworkUrl } from "../../../api/images";
+import { AppLink } from "../../../components/AppLink";
+import {
+  EntityCard,
+  EntityHeader,
+  EntityTrackList,
+  formatDuration,
+  TrackActionBar,
+  usePlayEntity,
+} from "../../../components/collection";
+import { artistQuery, trackLyricsQuery, trackQuery, trackRecommendationsQuery } from "../../../query/queries";
+import { LoadState } from "../../fallbacks";
+import { ArtistOwnerLine, CardGrid, Page, Section } from "./common";
+
+export function TrackScreen() {
+  const { id = "" } = useParams();
+  const query = useQuery(trackQuery(id));
+  const detail = query.data;
+  const lyrics = useQuery({ ...trackLyricsQuery(id), enabled: detail !== undefined });
+  const recommendations = useQuery({ ...trackRecommendationsQuery(id), enabled: detail !== undefined });
+
+  return (
+    <Page screen="TrackScreen">
+      <LoadState isLoading={query.isPending && query.fetchStatus !== "idle"} error={query.error} onRetry={() => void query.refetch()}>
+        {detail &&
+          (() => {
+            const track = toTrack(detail.track);
+            const siblings = toTracks(detail.siblings);
+            const recommended = recommendations.data ? toTracks(recommendations.data.tracks) : [];
+            return (
+              <>
+                <EntityHeader
+                  tintSeed={track.id}
+                  eyebrow="Song"
+                  title={track.title}
+                  artworkUrl={track.artworkUrl}
+                  ownerSlot={<ArtistOwnerLine artist={detail.artists[0]} />}
+                  meta={[
+                    ...(detail.album?.releaseYear != null ? [String(detail.album.releaseYear)] : []),
+                    ...(track.durationMs > 0 ? [formatDuration(track.durationMs)] : []),
+                  ]}
+                />
+                <TrackActionBar track={track} contextTracks={[track]} contextLabel={track.title} />
+                <div className="grid gap-6 px-8 py-4 lg:grid-cols-[2fr_1fr]">
+                  <section aria-label="Lyrics">
+                    <h2 className="mb-3 text-2xl font-bold">Lyrics</h2>
+                    {lyrics.isPending ? (
+                      <div className="h-32 animate-pulse rounded bg-white/5" />
+                    ) : lyrics.data?.lyrics ? (
+                      <p className="whitespace-pre-line text-[rgb(var(--qvn-text-muted))]">{lyrics.data.lyrics}</p>
+                    ) : (
+                      <p className="text-[rgb(var(--qvn-text-muted))]">Lyrics not available for this track.</p>
+                    )}
+                  </section>
+                  <div className="flex flex-col gap-2">
+                    {detail.artists.map((artist) => (
+                      <ArtistCard key={artist.id} artist={artist} />
+                    ))}
+                  </div>
+                </div>
+                {siblings.length > 0 && (
+                  <Section title="More from this release">
+                    <EntityTrackList
+                      tracks={siblings}
+                      variant="track"
+                      contextId={track.albumId}
+                      contextLabel={detail.album?.title ?? track.title}
+                    />
+                  </Section>
+                )}
+                {detail.album && (
+                  <Section title="From the album">
+                    <CardGrid>
+                      <div>
+                        <EntityCard
+                          kind="album"
+                          entityId={detail.album.id}
+                          href={entityPath("album", detail.album.id)}
+                          title={detail.album.title}
+                          subtitle={detail.album.releaseYear !== null ? String(detail.album.releaseYear) : "Album"}
+                          artworkUrl={detail.album.artworkUrl}
+                        />
+                      </div>
+                    </CardGrid>
+                  </Section>
+                )}
+                {recommended.length > 0 && (
+                  <Section title="Recommended Based on this song">
+                    <EntityTrackList tracks={recommended} variant="track" contextLabel="Recommended tracks" />
+                  </Section>
+                )}
+                {detail.artists.map((artist, index) => (
+                  <ArtistBlock key={artist.id} artist={artist} withFans={index === 0} />
+                ))}
+              </>
+            );
+          })()}
+      </LoadState>
+    </Page>
+  );
+}
+
+function ArtistCard({ artist }: { artist: ArtistSummary }) {
+  const play = usePlayEntity("artist", artist.id, null, artist.name);
+  return (
+    <div className="flex items-center gap-3 rounded-lg bg-white/5 p-3">
+      {artist.imageUrl ? (
+        <img src={resolveArtworkUrl(artist.imageUrl, 128)} alt="" className="size-16 rounded-full object-cover" />
+      ) : (
+        <span className="size-16 rounded-full bg-white/10" />
+      )}
+      <div className="min-w-0 flex-1">
+        <p className="text-xs text-[rgb(var(--qvn-text-muted))]">Artist</p>
+        <AppLink href={entityPath("artist", artist.id)} className="truncate font-bold hover:underline">
+          {artist.name}
+        </AppLink>
+      </div>
+      <button
+        type="button"
+        aria-label={`${play.isPlaying ? "Pause" : "Play"} ${artist.name}`}
+        onClick={play.toggle}
+        className="flex size-10 items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] text-black"
+      >
+        {play.isPlaying ? (
+          <span aria-hidden className="flex h-4 items-end gap-0.5">
+            <span className="w-1 animate-pulse bg-black" style={{ height: "60%" }} />
+            <span className="w-1 animate-pulse bg-black" style={{ height: "100%", animationDelay: "150ms" }} />
+            <span className="w-1 animate-pulse bg-black" style={{ height: "40%", animationDelay: "300ms" }} />
+          </span>
+        ) : play.isCurrentContext ? (
+          <Pause aria-hidden className="size-4" />
+        ) : (
+          <Play aria-hidden className="size-4" fill="currentColor" />
+        )}
+      </button>
+    </div>
+  );
+}
+
+function ArtistBlock({ artist, withFans }: { artist: ArtistSummary; withFans: boolean }) {
+  const query = useQuery(artistQuery(artist.id));
+  const [more, setMore] = useState(false);
+  const data = query.data;
+  if (!data) return null;
+  const top = toTracks(data.topTracks);
+  return (
+    <>
+      {top.length > 0 && (
+        <Section
+          title={`Popular Tracks by ${data.name}`}
+          action={
+            top.length > 5 && (
+              <button type="button" onClick={() => setMore((m) => !m)} className="text-sm font-bold hover:underline">
+                {more ? "See less" : "See more"}
+              </button>
+            )
+          }
+        >
+          <EntityTrackList
+            tracks={top.slice(0, more ? 10 : 5)}
+            variant="artist"
+            contextId={data.id}
+            contextLabel={`Popular by ${data.name}`}
+          />
+        </Section>
+      )}
+      {data.albums.length > 0 && (
+        <Section title={`Popular Releases by ${data.name}`}>
+          <CardGrid>
+            {data.albums.slice(0, 10).map((album) => (
+              <div key={album.id}>
+                <EntityCard
+                  kind="album"
+                  entityId={album.id}
+                  href={entityPath("album", album.id)}
+                  title={album.title}
+                  subtitle={`${album.releaseYear ?? "Unknown Year"} • ${album.type}`}
+                  artworkUrl={album.artworkUrl}
+                />
+              </div>
+            ))}
+          </CardGrid>
+        </Section>
+      )}
+      {withFans && data.similarArtists.length > 0 && (
+        <Section title="Fans also like">
+          <CardGrid>
+            {data.similarArtists.slice(0, 10).map((similar) => (
+              <div key={similar.id}>
+                <EntityCard
+                  kind="artist"
+                  entityId={similar.id}
+                  href={entityPath("artist", similar.id)}
+                  title={similar.name}
+                  subtitle="Artist"
+                  artworkUrl={similar.imageUrl}
+                />
+              </div>
+            ))}
+          </CardGrid>
+        </Section>
+      )}
+    </>
+  );
+}

@@ -1,0 +1,52 @@
+// Pieces shared by the collection pages.
+
+import type { ReactNode } from "react";
+import type { ArtistSummary } from "../../../api/contracts";
+import { entityPath } from "../../../api/ids";
+import { resolveArtworkUrl } from "../../../api/images";
+import { AppLink } from "../../../components/AppLink";
+
+export function Section({ title, children, action }: { title: string; children: ReactNode; action?: ReactNode }) {
+  return (
+    <section className="px-8 py-4" aria-label={title}>
+      <div className="mb-3 flex items-center justify-between">
+        <h2 className="text-2xl font-bold">{title}</h2>
+        {action}
+      </div>
+      {children}
+    </section>
+  );
+}
+
+export function CardGrid({ children }: { children: ReactNode }) {
+  return <div className="grid grid-cols-[repeat(auto-fill,minmax(170px,1fr))] gap-2">{children}</div>;
+}
+
+/** The first artist's round picture (when any) and name, linking to the artist. */
+export function ArtistOwnerLine({ artist }: { artist: ArtistSummary | undefined }) {
+  if (!artist) return null;
+  return (
+    <span className="mr-1 flex items-center gap-2">
+      {artist.imageUrl && (
+        <img src={resolveArtworkUrl(artist.imageUrl, 64)} alt="" className="size-6 rounded-full object-cover" />
+      )}
+      <AppLink href={entityPath("artist", artist.id)} className="font-bold hover:underline">
+        {artist.name}
+      </AppLink>
+    </span>
+  );
+}
+
+/** "n song" / "n songs" style counts. */
+export function plural(count: number, one: string, many = `${one}s`): string {
+  return `${count} ${count === 1 ? one : many}`;
+}
+
+/** The page frame of a collection screen. */
+export function Page({ screen, children }: { screen: string; children: ReactNode }) {
+  return (
+    <section data-screen={screen} className="pb-16">
+      {children}
+    </section>
+  );
+}

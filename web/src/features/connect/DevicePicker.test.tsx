@@ -1,0 +1,111 @@
+import { act, screen, within } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import { useUIStore } from "../../components/ui-store";
+import { fakeConnector } from "../../test/fake-socket";
+import { renderWithProviders } from "../../test/render";
+import { ConnectProvider } from "./ConnectProvider";
+import { DevicePicker, RemotePlaybackBanner } from "./DevicePicker";
+import type { ConnectPlayerState } from "./playerAdapter";
+import { fakeConnectPlayer } from "./testing";
+
+const ME = "11111111-1111-4111-8111-111111111111";
+const SPEAKER = "22222222-2222-4222-8222-222222222222";
+const OLD = "33333333-3333-4333-8333-333333333333";
+
+const device = (id: string, fields: Record<string, unknown>) => ({
+  id,
+  name: "Device",
+  type: "desktop",
+  platform: null,
+  isOnline: true,
+  isActive: false,
+  supportsVolume: true,
+  lastSeenAt: new Date().toISOString(),
+  state: null,
+  ...fields,
+});
+
+const remoteState = {
+  track: { id: "r1", title: "Far Song", artists: [{ id: "a", name: "Band" }], artworkUrl: null, durationMs: 200_000 },
+  isPlaying: true,
+  positionMs: 30_000,
+  durationMs: 200_000,
+  volume: 0.4,
+  shuffle: "off",
+  repeat: "off",
+  queue: [{ id: "n1", title: "Next One", artists: [{ id: "a", name: "Band" }], artworkUrl: null, durationMs: 1 }],
+  contextLabel: null,
+  reportedAtMs: Date.now(),
+};
+
+async function setup(player: Partial<ConnectPlayerState>, devices: object[]) {
+  const net = fakeConnector();
+  const fake = fakeConnectPlayer(player);
+  const view = renderWithProviders(
+    <ConnectProvider player={fake.store} connect={net.connect}>
+      <DevicePicker />
+      <RemotePlaybackBanner />
+    </ConnectProvider>,
+  );
+  await act(async () => {});
+  const socket = net.last;
+  act(() => {
+    socket.open();
+    socket.receive({ type: "CONNECT_REGISTERED", deviceId: ME });
+    socket.receive({ type: "CONNECT_DEVICES", devices });
+  });
+  return { socket, fake, view };
+}
+
+const me = device(ME, { name: "Quorvane on Linux", platform: "linux" });
+const offline = device(OLD, { name: "Old Phone", type: "mobile", isOnline: false, lastSeenAt: new Date(Date.now() - 5 * 60_000).toISOString() });
+
+afterEach(() => useUIStore.setState({ toasts: [] } as never));
+
+describe("DevicePicker", () => {
+  it("opens with a device list request and says when there is nothing to move", async () => {
+    const { socket, view } = await setup({}, [me, device(SPEAKER, { name: "Kitchen", type: "speaker" }), offline]);
+    await view.user.click(screen.getByRole("button", { name: "Connect to a device" }));
+    expect(socket.framesOf("CONNECT_LIST")).toHaveLength(1);
+    const panel = screen.getByRole("dialog", { name: "Connect to a device" });
+    expect(within(panel).getByText("Current device")).toBeInTheDocument();
+    expect(within(panel).getByText("Offline · 5 min ago")).toBeInTheDocument();
+    expect(within(panel).getByRole("button", { name: "Forget Old Phone" })).toBeInTheDocument();
+    await view.user.click(within(panel).getByText("Kitchen"));
+    expect(JSON.stringify(useUIStore.getState())).toContain("Play something first, then move it to another device.");
+    expect(socket.framesOf("CONNECT_COMMAND")).toEqual([]);
+    await view.user.keyboard("{Escape}");
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("with a remote player lists this device first and takes playback back from it", async () => {
+    const speaker = device(SPEAKER, { name: "Kitchen", type: "speaker", isActive: true, state: remoteState });
+    const { socket, fake, view } = await setup({}, [me, speaker]);
+    expect(screen.getByText("Playing on Kitchen")).toBeInTheDocument();
+    await view.user.click(screen.getByRole("button", { name: "Connect to a device" }));
+    const panel = screen.getByRole("dialog");
+    expect(within(panel).getByText("Listening on")).toBeInTheDocument();
+    expect(within(panel).getByText("Next One · Band")).toBeInTheDocument();
+    const list = within(panel).getByText("Select another device").nextElementSibling as HTMLElement;
+    const rows = within(list).getAllByRole("listitem");
+    expect(rows.map((r) => r.textContent)).toEqual(["Quorvane on Linux (this device)Computer · linux"]);
+
+    await view.user.click(within(panel).getByRole("button", { name: "Pause" }));
+    expect(socket.framesOf("CONNECT_COMMAND").at(-1)).toMatchObject({ targetDeviceId: SPEAKER, command: { kind: "pause" } });
+
+    await view.user.click(within(rows[0]!).getByRole("button"));
+    expect(fake.calls[0]![0]).toBe("playTrack");
+    expect(socket.framesOf("CONNECT_COMMAND").at(-1)).toMatchObject({ targetDeviceId: SPEAKER, command: { kind: "pause" } });
+    expect(JSON.stringify(useUIStore.getState())).toContain("Playing on Quorvane on Linux");
+  });
+
+  it("tells when the device could not be reached and keeps playing here", async () => {
+    const playing = { nowPlaying: { id: "t1", title: "Here", artists: [], albumId: null, albumTitle: null, artworkUrl: null, durationMs: 5000, isExplicit: false }, isPlaying: true };
+    const { socket, fake, view } = await setup(playing, [me, device(SPEAKER, { name: "Kitchen" })]);
+    await view.user.click(screen.getByRole("button", { name: "Connect to a device" }));
+    act(() => socket.serverClose(1006));
+    await view.user.click(within(screen.getByRole("dialog")).getByText("Kitchen"));
+    expect(JSON.stringify(useUIStore.getState())).toContain("Couldn't reach that device. Try again.");
+    expect(fake.calls).toEqual([]);
+  });
+});

@@ -1,0 +1,394 @@
+// The user-facing side of Connect: the picker button and its panel (the
+// account's devices, the remote player's controls, moving playback), and the
+// strip in the player bar while another device plays.
+
+import { useEffect, useRef, useState, type ReactNode } from "react";
+import { AnimatePresence, motion } from "framer-motion";
+import { Car, Globe, Laptop, MonitorSpeaker, Pause, Play, SkipBack, SkipForward, Smartphone, Speaker, Tablet, Tv, X } from "lucide-react";
+import { forgetConnectDevice } from "../../api/endpoints";
+import { imageUrl } from "../../api/images";
+import { useUIStore } from "../../components/ui-store";
+import type { ConnectClient } from "./client";
+import { useConnectClient, useConnectPlayer, useConnectState } from "./ConnectProvider";
+import { projectPosition } from "./describe";
+import {
+  clockText,
+  deviceDetail,
+  FORGET_FAILED,
+  NOTHING_TO_MOVE,
+  remotePlayer,
+  thisDevice,
+  UNREACHABLE,
+} from "./picker";
+import type { ConnectDevice } from "./records";
+
+const QUEUE_SHOWN = 6;
+
+function useTicking(active: boolean): number {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    if (!active) return;
+    const timer = setInterval(() => setNow(Date.now()), 1000);
+    return () => clearInterval(timer);
+  }, [active]);
+  return now;
+}
+
+function useDevices() {
+  const devices = useConnectState((s) => s.devices);
+  const deviceId = useConnectState((s) => s.deviceId);
+  return { devices, deviceId, self: thisDevice(devices, deviceId), remote: remotePlayer(devices, deviceId) };
+}
+
+function DeviceIcon({ type, className = "size-5" }: { type: string; className?: string }) {
+  const Icon = { mobile: Smartphone, tablet: Tablet, desktop: Laptop, speaker: Speaker, tv: Tv, automobile: Car }[type] ?? Globe;
+  return <Icon aria-hidden className={className} />;
+}
+
+function LevelBars() {
+  return (
+    <span aria-hidden className="flex h-4 items-end gap-0.5" data-testid="level-bars">
+      {[0, 1, 2].map((i) => (
+        <motion.span
+          key={i}
+          className="w-1 rounded-sm bg-[rgb(var(--qvn-accent))]"
+          animate={{ height: ["30%", "100%", "50%", "80%", "30%"] }}
+          transition={{ duration: 1.1, repeat: Infinity, delay: i * 0.18 }}
+        />
+      ))}
+    </span>
+  );
+}
+
+/** Moves playback to a device and says how it went. */
+function pick(client: ConnectClient, device: ConnectDevice, canMove: boolean): void {
+  const toast = useUIStore.getState();
+  if (!canMove) {
+    toast.showToast(NOTHING_TO_MOVE, "error");
+    return;
+  }
+  const outcome = client.transfer(device.id, true);
+  if (outcome === "unreachable") toast.showToast(UNREACHABLE, "error");
+  else toast.showToast(`Playing on ${device.name}`);
+}
+
+export function DeviceBadge({ label, device, playing }: { label: string; device: ConnectDevice; playing: boolean }) {
+  return (
+    <div className="flex items-center gap-3 rounded-md bg-white/5 p-3">
+      <span className="text-[rgb(var(--qvn-accent))]">{playing ? <LevelBars /> : <DeviceIcon type={device.type} />}</span>
+      <span className="min-w-0">
+        <span className="block text-xs text-[rgb(var(--qvn-text-muted))]">{label}</span>
+        <span className="block truncate font-semibold text-[rgb(var(--qvn-accent))]">{device.name}</span>
+      </span>
+    </div>
+  );
+}
+
+export interface DeviceRowProps {
+  device: ConnectDevice;
+  name?: string;
+  now: number;
+  canForget?: boolean;
+  onPick(): void;
+  onForget(): void;
+}
+
+export function DeviceRow({ device, name = device.name, now, canForget = true, onPick, onForget }: DeviceRowProps) {
+  const offline = !device.isOnline;
+  return (
+    <li className="group relative flex items-center">
+      <button
+        type="button"
+        disabled={offline}
+        onClick={onPick}
+        className="flex min-w-0 flex-1 items-center gap-3 rounded-md px-2 py-2 text-left hover:bg-white/10 disabled:opacity-50 disabled:hover:bg-transparent"
+      >
+        <DeviceIcon type={device.type} />
+        <span className="min-w-0">
+          <span className="block truncate text-sm">{name}</span>
+          <span className="block truncate text-xs capitalize text-[rgb(var(--qvn-text-muted))]">{deviceDetail(device, now)}</span>
+        </span>
+      </button>
+      {offline && canForget && (
+        <button
+          type="button"
+          aria-label={`Forget ${device.name}`}
+          onClick={onForget}
+          className="absolute right-1 rounded p-1 opacity-0 hover:bg-white/10 focus-visible:opacity-100 group-hover:opacity-100"
+        >
+          <X aria-hidden className="size-4" />
+        </button>
+      )}
+    </li>
+  );
+}
+
+export function RemoteDeviceCard({ device }: { device: ConnectDevice }) {
+  const client = useConnectClient();
+  const offset = useConnectState((s) => s.clockOffsetMs);
+  const state = device.state;
+  const now = useTicking(state !== null && state.isPlaying);
+  const [dragged, setDragged] = useState<number | null>(null);
+  if (client === null || state === null || state.track === null) return null;
+  const track = state.track;
+  const duration = state.durationMs > 0 ? state.durationMs : track.durationMs;
+  const position = projectPosition(state, now + offset);
+  const fraction = duration > 0 ? Math.min(1, position / duration) : 0;
+  const send = (command: Parameters<ConnectClient["command"]>[1]) => client.command(device.id, command);
+  const volume = dragged ?? Math.round(state.volume * 100);
+  const release = () => {
+    if (dragged === null) return;
+    send({ kind: "set_volume", volume: dragged / 100 });
+    setDragged(null);
+  };
+  const art = track.artworkUrl === null ? null : imageUrl(track.artworkUrl, 128);
+  return (
+    <div className="flex flex-col gap-2 rounded-md bg-white/5 p-3" data-testid="remote-device-card">
+      <div className="flex items-center gap-3">
+        {art !== null ? <img src={art} alt="" className="size-12 rounded object-cover" /> : <div className="size-12 rounded bg-white/10" />}
+        <div className="min-w-0">
+          <p className="truncate text-sm font-semibold">{track.title}</p>
+          <p className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">{track.artists.map((a) => a.name).join(", ")}</p>
+        </div>
+      </div>
+      <button
+        type="button"
+        aria-label="Seek"
+        className="h-1.5 w-full rounded bg-white/20"
+        onClick={(event) => {
+          if (duration <= 0) return;
+          const box = event.currentTarget.getBoundingClientRect();
+          const at = box.width > 0 ? Math.min(1, Math.max(0, (event.clientX - box.left) / box.width)) : 0;
+          send({ kind: "seek", positionMs: Math.round(at * duration) });
+        }}
+      >
+        <span className="block h-full rounded bg-[rgb(var(--qvn-accent))]" style={{ width: `${fraction * 100}%` }} />
+      </button>
+      <div className="flex justify-between text-xs tabular-nums text-[rgb(var(--qvn-text-muted))]">
+        <span>{clockText(position)}</span>
+        <span>{clockText(duration)}</span>
+      </div>
+      <div className="flex items-center justify-center gap-4">
+        <button type="button" aria-label="Previous" onClick={() => send({ kind: "previous" })}>
+          <SkipBack aria-hidden className="size-5" />
+        </button>
+        <button
+          type="button"
+          aria-label={state.isPlaying ? "Pause" : "Play"}
+          className="rounded-full bg-white p-2 text-black"
+          onClick={() => send({ kind: state.isPlaying ? "pause" : "play" })}
+        >
+          {state.isPlaying ? <Pause aria-hidden className="size-4" /> : <Play aria-hidden className="size-4" />}
+        </button>
+        <button type="button" aria-label="Next" onClick={() => send({ kind: "next" })}>
+          <SkipForward aria-hidden className="size-5" />
+        </button>
+      </div>
+      {device.supportsVolume && (
+        <input
+          type="range"
+          min={0}
+          max={100}
+          step={1}
+          value={volume}
+          aria-label={`Volume on ${device.name}`}
+          onChange={(event) => setDragged(Number(event.currentTarget.value))}
+          onPointerUp={release}
+          onKeyUp={release}
+        />
+      )}
+      {state.queue.length > 0 && (
+        <div>
+          <p className="text-xs font-semibold">{`Next on ${device.name}`}</p>
+          <ul className="text-xs text-[rgb(var(--qvn-text-muted))]">
+            {state.queue.slice(0, QUEUE_SHOWN).map((t, i) => (
+              <li key={`${t.id}-${i}`} className="truncate">{`${t.title} · ${t.artists.map((a) => a.name).join(", ")}`}</li>
+            ))}
+          </ul>
+        </div>
+      )}
+    </div>
+  );
+}
+
+export interface DevicePickerProps {
+  placement?: "up" | "down";
+  variant?: "icon" | "chip";
+}
+
+export function DevicePicker({ placement = "up", variant = "icon" }: DevicePickerProps) {
+  const client = useConnectClient();
+  const phase = useConnectState((s) => s.phase);
+  const { devices, self, remote } = useDevices();
+  const localPlaying = useConnectPlayer((s) => s.isPlaying, false);
+  const hasLocalTrack = useConnectPlayer((s) => s.nowPlaying !== null, false);
+  const [open, setOpen] = useState(false);
+  const now = useTicking(open);
+  const root = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    const outside = (event: Event) => {
+      if (root.current !== null && !root.current.contains(event.target as Node)) setOpen(false);
+    };
+    const escape = (event: KeyboardEvent) => {
+      if (event.key === "Escape") setOpen(false);
+    };
+    document.addEventListener("pointerdown", outside);
+    document.addEventListener("click", outside);
+    document.addEventListener("keydown", escape);
+    return () => {
+      document.removeEventListener("pointerdown", outside);
+      document.removeEventListener("click", outside);
+      document.removeEventListener("keydown", escape);
+    };
+  }, [open]);
+
+  if (client === null) return null;
+
+  const toggle = () => {
+    if (!open) {
+      client.wake();
+      client.refresh();
+    }
+    setOpen(!open);
+  };
+  const forget = async (device: ConnectDevice) => {
+    try {
+      const result = await forgetConnectDevice(device.id);
+      if (result.ok && result.value.forgotten) client.refresh();
+    } catch {
+      useUIStore.getState().showToast(FORGET_FAILED, "error");
+    }
+  };
+  const canMove = remote !== null || hasLocalTrack;
+  const others = devices.filter((d) => d.id !== self?.id && d.id !== remote?.id);
+  const noOtherOnline = !devices.some((d) => d.isOnline && d.id !== self?.id && d.id !== remote?.id);
+  const label = remote !== null ? `Playing on ${remote.name}` : "Connect to a device";
+
+  let button: ReactNode;
+  if (variant === "chip") {
+    const text = remote !== null ? `Playing on ${remote.name}` : self !== null ? `${self.name} · this device` : "Connect to a device";
+    button = (
+      <button
+        type="button"
+        aria-expanded={open}
+        onClick={toggle}
+        className={`flex items-center gap-2 rounded-full px-3 py-1 text-xs ${remote !== null ? "bg-[rgb(var(--qvn-accent))] text-black" : "bg-white/10"}`}
+      >
+        <MonitorSpeaker aria-hidden className="size-4" />
+        {text}
+      </button>
+    );
+  } else {
+    button = (
+      <button
+        type="button"
+        aria-label="Connect to a device"
+        title={label}
+        aria-expanded={open}
+        onClick={toggle}
+        className={`relative rounded p-1 ${remote !== null ? "text-[rgb(var(--qvn-accent))]" : ""}`}
+      >
+        <MonitorSpeaker aria-hidden className="size-5" />
+        {remote !== null && <span aria-hidden className="absolute -bottom-0.5 left-1/2 size-1 -translate-x-1/2 rounded-full bg-current" />}
+      </button>
+    );
+  }
+
+  return (
+    <div ref={root} className="relative">
+      {button}
+      {open && (
+        <div
+          role="dialog"
+          aria-label="Connect to a device"
+          className={`absolute right-0 z-50 flex w-80 flex-col gap-3 rounded-lg bg-[rgb(var(--qvn-elevated,40_40_40))] p-4 shadow-xl ${placement === "up" ? "bottom-full mb-2" : "top-full mt-2"}`}
+        >
+          <div className="flex items-center justify-between">
+            <h2 className="text-base font-bold">Connect to a device</h2>
+            <span
+              title={phase === "open" ? "Connected" : "Connecting"}
+              className={`size-2 rounded-full ${phase === "open" ? "bg-green-500" : "bg-yellow-500"}`}
+            />
+          </div>
+          {remote !== null ? (
+            <>
+              <DeviceBadge label="Listening on" device={remote} playing={remote.state?.isPlaying === true} />
+              <RemoteDeviceCard device={remote} />
+            </>
+          ) : (
+            self !== null && <DeviceBadge label="Current device" device={self} playing={localPlaying} />
+          )}
+          <p className="text-sm font-semibold">Select another device</p>
+          <ul className="max-h-64 overflow-y-auto">
+            {remote !== null && self !== null && (
+              <DeviceRow device={self} name={`${self.name} (this device)`} now={now} canForget={false} onPick={() => pick(client, self, canMove)} onForget={() => {}} />
+            )}
+            {others.map((d) => (
+              <DeviceRow key={d.id} device={d} now={now} onPick={() => pick(client, d, canMove)} onForget={() => void forget(d)} />
+            ))}
+          </ul>
+          {noOtherOnline && (
+            <div className="rounded-md bg-white/5 p-3 text-sm">
+              {phase === "open" ? (
+                <>
+                  <p className="font-semibold">Don{"\u2019"}t see your device?</p>
+                  <p className="text-[rgb(var(--qvn-text-muted))]">
+                    Open Quorvane on your phone, computer or another browser, signed in to this account. It shows up here in a moment.
+                  </p>
+                </>
+              ) : (
+                <p>Connecting…</p>
+              )}
+            </div>
+          )}
+        </div>
+      )}
+    </div>
+  );
+}
+
+/** The Now Playing View's chip, opening downwards. */
+export function DeviceChip() {
+  return <DevicePicker placement="down" variant="chip" />;
+}
+
+export function RemotePlaybackBanner() {
+  const client = useConnectClient();
+  const { self, remote } = useDevices();
+  const show = client !== null && remote !== null;
+  return (
+    <AnimatePresence initial={false}>
+      {show && (
+        <motion.div
+          key="remote"
+          initial={{ height: 0 }}
+          animate={{ height: "auto" }}
+          exit={{ height: 0 }}
+          transition={{ duration: 0.32 }}
+          className="overflow-hidden bg-[rgb(var(--qvn-accent))] text-black"
+          onClick={(event) => event.stopPropagation()}
+          data-testid="remote-playback-banner"
+        >
+          <div className="flex items-center gap-3 px-4 py-1 text-xs font-semibold">
+            {self !== null && (
+              <button type="button" className="underline" onClick={() => client.transfer(self.id, true)}>
+                Play on this device
+              </button>
+            )}
+            <button
+              type="button"
+              aria-label={remote.state?.isPlaying ? `Pause on ${remote.name}` : `Play on ${remote.name}`}
+              onClick={() => client.command(remote.id, { kind: remote.state?.isPlaying ? "pause" : "play" })}
+            >
+              {remote.state?.isPlaying ? <Pause aria-hidden className="size-3" /> : <Play aria-hidden className="size-3" />}
+            </button>
+            <MonitorSpeaker aria-hidden className="size-4" />
+            <span>{`Playing on ${remote.name}`}</span>
+          </div>
+        </motion.div>
+      )}
+    </AnimatePresence>
+  );
+}

@@ -1,0 +1,428 @@
+// "Your Library": the left column of the main layout.
+
+import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useNavigate } from "react-router";
+import {
+  closestCenter,
+  DndContext,
+  KeyboardSensor,
+  PointerSensor,
+  useSensor,
+  useSensors,
+  type DragEndEvent,
+} from "@dnd-kit/core";
+import { rectSortingStrategy, SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
+import { Check, LayoutGrid, Library, List, ListCollapse, Maximize2, Minimize2, Plus, Search, X } from "lucide-react";
+import { useUIStore } from "../../components/ui-store";
+import {
+  CREATE_FAILED,
+  CreateFolderDialog,
+  createNamedPlaylist,
+  DUPLICATE_NAME,
+  loadAndApplyLibrarySnapshot,
+  movePlaylistToFolderAction,
+  refreshLibrarySnapshot,
+  updateSidebarOrderAction,
+  useLibraryStore,
+  type LibraryFilter,
+  type LibrarySortMode,
+  type LibraryViewMode,
+} from "../library";
+import { buildSidebarItems, decideDrop, isReorderable } from "./items";
+import { LibrarySidebarItem } from "./SidebarEntry";
+
+export const MOVED_TO_FOLDER = "Moved playlist to folder";
+export const MOVE_FAILED = "Couldn't move the playlist. Try again.";
+const NARROW_PX = 150;
+
+const SORTS: readonly (readonly [LibrarySortMode, string])[] = [
+  ["recents", "Recents"],
+  ["alpha", "Alphabetical"],
+  ["custom", "Custom order"],
+];
+const VIEWS: readonly (readonly [LibraryViewMode, string, typeof List])[] = [
+  ["compact", "Compact", ListCollapse],
+  ["list", "List", List],
+  ["grid", "Grid", LayoutGrid],
+];
+const CHIPS: readonly (readonly [LibraryFilter, string])[] = [
+  ["playlists", "Playlists"],
+  ["artists", "Artists"],
+  ["albums", "Albums"],
+];
+
+export const CREATE_ENTRIES = [
+  { id: "playlist", label: "Playlist", hint: "Create a playlist with songs or episodes" },
+  { id: "blend", label: "Blend", hint: "Combine your friends' tastes into a playlist" },
+  { id: "folder", label: "Folder", hint: "Organize your playlists" },
+  { id: "jam", label: "Jam", hint: "Listen together from anywhere" },
+  { id: "import", label: "Import", hint: "Import your Spotify music natively" },
+] as const;
+
+/** Creates an empty playlist with the first free name and opens it. */
+export async function createPlaylistAndOpen(navigate: (path: string) => void): Promise<void> {
+  const created = await createNamedPlaylist();
+  if (!created.ok) {
+    useUIStore.getState().showError(created.reason === "duplicate_name" ? DUPLICATE_NAME : CREATE_FAILED);
+    return;
+  }
+  useUIStore.getState().showToast("Playlist added to your library");
+  navigate(`/playlist/${encodeURIComponent(created.playlistId)}`);
+}
+
+/** A popover that closes on a press outside it and on Escape. */
+function Popover({ onClose, children, label }: { onClose: () => void; children: ReactNode; label: string }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const onDown = (event: PointerEvent) => {
+      if (ref.current && event.target instanceof Node && !ref.current.contains(event.target)) onClose();
+    };
+    const onKey = (event: KeyboardEvent) => event.key === "Escape" && onClose();
+    document.addEventListener("pointerdown", onDown, true);
+    window.addEventListener("keydown", onKey);
+    return () => {
+      document.removeEventListener("pointerdown", onDown, true);
+      window.removeEventListener("keydown", onKey);
+    };
+  }, [onClose]);
+  return (
+    <div
+      ref={ref}
+      role="menu"
+      aria-label={label}
+      className="absolute right-0 top-full z-[200] mt-1 min-w-56 rounded-lg bg-[rgb(var(--qvn-elevated))] p-1.5 shadow-2xl ring-1 ring-white/10"
+    >
+      {children}
+    </div>
+  );
+}
+
+function CreateMenu({ onFolder }: { onFolder: () => void }) {
+  const [open, setOpen] = useState(false);
+  const navigate = useNavigate();
+  const choose = (id: (typeof CREATE_ENTRIES)[number]["id"]) => {
+    setOpen(false);
+    if (id === "playlist") void createPlaylistAndOpen((path) => void navigate(path));
+    else if (id === "folder") onFolder();
+    else void navigate(`/${id}`);
+  };
+  return (
+    <div className="relative">
+      <button
+        type="button"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        data-testid="sidebar-create"
+        onClick={() => setOpen((v) => !v)}
+        className="flex items-center gap-1 rounded-full bg-white/10 px-3 py-1.5 text-sm font-bold hover:bg-white/20"
+      >
+        <Plus aria-hidden className="size-4" /> Create
+      </button>
+      {open && (
+        <Popover label="Create" onClose={() => setOpen(false)}>
+          {CREATE_ENTRIES.map((entry) => (
+            <button
+              key={entry.id}
+              type="button"
+              role="menuitem"
+              data-create-entry={entry.id}
+              onClick={() => choose(entry.id)}
+              className="flex w-full flex-col items-start rounded px-3 py-2 text-left hover:bg-white/10"
+            >
+              <span className="text-sm font-bold">{entry.label}</span>
+              <span className="text-xs text-[rgb(var(--qvn-text-muted))]">{entry.hint}</span>
+            </button>
+          ))}
+        </Popover>
+      )}
+    </div>
+  );
+}
+
+function SortMenu() {
+  const [open, setOpen] = useState(false);
+  const sortMode = useLibraryStore((s) => s.sortMode);
+  const viewMode = useLibraryStore((s) => s.viewMode);
+  const { setSortMode, setViewMode } = useLibraryStore.getState();
+  const sortLabel = SORTS.find(([mode]) => mode === sortMode)?.[1] ?? "";
+  const ViewIcon = VIEWS.find(([mode]) => mode === viewMode)?.[2] ?? List;
+  return (
+    <div className="relative">
+      <button
+        type="button"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        aria-label={`Sort and view: ${sortLabel}`}
+        data-testid="sidebar-sort"
+        onClick={() => setOpen((v) => !v)}
+        className="flex items-center gap-1 rounded px-2 py-1 text-sm text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+      >
+        {sortLabel}
+        <ViewIcon aria-hidden className="size-4" />
+      </button>
+      {open && (
+        <Popover label="Sort and view" onClose={() => setOpen(false)}>
+          <p className="px-3 py-1 text-xs font-bold text-[rgb(var(--qvn-text-muted))]">Sort by</p>
+          {SORTS.map(([mode, label]) => (
+            <button
+              key={mode}
+              type="button"
+              role="menuitemradio"
+              aria-checked={sortMode === mode}
+              onClick={() => {
+                setSortMode(mode);
+                setOpen(false);
+              }}
+              className="flex w-full items-center justify-between rounded px-3 py-2 text-sm hover:bg-white/10"
+            >
+              {label}
+              {sortMode === mode && <Check aria-hidden className="size-4 text-[rgb(var(--qvn-accent-bright))]" />}
+            </button>
+          ))}
+          <div role="separator" className="my-1 h-px bg-white/10" />
+          <p className="px-3 py-1 text-xs font-bold text-[rgb(var(--qvn-text-muted))]">View as</p>
+          {VIEWS.map(([mode, label, Icon]) => (
+            <button
+              key={mode}
+              type="button"
+              role="menuitemradio"
+              aria-checked={viewMode === mode}
+              onClick={() => setViewMode(mode)}
+              className="flex w-full items-center gap-2 rounded px-3 py-2 text-sm hover:bg-white/10"
+            >
+              <Icon aria-hidden className="size-4" />
+              <span className="flex-1 text-left">{label}</span>
+              {viewMode === mode && <Check aria-hidden className="size-4 text-[rgb(var(--qvn-accent-bright))]" />}
+            </button>
+          ))}
+        </Popover>
+      )}
+    </div>
+  );
+}
+
+function SearchField() {
+  const query = useLibraryStore((s) => s.searchQuery);
+  const setQuery = useLibraryStore((s) => s.setSearchQuery);
+  const [open, setOpen] = useState(query !== "");
+  const input = useRef<HTMLInputElement>(null);
+  const close = () => {
+    setQuery("");
+    setOpen(false);
+  };
+  if (!open) {
+    return (
+      <button
+        type="button"
+        aria-label="Search in Your Library"
+        onClick={() => setOpen(true)}
+        className="rounded-full p-1.5 text-[rgb(var(--qvn-text-muted))] hover:bg-white/10 hover:text-[rgb(var(--qvn-text))]"
+      >
+        <Search aria-hidden className="size-4" />
+      </button>
+    );
+  }
+  return (
+    <div className="flex min-w-0 flex-1 items-center gap-1 rounded bg-white/10 px-2">
+      <Search aria-hidden className="size-4 shrink-0 text-[rgb(var(--qvn-text-muted))]" />
+      <input
+        ref={input}
+        autoFocus
+        aria-label="Search in Your Library"
+        placeholder="Search in Your Library"
+        value={query}
+        onChange={(event) => setQuery(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key === "Escape") {
+            event.preventDefault();
+            close();
+          }
+        }}
+        onBlur={() => query.trim() === "" && close()}
+        className="h-8 min-w-0 flex-1 bg-transparent text-sm outline-none"
+      />
+      {query !== "" && (
+        <button type="button" aria-label="Clear search" onMouseDown={(event) => event.preventDefault()} onClick={close} className="p-1">
+          <X aria-hidden className="size-3.5" />
+        </button>
+      )}
+    </div>
+  );
+}
+
+const noShift = () => null;
+
+export function LibrarySidebar() {
+  const library = useLibraryStore();
+  const [loading, setLoading] = useState(true);
+  const [creatingFolder, setCreatingFolder] = useState(false);
+  const [width, setWidth] = useState(1000);
+  const root = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    let alive = true;
+    void loadAndApplyLibrarySnapshot().finally(() => alive && setLoading(false));
+    return () => {
+      alive = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    const element = root.current;
+    if (!element || typeof ResizeObserver !== "function") return;
+    const observer = new ResizeObserver(([entry]) => entry && setWidth(entry.contentRect.width));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  const sensors = useSensors(
+    useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
+    // Space picks an entry up and drops it; Enter opens the entry.
+    useSensor(KeyboardSensor, {
+      coordinateGetter: sortableKeyboardCoordinates,
+      keyboardCodes: { start: ["Space"], cancel: ["Escape"], end: ["Space"] },
+    }),
+  );
+
+  const { isCollapsed, isExpanded, filter, sortMode, viewMode, searchQuery } = library;
+  const view = { kind: filter, query: searchQuery, sort: sortMode };
+  const items = buildSidebarItems(library, view);
+  const reorderable = isReorderable(view);
+  const narrow = width < NARROW_PX;
+  const showTools = !isCollapsed && !narrow;
+  const asCard = !isCollapsed && (isExpanded || viewMode === "grid");
+  const trimmed = searchQuery.trim();
+
+  const onDragEnd = async ({ active, over }: DragEndEvent) => {
+    const outcome = decideDrop(items, String(active.id), over ? String(over.id) : null, reorderable);
+    if (outcome === null) return;
+    if (outcome.kind === "move") {
+      const result = await movePlaylistToFolderAction({ playlistId: outcome.playlistId, folderId: outcome.folderId });
+      await refreshLibrarySnapshot();
+      if (result.ok) useUIStore.getState().showToast(MOVED_TO_FOLDER);
+      else useUIStore.getState().showError(MOVE_FAILED);
+      return;
+    }
+    useLibraryStore.getState().setSidebarOrder(outcome.order);
+    void updateSidebarOrderAction(outcome.order);
+  };
+
+  return (
+    <div ref={root} className="flex h-full flex-col" data-testid="library-sidebar-content">
+      <header className={`flex shrink-0 flex-col gap-3 px-3 pt-3 ${isCollapsed ? "items-center" : ""}`}>
+        <div className={`flex items-center gap-2 ${isCollapsed ? "flex-col" : "justify-between"}`}>
+          <button
+            type="button"
+            aria-label={isCollapsed ? "Open Your Library" : "Collapse Your Library"}
+            title={isCollapsed ? "Open Your Library" : "Collapse Your Library"}
+            onClick={() => library.setCollapsed(!isCollapsed)}
+            className="flex items-center gap-3 rounded px-2 py-1 font-bold text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+          >
+            <Library aria-hidden className="size-6" />
+            {!isCollapsed && <span>Your Library</span>}
+          </button>
+          {!isCollapsed && (
+            <div className="flex items-center gap-1">
+              <CreateMenu onFolder={() => setCreatingFolder(true)} />
+              {!narrow && (
+                <button
+                  type="button"
+                  aria-label={isExpanded ? "Show less of Your Library" : "Show more of Your Library"}
+                  title={isExpanded ? "Show less" : "Show more"}
+                  onClick={() => library.setExpanded(!isExpanded)}
+                  className="rounded-full p-1.5 text-[rgb(var(--qvn-text-muted))] hover:bg-white/10 hover:text-[rgb(var(--qvn-text))]"
+                >
+                  {isExpanded ? <Minimize2 aria-hidden className="size-4" /> : <Maximize2 aria-hidden className="size-4" />}
+                </button>
+              )}
+            </div>
+          )}
+        </div>
+        {showTools && (
+          <div role="group" aria-label="Filter Your Library" className="flex flex-wrap items-center gap-2">
+            {filter !== "all" && (
+              <button
+                type="button"
+                aria-label="Clear filter"
+                onClick={() => library.setFilter("all")}
+                className="rounded-full bg-white/10 p-1.5 hover:bg-white/20"
+              >
+                <X aria-hidden className="size-3.5" />
+              </button>
+            )}
+            {CHIPS.map(([kind, label]) => (
+              <button
+                key={kind}
+                type="button"
+                aria-pressed={filter === kind}
+                onClick={() => library.setFilter(filter === kind ? "all" : kind)}
+                className={`rounded-full px-3 py-1 text-sm ${filter === kind ? "bg-[rgb(var(--qvn-text))] text-black" : "bg-white/10 hover:bg-white/20"}`}
+              >
+                {label}
+              </button>
+            ))}
+          </div>
+        )}
+        {showTools && (
+          <div className="flex items-center justify-between gap-2">
+            <SearchField />
+            <SortMenu />
+          </div>
+        )}
+      </header>
+      <nav aria-label="Library entries" className="min-h-0 flex-1 overflow-y-auto px-2 pb-2 pt-2">
+        {loading && items.length <= 1 ? (
+          <ul aria-hidden data-testid="sidebar-placeholder" className="flex flex-col gap-2">
+            {Array.from({ length: 8 }, (_, i) => (
+              <li key={i} className="flex items-center gap-3 p-2">
+                <span className="size-12 rounded bg-[rgb(var(--qvn-highlight))]" />
+                {!isCollapsed && <span className="h-3 w-2/3 rounded bg-[rgb(var(--qvn-highlight))]" />}
+              </li>
+            ))}
+          </ul>
+        ) : items.length === 0 ? (
+          !isCollapsed && (
+            <div className="flex flex-col items-start gap-2 p-3 text-sm text-[rgb(var(--qvn-text-muted))]">
+              {trimmed !== "" ? (
+                <>
+                  <p>Nothing in Your Library matches “{trimmed}”.</p>
+                  <button type="button" onClick={() => library.setSearchQuery("")} className="font-bold text-[rgb(var(--qvn-text))] hover:underline">
+                    Clear search
+                  </button>
+                </>
+              ) : (
+                <p>Your library is empty</p>
+              )}
+            </div>
+          )
+        ) : (
+          <DndContext
+            sensors={sensors}
+            collisionDetection={closestCenter}
+            // Scrolls the list only when the pointer is right at its edge.
+            autoScroll={{ threshold: { x: 0, y: 0.08 } }}
+            onDragEnd={(event) => void onDragEnd(event)}
+          >
+            <SortableContext
+              items={items.map((item) => item.id)}
+              strategy={reorderable ? (asCard ? rectSortingStrategy : verticalListSortingStrategy) : noShift}
+            >
+              <ul
+                className={
+                  asCard
+                    ? `grid gap-1 ${isExpanded ? "grid-cols-[repeat(auto-fill,minmax(180px,1fr))]" : "grid-cols-[repeat(auto-fill,minmax(150px,1fr))]"}`
+                    : "flex flex-col"
+                }
+              >
+                {items.map((item) => (
+                  <LibrarySidebarItem key={item.id} item={item} isCollapsed={isCollapsed} viewMode={viewMode} asCard={asCard} />
+                ))}
+              </ul>
+            </SortableContext>
+          </DndContext>
+        )}
+      </nav>
+      <CreateFolderDialog isOpen={creatingFolder} onClose={() => setCreatingFolder(false)} />
+    </div>
+  );
+}

@@ -1,0 +1,101 @@
+// The collection pages in headless Chromium against the fake service: album,
+// artist, song, genre, liked songs, history, library and folder, each with its
+// main path, and the failure frame of a page whose read fails.
+
+import { describe, expect, inject, it } from "vitest";
+import { control } from "../support/fake-service";
+import { desktopPerTest, type Desktop } from "./desktop";
+
+const pageUrl = inject("pageUrl");
+const fakeControlUrl = inject("fakeControlUrl");
+const openTestDesktop = desktopPerTest();
+
+async function openSignedIn(path: string): Promise<Desktop> {
+  const desktop = await openTestDesktop({
+    prepare: async (bridge) => {
+      await bridge.signInAs("demo@quorvane.test");
+    },
+  });
+  await desktop.page.goto(pageUrl + path);
+  await desktop.page.getByTestId("title-bar").waitFor({ timeout: 20_000 });
+  return desktop;
+}
+
+async function firstIds(desktop: Desktop) {
+  return desktop.page.evaluate(async () => {
+    const api = window.__QUORVANE_TEST__!.endpoints;
+    const library = await api.fetchLibrary();
+    if (!library.ok) throw new Error("no library");
+    const album = library.value.albums[0]!;
+    const artist = library.value.artists[0]!;
+    const liked = await api.fetchLikedTracks();
+    if (!liked.ok) throw new Error("no liked songs");
+    const folder = library.value.folders[0]!;
+    return {
+      album: album.id.slice(album.id.lastIndexOf(":") + 1),
+      albumTitle: album.title,
+      artist: artist.id.slice(artist.id.lastIndexOf(":") + 1),
+      artistName: artist.name,
+      track: liked.value.entries[0]!.track,
+      folder,
+      likedCount: liked.value.entries.length,
+    };
+  });
+}
+
+describe("collection pages", () => {
+  it("album, artist and song pages show their headers and sections", async () => {
+    const desktop = await openSignedIn("/home");
+    const { page } = desktop;
+    const ids = await firstIds(desktop);
+
+    await page.goto(`${pageUrl}/album/${ids.album}`);
+    await page.getByRole("heading", { level: 1, name: ids.albumTitle }).waitFor({ timeout: 20_000 });
+    await page.getByRole("button", { name: "Remove from Your Library" }).waitFor();
+    await page.getByRole("button", { name: `Play ${ids.albumTitle}` }).waitFor();
+
+    await page.goto(`${pageUrl}/artist/${ids.artist}`);
+    await page.getByRole("heading", { level: 1, name: ids.artistName }).waitFor({ timeout: 20_000 });
+    await page.getByRole("button", { name: "Following" }).waitFor();
+
+    const song = ids.track.id.slice(ids.track.id.lastIndexOf(":") + 1);
+    await page.goto(`${pageUrl}/track/${encodeURIComponent(song)}`);
+    await page.getByRole("heading", { level: 1, name: ids.track.title }).waitFor({ timeout: 20_000 });
+    await page.getByRole("heading", { name: "Lyrics" }).waitFor();
+    await page.getByRole("button", { name: "Remove from Liked Songs" }).first().waitFor();
+    await page.getByRole("heading", { name: `Popular Tracks by ${ids.track.artists[0]!.name}` }).waitFor();
+  });
+
+  it("liked songs, history, library and folder pages", async () => {
+    const desktop = await openSignedIn("/liked");
+    const { page } = desktop;
+    await page.getByRole("heading", { level: 1, name: "Liked Songs" }).waitFor({ timeout: 20_000 });
+    const ids = await firstIds(desktop);
+    expect(await page.getByRole("grid").getAttribute("aria-rowcount")).toBe(String(ids.likedCount + 1));
+
+    await page.goto(`${pageUrl}/recents`);
+    await page.getByRole("heading", { level: 1, name: "Recently Played" }).waitFor({ timeout: 20_000 });
+    await page.getByRole("button", { name: /songs? played$/ }).first().waitFor();
+
+    await page.goto(`${pageUrl}/library`);
+    await page.getByRole("heading", { level: 1, name: "Your Library" }).waitFor({ timeout: 20_000 });
+    await page.getByRole("link", { name: "Liked Songs" }).waitFor();
+    await page.getByRole("heading", { name: "Smart folders" }).waitFor();
+    await page.getByRole("link", { name: ids.folder.name }).click();
+    await page.getByRole("heading", { level: 1, name: ids.folder.name }).waitFor();
+
+    await page.goto(`${pageUrl}/folder/no-such-folder`);
+    await page.getByRole("heading", { level: 1, name: "Folder" }).waitFor({ timeout: 20_000 });
+    await page.getByText("Move playlists into this folder from the sidebar.").waitFor();
+  });
+
+  it("a genre page pages its songs; a failed page read offers Try again", async () => {
+    const { page } = await openSignedIn("/genre/indie");
+    await page.getByText("Genre", { exact: true }).waitFor({ timeout: 20_000 });
+    await page.getByRole("heading", { name: "Songs" }).waitFor();
+
+    await control(fakeControlUrl, "/fail", { path: "^/api/v1/albums/", mode: "status", status: 503 });
+    await page.goto(`${pageUrl}/album/anything`);
+    await page.getByRole("button", { name: "Try again" }).waitFor({ timeout: 20_000 });
+  });
+});

@@ -1,0 +1,157 @@
+// The library sidebar in headless Chromium: drag and drop with real mouse
+// input and with the keyboard, against the fake service.
+
+import { describe, expect, inject, it } from "vitest";
+import type { Locator, Page } from "playwright-core";
+import { control } from "../support/fake-service";
+import { desktopPerTest, type Desktop } from "./desktop";
+
+const pageUrl = inject("pageUrl");
+const controlUrl = inject("fakeControlUrl");
+const openTestDesktop = desktopPerTest();
+
+interface Logged {
+  method: string;
+  path: string;
+  body: string;
+  time: number;
+}
+
+async function requests(pathPattern: string): Promise<Logged[]> {
+  const response = await fetch(`${controlUrl}/requests?path=${encodeURIComponent(pathPattern)}`);
+  return ((await response.json()) as { requests: Logged[] }).requests;
+}
+const bodyOf = (logged: Logged) => JSON.parse(Buffer.from(logged.body, "base64").toString("utf8")) as unknown;
+
+async function openSidebar(): Promise<Desktop> {
+  const desktop = await openTestDesktop({ prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
+  await desktop.page.goto(pageUrl + "/home");
+  await entries(desktop.page).nth(3).waitFor({ timeout: 20_000 });
+  return desktop;
+}
+
+const FOLDERS = /^(Workout|Chill)$/;
+const entries = (page: Page) => page.getByTestId("sidebar-item");
+
+/** The shown entries' ids and whether each can be dragged, in order. */
+async function shown(page: Page): Promise<{ id: string; draggable: boolean; label: string }[]> {
+  return entries(page).evaluateAll((nodes) =>
+    nodes.map((node) => ({
+      id: node.getAttribute("data-item-id") ?? "",
+      draggable: node.getAttribute("aria-roledescription") === "draggable entry",
+      label: node.getAttribute("aria-label") ?? "",
+    })),
+  );
+}
+
+async function drag(page: Page, from: Locator, to: Locator): Promise<void> {
+  const a = await from.boundingBox();
+  const b = await to.boundingBox();
+  if (!a || !b) throw new Error("entry not on screen");
+  await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2 + 8, { steps: 4 });
+  await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2, { steps: 12 });
+  await page.mouse.up();
+}
+
+const byId = (page: Page, id: string) => page.locator(`[data-testid="sidebar-item"][data-item-id="${id}"]`);
+
+describe("the library sidebar", () => {
+  it("lists Liked Songs first and pinned entries before the others", async () => {
+    const { page } = await openSidebar();
+    const list = await shown(page);
+    expect(list[0]).toMatchObject({ id: "liked-songs", label: "Liked Songs", draggable: false });
+    const firstUnpinned = list.findIndex((entry) => entry.draggable);
+    expect(firstUnpinned).toBeGreaterThan(1);
+    expect(list.slice(firstUnpinned).every((entry) => entry.draggable)).toBe(true);
+  });
+
+  it("custom order: dragging an entry with the mouse onto another saves the new order", async () => {
+    const { page } = await openSidebar();
+    const list = (await shown(page)).filter((entry) => entry.draggable);
+    const playlists = list.filter((entry) => !FOLDERS.test(entry.label));
+    const [first, second] = [playlists[0]!, playlists[1]!];
+    await control(controlUrl, "/requests/clear", {});
+    await drag(page, byId(page, second.id), byId(page, first.id));
+    await expect.poll(async () => (await requests("^/api/v1/library/sidebar-order$")).length, { timeout: 10_000 }).toBe(1);
+    const [put] = await requests("^/api/v1/library/sidebar-order$");
+    expect(put!.method).toBe("PUT");
+    const ids = list.map((entry) => entry.id);
+    const expected = ids.filter((id) => id !== second.id);
+    expected.splice(expected.indexOf(first.id), 0, second.id);
+    expect(bodyOf(put!)).toEqual({ order: expected });
+    await expect.poll(async () => (await shown(page)).filter((e) => e.draggable).map((e) => e.id)).toEqual(expected);
+    // The press that ended the drag opened nothing.
+    expect(new URL(page.url()).pathname).toBe("/home");
+  });
+
+  it("a playlist dropped onto a folder is moved there: the POST, a forced read, and the toast", async () => {
+    const { page } = await openSidebar();
+    const list = await shown(page);
+    const folder = list.find((entry) => entry.id !== "liked-songs" && /^Chill$/.test(entry.label))!;
+    // A playlist listed shortly after the folder, so both are on screen.
+    const after = list.slice(list.indexOf(folder) + 1);
+    const moved = after.find((entry) => entry.draggable && /^[0-9a-f-]{36}$/.test(entry.id) && !FOLDERS.test(entry.label))!;
+    await control(controlUrl, "/requests/clear", {});
+    await drag(page, byId(page, moved.id), byId(page, folder.id));
+    await page.getByText("Moved playlist to folder").waitFor({ timeout: 10_000 });
+    const posts = await requests(`^/api/v1/library/folders/${folder.id}/playlists$`);
+    expect(posts.map((r) => [r.method, bodyOf(r)])).toEqual([["POST", { playlistId: moved.id }]]);
+    const reads = await requests("^/api/v1/library$");
+    expect(reads.filter((r) => r.method === "GET" && r.time >= posts[0]!.time)).toHaveLength(1);
+    await expect.poll(async () => (await shown(page)).some((entry) => entry.id === moved.id)).toBe(false);
+  });
+
+  it("in Recents sort, a playlist dropped onto another playlist does nothing", async () => {
+    const { page } = await openSidebar();
+    await page.getByRole("button", { name: /^Sort and view/ }).click();
+    await page.getByRole("menuitemradio", { name: "Recents" }).click();
+    const list = (await shown(page)).filter((entry) => entry.draggable && !FOLDERS.test(entry.label));
+    await control(controlUrl, "/requests/clear", {});
+    await drag(page, byId(page, list[1]!.id), byId(page, list[0]!.id));
+    await page.waitForTimeout(800);
+    expect(await requests("^/api/v1/library/")).toHaveLength(0);
+    expect((await shown(page)).filter((e) => e.draggable && !FOLDERS.test(e.label)).map((e) => e.id)).toEqual(list.map((e) => e.id));
+  });
+
+  it("the keyboard picks an entry up, moves it down one place and drops it", async () => {
+    const { page } = await openSidebar();
+    const list = (await shown(page)).filter((entry) => entry.draggable && !FOLDERS.test(entry.label));
+    const [first, second] = [list[0]!, list[1]!];
+    await control(controlUrl, "/requests/clear", {});
+    await byId(page, first.id).focus();
+    await page.keyboard.press("Space");
+    await page.waitForTimeout(200);
+    await page.keyboard.press("ArrowDown");
+    await page.waitForTimeout(300);
+    await page.keyboard.press("Space");
+    await expect.poll(async () => (await requests("^/api/v1/library/sidebar-order$")).length, { timeout: 10_000 }).toBe(1);
+    const [put] = await requests("^/api/v1/library/sidebar-order$");
+    const order = (bodyOf(put!) as { order: string[] }).order;
+    expect(order.indexOf(first.id)).toBe(order.indexOf(second.id) + 1);
+  });
+
+  it("search, filter chips and the empty text", async () => {
+    const { page } = await openSidebar();
+    await page.getByRole("button", { name: "Artists", exact: true }).click();
+    await expect.poll(async () => (await shown(page)).every((entry) => entry.id.startsWith("artist:"))).toBe(true);
+    await page.getByRole("button", { name: "Clear filter" }).click();
+    await page.getByRole("button", { name: "Search in Your Library" }).click();
+    await page.getByRole("textbox", { name: "Search in Your Library" }).fill("no such entry zq");
+    await page.getByText("Nothing in Your Library matches “no such entry zq”.").waitFor();
+    await page.getByRole("textbox", { name: "Search in Your Library" }).press("Escape");
+    await entries(page).nth(3).waitFor();
+  });
+
+  it("a pin the service refuses says so and the entry stays unpinned", async () => {
+    const { page } = await openSidebar();
+    const target = (await shown(page)).find((entry) => entry.draggable && !FOLDERS.test(entry.label))!;
+    await control(controlUrl, "/fail", { path: `^/api/v1/playlists/${target.id}$`, method: "PATCH", mode: "status", status: 500, times: 1 });
+    await byId(page, target.id).click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Pin playlist" }).click();
+    await page.getByText("Couldn't update the pin. Try again.").waitFor({ timeout: 10_000 });
+    expect(await page.getByText("Pinned to Library").count()).toBe(0);
+    await expect.poll(async () => (await shown(page)).find((entry) => entry.id === target.id)?.draggable).toBe(true);
+  });
+});
