@@ -42,11 +42,13 @@ TEST(OfflinePlayback, AStoredSongPlaysSeeksAndFeedsWebAudio) {
   // No fake service: the service is unreachable and nothing listens on its port.
   e2e::App app;
   const fs::path offline = app.data_dir() / "offline";
-  write_tone(offline / "song.audio", 6);
+  // Long enough to be still playing at the end on a loaded machine, where a real sound server may take a
+  // few seconds to start the output.
+  write_tone(offline / "song.audio", 30);
 
-  EXPECT_NEAR(app.value(load("a", offline / "song.audio")).get<double>(), 6.0, 0.1);
-  EXPECT_EQ(app.value("new Promise(r => { a.onseeked = () => r(a.currentTime); a.currentTime = 4; })"), 4);
-  EXPECT_EQ(app.value("a.seekable.length > 0 && a.seekable.end(0) > 5.9"), true);
+  EXPECT_NEAR(app.value(load("a", offline / "song.audio")).get<double>(), 30.0, 0.1);
+  EXPECT_EQ(app.value("new Promise(r => { a.onseeked = () => r(a.currentTime); a.currentTime = 24; })"), 24);
+  EXPECT_EQ(app.value("a.seekable.length > 0 && a.seekable.end(0) > 29.9"), true);
 
   // Played through an analyser: the tone's samples arrive, not silence.
   auto peak = app.value(
@@ -62,7 +64,8 @@ TEST(OfflinePlayback, AStoredSongPlaysSeeksAndFeedsWebAudio) {
       "  return peak; })()",
       30s);
   EXPECT_GT(peak.get<double>(), 0.1) << "the analyser heard silence";
-  EXPECT_EQ(app.value("a.paused === false && a.currentTime > 0"), true);
+  EXPECT_EQ(app.value("a.paused === false && a.currentTime > 0"), true)
+      << app.value("({paused: a.paused, time: a.currentTime, ended: a.ended, error: a.error && a.error.code})");
 }
 
 TEST(OfflinePlayback, NothingOutsideTheScopePlays) {
