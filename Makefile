@@ -5,7 +5,7 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-native test-web bench release screenshots clean
+.PHONY: deps build run test test-native test-web bench bench-playback release screenshots clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -29,6 +29,11 @@ screenshots: build
 
 bench: build
 	@bash bench/run.sh $(BUILD)
+
+# Long playback in the real window: BENCH_PLAYBACK_MINUTES (default 30) of a looping queue, the memory
+# of the process tree every minute, and its CPU use with and without effects (about 40 minutes).
+bench-playback: build
+	@tests/e2e/session.sh $(BUILD)/bench/playback-bench
 
 clean:
 	rm -rf $(BUILD) build-release web/dist

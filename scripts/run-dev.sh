@@ -3,7 +3,8 @@
 # (a test build takes the service origin from QUORVANE_TEST_SERVICE_ORIGIN), so it can run beside
 # `make test` or another checkout. Without a display the app runs in a private desktop session
 # (Xvfb, a window manager, a session bus with an unlocked keyring, as a desktop login has one), and
-# listens on a test control socket in a fresh private folder under $XDG_RUNTIME_DIR.
+# listens on a test control socket in a fresh private folder under $XDG_RUNTIME_DIR. With a display but
+# no sound server answering, a private one with a null sink is started for the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
@@ -11,9 +12,11 @@ shift || true
 cd "$here"
 
 source scripts/fake-service.sh
+source scripts/sound-server.sh
 private=""
 cleanup() {
   stop_fake_service
+  stop_sound_server
   if [ -n "$private" ]; then rm -rf "$private"; fi
 }
 trap cleanup EXIT
@@ -33,5 +36,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     QUORVANE_DEV_KEYRING="$here/$build/dev-keyring" QUORVANE_DEV_KEYRING_RUN="$private/keyring" \
     tests/e2e/session.sh scripts/with-dev-keyring.sh "$build/quorvane-desktop" "$@"
 else
+  if ! sound_server_answers; then
+    echo "run-dev: no sound server answers; playing into a private null sink."
+    start_sound_server || true
+  fi
   "$build/quorvane-desktop" "$@"
 fi

@@ -21,6 +21,9 @@ constexpr std::string_view kExposed = "retry-after, x-request-id, x-quorvane-tra
 constexpr std::string_view kTransportErrorBody =
     R"({"error":{"code":"network_error","message":"Connection lost. Check your network and try again."}})";
 constexpr auto kTimeout = std::chrono::milliseconds(30000);
+// Picture uploads may carry up to 10 MB; they get as long as the page gives them.
+constexpr auto kUploadTimeout = std::chrono::milliseconds(60000);
+constexpr std::string_view kUploadPrefix = "/api/v1/media/";
 
 template <class Headers>
 std::optional<std::string> first(const Headers& headers, std::string_view name) {
@@ -109,7 +112,8 @@ std::variant<net::Request, shell::SchemeResponse> forward(shell::SchemeRequest r
   out.method = request.method;
   out.url = std::string(base_url) + target.path;
   if (target.query) out.url += "?" + *target.query;
-  out.timeout = rt::scaled(kTimeout);
+  const bool upload = request.method == "POST" && target.path.starts_with(kUploadPrefix);
+  out.timeout = rt::scaled(upload ? kUploadTimeout : kTimeout);
   out.remember_peer = true;
   for (auto name : kRequestHeaders) {
     if (auto value = first(request.headers, name)) out.headers.emplace_back(std::string(name), std::move(*value));

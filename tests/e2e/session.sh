@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop session of its own: a session bus (dbus-run-session),
-# an X server (Xvfb on a free display) and a window manager (openbox). Used by the end-to-end tests
-# and by `make run` on a machine without a display.
+# an X server (Xvfb on a free display), a window manager (openbox) and a sound server (PulseAudio with
+# a null sink whose monitor captures what plays; PULSE_SERVER points at it). Used by the end-to-end
+# tests and by `make run` on a machine without a display. The sound server is always a private one, as
+# the bus and the display are: a test never plays through, nor captures from, the user's own.
 #   tests/e2e/session.sh COMMAND [ARGS...]
 set -uo pipefail
 if [ -z "${QUORVANE_PRIVATE_BUS:-}" ]; then
   export QUORVANE_PRIVATE_BUS=1
   exec dbus-run-session -- "$0" "$@"
 fi
+
+source "$(cd "$(dirname "$0")/../.." && pwd)/scripts/sound-server.sh"
+unset PULSE_SERVER
+start_sound_server || echo "session.sh: running without a sound server" >&2
 
 dispfile=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$dispfile" >/dev/null 2>&1 &
@@ -19,6 +25,7 @@ done
 if [ ! -s "$dispfile" ]; then
   echo "session.sh: Xvfb did not start" >&2
   kill "$xvfb" 2>/dev/null
+  stop_sound_server
   exit 1
 fi
 export DISPLAY=":$(head -n1 "$dispfile")"
@@ -38,5 +45,6 @@ done
 "$@"
 rc=$?
 kill "$wm" "$xvfb" 2>/dev/null
+stop_sound_server
 wait 2>/dev/null
 exit $rc

@@ -6,6 +6,8 @@ export interface FaultRule {
   id: number;
   path: RegExp;
   pathSource: string;
+  /** When set, the request's query text (percent-decoded, without "?") must match too. */
+  query?: RegExp;
   method?: string;
   mode: FaultMode;
   status: number;
@@ -54,6 +56,15 @@ export class Faults {
     } catch (e) {
       return `bad "path": ${(e as Error).message}`;
     }
+    let query: RegExp | undefined;
+    if (o.query !== undefined) {
+      if (typeof o.query !== 'string') return '"query" must be a regular expression text';
+      try {
+        query = new RegExp(o.query);
+      } catch (e) {
+        return `bad "query": ${(e as Error).message}`;
+      }
+    }
     if (typeof o.mode !== 'string' || !MODES.includes(o.mode as FaultMode)) return `"mode" must be one of ${MODES.join(', ')}`;
     const mode = o.mode as FaultMode;
     let status = 503;
@@ -96,6 +107,7 @@ export class Faults {
       id: this.nextId++,
       path,
       pathSource: o.path,
+      query,
       method: typeof o.method === 'string' ? o.method.toUpperCase() : undefined,
       mode,
       status,
@@ -118,12 +130,15 @@ export class Faults {
   }
 
   list(): object[] {
-    return this.rules.map((r) => ({ id: r.id, path: r.pathSource, method: r.method ?? null, mode: r.mode, status: r.status, times: r.remaining }));
+    return this.rules.map((r) => ({
+      id: r.id, path: r.pathSource, query: r.query?.source ?? null, method: r.method ?? null, mode: r.mode, status: r.status, times: r.remaining,
+    }));
   }
 
   /** The first rule that applies to this request, counting the match against its `times`. */
-  take(method: string, path: string): FaultRule | undefined {
-    const rule = this.rules.find((r) => r.path.test(path) && (!r.method || r.method === method));
+  take(method: string, path: string, search = ''): FaultRule | undefined {
+    const query = decodedQuery(search);
+    const rule = this.rules.find((r) => r.path.test(path) && (!r.query || r.query.test(query)) && (!r.method || r.method === method));
     if (!rule) return undefined;
     if (rule.remaining !== null) {
       rule.remaining -= 1;
@@ -143,5 +158,15 @@ export class Faults {
 
   clearRequests(): void {
     this.log = [];
+  }
+}
+
+/** The query text of a "?a=b" search, percent-decoded ("+" read as a space); as sent when it does not decode. */
+function decodedQuery(search: string): string {
+  const text = search.startsWith('?') ? search.slice(1) : search;
+  try {
+    return decodeURIComponent(text.replace(/\+/g, ' '));
+  } catch {
+    return text;
   }
 }

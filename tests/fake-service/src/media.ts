@@ -1,4 +1,4 @@
-// Generated media: WAV tones (served with byte ranges) and PNG pictures.
+// Generated media: WAV tones (served with byte ranges), pure test signals, and PNG pictures.
 import { createHash } from 'node:crypto';
 import { deflateSync } from 'node:zlib';
 
@@ -8,8 +8,17 @@ export function wavSize(durationMs: number, rate: number): number {
   return WAV_HEADER + Math.floor((durationMs * rate) / 1000) * 2;
 }
 
-/** Bytes [start, end] (inclusive) of a 16-bit mono PCM WAV tone, computed without building the whole file. */
-export function wavRange(durationMs: number, rate: number, hz: number, start: number, end: number): Buffer {
+/** A pure sine at a fixed level (dB relative to full scale), for level and filter measurements. */
+export interface Sine {
+  hz: number;
+  dbfs: number;
+}
+
+/**
+ * Bytes [start, end] (inclusive) of a 16-bit mono PCM WAV, computed without building the whole file:
+ * the stepping tone on `hz`, or the pure `sine` when given.
+ */
+export function wavRange(durationMs: number, rate: number, hz: number, start: number, end: number, sine?: Sine): Buffer {
   const total = wavSize(durationMs, rate);
   const samples = (total - WAV_HEADER) / 2;
   const header = Buffer.alloc(WAV_HEADER);
@@ -34,7 +43,7 @@ export function wavRange(durationMs: number, rate: number, hz: number, start: nu
     const first = Math.floor((dataStart - WAV_HEADER) / 2);
     const last = Math.floor((end - WAV_HEADER) / 2);
     for (let i = first; i <= last; i++) {
-      const value = sampleAt(i, samples, rate, hz) & 0xffff;
+      const value = (sine ? sineAt(i, samples, rate, sine) : sampleAt(i, samples, rate, hz)) & 0xffff;
       const at = WAV_HEADER + i * 2 - start;
       if (at >= 0) out[at] = value & 0xff;
       if (at + 1 < out.length) out[at + 1] = value >> 8;
@@ -51,6 +60,23 @@ function sampleAt(i: number, samples: number, rate: number, hz: number): number 
   const envelope = Math.min(1, withinBeat * 20, (1 - withinBeat) * 20);
   const fade = Math.min(1, i / (rate * 0.05), (samples - i) / (rate * 0.05));
   return Math.round(Math.sin(2 * Math.PI * beat * t) * 0.3 * 32767 * envelope * Math.max(0, fade));
+}
+
+function sineAt(i: number, samples: number, rate: number, sine: Sine): number {
+  // 20 ms edges keep the start and end from clicking; the level holds everywhere else.
+  const edge = Math.min(1, i / (rate * 0.02), (samples - i) / (rate * 0.02));
+  return Math.round(Math.sin((2 * Math.PI * sine.hz * i) / rate) * 10 ** (sine.dbfs / 20) * 32767 * Math.max(0, edge));
+}
+
+/** `size` bytes that decode as nothing: the same pseudo-random bytes for the same seed. */
+export function noiseBytes(seed: string, size: number): Buffer {
+  const out = Buffer.alloc(size);
+  let block = createHash('sha256').update(seed).digest();
+  for (let at = 0; at < size; at += block.length) {
+    block.copy(out, at, 0, Math.min(block.length, size - at));
+    block = createHash('sha256').update(block).digest();
+  }
+  return out;
 }
 
 /** Parses a single "bytes=a-b" range against a resource size; null = no usable range header, 'unsatisfiable' = 416. */

@@ -111,7 +111,7 @@ async function handle(deps: AppDeps, req: IncomingMessage, res: ServerResponse):
 
   // A redirect chain carries the redirects still to come in its own address.
   const left = url.searchParams.get('fault-redirects-left');
-  const rule = left === null ? deps.faults.take(method, path) : undefined;
+  const rule = left === null ? deps.faults.take(method, path, url.search) : undefined;
   const redirectsLeft = left !== null ? Number(left) : rule?.mode === 'redirect' ? rule.count : 0;
   if (redirectsLeft > 0) {
     const next = new URL(url.toString());

@@ -3,6 +3,7 @@ import { createHmac, randomBytes } from 'node:crypto';
 import { AuthStore } from './auth.ts';
 import { clock } from './clock.ts';
 import { generate, type Data } from './data/generate.ts';
+import { signalTracks } from './data/signals.ts';
 import type { Album, Artist, ImportJob, JamSession, Library, Playlist, Track, User } from './data/types.ts';
 import { notFound } from './errors.ts';
 import { Rng } from './rng.ts';
@@ -47,6 +48,8 @@ export class World {
     this.data = generate({ large: opts.large, nowMs: clock.now() });
     this.rng = new Rng(0xfeed);
     for (const t of this.data.tracks) this.tracksByShort.set(t.shortId, t);
+    // Playback test tracks: found by id only, never listed.
+    for (const t of signalTracks()) if (!this.tracksByShort.has(t.shortId)) this.tracksByShort.set(t.shortId, t);
     for (const a of this.data.artists) this.artistsByShort.set(a.shortId, a);
     for (const a of this.data.albums) this.albumsByShort.set(a.shortId, a);
     for (const p of this.data.playlists) this.playlistsById.set(p.id, p);
@@ -92,8 +95,12 @@ export class World {
     this.tracksByShort.set(shortId, t);
     return t;
   }
+  /** By id (full or short), else by an exact name ignoring case (links made from a name alone). */
   findArtist(id: string): Artist | undefined {
-    return this.artistsByShort.get(shortOf(id));
+    const byId = this.artistsByShort.get(shortOf(id));
+    if (byId) return byId;
+    const names = [id, shortOf(id)].map((name) => name.toLowerCase());
+    return this.data.artists.find((a) => names.includes(a.name.toLowerCase()));
   }
   artist(id: string): Artist {
     const a = this.findArtist(id);
@@ -189,12 +196,14 @@ export class World {
 
   // ---- signed stream URLs ----
 
-  streamUrl(t: Track, rate: number): string {
+  /** A signed stream link: the WAV, or its compressed variant ("mp3", "opus"). */
+  streamUrl(t: Track, rate: number, format: 'wav' | 'mp3' | 'opus' = 'wav'): string {
     const exp = clock.now() + STREAM_URL_TTL_MS;
-    return `${this.origin}/api/v1/stream/${encodeURIComponent(t.shortId)}.wav?rate=${rate}&exp=${exp}&sig=${this.streamSig(t.shortId, rate, exp)}`;
+    return `${this.origin}/api/v1/stream/${encodeURIComponent(t.shortId)}.${format}?rate=${rate}&exp=${exp}&sig=${this.streamSig(t.shortId, rate, exp, format)}`;
   }
-  streamSig(shortId: string, rate: number, exp: number): string {
-    return createHmac('sha256', this.streamKey).update(`${shortId}|${rate}|${exp}`).digest('base64url');
+  streamSig(shortId: string, rate: number, exp: number, format: 'wav' | 'mp3' | 'opus' = 'wav'): string {
+    const what = format === 'wav' ? `${shortId}|${rate}|${exp}` : `${shortId}|${rate}|${exp}|${format}`;
+    return createHmac('sha256', this.streamKey).update(what).digest('base64url');
   }
 
   // ---- relations ----

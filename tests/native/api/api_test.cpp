@@ -120,6 +120,24 @@ TEST(Forward, OnlyTheFirstValueOfTheFourAllowedHeaders) {
   EXPECT_TRUE(r.remember_peer);
 }
 
+TEST(Forward, PictureUploadsWaitSixtySeconds) {
+  struct Case {
+    const char* method;
+    const char* uri;
+    int seconds;
+  } cases[] = {
+      {"POST", "api://localhost/api/v1/media/cover", 60},
+      {"POST", "api://localhost/api/v1/media/avatar?x=1", 60},
+      {"DELETE", "api://localhost/api/v1/media/cover?playlistId=p", 30},
+      {"POST", "api://localhost/api/v1/mediafiles", 30},
+      {"POST", "api://localhost/api/v1/playlists", 30},
+  };
+  for (const auto& c : cases) {
+    auto r = forwarded({.method = c.method, .uri = c.uri, .headers = {}, .body = ""});
+    EXPECT_EQ(r.timeout, std::chrono::seconds(c.seconds)) << c.method << " " << c.uri;
+  }
+}
+
 TEST(Forward, BodiesExceptForGetAndHead) {
   struct Case {
     const char* method;

@@ -1,6 +1,7 @@
 // Stored songs play in the real web view from their asset addresses, through the program's own media
 // source: with no service running, with a known duration, seeking, and feeding Web Audio real samples;
-// addresses outside the asset scope, and links that lead out of it, do not play.
+// addresses outside the asset scope, and links that lead out of it, do not play. And the page's
+// download manager takes a queued song to a file on disk.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,11 +42,13 @@ TEST(OfflinePlayback, AStoredSongPlaysSeeksAndFeedsWebAudio) {
   // No fake service: the service is unreachable and nothing listens on its port.
   e2e::App app;
   const fs::path offline = app.data_dir() / "offline";
-  write_tone(offline / "song.audio", 6);
+  // Long enough to be still playing at the end on a loaded machine, where a real sound server may take a
+  // few seconds to start the output.
+  write_tone(offline / "song.audio", 30);
 
-  EXPECT_NEAR(app.value(load("a", offline / "song.audio")).get<double>(), 6.0, 0.1);
-  EXPECT_EQ(app.value("new Promise(r => { a.onseeked = () => r(a.currentTime); a.currentTime = 4; })"), 4);
-  EXPECT_EQ(app.value("a.seekable.length > 0 && a.seekable.end(0) > 5.9"), true);
+  EXPECT_NEAR(app.value(load("a", offline / "song.audio")).get<double>(), 30.0, 0.1);
+  EXPECT_EQ(app.value("new Promise(r => { a.onseeked = () => r(a.currentTime); a.currentTime = 24; })"), 24);
+  EXPECT_EQ(app.value("a.seekable.length > 0 && a.seekable.end(0) > 29.9"), true);
 
   // Played through an analyser: the tone's samples arrive, not silence.
   auto peak = app.value(
@@ -61,7 +64,8 @@ TEST(OfflinePlayback, AStoredSongPlaysSeeksAndFeedsWebAudio) {
       "  return peak; })()",
       30s);
   EXPECT_GT(peak.get<double>(), 0.1) << "the analyser heard silence";
-  EXPECT_EQ(app.value("a.paused === false && a.currentTime > 0"), true);
+  EXPECT_EQ(app.value("a.paused === false && a.currentTime > 0"), true)
+      << app.value("({paused: a.paused, time: a.currentTime, ended: a.ended, error: a.error && a.error.code})");
 }
 
 TEST(OfflinePlayback, NothingOutsideTheScopePlays) {
@@ -80,6 +84,51 @@ TEST(OfflinePlayback, NothingOutsideTheScopePlays) {
   EXPECT_EQ(app.value(load("missing", offline / "missing.audio")), "error");
   // The same session plays what is inside.
   EXPECT_NEAR(app.value(load("in", offline / "inside.audio")).get<double>(), 2.0, 0.1);
+}
+
+// The download manager in the real window: a queued song is fetched from the fake service by the
+// shell, reports progress on the way, and ends as a done entry of the stored index whose file is in
+// the offline directory with the recorded size.
+TEST(OfflineDownloads, TheManagerTakesAQueuedSongToDone) {
+  e2e::FakeService fake;
+  e2e::App app;
+  ASSERT_TRUE(app.wait_until("window.__QUORVANE_TEST__ !== undefined"));
+  auto status = app.value(
+      "window.__SHELL_INTERNALS__.invoke('auth_login', {email: 'demo@quorvane.test', password: 'correct horse battery'})");
+  ASSERT_EQ(status["signedIn"], true) << status.dump();
+  app.value("(setTimeout(() => location.assign('/downloads'), 0), true)");
+  ASSERT_TRUE(app.wait_until("location.pathname === '/downloads' && window.__QUORVANE_TEST__ !== undefined && "
+                             "__QUORVANE_TEST__.offline.manager().store.getState().started === true",
+                             30s));
+
+  // One of the 8-second tones (about 350 kB), as a track record.
+  auto track = app.value(
+      "__QUORVANE_TEST__.endpoints.search('Tone').then(r => { const t = r.value.tracks.find(x => /^Tone 1 /.test(x.title)); "
+      "return {id: t.id, title: t.title, artists: t.artists, albumId: t.albumId, albumTitle: t.albumTitle, "
+      "artworkUrl: t.artworkUrl, durationMs: t.durationMs, isExplicit: t.isExplicit}; })");
+  ASSERT_TRUE(track.is_object()) << track.dump();
+  const std::string id = track["id"];
+  app.value("(window.progress = [], __SHELL_INTERNALS__.listen('offline://progress', e => progress.push(e.payload)))"
+            ".then(() => true)");
+  app.value("__QUORVANE_TEST__.offline.manager().downloadTracks([" + track.dump() + "]).then(() => true)");
+
+  const std::string entry = "JSON.parse(localStorage.getItem('quorvane:offline:v1')).tracks[" + json(id).dump() + "]";
+  ASSERT_TRUE(app.wait_until(entry + "?.state === 'done'", 30s)) << app.eval(entry).dump();
+  auto stored = app.value(entry);
+  const fs::path file = app.data_dir() / "offline" / stored["fileName"].get<std::string>();
+  ASSERT_TRUE(fs::is_regular_file(file)) << file;
+  EXPECT_EQ(fs::file_size(file), stored["bytes"].get<std::uintmax_t>());
+  EXPECT_GT(stored["bytes"].get<std::uintmax_t>(), 262144u);
+
+  auto progress = app.value("progress");
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress[0]["trackId"], id);
+  EXPECT_GE(progress[0]["received"].get<std::uintmax_t>(), 262144u);
+  EXPECT_LT(progress[0]["received"].get<std::uintmax_t>(), stored["bytes"].get<std::uintmax_t>());
+  // The player now finds the local copy.
+  auto uri = app.value("__QUORVANE_TEST__.offline.manager().playableUri(" + json(id).dump() + ")");
+  EXPECT_EQ(uri.get<std::string>().rfind("asset:", 0), 0u) << uri;
+  EXPECT_NE(uri.get<std::string>().find(stored["fileName"].get<std::string>()), std::string::npos) << uri;
 }
 
 }  // namespace

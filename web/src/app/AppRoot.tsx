@@ -36,6 +36,8 @@ import {
   startDesktopMedia,
 } from "../features/player";
 import { JamSync } from "../features/jam";
+import { clearNowPlayingReport, startNowPlayingReports } from "../features/social";
+import { setNowPlayingWithdrawal } from "./sign-out";
 import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
@@ -143,6 +145,15 @@ function accountOf(user: SessionUser | null) {
 
 /** The player's side of the Jam binder. */
 const jamPlayer = { store: playerStore, binding: jamBinding };
+/** The listening-activity reporter, started by the Jam binder; "Log out" withdraws its report first. */
+const startReports = () => {
+  const stop = startNowPlayingReports(playerStore);
+  setNowPlayingWithdrawal(clearNowPlayingReport);
+  return () => {
+    setNowPlayingWithdrawal(null);
+    stop();
+  };
+};
 
 export function SignedInApp() {
   const navigate = useStableNavigate();
@@ -177,7 +188,7 @@ export function SignedInApp() {
   return (
     <AudioProvider initialPreferences={preferences} playOnRestore={false}>
       {owner}
-      <JamSync player={jamPlayer} />
+      <JamSync player={jamPlayer} onMount={startReports} />
       {isOnboardingPath(pathname) ? (
         <>
           <DragStrip />

@@ -78,7 +78,6 @@ async function seedDownloads(): Promise<void> {
       },
       liked: { key: "liked", kind: "liked", title: "Liked Songs", artworkUrl: null, trackIds: tracks.slice(6, 10).map((t) => t.id), addedAt: now - 1 },
     },
-    settings: { backupEnabled: true },
   });
   const progress = Object.create(null) as Record<string, number>;
   if (tracks[0]) progress[tracks[0].id] = 3_565_158;

@@ -79,9 +79,10 @@ describe("collection pages", () => {
 
     await page.goto(`${pageUrl}/library`);
     await page.getByRole("heading", { level: 1, name: "Your Library" }).waitFor({ timeout: 20_000 });
-    await page.getByRole("link", { name: "Liked Songs" }).waitFor();
-    await page.getByRole("heading", { name: "Smart folders" }).waitFor();
-    await page.getByRole("link", { name: ids.folder.name }).click();
+    const library = page.locator('[data-screen="LibraryScreen"]');
+    await library.getByRole("link", { name: "Liked Songs" }).waitFor();
+    await library.getByRole("heading", { name: "Smart folders" }).waitFor();
+    await library.getByRole("link", { name: ids.folder.name }).click();
     await page.getByRole("heading", { level: 1, name: ids.folder.name }).waitFor();
 
     await page.goto(`${pageUrl}/folder/no-such-folder`);

@@ -176,9 +176,10 @@ export class OfflineStandIn {
         const chunk = await reader.read();
         if (chunk.done) break;
         received += chunk.value.byteLength;
-        while (received - reported >= PROGRESS_STEP) {
-          reported += PROGRESS_STEP;
-          const report = { trackId, received: reported, total };
+        // As the shell does: a report each time another 262,144 bytes have arrived, with the bytes so far.
+        if (received - reported >= PROGRESS_STEP) {
+          reported = received - ((received - reported) % PROGRESS_STEP);
+          const report = { trackId, received, total };
           this.progress.push(report);
           await emit("offline://progress", report).catch(() => {});
         }

@@ -122,6 +122,9 @@ function title(rng: Rng): string {
 
 const NOTES = [220, 246.94, 261.63, 293.66, 329.63, 349.23, 392, 440, 493.88, 523.25];
 
+/** The 5,000-song playlist of the large account (owned by demo). */
+export const LARGE_PLAYLIST = { id: '7a1d5e00-5000-4000-8000-000000005000', name: 'Everything, Ever', size: 5000 } as const;
+
 export function generate(opts: { large: boolean; nowMs: number }): Data {
   const rng = new Rng(SEED);
   const now = opts.nowMs;
@@ -356,7 +359,7 @@ export function generate(opts: { large: boolean; nowMs: number }): Data {
     };
     p.activity = entries.slice(0, 15).map((e, idx) => ({
       id: `act${rng.hex(10)}`,
-      operation: 'track_added',
+      operation: 'tracks_added',
       actorId: e.addedBy,
       trackTitle: tracks.find((t) => t.id === e.trackId)!.title,
       trackArtistNames: null,
@@ -364,6 +367,16 @@ export function generate(opts: { large: boolean; nowMs: number }): Data {
       trackCountAfter: idx + 1,
       createdAt: e.addedAt,
     })).reverse();
+    p.activity.push({
+      id: `act-created-${p.id}`,
+      operation: 'created',
+      actorId: owner.id,
+      trackTitle: null,
+      trackArtistNames: null,
+      detail: null,
+      trackCountAfter: 0,
+      createdAt: new Date(created - 60_000).toISOString(),
+    });
     playlists.push(p);
     return p;
   };
@@ -503,6 +516,49 @@ export function generate(opts: { large: boolean; nowMs: number }): Data {
   demoLib.inbox = inbox;
 
   addAwkwardFixtures({ genres, artists, albums, tracks, users, playlists, libraries, now });
+
+  // One unknown activity operation, as a newer service may send.
+  own[0]!.activity.unshift({
+    id: 'act-unknown-operation',
+    operation: 'tracks_shuffled',
+    actorId: demo.id,
+    trackTitle: null,
+    trackArtistNames: null,
+    detail: null,
+    trackCountAfter: own[0]!.entries.length,
+    createdAt: new Date(now - DAY).toISOString(),
+  });
+
+  // The large account's long playlist: fixed id and name, songs cycled through the catalogue.
+  // Fixed values, not drawn from the generator: everything generated before it keeps its values.
+  if (opts.large) {
+    const created = now - 400 * DAY;
+    const entries: PlaylistEntry[] = Array.from({ length: LARGE_PLAYLIST.size }, (_, i) => ({
+      playlistTrackId: `ptlarge${String(i).padStart(5, '0')}`,
+      trackId: playable[i % playable.length]!.id,
+      addedAt: new Date(created + i * 3_600_000).toISOString(),
+      addedBy: demo.id,
+    }));
+    playlists.push({
+      id: LARGE_PLAYLIST.id,
+      publicId: 'largePlaylist5000songs',
+      ownerId: demo.id,
+      name: LARGE_PLAYLIST.name,
+      description: 'Five thousand songs, for measuring long lists.',
+      artworkUrl: null,
+      visibility: 'public',
+      isCollaborative: false,
+      members: new Map(),
+      version: 1,
+      entries,
+      followers: new Set(),
+      blendId: null,
+      snapshots: [],
+      activity: [],
+      createdAt: new Date(created).toISOString(),
+      genre: genres[0]!.slug,
+    });
+  }
 
   const importJobs: ImportJob[] = [];
   return { genres, artists, albums, tracks, users, playlists, libraries, blends, importJobs, demoUserId: demo.id, editorialIds: editorial.map((p) => p.id) };

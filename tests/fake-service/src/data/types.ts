@@ -66,7 +66,19 @@ export interface Track {
   /** False for the few tracks that cannot be streamed (for unavailable-track paths). */
   playable: boolean;
   lyrics: string | null;
+  /** How the stream of a playback test track differs from the usual WAV tone (absent for the catalogue). */
+  media?: TrackMedia;
 }
+
+/**
+ * Playback test tracks: a pure sine at a level; a tone whose best source is compressed; bytes that are
+ * no audio at all; a WAV streamed without a Content-Length (and without byte ranges).
+ */
+export type TrackMedia =
+  | { kind: 'sine'; hz: number; dbfs: number }
+  | { kind: 'compressed'; format: 'mp3' | 'opus' }
+  | { kind: 'noise' }
+  | { kind: 'unsized' };
 
 export interface UserPreferences {
   autoplay: boolean;

@@ -9,6 +9,7 @@ import { ApiError, invalid, notFound } from '../errors.ts';
 import type { Router } from '../router.ts';
 import * as v from '../validate.ts';
 import { CHALLENGE_RE, VERIFIER_RE } from './auth.ts';
+import { logPlaylistActivity } from './playlists.ts';
 
 const HANDLE_RE = /^[a-z0-9_]{3,30}$/;
 const RESERVED_HANDLES = new Set(['admin', 'quorvane', 'support', 'help', 'settings', 'api', 'root']);
@@ -236,6 +237,7 @@ export function registerAccountRoutes(r: Router): void {
       const p = ctx.world.playlist(playlistId);
       if (p.ownerId !== u.id) throw new ApiError(403, 'forbidden', 'Only the owner can change the cover.');
       p.artworkUrl = url;
+      logPlaylistActivity(ctx.world, p, u.id, 'artwork_changed');
     }
     return { url };
   });
@@ -252,6 +254,7 @@ export function registerAccountRoutes(r: Router): void {
       const p = ctx.world.playlist(playlistId);
       if (p.ownerId !== u.id) throw new ApiError(403, 'forbidden', 'Only the owner can change the cover.');
       p.artworkUrl = null;
+      logPlaylistActivity(ctx.world, p, u.id, 'artwork_changed');
     }
     return { url: null };
   });

@@ -4,7 +4,8 @@ import { Ctx, RawReply } from '../context.ts';
 import { defaultPreferences as defaultPrefs } from '../data/generate.ts';
 import type { Track } from '../data/types.ts';
 import { ApiError, forbidden, invalid, notFound } from '../errors.ts';
-import { gradientPng, parseRange, wavRange, wavSize } from '../media.ts';
+import { canEncode, compressed, CONTENT_TYPES, type Compressed } from '../encode.ts';
+import { gradientPng, noiseBytes, parseRange, wavRange, wavSize } from '../media.ts';
 import { realtimeNotices } from '../realtime.ts';
 import type { Router } from '../router.ts';
 import { catalogArtist, catalogItemOfAlbum, catalogItemOfPlaylist, catalogItemOfTrack, playlistArtwork } from '../shapes.ts';
@@ -47,14 +48,38 @@ function songEntry(w: World, t: Track, purpose: string | null): object {
     explicitContent: t.isExplicit,
     purpose: purpose ?? 'stream',
   };
-  entry.downloadUrl = t.playable
-    ? [
-        { quality: '96kbps', url: w.streamUrl(t, 8000) },
-        { quality: '160kbps', url: w.streamUrl(t, 16000) },
-        { quality: '320kbps', url: w.streamUrl(t, 22050) },
-      ]
-    : [];
+  entry.downloadUrl = t.playable ? songSources(w, t) : [];
   return entry;
+}
+
+/**
+ * A playable track's sources. The WAV in three qualities, then (where the encoder is installed) its
+ * MP3 and Ogg Opus variants under qualities whose digits stay below the best WAV's, so the best-source
+ * rule keeps the WAV. A track made to test a compressed format offers that format only.
+ */
+function songSources(w: World, t: Track): { quality: string; url: string }[] {
+  if (t.media?.kind === 'compressed') {
+    return [{ quality: t.media.format === 'mp3' ? '128kbps' : '96kbps', url: w.streamUrl(t, 22050, t.media.format) }];
+  }
+  const sources = [
+    { quality: '96kbps', url: w.streamUrl(t, 8000) },
+    { quality: '160kbps', url: w.streamUrl(t, 16000) },
+    { quality: '320kbps', url: w.streamUrl(t, 22050) },
+  ];
+  if (canEncode() && (t.media === undefined || t.media.kind === 'sine')) {
+    sources.push({ quality: 'mpeg 128kbps', url: w.streamUrl(t, 22050, 'mp3') }, { quality: 'opus 96kbps', url: w.streamUrl(t, 22050, 'opus') });
+  }
+  return sources;
+}
+
+/** Raw bytes of a resource of `size` bytes, whole or the asked byte range (206; 416 past the end). */
+function ranged(ctx: Ctx, contentType: string, size: number, slice: (start: number, end: number) => Buffer): RawReply {
+  const range = parseRange(ctx.header('range'), size);
+  const base = { 'content-type': contentType, 'accept-ranges': 'bytes', 'cache-control': 'private, max-age=3600' };
+  if (range === 'unsatisfiable') return new RawReply(416, Buffer.alloc(0), { ...base, 'content-range': `bytes */${size}` });
+  if (ctx.method === 'HEAD') return new RawReply(200, Buffer.alloc(0), base);
+  if (range === null) return new RawReply(200, slice(0, size - 1), base);
+  return new RawReply(206, slice(range.start, range.end), { ...base, 'content-range': `bytes ${range.start}-${range.end}/${size}` });
 }
 
 function searchResults(w: World, q: string): object {
@@ -300,7 +325,7 @@ export function registerCatalogueRoutes(r: Router): void {
       artists: t.artistIds.map((id) => w.artistSummary(w.artist(id))),
       album: album ? { id: album.id, title: album.title, artworkUrl: album.artworkUrl, releaseYear: album.releaseYear } : null,
       siblings: album ? album.trackIds.filter((id) => id !== t.id).slice(0, 10).map((id) => w.wireTrack(w.track(id))) : [],
-      downloadUrl: t.playable ? w.streamUrl(t, 22050) : null,
+      downloadUrl: t.playable ? w.streamUrl(t, 22050, t.media?.kind === 'compressed' ? t.media.format : 'wav') : null,
     };
   });
 
@@ -403,32 +428,47 @@ export function registerCatalogueRoutes(r: Router): void {
     return { tracks: tracks.slice(cursor, cursor + size).map((t) => w.wireTrack(t)), nextCursor: cursor + size < tracks.length ? cursor + size : null };
   });
 
-  // Signed stream URLs: "/api/v1/stream/<short id>.wav?rate=&exp=&sig=". Byte ranges are honoured.
-  r.get('/api/v1/stream/:file', (ctx) => {
+  // Signed stream URLs: "/api/v1/stream/<short id>.<wav|mp3|opus>?rate=&exp=&sig=". Byte ranges are honoured,
+  // except by the playback test track that is sent without a length.
+  r.get('/api/v1/stream/:file', async (ctx) => {
     const w = ctx.world;
-    const m = /^(.+)\.wav$/.exec(ctx.params.file!);
+    const m = /^(.+)\.(wav|mp3|opus)$/.exec(ctx.params.file!);
     if (!m) throw notFound('That stream');
+    const format = m[2] as 'wav' | Compressed;
     const rate = Number(ctx.query.get('rate'));
     const exp = Number(ctx.query.get('exp'));
     const sig = ctx.query.get('sig') ?? '';
-    if (![8000, 16000, 22050].includes(rate) || !Number.isFinite(exp) || sig !== w.streamSig(m[1]!, rate, exp)) throw forbidden('This stream link is not valid.');
+    if (![8000, 16000, 22050].includes(rate) || !Number.isFinite(exp) || sig !== w.streamSig(m[1]!, rate, exp, format)) throw forbidden('This stream link is not valid.');
     if (exp <= clock.now()) throw new ApiError(403, 'stream_expired', 'This stream link has expired.');
     const t = w.findTrack(m[1]!);
     if (!t || !t.playable) throw notFound('That stream');
+    const sine = t.media?.kind === 'sine' ? { hz: t.media.hz, dbfs: t.media.dbfs } : undefined;
     const size = wavSize(t.durationMs, rate);
-    const range = parseRange(ctx.header('range'), size);
-    const base = { 'content-type': 'audio/wav', 'accept-ranges': 'bytes', 'cache-control': 'private, max-age=3600' };
-    if (range === 'unsatisfiable') {
-      return new RawReply(416, Buffer.alloc(0), { ...base, 'content-range': `bytes */${size}` });
+    const wav = (start: number, end: number): Buffer => wavRange(t.durationMs, rate, t.toneHz, start, end, sine);
+    if (t.media?.kind === 'noise') {
+      const noise = noiseBytes(t.shortId, size);
+      return ranged(ctx, 'audio/mpeg', noise.length, (a, b) => noise.subarray(a, b + 1));
     }
-    if (ctx.method === 'HEAD') {
-      return new RawReply(200, Buffer.alloc(0), base);
+    if (t.media?.kind === 'unsized') {
+      // Sent in pieces with chunked framing: no Content-Length, no byte ranges.
+      ctx.res.writeHead(200, { 'content-type': 'audio/wav', 'cache-control': 'private, max-age=3600' });
+      if (ctx.method === 'HEAD') {
+        ctx.res.end();
+        return undefined;
+      }
+      const body = wav(0, size - 1);
+      const piece = 64 * 1024;
+      for (let at = 0; at < body.length; at += piece) ctx.res.write(body.subarray(at, at + piece));
+      ctx.res.end();
+      return undefined;
     }
-    if (range === null) return new RawReply(200, wavRange(t.durationMs, rate, t.toneHz, 0, size - 1), base);
-    return new RawReply(206, wavRange(t.durationMs, rate, t.toneHz, range.start, range.end), {
-      ...base,
-      'content-range': `bytes ${range.start}-${range.end}/${size}`,
-    });
+    if (format !== 'wav') {
+      if (!canEncode()) throw notFound('That stream');
+      const key = { id: t.shortId, durationMs: t.durationMs, rate, hz: t.toneHz, sine: sine ?? null };
+      const body = await compressed(format, key, () => wav(0, size - 1));
+      return ranged(ctx, CONTENT_TYPES[format], body.length, (a, b) => body.subarray(a, b + 1));
+    }
+    return ranged(ctx, 'audio/wav', size, wav);
   });
 
   // Image proxy: "/api/image/<url-safe base64 of an https URL>.webp?w=<width>". Answers a generated picture.

@@ -53,7 +53,7 @@ function owned(ctx: Ctx): { p: Playlist; userId: string } {
   return { p, userId };
 }
 
-function log(w: World, p: Playlist, actorId: string, operation: string, track?: Track, detail: string | null = null): void {
+export function logPlaylistActivity(w: World, p: Playlist, actorId: string, operation: string, track?: Track, detail: string | null = null): void {
   p.activity.unshift({
     id: `act${randomBytes(6).toString('hex')}`,
     operation,
@@ -64,11 +64,8 @@ function log(w: World, p: Playlist, actorId: string, operation: string, track?: 
     trackCountAfter: p.entries.length,
     createdAt: clock.iso(),
   });
-  if (operation !== 'created') realtimeNotices.playlistChanged(w, p, actorId, NOTICE_OPERATIONS[operation] ?? operation, track?.title ?? null);
+  if (operation !== 'created') realtimeNotices.playlistChanged(w, p, actorId, operation, track?.title ?? null);
 }
-
-/** The operation a playlist notice names for an activity entry. */
-const NOTICE_OPERATIONS: Record<string, string> = { track_added: 'tracks_added', track_removed: 'tracks_removed', health_fixed: 'tracks_removed', snapshot_restored: 'restored' };
 
 function snapshot(p: Playlist, userId: string, reason: Snapshot['reason'], label: string | null): void {
   p.snapshots.unshift({ id: randomUUID(), reason, label, createdAt: clock.iso(), createdBy: userId, entries: p.entries.slice() });
@@ -227,7 +224,7 @@ export function registerPlaylistRoutes(r: Router): void {
       genre: null,
     };
     ctx.world.addPlaylist(p);
-    log(ctx.world, p, userId, 'created');
+    logPlaylistActivity(ctx.world, p, userId, 'created');
     return reply(201, { id: p.id });
   });
 
@@ -251,12 +248,17 @@ export function registerPlaylistRoutes(r: Router): void {
       lib.playlistFlags.set(p.id, flags);
     }
     if (!changesPlaylist) return { version: null, visibility: null };
+    const renamed = name !== undefined && name !== p.name;
+    const described = description !== undefined && (description === '' ? null : description) !== p.description;
+    const shown = visibility !== undefined && visibility !== p.visibility;
     if (name !== undefined) p.name = name;
     if (description !== undefined) p.description = description === '' ? null : description;
     if (visibility !== undefined) p.visibility = visibility;
     if (isCollaborative !== undefined) p.isCollaborative = isCollaborative;
     p.version++;
-    log(ctx.world, p, userId, 'details_updated');
+    if (renamed) logPlaylistActivity(ctx.world, p, userId, 'renamed', undefined, p.name);
+    if (described) logPlaylistActivity(ctx.world, p, userId, 'description_changed');
+    if (shown) logPlaylistActivity(ctx.world, p, userId, 'visibility_changed', undefined, p.visibility);
     return { version: p.version, visibility: p.visibility };
   });
 
@@ -272,7 +274,7 @@ export function registerPlaylistRoutes(r: Router): void {
     if (p.entries.length >= 10_000) throw new ApiError(409, 'playlist_full', 'This playlist is full.');
     p.entries.push({ playlistTrackId: `pt${randomBytes(6).toString('hex')}`, trackId: track.id, addedAt: clock.iso(), addedBy: userId });
     p.version++;
-    log(ctx.world, p, userId, 'track_added', track);
+    logPlaylistActivity(ctx.world, p, userId, 'tracks_added', track);
     return { version: p.version, trackCount: p.entries.length };
   });
 
@@ -285,7 +287,7 @@ export function registerPlaylistRoutes(r: Router): void {
     if (access.role === 'contributor' && entry.addedBy !== userId) throw forbidden('You can only remove songs you added.');
     p.entries = p.entries.filter((e) => e !== entry);
     p.version++;
-    log(ctx.world, p, userId, 'track_removed', ctx.world.track(entry.trackId));
+    logPlaylistActivity(ctx.world, p, userId, 'tracks_removed', ctx.world.track(entry.trackId));
     return { version: p.version, trackCount: p.entries.length };
   });
 
@@ -347,7 +349,7 @@ export function registerPlaylistRoutes(r: Router): void {
     const removed = before - p.entries.length;
     if (removed > 0) {
       p.version++;
-      log(ctx.world, p, userId, 'health_fixed', undefined, `${removed} removed`);
+      logPlaylistActivity(ctx.world, p, userId, 'tracks_removed', undefined, `${removed} removed`);
     }
     return { removed, trackCount: p.entries.length, version: p.version };
   });
@@ -372,7 +374,7 @@ export function registerPlaylistRoutes(r: Router): void {
     snapshot(p, userId, 'before_restore', null);
     p.entries = s.entries.slice();
     p.version++;
-    log(ctx.world, p, userId, 'snapshot_restored');
+    logPlaylistActivity(ctx.world, p, userId, 'restored');
     return { trackCount: p.entries.length, version: p.version };
   });
 

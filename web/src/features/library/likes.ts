@@ -134,3 +134,4 @@ export function resetLikesForTests(): void {
   scheduled = null;
   useLikesStore.setState({ likes: {}, toggling: {} });
 }
+

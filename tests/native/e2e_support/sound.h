@@ -1,0 +1,43 @@
+#pragma once
+// What the session's sound server hears. tests/e2e/session.sh starts a private PulseAudio server with a
+// null sink; these read its streams (pactl) and record its monitor (parec), so a test can tell real
+// output from the silent fallback a media element plays into when no server answers.
+//
+//   auto heard = sound::record(1500ms);
+//   EXPECT_GT(sound::rms_dbfs(heard.samples), -40);        // not silence
+//   EXPECT_NEAR(sound::tone_dbfs(heard, 1000), -8, 1);       // a 1 kHz sine at -8 dBFS
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace sound {
+
+inline constexpr int kRate = 44100;
+
+// Whether a sound server answers this session.
+bool available();
+
+// The sink inputs (streams playing into a sink), one line each as `pactl list short sink-inputs` prints them.
+std::vector<std::string> sink_inputs();
+
+// Properties of every sink input ("application.name", "application.process.binary", "media.role"...),
+// `pactl list sink-inputs` as printed.
+std::string sink_input_details();
+
+// A recording of the default sink's monitor: mono (left and right averaged), 44.1 kHz, in [-1, 1].
+struct Recording {
+  std::vector<float> samples;
+  double seconds() const { return static_cast<double>(samples.size()) / kRate; }
+};
+Recording record(std::chrono::milliseconds length);
+
+// Level of a whole recording (or a slice of it), in dB relative to full scale; -200 for silence.
+double rms_dbfs(const std::vector<float>& samples, size_t from = 0, size_t count = static_cast<size_t>(-1));
+
+// Level of one frequency in a recording (Goertzel), in dB relative to a full-scale sine of that frequency.
+double tone_dbfs(const Recording& recording, double hz);
+
+// RMS levels (dBFS) of consecutive windows of `window` each.
+std::vector<double> envelope(const Recording& recording, std::chrono::milliseconds window);
+
+}  // namespace sound

@@ -1,0 +1,82 @@
+#pragma once
+// Shared pieces of the playback end-to-end tests: the fake service with a signed-in test client that
+// looks up stream links, a media element started in the page, and the window as the window manager
+// shows it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "e2e_support/e2e.h"
+#include "e2e_support/sound.h"
+
+namespace playback_e2e {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+// The fake service, and the demo account's token for the test's own lookups.
+struct Service {
+  e2e::FakeService fake;
+  std::string token;
+
+  Service() {
+    auto answer = e2e::http("POST", fake.origin() + "/api/v1/auth/login",
+                            R"({"email":"demo@quorvane.test","password":"correct horse battery"})",
+                            {"content-type: application/json"});
+    auto body = json::parse(answer.body, nullptr, false);
+    if (body.is_object() && body.contains("accessToken")) token = body["accessToken"];
+    EXPECT_FALSE(token.empty()) << answer.status << " " << answer.body;
+  }
+
+  // The stream link of one of a track's sources, by its quality label.
+  std::string source(const std::string& track, const std::string& quality) {
+    auto answer = e2e::http("GET", fake.origin() + "/api/v1/songs?ids=" + track, {}, {"authorization: Bearer " + token});
+    auto body = json::parse(answer.body, nullptr, false);
+    if (body.is_object() && body.contains("data") && !body["data"].empty())
+      for (const auto& s : body["data"][0]["downloadUrl"])
+        if (s["quality"] == quality) return s["url"];
+    ADD_FAILURE() << "no " << quality << " source for " << track << ": " << answer.body;
+    return {};
+  }
+
+  // Fetches a link once from the test, so a compressed variant is encoded before the page asks.
+  void warm(const std::string& url) { EXPECT_EQ(e2e::http("GET", url).status, 200) << url; }
+};
+
+// JavaScript: a new audio element kept as window[name] (crossOrigin "anonymous", as the player makes
+// them) playing `url`; "playing" once it plays, {error: code} on a media error.
+inline std::string start(const std::string& name, const std::string& url) {
+  return "new Promise(r => { const a = new Audio(); window." + name + " = a; a.crossOrigin = 'anonymous'; "
+         "a.preload = 'auto'; a.onplaying = () => r('playing'); "
+         "a.onerror = () => r({error: a.error ? a.error.code : 0}); a.src = " + json(url).dump() +
+         "; a.play().catch(() => {}); })";
+}
+
+// The level (dBFS) of what the monitor hears once sound arrives: a recording of `ms`, its first quarter
+// skipped (the start of a recording can hold what came before).
+inline double hear_steady(int ms) {
+  for (int i = 0; i < 20; ++i) {
+    auto first = sound::record(std::chrono::milliseconds(ms));
+    if (sound::rms_dbfs(first.samples) < -60) continue;
+    auto heard = sound::record(std::chrono::milliseconds(ms));
+    return sound::rms_dbfs(heard.samples, heard.samples.size() / 4);
+  }
+  return -200;
+}
+
+// The app's visible top-level window (X id), or "" when none shows.
+inline std::string visible_window(int pid) {
+  for (int i = 0; i < 100; ++i) {
+    std::string id = e2e::output_of("xdotool search --onlyvisible --pid " + std::to_string(pid));
+    if (!id.empty() && id.find('\n') == std::string::npos) return id;
+    std::this_thread::sleep_for(100ms);
+  }
+  return {};
+}
+
+inline bool mapped(const std::string& window) {
+  return e2e::output_of("xwininfo -id " + window).find("Map State: IsViewable") != std::string::npos;
+}
+
+}  // namespace playback_e2e
