@@ -290,13 +290,30 @@ describe("the mini player", () => {
     await mini.getByText(tone.title).waitFor();
     const bar = mini.getByRole("slider", { name: "Seek" });
     const box = (await bar.boundingBox())!;
+    // Every seek asked of the store, whether the element applies it at once or once it has loaded.
+    await page.evaluate(() => {
+      const seeks: number[] = [];
+      (window as unknown as { seeks: number[] }).seeks = seeks;
+      window.__QUORVANE_TEST__!.player.subscribe((state) => {
+        if (state.pendingSeekMs !== null && seeks.at(-1) !== state.pendingSeekMs) seeks.push(state.pendingSeekMs);
+      });
+    });
+    const seeks = () => page.evaluate(() => (window as unknown as { seeks: number[] }).seeks);
     await page.mouse.click(box.x + box.width * 0.25, box.y + box.height / 2);
-    expect(await playerState(page, "pendingSeekMs")).toBe(tone.durationMs / 4);
+    await expect.poll(seeks).toEqual([tone.durationMs / 4]);
 
-    // Without a known length a click does nothing.
-    await page.evaluate(() => window.__QUORVANE_TEST__!.player.setState({ duration: 0, pendingSeekMs: null }));
+    // Without a known length a click does nothing. The element may still be loading and report its length:
+    // hold the length at 0 so only the view's rule is under test.
+    await page.evaluate(() => {
+      const player = window.__QUORVANE_TEST__!.player;
+      player.setState({ duration: 0, pendingSeekMs: null });
+      player.subscribe((state) => {
+        if (state.duration !== 0) player.setState({ duration: 0 });
+      });
+    });
     await page.mouse.click(box.x + box.width * 0.5, box.y + box.height / 2);
-    expect(await playerState(page, "pendingSeekMs")).toBeNull();
+    await page.waitForTimeout(200);
+    expect(await seeks()).toEqual([tone.durationMs / 4]);
 
     await mini.getByRole("button", { name: "Volume" }).click();
     await mini.getByRole("slider", { name: "Volume level" }).fill("0.3");
