@@ -53,8 +53,7 @@ wait_for() {
 helpers='(window.shot = {
   settle: async () => {
     await document.fonts.ready;
-    // A lazily loaded picture out of view never loads: wait for each picture a few seconds at most.
-    const loaded = (i) => i.complete ? null : new Promise((r) => { i.addEventListener("load", r); i.addEventListener("error", r); setTimeout(r, 5000); });
+    const loaded = (i) => /* a lazy picture out of view never loads: a few seconds at most */ i.complete ? null : new Promise((r) => { i.addEventListener("load", r); i.addEventListener("error", r); setTimeout(r, 5000); });
     await Promise.all([...document.images].map(loaded));
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     await new Promise((r) => setTimeout(r, 700));
