@@ -93,6 +93,8 @@ while IFS='|' read -r name state route action; do
     fi
     session=$state
   fi
+  # A row that left the window as the mini player gives the full window back first.
+  ctl "(async () => { if (window.innerWidth < 900 && window.__QUORVANE_TEST__) await window.__QUORVANE_TEST__.toggleMiniPlayer(); return true; })()" >/dev/null || true
   # A fresh load of the route, so every picture starts from the same state.
   ctl "(setTimeout(() => location.assign('$route'), 0), true)" >/dev/null
   wait_for "location.pathname + location.search === '$route' && document.readyState === 'complete'" ||
