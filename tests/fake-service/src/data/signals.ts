@@ -10,7 +10,7 @@ import type { Track, TrackMedia } from './types.ts';
 
 export const SIGNAL_ARTIST_ID = 'quorvane:artist:qatestsignals';
 
-interface Spec {
+interface Signal {
   shortId: string;
   title: string;
   seconds: number;
@@ -18,7 +18,7 @@ interface Spec {
   media: TrackMedia;
 }
 
-const SPECS: Spec[] = [
+const SIGNALS: Signal[] = [
   { shortId: 'qtsine60hz8db', title: 'Sine 60 Hz at -8 dBFS', seconds: 30, toneHz: 60, media: { kind: 'sine', hz: 60, dbfs: -8 } },
   { shortId: 'qtsine8khz8db', title: 'Sine 8 kHz at -8 dBFS', seconds: 30, toneHz: 8000, media: { kind: 'sine', hz: 8000, dbfs: -8 } },
   { shortId: 'qtsine1khz8db', title: 'Sine 1 kHz at -8 dBFS', seconds: 30, toneHz: 1000, media: { kind: 'sine', hz: 1000, dbfs: -8 } },
@@ -37,7 +37,7 @@ const SPECS: Spec[] = [
 
 /** Fresh records of the playback test tracks (the world keeps its own copies). */
 export function signalTracks(): Track[] {
-  return SPECS.map((s) => ({
+  return SIGNALS.map((s) => ({
     id: `quorvane:track:${s.shortId}`,
     shortId: s.shortId,
     provider: 'quorvane',

@@ -33,8 +33,8 @@ const DIALOG_WIDTH = 480;
 
 /** Frames a picked picture in the slot's shape: drag to move, zoom with the slider, the wheel or + and −. */
 export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }: ImageCropDialogProps) {
-  const spec = MEDIA_SLOTS[slot];
-  const frame = useMemo(() => frameSize(spec, DIALOG_WIDTH - 48), [spec]);
+  const slotRule = MEDIA_SLOTS[slot];
+  const frame = useMemo(() => frameSize(slotRule, DIALOG_WIDTH - 48), [slotRule]);
   const [url, setUrl] = useState<string | null>(null);
   const [image, setImage] = useState<Size | null>(null);
   const [loadFailed, setLoadFailed] = useState(false);
@@ -139,7 +139,7 @@ export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }
     : { opacity: 0 };
 
   const message = loadFailed ? LOAD_FAILED : tooLittle ? TOO_LITTLE : error;
-  const label = spec.label;
+  const label = slotRule.label;
   return createPortal(
     <div className="fixed inset-0 z-[400] flex items-center justify-center p-4">
       <div aria-hidden className="absolute inset-0 bg-black/70" />
