@@ -19,8 +19,8 @@ describe("the page in headless Chromium", () => {
     expect(await page.title()).toBe("Quorvane");
     const root = page.locator("html");
     expect(await root.getAttribute("lang")).toBe("en");
-    expect(await root.getAttribute("class")).toBe("bg-base");
-    expect(await page.locator("body").getAttribute("class")).toBe("bg-base font-sans text-textBase");
+    expect(await root.getAttribute("class")).toBe("bg-canvas");
+    expect(await page.locator("body").getAttribute("class")).toBe("bg-canvas font-sans text-textBase");
     const splash = page.locator("#root > div > img");
     expect(await splash.getAttribute("src")).toBe("/marketing/quorvane-icon.png");
     expect(await splash.getAttribute("alt")).toBe("");
