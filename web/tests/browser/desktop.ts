@@ -599,17 +599,17 @@ export async function openDesktop(
         return;
       }
       const url = fakeServiceUrl + request.url().slice(API_SCHEME_ORIGIN.length);
-      try {
-        const response = await route.fetch({ url });
-        await route.fulfill({ response, headers: { ...response.headers(), ...CORS } });
-      } catch {
-        // What the shell's scheme answers when the service cannot be reached.
-        await route.fulfill({
-          status: 502,
-          headers: { "content-type": "application/json", "x-quorvane-transport-error": "1", ...CORS },
-          body: JSON.stringify({ error: { code: "transport", message: CONNECTION_LOST } }),
-        });
-      }
+      const response = await route.fetch({ url }).catch(() => null);
+      const answer = response
+        ? route.fulfill({ response, headers: { ...response.headers(), ...CORS } })
+        : // What the shell's scheme answers when the service cannot be reached.
+          route.fulfill({
+            status: 502,
+            headers: { "content-type": "application/json", "x-quorvane-transport-error": "1", ...CORS },
+            body: JSON.stringify({ error: { code: "transport", message: CONNECTION_LOST } }),
+          });
+      // A page closed at the end of a test takes its open requests with it: nothing is left to answer.
+      await answer.catch(() => {});
     });
     const bridge = new TestBridge(fakeServiceUrl);
     await prepare?.(bridge);

@@ -205,8 +205,17 @@ describe("the lyrics view", () => {
 describe("the equaliser", () => {
   async function openEqualizer(page: Page) {
     await openFullScreen(page);
-    await page.getByRole("button", { name: "More options" }).click();
-    await page.getByTestId("context-menu").getByRole("menuitem", { name: "Equalizer & sound" }).click();
+    // The menu closes when the window changes size, and entering fullscreen may still be resizing it.
+    const menu = page.getByTestId("context-menu");
+    for (let attempt = 1; ; attempt++) {
+      if (!(await menu.isVisible())) await page.getByRole("button", { name: "More options" }).click();
+      try {
+        await menu.getByRole("menuitem", { name: "Equalizer & sound" }).click({ timeout: 5000 });
+        break;
+      } catch (error) {
+        if (attempt === 4) throw error;
+      }
+    }
     const dialog = page.getByRole("dialog", { name: "Equalizer & sound" });
     await dialog.waitFor();
     return dialog;
