@@ -1,4 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
+import { MoreHorizontal } from "lucide-react";
 import { useParams } from "react-router";
 import { toTracks } from "../../../api/contracts";
 import { entityPath } from "../../../api/ids";
@@ -9,6 +10,7 @@ import {
   FollowArtistButton,
   PlayEntityButton,
 } from "../../../components/collection";
+import { ArtistContextMenu } from "../../../features/sidebar";
 import { artistFollowQuery, artistQuery } from "../../../query/queries";
 import { LoadState } from "../../fallbacks";
 import { CardGrid, Page, Section } from "./common";
@@ -47,6 +49,22 @@ export function ArtistScreen() {
                   initialIsFollowing={follow.data.isFollowing}
                 />
               )}
+              <ArtistContextMenu
+                artistId={artist.id}
+                artistName={artist.name}
+                imageUrl={artist.imageUrl}
+                isPinned={follow.data?.isPinned ?? false}
+                trigger="click"
+              >
+                <button
+                  type="button"
+                  aria-label={`More options for ${artist.name}`}
+                  aria-haspopup="menu"
+                  className="text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+                >
+                  <MoreHorizontal aria-hidden className="size-8" />
+                </button>
+              </ArtistContextMenu>
             </div>
             {tracks.length > 0 && (
               <Section title="Popular">
