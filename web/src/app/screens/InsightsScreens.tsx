@@ -8,8 +8,6 @@ export function TimeMachineScreen() {
   return <ScreenPlaceholder screen="TimeMachineScreen" />;
 }
 
-export function PlaylistDnaScreen() {
-  return <ScreenPlaceholder screen="PlaylistDnaScreen" />;
-}
 
 export { RadioScreen } from "../../features/radio";
+export { PlaylistDnaScreen } from "../../features/insights/playlistDna/PlaylistDnaScreen";
