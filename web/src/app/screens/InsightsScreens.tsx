@@ -1,8 +1,5 @@
 import { ScreenPlaceholder } from "../ScreenPlaceholder";
 
-export function DnaScreen() {
-  return <ScreenPlaceholder screen="DnaScreen" />;
-}
 
 export function TimeMachineScreen() {
   return <ScreenPlaceholder screen="TimeMachineScreen" />;
@@ -11,3 +8,4 @@ export function TimeMachineScreen() {
 
 export { RadioScreen } from "../../features/radio";
 export { PlaylistDnaScreen } from "../../features/insights/playlistDna/PlaylistDnaScreen";
+export { DnaScreen } from "../../features/insights/dna/DnaScreen";
