@@ -1,11 +1,4 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-
-export function TimeMachineScreen() {
-  return <ScreenPlaceholder screen="TimeMachineScreen" />;
-}
-
-
-export { RadioScreen } from "../../features/radio";
-export { PlaylistDnaScreen } from "../../features/insights/playlistDna/PlaylistDnaScreen";
 export { DnaScreen } from "../../features/insights/dna/DnaScreen";
+export { TimeMachineScreen } from "../../features/insights/timeMachine/TimeMachineScreen";
+export { PlaylistDnaScreen } from "../../features/insights/playlistDna/PlaylistDnaScreen";
+export { RadioScreen } from "../../features/radio";
