@@ -1,7 +1,7 @@
 // "/jam": start or join a room, or run the room the user is in.
 
 import { useState, type FormEvent, type ReactNode } from "react";
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Music, Pause, Play, Radio, X } from "lucide-react";
 import { resolveArtworkUrl } from "../../api/images";
 import { bindingFromSeed } from "../../api/jam-binding";
@@ -45,7 +45,7 @@ const toast = () => useUIStore.getState();
 
 export function JamScreen() {
   const { user } = useSession();
-  const summary = useQuery(jamSummaryQuery(user?.id ?? null));
+  const summary = useQuery(jamSummaryQuery(user?.id ?? null, useQueryClient()));
 
   return (
     <div className="flex flex-col gap-6 px-6 pb-16 pt-6" data-screen="JamScreen">
