@@ -7,7 +7,7 @@ import { Play, Radio } from "lucide-react";
 import type { FriendActivity, FriendListening } from "../../api/account-contracts";
 import { fetchFriendsListening } from "../../api/endpoints";
 import { pathSegment } from "../../api/ids";
-import { artworkImageProps, resolveArtworkUrl } from "../../api/images";
+import { artworkImageProps } from "../../api/images";
 import { LoadState } from "../../app/fallbacks";
 import { AppLink } from "../../components/AppLink";
 import { formatDuration } from "../../components/collection";
@@ -29,6 +29,7 @@ import {
   serviceClockOffset,
   statusLine,
 } from "./friends";
+import { Avatar } from "./Avatar";
 import { ListeningPrivacyMenu } from "./ListeningPrivacyMenu";
 
 export const JAM_HOST_CONTROLS = "The Jam host controls playback";
@@ -143,13 +144,12 @@ export function FriendCard({ friend, serviceNowMs, playingTrackId, jamLocked }: 
     <article data-testid="friend-card" aria-label={name} className="flex flex-col gap-3 rounded-lg bg-[rgb(var(--qvn-card))] p-4">
       <div className="flex items-center gap-3">
         <AppLink href={profile} aria-label={`${name}'s profile`} className="relative shrink-0">
-          {friend.avatarUrl !== null ? (
-            <img src={resolveArtworkUrl(friend.avatarUrl, 128)} alt="" className="size-12 rounded-full object-cover" />
-          ) : (
-            <span className="flex size-12 items-center justify-center rounded-full bg-white/10 text-lg font-bold">
-              {name.charAt(0).toUpperCase()}
-            </span>
-          )}
+          <Avatar
+            url={friend.avatarUrl}
+            width={128}
+            className="size-12 bg-white/10 text-lg font-bold"
+            fallback={name.charAt(0).toUpperCase()}
+          />
           {friend.status === "playing" && <PulseDot className="absolute -right-0.5 -top-0.5" />}
         </AppLink>
         <div className="min-w-0 flex-1">

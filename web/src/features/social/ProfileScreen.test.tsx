@@ -1,4 +1,4 @@
-import { act, screen, within } from "@testing-library/react";
+import { act, fireEvent, screen, within } from "@testing-library/react";
 import { Route, Routes } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Profile } from "../../api/account-contracts";
@@ -75,6 +75,16 @@ describe("profile header", () => {
       [...container.querySelectorAll("dl > div")].map((row) => [row.querySelector("dt")!.textContent, row.querySelector("dd")!.textContent]),
     );
     expect(counts).toEqual({ Followers: "1.3K", Following: "2M", Playlists: "999" });
+  });
+
+  it("falls back to the placeholder when the picture or banner does not load", async () => {
+    mocked.fetchProfile.mockResolvedValue(ok(profile({ avatarUrl: "http://a.example/x.jpg", bannerUrl: "http://a.example/b.jpg" })));
+    const { container } = await show();
+    const images = () => [...container.querySelectorAll("img")].map((img) => img.getAttribute("src"));
+    expect(images()).toEqual(["http://a.example/b.jpg", "http://a.example/x.jpg"]);
+    for (const img of container.querySelectorAll("img")) fireEvent.error(img);
+    expect(images()).toEqual([]);
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Ana");
   });
 
   it("asks for the handle as one encoded path segment", async () => {

@@ -13,6 +13,7 @@ import { LoadState } from "../../app/fallbacks";
 import { EntityCard, EntityTrackList } from "../../components/collection";
 import { profileQuery } from "../../query/queries";
 import { toggleFollowAction } from "./actions";
+import { Avatar } from "./Avatar";
 import { compactCount, followErrorText, followLabel, profileBackdrop, profileTint } from "./profile";
 
 export interface FollowButtonProps {
@@ -74,6 +75,7 @@ export function FollowButton({ targetUserId, name, initialIsFollowing }: FollowB
 }
 
 function ProfileHeader({ profile }: { profile: Profile }) {
+  const [bannerFailed, setBannerFailed] = useState<string | null>(null);
   const tint = profileTint(profile.accentColor, profile.handle);
   const counts: readonly (readonly [string, number])[] = [
     ["Followers", profile.followerCount],
@@ -82,28 +84,24 @@ function ProfileHeader({ profile }: { profile: Profile }) {
   ];
   return (
     <header data-testid="profile-header" className="relative overflow-hidden px-8 pb-8 pt-16" style={{ background: profileBackdrop(tint) }}>
-      {profile.bannerUrl && (
+      {profile.bannerUrl && bannerFailed !== profile.bannerUrl && (
         <div aria-hidden className="absolute inset-x-0 top-0 h-64">
           <img
             src={resolveArtworkUrl(profile.bannerUrl, 1500)}
             alt=""
+            onError={() => setBannerFailed(profile.bannerUrl ?? null)}
             className="size-full object-cover [mask-image:linear-gradient(180deg,black_40%,transparent)]"
           />
           <div className="absolute inset-0 bg-gradient-to-b from-black/20 to-black/60" />
         </div>
       )}
       <div className="relative flex items-end gap-6">
-        {profile.avatarUrl !== null ? (
-          <img
-            src={resolveArtworkUrl(profile.avatarUrl, 512)}
-            alt=""
-            className="size-48 shrink-0 rounded-full object-cover shadow-2xl"
-          />
-        ) : (
-          <span className="flex size-48 shrink-0 items-center justify-center rounded-full bg-[rgb(var(--qvn-highlight))] shadow-2xl">
-            <User aria-hidden className="size-20 text-[rgb(var(--qvn-text-muted))]" />
-          </span>
-        )}
+        <Avatar
+          url={profile.avatarUrl}
+          width={512}
+          className="size-48 shrink-0 bg-[rgb(var(--qvn-highlight))] shadow-2xl"
+          fallback={<User aria-hidden className="size-20 text-[rgb(var(--qvn-text-muted))]" />}
+        />
         <div className="flex min-w-0 flex-col gap-2">
           <p className="flex items-center gap-2 text-sm font-medium">
             Profile
