@@ -43,6 +43,8 @@ export class World {
   inboxSeq = 2000;
   /** Months whose Sound Capsule the control server has made ready ("userId|YYYY-MM"). */
   private readyCapsules = new Set<string>();
+  /** Months of Music DNA still being computed, per user: counts down 2, 1, 0 over successive requests. */
+  readonly dnaPending = new Map<string, number>();
 
   constructor(opts: { origin: string; large: boolean }) {
     this.origin = opts.origin;

@@ -34,6 +34,7 @@ export type ConnectCallbackWait = Promise<URLSearchParams | null> & { ready: Pro
 export function waitForConnectCallback(
   provider: ConnectProvider,
   timeoutMs: number = CONNECT_CALLBACK_TIMEOUT_MS,
+  signal?: AbortSignal,
 ): ConnectCallbackWait {
   let settle!: (value: URLSearchParams | null) => void;
   const result = new Promise<URLSearchParams | null>((resolve) => {
@@ -49,6 +50,9 @@ export function waitForConnectCallback(
     settle(value);
   };
   const timer = setTimeout(() => finish(null), timeoutMs);
+  // A flow that gives up early (the browser could not be opened) stops waiting at once.
+  if (signal?.aborted) finish(null);
+  else signal?.addEventListener("abort", () => finish(null), { once: true });
   const ready = listen<ConnectCallback>("quorvane://connect-callback", (event) => {
     if (event.payload?.provider === provider) finish(toSearchParams(event.payload.query));
   }).then(
@@ -59,6 +63,11 @@ export function waitForConnectCallback(
     () => finish(null),
   );
   return Object.assign(result, { ready });
+}
+
+/** Opens a link in the desktop's browser; links outside the opener's scope are refused. */
+export async function openExternalUrl(url: string): Promise<void> {
+  await invoke("plugin:opener|open_url", { url });
 }
 
 let permission: Promise<boolean> | null = null;
