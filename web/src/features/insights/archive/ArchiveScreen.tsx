@@ -200,13 +200,9 @@ function Moment({ event }: { event: ArchiveEvent }) {
   const Icon = EVENT_ICONS[event.type];
   const body = (
     <>
-      <span className="flex size-12 shrink-0 items-center justify-center overflow-hidden rounded bg-white/10">
-        {event.artworkUrl ? (
-          <img src={resolveArtworkUrl(event.artworkUrl, 150)} alt="" loading="lazy" className="h-full w-full object-cover" />
-        ) : (
-          <Icon aria-hidden className="size-5" />
-        )}
-      </span>
+      <Thumb url={event.artworkUrl} className="size-12">
+        <Icon aria-hidden className="size-5" />
+      </Thumb>
       <span className="flex min-w-0 flex-col">
         <span className={`flex items-center gap-1 text-xs font-semibold ${muted}`}>
           <Icon aria-hidden className="size-3" fill={event.type === "liked" ? "currentColor" : "none"} />
@@ -224,6 +220,15 @@ function Moment({ event }: { event: ArchiveEvent }) {
     <AppLink href={link.href} className={className}>
       {body}
     </AppLink>
+  );
+}
+
+/** A small square picture, or the given icon when there is none. */
+function Thumb({ url, className, children }: { url: string | null; className: string; children: ReactNode }) {
+  return (
+    <span className={`flex shrink-0 items-center justify-center overflow-hidden rounded bg-white/10 ${className}`}>
+      {url ? <img src={resolveArtworkUrl(url, 150)} alt="" loading="lazy" className="h-full w-full object-cover" /> : children}
+    </span>
   );
 }
 
@@ -247,13 +252,9 @@ function DaySheet({ date, opening, onClose }: { date: string; opening: number; o
             <li key={`${track.playedAt}-${index}`}>
               <AppLink href={entityPath("track", track.providerTrackId)} className="flex items-center gap-3 rounded-lg p-2 hover:bg-white/5">
                 <span className={`w-12 shrink-0 text-xs tabular-nums ${muted}`}>{localTime(track.playedAt)}</span>
-                <span className="flex size-10 shrink-0 items-center justify-center overflow-hidden rounded bg-white/10">
-                  {track.artworkUrl ? (
-                    <img src={resolveArtworkUrl(track.artworkUrl, 150)} alt="" loading="lazy" className="h-full w-full object-cover" />
-                  ) : (
-                    <Music aria-hidden className="size-4" />
-                  )}
-                </span>
+                <Thumb url={track.artworkUrl} className="size-10">
+                  <Music aria-hidden className="size-4" />
+                </Thumb>
                 <span className="flex min-w-0 flex-col">
                   <span className="truncate font-semibold">{track.title}</span>
                   <span className={`truncate text-sm ${muted}`}>{track.artistNames}</span>

@@ -335,7 +335,16 @@ function TimeListened({ periodKey, payload }: { periodKey: string; payload: Caps
 // ---------------------------------------------------------------------------
 // Ranked lists
 
-export function CapsuleArtistsScreen() {
+/** A ranked list of a ready month; a month not ready leads back to "/capsule". */
+function RankedScreen({
+  screen,
+  title,
+  render,
+}: {
+  screen: string;
+  title: string;
+  render: (payload: CapsulePayload) => { line: string; rows: ReactNode };
+}) {
   const periodKey = useParams().periodKey ?? "";
   const capsule = useCapsule(periodKey);
   return (
@@ -343,12 +352,10 @@ export function CapsuleArtistsScreen() {
       {() => {
         const payload = readyPayload(capsule.data);
         if (payload === null) return <Navigate to="/capsule" replace />;
-        const count = payload.totalUniqueArtists || payload.topArtists.length;
+        const { line, rows } = render(payload);
         return (
-          <RankedPage periodKey={periodKey} title="Top artists" screen="CapsuleArtistsScreen" line={`You listened to ${count} artists this month.`}>
-            {payload.topArtists.map((artist, index) => (
-              <RankedArtistRow key={`${artist.name}-${index}`} artist={artist} rank={index + 1} />
-            ))}
+          <RankedPage periodKey={periodKey} title={title} screen={screen} line={line}>
+            {rows}
           </RankedPage>
         );
       }}
@@ -356,24 +363,31 @@ export function CapsuleArtistsScreen() {
   );
 }
 
-export function CapsuleTracksScreen() {
-  const periodKey = useParams().periodKey ?? "";
-  const capsule = useCapsule(periodKey);
+export function CapsuleArtistsScreen() {
   return (
-    <CapsuleFrame query={capsule}>
-      {() => {
-        const payload = readyPayload(capsule.data);
-        if (payload === null) return <Navigate to="/capsule" replace />;
-        const count = payload.totalUniqueTracks || payload.topTracks.length;
-        return (
-          <RankedPage periodKey={periodKey} title="Top songs" screen="CapsuleTracksScreen" line={`You played ${count} different songs this month.`}>
-            {payload.topTracks.map((track, index) => (
-              <RankedTrackRow key={`${track.providerTrackId}-${index}`} entry={track} rank={index + 1} />
-            ))}
-          </RankedPage>
-        );
-      }}
-    </CapsuleFrame>
+    <RankedScreen
+      screen="CapsuleArtistsScreen"
+      title="Top artists"
+      render={(payload) => ({
+        line: `You listened to ${payload.totalUniqueArtists || payload.topArtists.length} artists this month.`,
+        rows: payload.topArtists.map((artist, index) => <RankedArtistRow key={`${artist.name}-${index}`} artist={artist} rank={index + 1} />),
+      })}
+    />
+  );
+}
+
+export function CapsuleTracksScreen() {
+  return (
+    <RankedScreen
+      screen="CapsuleTracksScreen"
+      title="Top songs"
+      render={(payload) => ({
+        line: `You played ${payload.totalUniqueTracks || payload.topTracks.length} different songs this month.`,
+        rows: payload.topTracks.map((track, index) => (
+          <RankedTrackRow key={`${track.providerTrackId}-${index}`} entry={track} rank={index + 1} />
+        )),
+      })}
+    />
   );
 }
 

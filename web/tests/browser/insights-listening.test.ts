@@ -95,9 +95,12 @@ describe("listening stats", () => {
   });
 
   it("shows a failed answer with its message and loads again on Try again", async () => {
-    await control(controlUrl, "/fail", { path: "^/api/v1/stats$", mode: "status", status: 503, times: 2 });
+    await control(controlUrl, "/fail", { path: "^/api/v1/stats$", mode: "status", status: 503 });
     const { page } = await openSignedIn("/stats");
-    await page.getByRole("button", { name: "Try again" }).click({ timeout: 20_000 });
+    await page.getByRole("button", { name: "Try again" }).waitFor({ timeout: 20_000 });
+    expect(await heading(page, "Your Listening Stats").count()).toBe(0);
+    await control(controlUrl, "/clear", {});
+    await page.getByRole("button", { name: "Try again" }).click();
     await heading(page, "Your Listening Stats").waitFor({ timeout: 20_000 });
   });
 });
@@ -153,9 +156,11 @@ describe("the Sound Capsule", () => {
   });
 
   it("shows a failure with Try again", async () => {
-    await control(controlUrl, "/fail", { path: "^/api/v1/capsule/\\d", mode: "status", status: 503, times: 2 });
+    await control(controlUrl, "/fail", { path: "^/api/v1/capsule/\\d", mode: "status", status: 503 });
     const { page } = await openSignedIn(`/capsule?period=${monthKey(1)}`);
-    await page.getByRole("button", { name: "Try again" }).click({ timeout: 20_000 });
+    await page.getByRole("button", { name: "Try again" }).waitFor({ timeout: 20_000 });
+    await control(controlUrl, "/clear", {});
+    await page.getByRole("button", { name: "Try again" }).click();
     await heading(page, monthTitle(monthKey(1))).waitFor({ timeout: 20_000 });
   });
 });
