@@ -110,7 +110,7 @@ json scroll_to_end(e2e::App& app) {
       scroller.scrollTop = before + step;
       if (scroller.scrollTop === before) break;
       scroller.dispatchEvent(new Event('scroll'));
-      // The row at the top of the view must now be in the document, laid out.
+      /* The row at the top of the view must now be in the document, laid out. */
       const groupTop = group.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
       const index = Math.max(0, Math.floor(-groupTop / rowHeight));
       const row = group.querySelector('[aria-rowindex="' + (index + 2) + '"]');
