@@ -93,21 +93,21 @@ describe("Music DNA", () => {
 });
 
 describe("Time Machine", () => {
-  it("opens today as a day, and the earlier years of 29 February send their dates as they stand", async () => {
+  it("opens today as a day; a date that is no real day still renders, and its earlier years are sent as they stand", async () => {
     const { page } = await openSignedIn("/time-machine");
     await page.getByRole("tab", { name: "Day", selected: true }).waitFor({ timeout: 20_000 });
 
-    await page.goto(pageUrl + "/time-machine?g=day&date=2024-02-29");
-    const earlier = page.getByRole("button", { name: "2023", exact: true });
+    await page.goto(pageUrl + "/time-machine?g=day&date=2025-02-29");
+    const earlier = page.getByRole("button", { name: "2024", exact: true });
     await earlier.waitFor({ timeout: 20_000 });
     const historyLength = await page.evaluate(() => history.length);
     await control(controlUrl, "/requests/clear", {});
     await earlier.click();
-    await expect.poll(() => new URL(page.url()).search).toBe("?g=day&date=2023-02-29");
+    await expect.poll(() => new URL(page.url()).search).toBe("?g=day&date=2024-02-29");
     expect(await page.evaluate(() => history.length)).toBe(historyLength);
     await expect
       .poll(async () => (await requests("^/api/v1/time-machine$")).map((r) => r.query.date))
-      .toContainEqual("2023-02-29");
+      .toContainEqual("2024-02-29");
     await page.getByRole("button", { name: /^Travel to a date, now/ }).waitFor();
     expect(await page.getByText("Could not open this moment. Try again in a moment.").count()).toBe(0);
   });
