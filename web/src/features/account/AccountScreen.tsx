@@ -56,7 +56,7 @@ interface CallbackEvent {
  * error only says the browser came back; the connection is announced once the
  * refetched settings say connected, so a stray link announces nothing.
  */
-function useDiscordFlash(connected: boolean | undefined, refetch: () => unknown) {
+export function useDiscordFlash(connected: boolean | undefined, refetch: () => unknown) {
   const [flash, setFlash] = useState<{ value: DiscordFlash; serial: number } | null>(null);
   const [awaiting, setAwaiting] = useState(false);
   const state = useRef({ connected, refetch });
