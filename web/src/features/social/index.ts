@@ -2,3 +2,5 @@
 
 export { clearNowPlayingReport, createNowPlayingReporter, startNowPlayingReports } from "./nowPlayingReporter";
 export type { NowPlayingReport, NowPlayingReporter } from "./nowPlayingReporter";
+export { INVALID_REQUEST, setBlockedAction, SOCIAL_REASONS, toggleFollowAction } from "./actions";
+export type { BlockResult, FollowResult } from "./actions";
