@@ -124,6 +124,17 @@ describe("account settings", () => {
   });
 });
 
+describe("account connections", () => {
+  it("shows the Discord card, and a refused connection link's message at once", async () => {
+    const { page, bridge } = await openAccount("?tab=profile");
+    await tab(page, "Connections");
+    await page.getByRole("button", { name: "Disconnect Discord" }).waitFor({ timeout: 10_000 });
+    await bridge.emit("quorvane://connect-callback", { provider: "discord", query: [["discord_error", "denied"]] });
+    await page.getByText("Discord connection was cancelled.").waitFor({ timeout: 10_000 });
+    await expect.poll(() => new URL(page.url()).search).toBe("?tab=connections");
+  });
+});
+
 describe("account security", () => {
   it("a password change whose new fields differ sends nothing", async () => {
     const { page } = await openAccount("?tab=security");

@@ -19,7 +19,8 @@ import {
   onboardingOptionsQuery,
 } from "../../query/queries";
 import { LoadState } from "../../app/fallbacks";
-import { ConnectionsSection, DISCONNECTED_DISCORD, type DiscordFlash } from "./ConnectionsSection";
+import type { DiscordFlash } from "../connections";
+import { ConnectionsSection, DISCONNECTED_DISCORD } from "./ConnectionsSection";
 import { NotificationsSection } from "./NotificationsSection";
 import { PersonalizeSection } from "./PersonalizeSection";
 import { PlaybackSection } from "./PlaybackSection";
@@ -57,7 +58,8 @@ interface CallbackEvent {
  * refetched settings say connected, so a stray link announces nothing.
  */
 export function useDiscordFlash(connected: boolean | undefined, refetch: () => unknown) {
-  const [flash, setFlash] = useState<{ value: DiscordFlash; serial: number } | null>(null);
+  // A new object for each link, so the card shows each one once.
+  const [flash, setFlash] = useState<DiscordFlash | null>(null);
   const [awaiting, setAwaiting] = useState(false);
   const state = useRef({ connected, refetch });
   useEffect(() => {
@@ -73,7 +75,7 @@ export function useDiscordFlash(connected: boolean | undefined, refetch: () => u
       const error = connectCallbackQuery(event.payload.query).get("discord_error");
       const { current } = state;
       if (error !== null) {
-        setFlash((previous) => ({ value: { connected: false, error }, serial: (previous?.serial ?? 0) + 1 }));
+        setFlash({ connected: false, error });
       } else if (current.connected !== true) {
         setAwaiting(true);
       }
@@ -93,7 +95,7 @@ export function useDiscordFlash(connected: boolean | undefined, refetch: () => u
 
   if (awaiting && connected === true) {
     setAwaiting(false);
-    setFlash((previous) => ({ value: { connected: true, error: null }, serial: (previous?.serial ?? 0) + 1 }));
+    setFlash({ connected: true, error: null });
   }
   return flash;
 }
@@ -133,7 +135,7 @@ export function AccountScreen() {
       case "privacy":
         return <PrivacySection key={loaded(blocked)} initial={blocked.data ?? []} />;
       case "connections":
-        return <ConnectionsSection key={flash?.serial ?? 0} settings={discord.data ?? DISCONNECTED_DISCORD} flash={flash?.value ?? null} />;
+        return <ConnectionsSection settings={discord.data ?? DISCONNECTED_DISCORD} flash={flash} />;
       case "security":
         return <SecuritySection logins={security.data?.logins ?? NO_LOGINS} hasPassword={security.data?.hasPassword ?? true} />;
     }

@@ -419,7 +419,7 @@ describe("the Discord flash", () => {
   it("reports an error link at once and refetches the settings", async () => {
     const { result, refetch } = await mounted(false);
     await callback("discord", [["discord_error", "denied"]]);
-    expect(result.current?.value).toEqual({ connected: false, error: "denied" });
+    expect(result.current).toEqual({ connected: false, error: "denied" });
     expect(refetch).toHaveBeenCalledTimes(1);
   });
 
@@ -429,7 +429,7 @@ describe("the Discord flash", () => {
     expect(refetch).toHaveBeenCalledTimes(1);
     expect(result.current).toBeNull();
     rerender({ connected: true });
-    expect(result.current?.value).toEqual({ connected: true, error: null });
+    expect(result.current).toEqual({ connected: true, error: null });
   });
 
   it.each([
