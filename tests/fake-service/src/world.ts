@@ -51,6 +51,8 @@ export class World {
   private playlistsById = new Map<string, Playlist>();
   private usersById = new Map<string, User>();
   inboxSeq = 2000;
+  /** Months of Music DNA still being computed, per user: counts down 2, 1, 0 over successive requests. */
+  readonly dnaPending = new Map<string, number>();
 
   constructor(opts: { origin: string; large: boolean }) {
     this.origin = opts.origin;

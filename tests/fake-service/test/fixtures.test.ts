@@ -116,6 +116,26 @@ describe('awkward fixtures', () => {
   });
 });
 
+describe('music DNA months still being computed', () => {
+  let fake: Fake;
+  let token: string;
+  before(async () => {
+    fake = await startFake();
+    token = (await fake.login()).accessToken;
+  });
+  after(() => fake.stop());
+
+  const pending = async (): Promise<number> =>
+    ((await fake.api('/api/v1/dna/evolution', { token })).body as { pendingMonths: number }).pendingMonths;
+
+  it('count down over successive requests, then stay at zero, and start again after a reset', async () => {
+    assert.deepEqual([await pending(), await pending(), await pending(), await pending()], [2, 1, 0, 0]);
+    await fake.ctl('/reset', {});
+    token = (await fake.login()).accessToken;
+    assert.equal(await pending(), 2);
+  });
+});
+
 describe('the demo account settings fixture', () => {
   let fake: Fake;
   let token: string;

@@ -314,17 +314,20 @@ export const trackRecommendationsQuery = (id: string) =>
     queryFn: async ({ signal }) => unwrapResult(await api.fetchTrackRecommendations(id, 5, { signal })),
   });
 
-export const jamInviteQuery = (code: string) =>
+/** An invite screen's look-up of its route code: the invite, or null when there is none (never an error). */
+export type InviteLookup<T> = (code: string, signal: AbortSignal) => Promise<T | null>;
+
+export const jamInviteQuery = (code: string, lookup: InviteLookup<A.JamInvite>) =>
   queryOptions({
     queryKey: ["jam", "invite", code] as const,
-    queryFn: async ({ signal }) => unwrapResult(await api.fetchJamInvite(code, { signal })),
+    queryFn: ({ signal }) => lookup(code, signal),
     enabled: code !== "",
   });
 
-export const blendInviteQuery = (code: string) =>
+export const blendInviteQuery = (code: string, lookup: InviteLookup<A.BlendInvite>) =>
   queryOptions({
     queryKey: ["blend", "invite", code] as const,
-    queryFn: async ({ signal }) => unwrapResult(await api.fetchBlendInvite(code, { signal })),
+    queryFn: ({ signal }) => lookup(code, signal),
     enabled: code !== "",
   });
 

@@ -272,6 +272,14 @@ export function registerInsightRoutes(r: Router): void {
     };
   });
 
+  // Months still being computed count down over successive requests (2, 1, 0),
+  // so clients that wait for them can be seen to stop.
+  const nextDnaPending = (w: World, userId: string): number => {
+    const left = w.dnaPending.get(userId) ?? 2;
+    w.dnaPending.set(userId, Math.max(0, left - 1));
+    return left;
+  };
+
   r.get('/api/v1/dna/evolution', (ctx) => {
     const w = ctx.world;
     const { plays, track } = ctxData(w, ctx.user());
@@ -323,7 +331,7 @@ export function registerInsightRoutes(r: Router): void {
           computedAt: clock.iso(),
         };
       }),
-      pendingMonths: 1,
+      pendingMonths: nextDnaPending(w, ctx.user()),
     };
   });
 
