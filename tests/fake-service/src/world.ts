@@ -51,6 +51,8 @@ export class World {
   private playlistsById = new Map<string, Playlist>();
   private usersById = new Map<string, User>();
   inboxSeq = 2000;
+  /** Months whose Sound Capsule the control server has made ready ("userId|YYYY-MM"). */
+  private readyCapsules = new Set<string>();
   /** Months of Music DNA still being computed, per user: counts down 2, 1, 0 over successive requests. */
   readonly dnaPending = new Map<string, number>();
 
@@ -77,6 +79,14 @@ export class World {
     }
     const opened = this.auth.activeSessions(demo);
     DEMO_DEVICE_SIGN_INS.forEach(([, , agoMs], i) => (opened[i]!.lastSeenAtMs = clock.now() - agoMs));
+  }
+
+  /** Makes the user's capsule of a month ready (the current month is otherwise still being prepared). */
+  markCapsuleReady(userId: string, periodKey: string): void {
+    this.readyCapsules.add(`${userId}|${periodKey}`);
+  }
+  capsuleReady(userId: string, periodKey: string): boolean {
+    return this.readyCapsules.has(`${userId}|${periodKey}`);
   }
 
   // ---- lookups (ids may be full "provider:kind:id" or the short id after the last ":") ----
