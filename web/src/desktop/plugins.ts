@@ -34,7 +34,7 @@ export function listenForConnectCallbacks(handler: (provider: string, query: URL
   let unlisten: (() => void) | null = null;
   listen<ConnectCallback>("quorvane://connect-callback", (event) => {
     if (stopped || typeof event.payload?.provider !== "string") return;
-    handler(event.payload.provider, toSearchParams(event.payload.query));
+    handler(event.payload.provider, connectCallbackQuery(event.payload.query));
   }).then(
     (stop) => {
       if (stopped) stop();
