@@ -84,7 +84,7 @@ describe("the import screen", () => {
 
     await control(controlUrl, "/requests/clear", {});
     await page.getByLabel("Search your Spotify playlists").pressSequentially("Focus", { delay: 30 });
-    await page.getByRole("article", { name: "Deep Focus" }).waitFor();
+    await expect.poll(() => page.locator("article").count()).toBe(6);
     await expect.poll(async () => (await requests("^/api/v1/import/playlists$")).map((r) => r.query)).toEqual([
       { offset: "0", query: "Focus" },
     ]);
