@@ -12,7 +12,8 @@ interface ConnectCallback {
   query?: unknown;
 }
 
-function toSearchParams(query: unknown): URLSearchParams {
+/** The query of a "quorvane://connect-callback" payload ([key, value] pairs); anything else reads as empty. */
+export function connectCallbackQuery(query: unknown): URLSearchParams {
   const params = new URLSearchParams();
   if (!Array.isArray(query)) return params;
   for (const pair of query) {
@@ -33,7 +34,7 @@ export function listenForConnectCallbacks(handler: (provider: string, query: URL
   let unlisten: (() => void) | null = null;
   listen<ConnectCallback>("quorvane://connect-callback", (event) => {
     if (stopped || typeof event.payload?.provider !== "string") return;
-    handler(event.payload.provider, toSearchParams(event.payload.query));
+    handler(event.payload.provider, connectCallbackQuery(event.payload.query));
   }).then(
     (stop) => {
       if (stopped) stop();
@@ -78,7 +79,7 @@ export function waitForConnectCallback(
   if (signal?.aborted) finish(null);
   else signal?.addEventListener("abort", () => finish(null), { once: true });
   const ready = listen<ConnectCallback>("quorvane://connect-callback", (event) => {
-    if (event.payload?.provider === provider) finish(toSearchParams(event.payload.query));
+    if (event.payload?.provider === provider) finish(connectCallbackQuery(event.payload.query));
   }).then(
     (stop) => {
       if (done) stop();
