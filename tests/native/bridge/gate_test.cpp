@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "config/app_config.h"
 #include "config/grants.h"
 
 namespace {
