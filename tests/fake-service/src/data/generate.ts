@@ -320,6 +320,9 @@ export function generate(opts: { large: boolean; nowMs: number }): Data {
     for (let j = 0; j < 3; j++) f.following.add(friends[(i + j + 1) % friends.length]!.id);
     f.following.delete(f.id);
   });
+  // Demo has blocked the last generated friend (neither follows the other).
+  demo.blocked.add(friends[friends.length - 1]!.id);
+
   // Some friends are playing right now.
   friends.forEach((f, i) => {
     if (i % 3 === 2) return;
@@ -646,6 +649,8 @@ function addAwkwardFixtures(
   edge.preferences = defaultPreferences();
   d.users.push(edge);
   d.libraries.set(edge.id, emptyLibrary());
+  // Demo (the first account) has blocked Edge too, so the blocked list holds a name with markup.
+  d.users.find((u) => u.email === DEMO_EMAIL)?.blocked.add(edge.id);
 
   const created = d.now - 20 * DAY;
   const entries: PlaylistEntry[] = [markupTrack, encodedTrack, longTrack].map((t, i) => ({
