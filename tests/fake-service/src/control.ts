@@ -15,6 +15,8 @@ export interface ControlDeps {
   pushInbox: (email: string, item: { id: string; title: string; body: string; path: string }, seq?: number) => boolean;
   /** Empties the inbox of the account with that e-mail; false when there is no such account. */
   clearInbox: (email: string) => boolean;
+  /** Makes the current month's Sound Capsule of the account with that e-mail ready; false when there is no such account. */
+  readyCapsule: (email: string) => boolean;
   /** The realtime channel, for the /realtime/* routes. */
   realtime?: Realtime;
 }
@@ -129,6 +131,12 @@ async function handle(deps: ControlDeps, req: IncomingMessage, res: ServerRespon
     case 'POST /inbox/clear': {
       const email = typeof o.email === 'string' ? o.email : 'demo@quorvane.test';
       const ok = deps.clearInbox(email);
+      answer(res, ok ? 200 : 404, ok ? { ok: true } : { error: `no account ${email}` });
+      return;
+    }
+    case 'POST /capsule/ready': {
+      const email = typeof o.email === 'string' ? o.email : 'demo@quorvane.test';
+      const ok = deps.readyCapsule(email);
       answer(res, ok ? 200 : 404, ok ? { ok: true } : { error: `no account ${email}` });
       return;
     }

@@ -113,6 +113,12 @@ async function main(): Promise<void> {
       world!.library(user.id).inbox = [];
       return true;
     },
+    readyCapsule: (email) => {
+      const user = world!.userByEmail(email);
+      if (!user) return false;
+      world!.markCapsuleReady(user.id, new Date(clock.now()).toISOString().slice(0, 7));
+      return true;
+    },
     resetWorld: () => {
       world = new World({ origin, large: opts.large });
     },

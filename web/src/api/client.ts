@@ -336,6 +336,22 @@ export function request<T>(options: RequestOptions<T>): Promise<Result<T | undef
   return apiClient().request(options as BaseRequestOptions & { schema: z.ZodType<T, unknown> });
 }
 
+/** The failure code of a result when it is one of `passed`, else "internal_error". */
+export function reasonOf(result: Result<unknown>, passed: ReadonlySet<string>): string {
+  if (result.ok) return "internal_error";
+  return passed.has(result.failure.code) ? result.failure.code : "internal_error";
+}
+
+/** The failure codes that the room and shared-playlist actions pass on to their screens. */
+export const SHARED_ACTION_REASONS: ReadonlySet<string> = new Set([
+  "unauthenticated",
+  "invalid_input",
+  "not_found",
+  "forbidden",
+  "conflict",
+  "rate_limited",
+]);
+
 /** The value of a result, or an error carrying the failure's message. */
 export function unwrapResult<T>(result: Result<T>): T {
   if (result.ok) return result.value;

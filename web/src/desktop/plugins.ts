@@ -12,7 +12,8 @@ interface ConnectCallback {
   query?: unknown;
 }
 
-function toSearchParams(query: unknown): URLSearchParams {
+/** The query of a "quorvane://connect-callback" payload ([key, value] pairs); anything else reads as empty. */
+export function connectCallbackQuery(query: unknown): URLSearchParams {
   const params = new URLSearchParams();
   if (!Array.isArray(query)) return params;
   for (const pair of query) {
@@ -34,6 +35,7 @@ export type ConnectCallbackWait = Promise<URLSearchParams | null> & { ready: Pro
 export function waitForConnectCallback(
   provider: ConnectProvider,
   timeoutMs: number = CONNECT_CALLBACK_TIMEOUT_MS,
+  signal?: AbortSignal,
 ): ConnectCallbackWait {
   let settle!: (value: URLSearchParams | null) => void;
   const result = new Promise<URLSearchParams | null>((resolve) => {
@@ -49,8 +51,11 @@ export function waitForConnectCallback(
     settle(value);
   };
   const timer = setTimeout(() => finish(null), timeoutMs);
+  // A flow that gives up early (the browser could not be opened) stops waiting at once.
+  if (signal?.aborted) finish(null);
+  else signal?.addEventListener("abort", () => finish(null), { once: true });
   const ready = listen<ConnectCallback>("quorvane://connect-callback", (event) => {
-    if (event.payload?.provider === provider) finish(toSearchParams(event.payload.query));
+    if (event.payload?.provider === provider) finish(connectCallbackQuery(event.payload.query));
   }).then(
     (stop) => {
       if (done) stop();
@@ -59,6 +64,11 @@ export function waitForConnectCallback(
     () => finish(null),
   );
   return Object.assign(result, { ready });
+}
+
+/** Opens a link in the desktop's browser; links outside the opener's scope are refused. */
+export async function openExternalUrl(url: string): Promise<void> {
+  await invoke("plugin:opener|open_url", { url });
 }
 
 let permission: Promise<boolean> | null = null;

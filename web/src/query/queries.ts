@@ -236,16 +236,22 @@ export const resetTokenQuery = (token: string) =>
 
 const KNOWN_NOTIFICATION_TYPES: ReadonlySet<string> = new Set(A.NOTIFICATION_TYPES);
 
+export interface NotificationChoice {
+  type: A.NotificationType;
+  enabled: boolean;
+}
+
+/** The notification preferences of types this client knows, in the service's order. */
+export function knownNotificationChoices(entries: readonly { type: string; enabled: boolean }[]): NotificationChoice[] {
+  return entries.filter((entry): entry is NotificationChoice => KNOWN_NOTIFICATION_TYPES.has(entry.type));
+}
+
 export const notificationPreferencesQuery = () =>
   queryOptions({
     queryKey: ["account", "notifications"] as const,
-    queryFn: async ({ signal }) => {
+    queryFn: async ({ signal }): Promise<NotificationChoice[]> => {
       const result = await api.fetchNotificationPreferences({ signal });
-      if (!result.ok) return [];
-      return result.value.preferences.filter((entry) => KNOWN_NOTIFICATION_TYPES.has(entry.type)) as {
-        type: A.NotificationType;
-        enabled: boolean;
-      }[];
+      return result.ok ? knownNotificationChoices(result.value.preferences) : [];
     },
   });
 
@@ -258,10 +264,15 @@ export const blockedUsersQuery = () =>
     },
   });
 
+export const EMPTY_ACCOUNT_TASTE: A.AccountTaste = { genres: [], artists: [], availableGenres: [] };
+
 export const accountTasteQuery = () =>
   queryOptions({
     queryKey: ["account", "taste"] as const,
-    queryFn: async ({ signal }) => unwrapResult(await api.fetchAccountTaste({ signal })),
+    queryFn: async ({ signal }): Promise<A.AccountTaste> => {
+      const result = await api.fetchAccountTaste({ signal });
+      return result.ok ? result.value : EMPTY_ACCOUNT_TASTE;
+    },
   });
 
 export const genresQuery = () =>
@@ -303,17 +314,20 @@ export const trackRecommendationsQuery = (id: string) =>
     queryFn: async ({ signal }) => unwrapResult(await api.fetchTrackRecommendations(id, 5, { signal })),
   });
 
-export const jamInviteQuery = (code: string) =>
+/** An invite screen's look-up of its route code: the invite, or null when there is none (never an error). */
+export type InviteLookup<T> = (code: string, signal: AbortSignal) => Promise<T | null>;
+
+export const jamInviteQuery = (code: string, lookup: InviteLookup<A.JamInvite>) =>
   queryOptions({
     queryKey: ["jam", "invite", code] as const,
-    queryFn: async ({ signal }) => unwrapResult(await api.fetchJamInvite(code, { signal })),
+    queryFn: ({ signal }) => lookup(code, signal),
     enabled: code !== "",
   });
 
-export const blendInviteQuery = (code: string) =>
+export const blendInviteQuery = (code: string, lookup: InviteLookup<A.BlendInvite>) =>
   queryOptions({
     queryKey: ["blend", "invite", code] as const,
-    queryFn: async ({ signal }) => unwrapResult(await api.fetchBlendInvite(code, { signal })),
+    queryFn: ({ signal }) => lookup(code, signal),
     enabled: code !== "",
   });
 

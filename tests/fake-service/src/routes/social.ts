@@ -193,10 +193,10 @@ export function registerSocialRoutes(r: Router): void {
     const me = w.user(ctx.user());
     const targetId = v.uuid(ctx.body(), 'targetUserId');
     const target = w.user(targetId);
-    if (target.id === me.id) throw invalid('You cannot follow yourself.', 'targetUserId');
+    if (target.id === me.id) throw new ApiError(400, 'self_follow', 'You cannot follow yourself.');
     if (me.following.has(target.id)) me.following.delete(target.id);
     else {
-      if (target.blocked.has(me.id) || me.blocked.has(target.id)) throw forbidden('You cannot follow this user.');
+      if (target.blocked.has(me.id) || me.blocked.has(target.id)) throw new ApiError(403, 'blocked', 'You cannot follow this user.');
       me.following.add(target.id);
     }
     return { isFollowing: me.following.has(target.id), followerCount: w.followerCount(target.id) };

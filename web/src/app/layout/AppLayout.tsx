@@ -6,6 +6,7 @@ import { installArtworkFallback } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
 import { ScrollContainerContext } from "../../components/scroll-container";
 import { AppearanceBackdrop, AppearanceSync } from "../../features/appearance";
+import { JamBanner } from "../../features/jam";
 import { ConnectProvider, DeviceChip, DevicePicker, RemotePlaybackBanner } from "../../features/connect";
 import { FullScreenPlayer, NowPlayingPanel, PlayerBar, PlayerSlotsProvider, playerStore, QueuePanel, type PlayerSlots } from "../../features/player";
 import { LibrarySidebar } from "../../features/sidebar";
@@ -52,7 +53,7 @@ function PhoneNavigation() {
 }
 
 /** The signed-in frame: title bar, sidebar and main panel, side panels, player bar. */
-export function AppLayout({ children, titleBar, appearance, hidden = false }: AppLayoutProps) {
+export function AppLayout({ children, jam, titleBar, appearance, hidden = false }: AppLayoutProps) {
   const mode = useSidebarStore(sidebarMode);
   const sizes = SIDEBAR_SIZES[mode];
   const scroller = useRef<HTMLElement>(null);
@@ -121,7 +122,7 @@ export function AppLayout({ children, titleBar, appearance, hidden = false }: Ap
               </div>
               <FullScreenPlayer />
               <PhoneNavigation />
-              {/* The Jam strip (when `jam` is given) mounts here. */}
+              {jam && <JamBanner {...jam} />}
               <PlayerBar />
             </div>
           </ScrollContainerContext.Provider>

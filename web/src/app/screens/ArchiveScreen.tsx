@@ -1,5 +1,1 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function ArchiveScreen() {
-  return <ScreenPlaceholder screen="ArchiveScreen" />;
-}
+export { ArchiveScreen } from "../../features/insights/archive/ArchiveScreen";

@@ -1,9 +1,2 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function BlendScreen() {
-  return <ScreenPlaceholder screen="BlendScreen" />;
-}
-
-export function BlendInviteScreen() {
-  return <ScreenPlaceholder screen="BlendInviteScreen" />;
-}
+export { BlendScreen } from "../../features/blend/BlendScreen";
+export { BlendInviteScreen } from "../../features/blend/BlendInviteScreen";

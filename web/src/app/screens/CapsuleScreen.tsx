@@ -1,17 +1,6 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function CapsuleScreen() {
-  return <ScreenPlaceholder screen="CapsuleScreen" />;
-}
-
-export function CapsuleTimeListenedScreen() {
-  return <ScreenPlaceholder screen="CapsuleTimeListenedScreen" />;
-}
-
-export function CapsuleArtistsScreen() {
-  return <ScreenPlaceholder screen="CapsuleArtistsScreen" />;
-}
-
-export function CapsuleTracksScreen() {
-  return <ScreenPlaceholder screen="CapsuleTracksScreen" />;
-}
+export {
+  CapsuleArtistsScreen,
+  CapsuleScreen,
+  CapsuleTimeListenedScreen,
+  CapsuleTracksScreen,
+} from "../../features/insights/capsule/CapsuleScreens";

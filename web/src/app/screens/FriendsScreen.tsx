@@ -1,5 +1,2 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function FriendsScreen() {
-  return <ScreenPlaceholder screen="FriendsScreen" />;
-}
+// Loaded lazily: the screen's own module, not the social index that the frame loads up front.
+export { FriendsScreen } from "../../features/social/FriendsScreen";

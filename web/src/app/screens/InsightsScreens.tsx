@@ -1,15 +1,4 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function DnaScreen() {
-  return <ScreenPlaceholder screen="DnaScreen" />;
-}
-
-export function TimeMachineScreen() {
-  return <ScreenPlaceholder screen="TimeMachineScreen" />;
-}
-
-export function PlaylistDnaScreen() {
-  return <ScreenPlaceholder screen="PlaylistDnaScreen" />;
-}
-
+export { DnaScreen } from "../../features/insights/dna/DnaScreen";
+export { TimeMachineScreen } from "../../features/insights/timeMachine/TimeMachineScreen";
+export { PlaylistDnaScreen } from "../../features/insights/playlistDna/PlaylistDnaScreen";
 export { RadioScreen } from "../../features/radio";

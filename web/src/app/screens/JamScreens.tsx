@@ -1,9 +1,2 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function JamScreen() {
-  return <ScreenPlaceholder screen="JamScreen" />;
-}
-
-export function JamInviteScreen() {
-  return <ScreenPlaceholder screen="JamInviteScreen" />;
-}
+export { JamScreen } from "../../features/jam/JamScreen";
+export { JamInviteScreen } from "../../features/jam/JamInviteScreen";

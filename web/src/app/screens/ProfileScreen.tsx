@@ -1,5 +1,2 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function ProfileScreen() {
-  return <ScreenPlaceholder screen="ProfileScreen" />;
-}
+// Loaded lazily: the screen's own module, not the social index that the frame loads up front.
+export { ProfileScreen } from "../../features/social/ProfileScreen";

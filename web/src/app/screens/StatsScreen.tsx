@@ -1,5 +1,1 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function StatsScreen() {
-  return <ScreenPlaceholder screen="StatsScreen" />;
-}
+export { StatsScreen } from "../../features/insights/stats/StatsScreen";

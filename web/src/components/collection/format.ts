@@ -10,31 +10,58 @@ export function songCount(count: number): string {
   return `${count} ${count === 1 ? "song" : "songs"}`;
 }
 
-/**
- * Copies text: the browser clipboard first; when that throws, a hidden text
- * area and the document's copy command. Answers whether the copy succeeded.
- */
-export async function copyToClipboard(text: string): Promise<boolean> {
+/** How a write to the browser clipboard went: no clipboard (or no secure page), refused, or done. */
+export type ClipboardWrite = "absent" | "failed" | "copied";
+
+/** Writes text to the browser clipboard when the page may use it. */
+export async function writeClipboard(text: string): Promise<ClipboardWrite> {
+  if (typeof navigator === "undefined" || !navigator.clipboard || !window.isSecureContext) return "absent";
   try {
-    if (!navigator.clipboard) throw new Error("no clipboard");
     await navigator.clipboard.writeText(text);
-    return true;
+    return "copied";
   } catch {
-    const area = document.createElement("textarea");
-    area.value = text;
-    area.setAttribute("readonly", "");
-    area.style.position = "fixed";
-    area.style.top = "0";
-    area.style.left = "0";
-    area.style.opacity = "0";
-    document.body.append(area);
-    try {
-      area.select();
-      return document.execCommand("copy");
-    } catch {
-      return false;
-    } finally {
-      area.remove();
+    return "failed";
+  }
+}
+
+/**
+ * Copies text through a hidden read-only text area placed off-screen and the
+ * document's copy command; the user's text selection is put back afterwards.
+ * Answers whether the copy succeeded.
+ */
+export function copyThroughSelection(text: string): boolean {
+  const selection = document.getSelection();
+  const ranges = selection ? Array.from({ length: selection.rangeCount }, (_, i) => selection.getRangeAt(i)) : [];
+  const focused = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+  const area = document.createElement("textarea");
+  area.value = text;
+  area.setAttribute("readonly", "");
+  area.setAttribute("aria-hidden", "true");
+  area.style.position = "fixed";
+  area.style.top = "0";
+  area.style.left = "-9999px";
+  area.style.opacity = "0";
+  document.body.append(area);
+  try {
+    area.select();
+    return document.execCommand("copy");
+  } catch {
+    return false;
+  } finally {
+    area.remove();
+    focused?.focus();
+    if (selection) {
+      selection.removeAllRanges();
+      for (const range of ranges) selection.addRange(range);
     }
   }
+}
+
+/**
+ * Copies text: the browser clipboard first; when that is missing or refuses,
+ * the hidden text area. Answers whether the copy succeeded.
+ */
+export async function copyToClipboard(text: string): Promise<boolean> {
+  if ((await writeClipboard(text)) === "copied") return true;
+  return copyThroughSelection(text);
 }

@@ -6,7 +6,7 @@ export { EntityHeader, readArtworkTint, type EntityHeaderProps } from "./EntityH
 export { EntityTrackList, matchesFilter, OVERSCAN, ROW_HEIGHT, type EntityTrackListProps } from "./EntityTrackList";
 export { TrackRow, type TrackListVariant, type TrackRowProps } from "./TrackRow";
 export { averageTint, entityTint, FALLBACK_TINT } from "./entity-tint";
-export { copyToClipboard, formatDuration, songCount } from "./format";
+export { copyThroughSelection, copyToClipboard, formatDuration, songCount, writeClipboard, type ClipboardWrite } from "./format";
 export { collectionRadio, connectCollectionLinks, type CollectionLinks } from "./links";
 export {
   appendToQueueEnd,

@@ -20,6 +20,19 @@ export function describePlaylistChange(change: Pick<PlaylistChange, "actorName" 
   }
 }
 
+/**
+ * The toast for a change of the playlist on screen: only when the service
+ * names who made it and that is not this user (`viewerId`, the Connect user id
+ * or else the signed-in user's id); null otherwise.
+ */
+export function playlistChangeNotice(
+  change: Pick<PlaylistChange, "actorId" | "actorName" | "operation" | "trackTitle">,
+  viewerId: string | null,
+): string | null {
+  if (change.actorId === null || change.actorId === viewerId) return null;
+  return describePlaylistChange(change);
+}
+
 /** Where a reported state's track is now, by the service's clock. */
 export function projectPosition(
   state: Pick<ConnectState, "positionMs" | "isPlaying" | "reportedAtMs" | "durationMs">,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { cid, detectPlatform, deviceHello, getInstallationId } from "./device";
-import { describePlaylistChange, projectPosition } from "./describe";
+import { describePlaylistChange, playlistChangeNotice, projectPosition } from "./describe";
 
 describe("platform detection", () => {
   it.each([
@@ -80,6 +80,18 @@ describe("playlist notices", () => {
     [null, "details_updated", null, "Someone updated the playlist"],
   ])("%s %s %s reads %s", (actorName, operation, trackTitle, text) => {
     expect(describePlaylistChange({ actorName, operation, trackTitle })).toBe(text);
+  });
+});
+
+describe("playlist change notice", () => {
+  const change = { actorName: "Ana", operation: "tracks_added", trackTitle: "Song" };
+  it.each([
+    ["someone else", "u2", "u1", "Ana added \u201cSong\u201d"],
+    ["this user", "u1", "u1", null],
+    ["an unnamed actor", null, "u1", null],
+    ["someone, this user unknown", "u2", null, "Ana added \u201cSong\u201d"],
+  ])("by %s", (_, actorId, viewerId, text) => {
+    expect(playlistChangeNotice({ ...change, actorId }, viewerId)).toBe(text);
   });
 });
 

@@ -10,7 +10,7 @@ export type { ConnectPhase, ConnectSocket } from "./socket";
 export { createConnectPlayerAdapter } from "./playerAdapter";
 export type { ConnectPlayerStore } from "./playerAdapter";
 export { cid, detectPlatform, deviceHello, getInstallationId } from "./device";
-export { describePlaylistChange, projectPosition } from "./describe";
+export { describePlaylistChange, playlistChangeNotice, projectPosition } from "./describe";
 export type { ConnectCommand, ConnectDevice, ConnectState, ConnectTrack, PlaylistChange } from "./records";
 export { DeviceBadge, DeviceChip, DevicePicker, DeviceRow, RemoteDeviceCard, RemotePlaybackBanner } from "./DevicePicker";
 export type { DevicePickerProps, DeviceRowProps } from "./DevicePicker";

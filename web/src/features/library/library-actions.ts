@@ -1,7 +1,7 @@
 // Library actions: thin wrappers over the library endpoints that answer small
 // result records and never throw. User-facing texts are the callers' choice.
 
-import type { Result } from "../../api/client";
+import { reasonOf, type Result } from "../../api/client";
 import { toTracks, type LibrarySnapshot, type Track } from "../../api/contracts";
 import * as api from "../../api/endpoints";
 import { invalidateActiveQueries } from "../../query/queries";
@@ -10,11 +10,7 @@ export type ActionResult<T extends object = object> = ({ ok: true } & T) | { ok:
 
 const LIKE_REASONS: ReadonlySet<string> = new Set(["unauthenticated", "invalid_input", "not_found", "rate_limited"]);
 
-/** The failure code of a result when it is one of `passed`, else "internal_error". */
-export function reasonOf(result: Result<unknown>, passed: ReadonlySet<string>): string {
-  if (result.ok) return "internal_error";
-  return passed.has(result.failure.code) ? result.failure.code : "internal_error";
-}
+export { reasonOf };
 
 async function settled<T>(run: () => Promise<Result<T>>): Promise<Result<T> | null> {
   try {

@@ -23,3 +23,4 @@ export { QueuePanel } from "./QueuePanel";
 export { NowPlayingPanel } from "./NowPlayingPanel";
 export { PlayerSlotsProvider } from "./slots";
 export type { PlayerSlots, QueueTrackRowProps } from "./slots";
+export { isSameTrack } from "./trackIds";

@@ -1,0 +1,116 @@
+// "/jam/:joinCode": the target of invite links and QR codes; asks where the
+// room should play and joins it.
+
+import { useState } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { useNavigate, useParams } from "react-router";
+import { resolveArtworkUrl } from "../../api/images";
+import type { JamInvite } from "../../api/account-contracts";
+import { LoadState } from "../../app/fallbacks";
+import { Modal } from "../../components/Modal";
+import { useUIStore } from "../../components/ui-store";
+import { invalidateActiveQueries, jamInviteQuery } from "../../query/queries";
+import { inviteJoinFailureText, joinJamRoom, lookupJamInvite } from "./actions";
+import { bindRoom } from "./JamScreen";
+
+export function JamInviteScreen() {
+  const code = useParams().joinCode ?? "";
+  const invite = useQuery(jamInviteQuery(code, lookupJamInvite));
+  return (
+    <div className="flex flex-col gap-6 px-6 pb-16 pt-6" data-screen="JamInviteScreen">
+      <LoadState isLoading={code !== "" && invite.isPending}>
+        {invite.data ? (
+          <InviteDialog invite={invite.data} />
+        ) : (
+          <p role="status" className="py-16 text-center text-lg text-[rgb(var(--qvn-text-muted))]">
+            That Jam invite is no longer valid.
+          </p>
+        )}
+      </LoadState>
+    </div>
+  );
+}
+
+type Mode = "local" | "remote";
+
+function InviteDialog({ invite }: { invite: JamInvite }) {
+  const navigate = useNavigate();
+  const [mode, setMode] = useState<Mode>("local");
+  const [busy, setBusy] = useState(false);
+  const host = invite.hostDisplayName;
+  const leave = () => void navigate("/home", { replace: true });
+
+  const join = async () => {
+    if (busy) return;
+    setBusy(true);
+    const result = await joinJamRoom(invite.joinCode, mode);
+    setBusy(false);
+    if (!result.ok) {
+      useUIStore.getState().showError(inviteJoinFailureText(result.reason));
+      return;
+    }
+    bindRoom(result.seed);
+    void navigate("/jam", { replace: true });
+    void invalidateActiveQueries();
+  };
+
+  const choices: { value: Mode; label: string; hint: string }[] = [
+    { value: "local", label: "Continue on this computer", hint: "Choose if you're joining remotely" },
+    { value: "remote", label: `Play from ${host}'s speaker`, hint: "Choose if you're joining in person" },
+  ];
+
+  return (
+    <Modal isOpen onClose={leave} className="max-w-[26rem]">
+      <div className="flex flex-col items-center gap-4 text-center" data-testid="jam-invite-dialog">
+        {invite.hostAvatarUrl ? (
+          <img src={resolveArtworkUrl(invite.hostAvatarUrl, 192)} alt="" className="size-20 rounded-full object-cover" />
+        ) : (
+          <span aria-hidden className="flex size-20 items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] text-3xl font-bold text-black">
+            {host.charAt(0).toUpperCase()}
+          </span>
+        )}
+        <h2 className="text-2xl font-bold">Join {host}&apos;s Jam</h2>
+        <fieldset className="flex w-full flex-col gap-2 text-left">
+          <legend className="mb-2 text-sm font-bold">Where should this Jam play?</legend>
+          {choices.map((choice) => (
+            <label
+              key={choice.value}
+              className={`flex cursor-pointer items-start gap-3 rounded-lg border px-4 py-3 ${
+                mode === choice.value ? "border-[rgb(var(--qvn-accent-bright))] bg-white/5" : "border-white/15"
+              }`}
+            >
+              <input
+                type="radio"
+                name="jam-playback"
+                value={choice.value}
+                checked={mode === choice.value}
+                onChange={() => setMode(choice.value)}
+                className="mt-1 accent-[rgb(var(--qvn-accent-bright))]"
+              />
+              <span className="flex flex-col">
+                <span className="font-bold">{choice.label}</span>
+                <span className="text-xs text-[rgb(var(--qvn-text-muted))]">{choice.hint}</span>
+              </span>
+            </label>
+          ))}
+        </fieldset>
+        <div className="flex w-full flex-col gap-2">
+          <button
+            type="button"
+            disabled={busy}
+            onClick={() => void join()}
+            className="rounded-full bg-[rgb(var(--qvn-accent-bright))] px-6 py-2.5 text-sm font-bold text-black hover:scale-[1.02] disabled:opacity-50"
+          >
+            {busy ? "Joining…" : "Join"}
+          </button>
+          <button type="button" onClick={leave} className="rounded-full px-6 py-2 text-sm font-bold hover:bg-white/10">
+            Not now
+          </button>
+        </div>
+        <p className="text-xs text-[rgb(var(--qvn-text-muted))]">
+          People in the Jam will see your username, profile picture, and suggested songs based on your taste profile.
+        </p>
+      </div>
+    </Modal>
+  );
+}

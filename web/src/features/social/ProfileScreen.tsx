@@ -1,0 +1,216 @@
+// "/user/:handle": a user's public profile with the follow button, their top
+// tracks, top artists and playlists.
+
+import { useState, type ReactNode } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { useParams } from "react-router";
+import { BadgeCheck, Loader2, User } from "lucide-react";
+import type { Profile } from "../../api/account-contracts";
+import { toTracks } from "../../api/contracts";
+import { entityPath } from "../../api/ids";
+import { resolveArtworkUrl } from "../../api/images";
+import { LoadState } from "../../app/fallbacks";
+import { EntityCard, EntityTrackList } from "../../components/collection";
+import { profileQuery } from "../../query/queries";
+import { toggleFollowAction } from "./actions";
+import { Avatar } from "./Avatar";
+import { compactCount, followErrorText, followLabel, profileBackdrop, profileTint } from "./profile";
+
+export interface FollowButtonProps {
+  targetUserId: string;
+  name: string;
+  initialIsFollowing: boolean;
+}
+
+export function FollowButton({ targetUserId, name, initialIsFollowing }: FollowButtonProps) {
+  const [isFollowing, setIsFollowing] = useState(initialIsFollowing);
+  const [busy, setBusy] = useState(false);
+  const [hovered, setHovered] = useState(false);
+  const [focused, setFocused] = useState(false);
+  const [message, setMessage] = useState<string | null>(null);
+
+  const press = async () => {
+    if (busy) return;
+    const before = isFollowing;
+    setIsFollowing(!before);
+    setMessage(null);
+    setBusy(true);
+    const result = await toggleFollowAction({ targetUserId });
+    setBusy(false);
+    if (result.ok) {
+      setIsFollowing(result.isFollowing);
+    } else {
+      setIsFollowing(before);
+      setMessage(followErrorText(result.reason));
+    }
+  };
+
+  return (
+    <div className="flex flex-col gap-2">
+      <button
+        type="button"
+        aria-label={`${isFollowing ? "Unfollow" : "Follow"} ${name}`}
+        aria-busy={busy}
+        onClick={() => void press()}
+        onMouseEnter={() => setHovered(true)}
+        onMouseLeave={() => setHovered(false)}
+        onFocus={() => setFocused(true)}
+        onBlur={() => setFocused(false)}
+        className={`flex w-fit items-center gap-2 rounded-full px-5 py-1.5 text-sm font-bold ${
+          isFollowing
+            ? "border border-white/40 hover:border-white"
+            : "bg-[rgb(var(--qvn-ink))] text-[rgb(var(--qvn-paper))] hover:scale-[1.03]"
+        }`}
+      >
+        {busy && <Loader2 aria-hidden className="size-4 animate-spin" />}
+        {followLabel(isFollowing, hovered || focused)}
+      </button>
+      {message !== null && (
+        <p role="alert" className="text-sm text-red-400">
+          {message}
+        </p>
+      )}
+    </div>
+  );
+}
+
+function ProfileHeader({ profile }: { profile: Profile }) {
+  const [bannerFailed, setBannerFailed] = useState<string | null>(null);
+  const tint = profileTint(profile.accentColor, profile.handle);
+  const counts: readonly (readonly [string, number])[] = [
+    ["Followers", profile.followerCount],
+    ["Following", profile.followingCount],
+    ["Playlists", profile.playlistCount],
+  ];
+  return (
+    <header data-testid="profile-header" className="relative overflow-hidden px-8 pb-8 pt-16" style={{ background: profileBackdrop(tint) }}>
+      {profile.bannerUrl && bannerFailed !== profile.bannerUrl && (
+        <div aria-hidden className="absolute inset-x-0 top-0 h-64">
+          <img
+            src={resolveArtworkUrl(profile.bannerUrl, 1500)}
+            alt=""
+            onError={() => setBannerFailed(profile.bannerUrl ?? null)}
+            className="size-full object-cover [mask-image:linear-gradient(180deg,black_40%,transparent)]"
+          />
+          <div className="absolute inset-0 bg-gradient-to-b from-black/20 to-black/60" />
+        </div>
+      )}
+      <div className="relative flex items-end gap-6">
+        <Avatar
+          url={profile.avatarUrl}
+          width={512}
+          className="size-48 shrink-0 bg-[rgb(var(--qvn-highlight))] shadow-2xl"
+          fallback={<User aria-hidden className="size-20 text-[rgb(var(--qvn-text-muted))]" />}
+        />
+        <div className="flex min-w-0 flex-col gap-2">
+          <p className="flex items-center gap-2 text-sm font-medium">
+            Profile
+            {profile.isVerified && (
+              <span role="img" aria-label="Verified">
+                <BadgeCheck aria-hidden className="size-5 text-sky-400" />
+              </span>
+            )}
+            {profile.followsViewer && (
+              <span className="rounded-full bg-white/15 px-2 py-0.5 text-xs font-semibold">Follows you</span>
+            )}
+          </p>
+          <h1 className="truncate text-5xl font-black tracking-tight">{profile.displayName}</h1>
+          <p className="text-sm text-white/80">@{profile.handle}</p>
+          {profile.bio !== null && profile.bio !== "" && (
+            <p data-testid="profile-bio" className="max-w-2xl whitespace-pre-line text-sm text-white/80">
+              {profile.bio}
+            </p>
+          )}
+          <dl className="flex flex-wrap gap-4 text-sm">
+            {counts.map(([label, value]) => (
+              <div key={label} className="flex gap-1">
+                <dt className="order-2 text-white/70">{label}</dt>
+                <dd className="order-1 font-bold">{compactCount(value)}</dd>
+              </div>
+            ))}
+          </dl>
+          {!profile.isOwner && profile.canFollow && (
+            <FollowButton
+              key={String(profile.isFollowing)}
+              targetUserId={profile.userId}
+              name={profile.displayName}
+              initialIsFollowing={profile.isFollowing}
+            />
+          )}
+        </div>
+      </div>
+    </header>
+  );
+}
+
+function ProfileSection({ title, children }: { title: string; children: ReactNode }) {
+  return (
+    <section aria-label={title} className="px-8 py-4">
+      <h2 className="mb-3 text-2xl font-bold">{title}</h2>
+      {children}
+    </section>
+  );
+}
+
+const CARD_GRID = "grid grid-cols-[repeat(auto-fill,minmax(170px,1fr))] gap-2";
+
+export function ProfileScreen() {
+  const { handle = "" } = useParams();
+  const query = useQuery(profileQuery(handle));
+  const profile = query.data;
+  const tracks = profile ? toTracks(profile.topTracks) : [];
+
+  return (
+    <section data-screen="ProfileScreen" className="pb-16">
+      <LoadState isLoading={query.isPending && query.fetchStatus !== "idle"} error={query.error} onRetry={() => void query.refetch()}>
+        {profile && (
+          <>
+            <ProfileHeader profile={profile} />
+            {tracks.length > 0 && (
+              <ProfileSection title="Top tracks">
+                <EntityTrackList tracks={tracks} variant="track" contextLabel={`${profile.displayName} top tracks`} />
+              </ProfileSection>
+            )}
+            {profile.topArtists.length > 0 && (
+              <ProfileSection title="Top artists">
+                <div className={CARD_GRID}>
+                  {profile.topArtists.map((artist) => (
+                    <div key={artist.id}>
+                      <EntityCard
+                        kind="artist"
+                        entityId={artist.id}
+                        href={entityPath("artist", artist.id)}
+                        title={artist.name}
+                        subtitle="Artist"
+                        artworkUrl={artist.imageUrl}
+                        shape="circle"
+                      />
+                    </div>
+                  ))}
+                </div>
+              </ProfileSection>
+            )}
+            {profile.playlists.length > 0 && (
+              <ProfileSection title="Playlists">
+                <div className={CARD_GRID}>
+                  {profile.playlists.map((playlist) => (
+                    <div key={playlist.id}>
+                      <EntityCard
+                        kind="playlist"
+                        entityId={playlist.id}
+                        href={entityPath("playlist", playlist.id)}
+                        title={playlist.name}
+                        subtitle={`${playlist.trackCount} songs`}
+                        artworkUrl={playlist.artworkUrl}
+                      />
+                    </div>
+                  ))}
+                </div>
+              </ProfileSection>
+            )}
+          </>
+        )}
+      </LoadState>
+    </section>
+  );
+}

@@ -1,0 +1,63 @@
+// The two social actions of the client: following someone and blocking
+// someone. Each checks its argument, calls one endpoint and answers a small
+// result record; a success marks every active query stale. Nothing throws.
+
+import type { Result } from "../../api/client";
+import * as api from "../../api/endpoints";
+import { invalidateActiveQueries } from "../../query/queries";
+import { reasonOf } from "../library";
+
+/** Failure codes that reach the caller as they are; any other becomes "internal_error". */
+export const SOCIAL_REASONS: ReadonlySet<string> = new Set([
+  "unauthenticated",
+  "invalid_input",
+  "not_found",
+  "self_follow",
+  "blocked",
+  "rate_limited",
+]);
+
+export type FollowResult =
+  | { ok: true; isFollowing: boolean; followerCount: number }
+  | { ok: false; reason: string; retryAfterSeconds?: number };
+
+export type BlockResult = { ok: true; isBlocked: boolean } | { ok: false; message: string };
+
+export const INVALID_REQUEST = "That request was not valid.";
+const UNEXPECTED = "Something went wrong. Try again.";
+
+const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null;
+
+async function settled<T>(call: () => Promise<Result<T>>): Promise<Result<T> | null> {
+  try {
+    return await call();
+  } catch {
+    return null;
+  }
+}
+
+/** Follows or unfollows a user; the answer is the relation after the toggle. */
+export async function toggleFollowAction(input: { targetUserId: string }): Promise<FollowResult> {
+  if (!isRecord(input) || typeof input.targetUserId !== "string") return { ok: false, reason: "invalid_input" };
+  const result = await settled(() => api.toggleFollow(input.targetUserId));
+  if (result === null) return { ok: false, reason: "internal_error" };
+  if (!result.ok) {
+    const failed: FollowResult = { ok: false, reason: reasonOf(result, SOCIAL_REASONS) };
+    if (result.failure.retryAfterSeconds !== null) failed.retryAfterSeconds = result.failure.retryAfterSeconds;
+    return failed;
+  }
+  void invalidateActiveQueries();
+  return { ok: true, isFollowing: result.value.isFollowing, followerCount: result.value.followerCount };
+}
+
+/** Blocks (`blocked` true) or unblocks a user; a failure carries the service's message. */
+export async function setBlockedAction(input: { targetUserId: string; blocked: boolean }): Promise<BlockResult> {
+  if (!isRecord(input) || typeof input.targetUserId !== "string" || typeof input.blocked !== "boolean") {
+    return { ok: false, message: INVALID_REQUEST };
+  }
+  const result = await settled(() => api.setUserBlocked(input.targetUserId, input.blocked));
+  if (result === null) return { ok: false, message: UNEXPECTED };
+  if (!result.ok) return { ok: false, message: result.failure.message };
+  void invalidateActiveQueries();
+  return { ok: true, isBlocked: result.value.isBlocked };
+}
