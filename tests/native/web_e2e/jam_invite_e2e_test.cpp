@@ -40,7 +40,8 @@ TEST(JamInvite, ARealClickOnCopyLinkPutsTheInviteLinkOnTheClipboard) {
   const std::string link = app.value("document.querySelector('[data-testid=jam-invite-link]').textContent");
   EXPECT_NE(link.find("/jam/"), std::string::npos) << link;
 
-  e2e::output_of("printf nothing | xclip -selection clipboard -i");
+  // The session's X server is new: its clipboard starts empty.
+  ASSERT_EQ(e2e::output_of("xclip -selection clipboard -o"), "");
   const std::string window = window_of(app.pid());
   ASSERT_FALSE(window.empty());
   xdo("windowactivate --sync " + window);
