@@ -15,8 +15,12 @@ export interface ControlDeps {
   pushInbox: (email: string, item: { id: string; title: string; body: string; path: string }, seq?: number) => boolean;
   /** Empties the inbox of the account with that e-mail; false when there is no such account. */
   clearInbox: (email: string) => boolean;
+  /** Makes the current month's Sound Capsule of the account with that e-mail ready; false when there is no such account. */
+  readyCapsule: (email: string) => boolean;
   /** The realtime channel, for the /realtime/* routes. */
   realtime?: Realtime;
+  /** Applies the POST /connections switches; an error text when the body is not valid. */
+  connections?: (o: Record<string, unknown>) => string | null;
 }
 
 /** The socket filter of a /realtime/* body, or an error text. */
@@ -132,6 +136,12 @@ async function handle(deps: ControlDeps, req: IncomingMessage, res: ServerRespon
       answer(res, ok ? 200 : 404, ok ? { ok: true } : { error: `no account ${email}` });
       return;
     }
+    case 'POST /capsule/ready': {
+      const email = typeof o.email === 'string' ? o.email : 'demo@quorvane.test';
+      const ok = deps.readyCapsule(email);
+      answer(res, ok ? 200 : 404, ok ? { ok: true } : { error: `no account ${email}` });
+      return;
+    }
     case 'GET /realtime/sockets':
       answer(res, 200, { sockets: deps.realtime?.sockets() ?? [] });
       return;
@@ -162,6 +172,11 @@ async function handle(deps: ControlDeps, req: IncomingMessage, res: ServerRespon
     }
     case 'POST /realtime/config': {
       const error = deps.realtime ? deps.realtime.configure(o) : 'no realtime channel';
+      answer(res, error ? 400 : 200, error ? { error } : { ok: true });
+      return;
+    }
+    case 'POST /connections': {
+      const error = deps.connections ? deps.connections(o) : 'no connection switches';
       answer(res, error ? 400 : 200, error ? { error } : { ok: true });
       return;
     }

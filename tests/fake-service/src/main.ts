@@ -5,6 +5,7 @@ import { createServer as createHttpServer, type Server } from 'node:http';
 import { createServer as createHttpsServer } from 'node:https';
 import type { AddressInfo } from 'node:net';
 import { clock } from './clock.ts';
+import { setConnectionSwitches } from './connections.ts';
 import { createControlServer } from './control.ts';
 import { Faults } from './faults.ts';
 import { Realtime } from './realtime.ts';
@@ -113,9 +114,16 @@ async function main(): Promise<void> {
       world!.library(user.id).inbox = [];
       return true;
     },
+    readyCapsule: (email) => {
+      const user = world!.userByEmail(email);
+      if (!user) return false;
+      world!.markCapsuleReady(user.id, new Date(clock.now()).toISOString().slice(0, 7));
+      return true;
+    },
     resetWorld: () => {
       world = new World({ origin, large: opts.large });
     },
+    connections: (o) => setConnectionSwitches(world!, o),
   });
   const controlPort = await listen(control, opts.controlPort).catch((e: Error) => fail(`cannot listen for control: ${e.message}`));
   process.stdout.write(`listening ${origin}\n`);

@@ -24,6 +24,16 @@ export interface WireTrack {
 
 const shortOf = (id: string): string => id.slice(id.lastIndexOf(':') + 1);
 
+const HOUR_MS = 3_600_000;
+
+/** [user agent, address, last seen this long before the start] of demo's sign-ins on other devices. */
+export const DEMO_DEVICE_SIGN_INS: readonly (readonly [string, string, number])[] = [
+  ['Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0.0.0 Mobile Safari/537.36', '203.0.113.24', 1.5 * HOUR_MS],
+  ['Mozilla/5.0 (iPhone; CPU iPhone OS 17_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.5 Mobile/15E148 Safari/604.1', '198.51.100.7', 26 * HOUR_MS],
+  ['Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:133.0) Gecko/20100101 Firefox/133.0', '192.0.2.140', 8 * 24 * HOUR_MS],
+  ['Mozilla/5.0 (Macintosh; Intel Mac OS X 14_5) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.5 Safari/605.1.15', '192.0.2.77', 3 * 24 * HOUR_MS],
+];
+
 export class World {
   readonly origin: string;
   readonly large: boolean;
@@ -41,6 +51,8 @@ export class World {
   private playlistsById = new Map<string, Playlist>();
   private usersById = new Map<string, User>();
   inboxSeq = 2000;
+  /** Months whose Sound Capsule the control server has made ready ("userId|YYYY-MM"). */
+  private readyCapsules = new Set<string>();
   /** Months of Music DNA still being computed, per user: counts down 2, 1, 0 over successive requests. */
   readonly dnaPending = new Map<string, number>();
 
@@ -61,6 +73,20 @@ export class World {
     this.resetTokens.set('reset-valid-token', { userId: demo, expiresAtMs: clock.now() + 3_600_000 * 24 * 365, used: false });
     this.resetTokens.set('reset-expired-token', { userId: demo, expiresAtMs: clock.now() - 1000, used: false });
     this.resetTokens.set('reset-used-token', { userId: demo, expiresAtMs: clock.now() + 3_600_000, used: true });
+    // Demo's sign-ins on other devices, for the security settings.
+    for (const [userAgent, ipAddress] of DEMO_DEVICE_SIGN_INS) {
+      this.auth.openSession(demo, { userAgent, ipAddress, client: 'web' });
+    }
+    const opened = this.auth.activeSessions(demo);
+    DEMO_DEVICE_SIGN_INS.forEach(([, , agoMs], i) => (opened[i]!.lastSeenAtMs = clock.now() - agoMs));
+  }
+
+  /** Makes the user's capsule of a month ready (the current month is otherwise still being prepared). */
+  markCapsuleReady(userId: string, periodKey: string): void {
+    this.readyCapsules.add(`${userId}|${periodKey}`);
+  }
+  capsuleReady(userId: string, periodKey: string): boolean {
+    return this.readyCapsules.has(`${userId}|${periodKey}`);
   }
 
   // ---- lookups (ids may be full "provider:kind:id" or the short id after the last ":") ----

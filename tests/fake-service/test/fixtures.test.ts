@@ -135,3 +135,36 @@ describe('music DNA months still being computed', () => {
     assert.equal(await pending(), 2);
   });
 });
+
+describe('the demo account settings fixture', () => {
+  let fake: Fake;
+  let token: string;
+  before(async () => {
+    fake = await startFake();
+    token = (await fake.login()).accessToken;
+  });
+  after(() => fake.stop());
+
+  it('lists this sign-in first, then the other devices by when they were last seen', async () => {
+    const r = await fake.api('/api/v1/account/security', { token });
+    assert.equal(r.status, 200);
+    assert.equal(r.body.hasPassword, true);
+    const logins = r.body.logins as { userAgent: string | null; lastSeenAtMs: number }[];
+    assert.equal(logins.length, 5);
+    const now = Date.now();
+    const hoursAgo = logins.slice(1).map((l) => Math.floor((now - l.lastSeenAtMs) / 3_600_000));
+    assert.deepEqual(hoursAgo, [1, 26, 72, 192]);
+    assert.match(logins[1]!.userAgent!, /Android/);
+    assert.match(logins[2]!.userAgent!, /iPhone/);
+    assert.match(logins[4]!.userAgent!, /Windows.*Firefox/);
+  });
+
+  it('has a bio and two blocked people, one of them with markup in the name', async () => {
+    const profile = await fake.api('/api/v1/profiles/demo', { token });
+    assert.ok(profile.body.bio);
+    const blocked = await fake.api('/api/v1/social/block', { token });
+    const names = (blocked.body.users as { displayName: string }[]).map((u) => u.displayName);
+    assert.equal(names.length, 2);
+    assert.ok(names.includes('Zq <i>Edge</i> & "Cases"'));
+  });
+});

@@ -497,7 +497,11 @@ export const ARCHETYPES = [
   "replayer",
   "completionist",
 ] as const;
-const Archetype = oneOf(ARCHETYPES);
+/**
+ * An archetype key: the known ones are ARCHETYPES; a newer key from the service
+ * is kept as it stands (the stats screen shows it as "eclectic").
+ */
+const Archetype = nonEmptyText();
 
 export const StatsTrack = record({
   providerTrackId: text(),

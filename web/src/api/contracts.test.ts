@@ -143,6 +143,12 @@ describe("contracts: accept and reject per rule", () => {
     expect(scores.safeParse({ explorationScore: 1, nostalgiaScore: 1, loyaltyScore: 1 }).success).toBe(false);
   });
 
+  it("keeps an archetype key newer than the client's table, and refuses an empty one", () => {
+    const dna = A.StatsResponse.shape.musicDNA.pick({ primaryArchetype: true, secondaryArchetype: true });
+    expect(dna.parse({ primaryArchetype: "wayfarer", secondaryArchetype: null })).toEqual({ primaryArchetype: "wayfarer", secondaryArchetype: null });
+    expect(dna.safeParse({ primaryArchetype: "", secondaryArchetype: null }).success).toBe(false);
+  });
+
   it("keeps unknown keys of song entries only", () => {
     const songs = C.SongsResponse.parse({ success: true, data: [{ id: "s", label: "x", downloadUrl: [] }] });
     expect(songs.data[0]).toEqual({ id: "s", label: "x", downloadUrl: [] });

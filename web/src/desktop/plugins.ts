@@ -12,7 +12,8 @@ interface ConnectCallback {
   query?: unknown;
 }
 
-function toSearchParams(query: unknown): URLSearchParams {
+/** The query of a "quorvane://connect-callback" payload ([key, value] pairs); anything else reads as empty. */
+export function connectCallbackQuery(query: unknown): URLSearchParams {
   const params = new URLSearchParams();
   if (!Array.isArray(query)) return params;
   for (const pair of query) {
@@ -21,6 +22,30 @@ function toSearchParams(query: unknown): URLSearchParams {
     }
   }
   return params;
+}
+
+/**
+ * Hands every "quorvane://connect-callback" to `handler` with its provider and
+ * query until the returned function is called (for screens that listen while
+ * they are mounted).
+ */
+export function listenForConnectCallbacks(handler: (provider: string, query: URLSearchParams) => void): () => void {
+  let stopped = false;
+  let unlisten: (() => void) | null = null;
+  listen<ConnectCallback>("quorvane://connect-callback", (event) => {
+    if (stopped || typeof event.payload?.provider !== "string") return;
+    handler(event.payload.provider, connectCallbackQuery(event.payload.query));
+  }).then(
+    (stop) => {
+      if (stopped) stop();
+      else unlisten = stop;
+    },
+    () => {},
+  );
+  return () => {
+    stopped = true;
+    unlisten?.();
+  };
 }
 
 /** The wait for a callback; `ready` settles once the listener is registered. */
@@ -54,7 +79,7 @@ export function waitForConnectCallback(
   if (signal?.aborted) finish(null);
   else signal?.addEventListener("abort", () => finish(null), { once: true });
   const ready = listen<ConnectCallback>("quorvane://connect-callback", (event) => {
-    if (event.payload?.provider === provider) finish(toSearchParams(event.payload.query));
+    if (event.payload?.provider === provider) finish(connectCallbackQuery(event.payload.query));
   }).then(
     (stop) => {
       if (done) stop();

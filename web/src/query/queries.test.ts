@@ -76,6 +76,7 @@ describe("query cache", () => {
     ["a reset token", () => q.resetTokenQuery("tok"), "invalid"],
     ["notification preferences", () => q.notificationPreferencesQuery(), []],
     ["blocked users", () => q.blockedUsersQuery(), []],
+    ["the account's taste", () => q.accountTasteQuery(), { genres: [], artists: [], availableGenres: [] }],
     ["genres", () => q.genresQuery(), []],
     ["an artist's follow state", () => q.artistFollowQuery("ar1", null, true), { isFollowing: false, isPinned: false }],
   ])("maps a failure of %s to a neutral value", async (_name, options, neutral) => {

@@ -236,16 +236,22 @@ export const resetTokenQuery = (token: string) =>
 
 const KNOWN_NOTIFICATION_TYPES: ReadonlySet<string> = new Set(A.NOTIFICATION_TYPES);
 
+export interface NotificationChoice {
+  type: A.NotificationType;
+  enabled: boolean;
+}
+
+/** The notification preferences of types this client knows, in the service's order. */
+export function knownNotificationChoices(entries: readonly { type: string; enabled: boolean }[]): NotificationChoice[] {
+  return entries.filter((entry): entry is NotificationChoice => KNOWN_NOTIFICATION_TYPES.has(entry.type));
+}
+
 export const notificationPreferencesQuery = () =>
   queryOptions({
     queryKey: ["account", "notifications"] as const,
-    queryFn: async ({ signal }) => {
+    queryFn: async ({ signal }): Promise<NotificationChoice[]> => {
       const result = await api.fetchNotificationPreferences({ signal });
-      if (!result.ok) return [];
-      return result.value.preferences.filter((entry) => KNOWN_NOTIFICATION_TYPES.has(entry.type)) as {
-        type: A.NotificationType;
-        enabled: boolean;
-      }[];
+      return result.ok ? knownNotificationChoices(result.value.preferences) : [];
     },
   });
 
@@ -258,10 +264,15 @@ export const blockedUsersQuery = () =>
     },
   });
 
+export const EMPTY_ACCOUNT_TASTE: A.AccountTaste = { genres: [], artists: [], availableGenres: [] };
+
 export const accountTasteQuery = () =>
   queryOptions({
     queryKey: ["account", "taste"] as const,
-    queryFn: async ({ signal }) => unwrapResult(await api.fetchAccountTaste({ signal })),
+    queryFn: async ({ signal }): Promise<A.AccountTaste> => {
+      const result = await api.fetchAccountTaste({ signal });
+      return result.ok ? result.value : EMPTY_ACCOUNT_TASTE;
+    },
   });
 
 export const genresQuery = () =>

@@ -21,6 +21,14 @@ async function openSignedIn(path: string): Promise<Desktop> {
   return desktop;
 }
 
+async function loggedRequests(pathPattern: string): Promise<{ method: string; body: unknown }[]> {
+  const response = await fetch(`${fakeControlUrl}/requests?path=${encodeURIComponent(pathPattern)}`);
+  const { requests } = (await response.json()) as { requests: { method: string; body: string }[] };
+  return requests
+    .filter((r) => r.method !== "OPTIONS")
+    .map((r) => ({ method: r.method, body: r.body ? (JSON.parse(Buffer.from(r.body, "base64").toString("utf8")) as unknown) : null }));
+}
+
 async function firstIds(desktop: Desktop) {
   return desktop.page.evaluate(async () => {
     const api = window.__QUORVANE_TEST__!.endpoints;
@@ -36,6 +44,7 @@ async function firstIds(desktop: Desktop) {
       albumTitle: album.title,
       artist: artist.id.slice(artist.id.lastIndexOf(":") + 1),
       artistName: artist.name,
+      artistPinned: artist.isPinned,
       track: liked.value.entries[0]!.track,
       folder,
       likedCount: liked.value.entries.length,
@@ -64,6 +73,30 @@ describe("collection pages", () => {
     await page.getByRole("heading", { name: "Lyrics" }).waitFor();
     await page.getByRole("button", { name: "Remove from Liked Songs" }).first().waitFor();
     await page.getByRole("heading", { name: `Popular Tracks by ${ids.track.artists[0]!.name}` }).waitFor();
+  });
+
+  it("the artist page's more menu flips the pin and unfollows, and the follow button follows", async () => {
+    const desktop = await openSignedIn("/home");
+    const { page } = desktop;
+    const ids = await firstIds(desktop);
+    await page.goto(`${pageUrl}/artist/${ids.artist}`);
+    await page.getByRole("button", { name: "Following" }).waitFor({ timeout: 20_000 });
+    const more = page.getByRole("button", { name: `More options for ${ids.artistName}` });
+
+    await control(fakeControlUrl, "/requests/clear", {});
+    await more.click();
+    const [pin, unpin] = ids.artistPinned ? ["Unpin artist", "Pin artist"] : ["Pin artist", "Unpin artist"];
+    const labels = await page.getByRole("menuitem").allTextContents();
+    expect(labels).toEqual(["Unfollow", pin, "Go to artist radio", "Copy link to artist"]);
+    await page.getByRole("menuitem", { name: pin }).click();
+    await expect.poll(async () => (await loggedRequests(`^/api/v1/library/artists/`)).map((r) => [r.method, r.body])).toEqual([
+      ["PATCH", { isPinned: !ids.artistPinned }],
+    ]);
+    await more.click();
+    await page.getByRole("menuitem", { name: unpin }).waitFor();
+    await page.getByRole("menuitem", { name: "Unfollow" }).click();
+    await page.getByRole("button", { name: "Follow", exact: true }).waitFor({ timeout: 10_000 });
+    await expect.poll(async () => (await loggedRequests("^/api/v1/library/artists/follow$")).length).toBe(1);
   });
 
   it("liked songs, history, library and folder pages", async () => {

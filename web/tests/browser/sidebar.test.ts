@@ -1,10 +1,10 @@
 // The library sidebar in headless Chromium: drag and drop with real mouse
 // input and with the keyboard, against the fake service.
 
-import { describe, expect, inject, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { control } from "../support/fake-service";
-import { desktopPerTest, type Desktop } from "./desktop";
+import { control, startFakeService, type FakeService } from "../support/fake-service";
+import { desktopPerTest, openDesktop, type Desktop } from "./desktop";
 
 const pageUrl = inject("pageUrl");
 const controlUrl = inject("fakeControlUrl");
@@ -17,8 +17,8 @@ interface Logged {
   time: number;
 }
 
-async function requests(pathPattern: string): Promise<Logged[]> {
-  const response = await fetch(`${controlUrl}/requests?path=${encodeURIComponent(pathPattern)}`);
+async function requests(pathPattern: string, from = controlUrl): Promise<Logged[]> {
+  const response = await fetch(`${from}/requests?path=${encodeURIComponent(pathPattern)}`);
   return ((await response.json()) as { requests: Logged[] }).requests;
 }
 const bodyOf = (logged: Logged) => JSON.parse(Buffer.from(logged.body, "base64").toString("utf8")) as unknown;
@@ -34,10 +34,11 @@ const FOLDERS = /^(Workout|Chill)$/;
 const entries = (page: Page) => page.getByTestId("sidebar-item");
 
 /** The shown entries' ids and whether each can be dragged, in order. */
-async function shown(page: Page): Promise<{ id: string; draggable: boolean; label: string }[]> {
+async function shown(page: Page): Promise<{ id: string; route: string; draggable: boolean; label: string }[]> {
   return entries(page).evaluateAll((nodes) =>
     nodes.map((node) => ({
       id: node.getAttribute("data-item-id") ?? "",
+      route: node.getAttribute("data-route") ?? "",
       draggable: node.getAttribute("aria-roledescription") === "draggable entry",
       label: node.getAttribute("aria-label") ?? "",
     })),
@@ -154,4 +155,40 @@ describe("the library sidebar", () => {
     expect(await page.getByText("Pinned to Library").count()).toBe(0);
     await expect.poll(async () => (await shown(page)).find((entry) => entry.id === target.id)?.draggable).toBe(true);
   });
+});
+
+describe("the library sidebar of the large account", () => {
+  let large: FakeService;
+  let desktop: Desktop | undefined;
+  beforeAll(async () => {
+    large = await startFakeService(["--large"]);
+  });
+  afterAll(async () => {
+    await desktop?.close();
+    await large?.stop();
+  });
+
+  it("a reorder saves only the first 500 ids of its long order, and the service takes it", async () => {
+    desktop = await openDesktop(large.url, { prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
+    const { page } = desktop;
+    await page.goto(pageUrl + "/home");
+    await entries(page).nth(600).waitFor({ state: "attached", timeout: 60_000 });
+    const list = (await shown(page)).filter((entry) => entry.draggable);
+    expect(list.length).toBeGreaterThan(500);
+    const playlists = list.filter((entry) => entry.route.startsWith("/playlist/"));
+    const [first, second] = [playlists[0]!, playlists[1]!];
+    await control(large.controlUrl, "/requests/clear", {});
+    await drag(page, byId(page, second.id), byId(page, first.id));
+    await expect.poll(async () => (await requests("^/api/v1/library/sidebar-order$", large.controlUrl)).length, { timeout: 20_000 }).toBe(1);
+    const [put] = await requests("^/api/v1/library/sidebar-order$", large.controlUrl);
+    const order = (bodyOf(put!) as { order: string[] }).order;
+    expect(order).toHaveLength(500);
+    const expected = list.map((entry) => entry.id).filter((id) => id !== second.id);
+    expected.splice(expected.indexOf(first.id), 0, second.id);
+    expect(order).toEqual(expected.slice(0, 500));
+    // The service took it: a fresh start reads the new order back.
+    await page.reload();
+    await entries(page).nth(600).waitFor({ state: "attached", timeout: 60_000 });
+    await expect.poll(async () => (await shown(page)).filter((entry) => entry.draggable).map((entry) => entry.id).slice(0, 500)).toEqual(expected.slice(0, 500));
+  }, 240_000);
 });

@@ -19,9 +19,10 @@ export interface FakeService {
 
 const START_TIMEOUT_MS = 30_000;
 
-export async function startFakeService(): Promise<FakeService> {
+/** Starts a fake service; `args` adds options such as "--large" (never taken from a running instance). */
+export async function startFakeService(args: readonly string[] = []): Promise<FakeService> {
   const given = process.env.QUORVANE_FAKE_SERVICE_URL;
-  if (given) {
+  if (given && args.length === 0) {
     const control = (process.env.QUORVANE_FAKE_CONTROL_URL ?? "").replace(/\/+$/, "");
     return { url: given.replace(/\/+$/, ""), controlUrl: control, stop: async () => {} };
   }
@@ -29,7 +30,7 @@ export async function startFakeService(): Promise<FakeService> {
   if (!existsSync(mainScript)) {
     throw new Error(`The fake service is missing: ${mainScript}`);
   }
-  const child: ChildProcess = spawn(process.execPath, ["--import", "tsx", mainScript, "--port", "0"], {
+  const child: ChildProcess = spawn(process.execPath, ["--import", "tsx", mainScript, "--port", "0", ...args], {
     cwd: testsRoot,
     stdio: ["ignore", "pipe", "pipe"],
   });

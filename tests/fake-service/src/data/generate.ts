@@ -320,6 +320,9 @@ export function generate(opts: { large: boolean; nowMs: number }): Data {
     for (let j = 0; j < 3; j++) f.following.add(friends[(i + j + 1) % friends.length]!.id);
     f.following.delete(f.id);
   });
+  // Demo has blocked the last generated friend (neither follows the other).
+  demo.blocked.add(friends[friends.length - 1]!.id);
+
   // Some friends are playing right now.
   friends.forEach((f, i) => {
     if (i % 3 === 2) return;
@@ -496,7 +499,7 @@ export function generate(opts: { large: boolean; nowMs: number }): Data {
       t += ms + rng.int(0, 600_000);
     }
   }
-  demoLib.plays = plays;
+  demoLib.plays = [...sparseHistory(playable, now, now - (days + 1) * DAY), ...plays];
   // Friends' plays (small) for their profiles.
   for (const f of friends) {
     const lib = libraries.get(f.id)!;
@@ -646,6 +649,8 @@ function addAwkwardFixtures(
   edge.preferences = defaultPreferences();
   d.users.push(edge);
   d.libraries.set(edge.id, emptyLibrary());
+  // Demo (the first account) has blocked Edge too, so the blocked list holds a name with markup.
+  d.users.find((u) => u.email === DEMO_EMAIL)?.blocked.add(edge.id);
 
   const created = d.now - 20 * DAY;
   const entries: PlaylistEntry[] = [markupTrack, encodedTrack, longTrack].map((t, i) => ({
@@ -679,4 +684,33 @@ function lyricsFor(rng: Rng, trackTitle: string): string {
     lines.push(i % 4 === 3 ? `${trackTitle}, ${trackTitle.toLowerCase()}` : `${rng.pick(TITLE_A)} ${rng.pick(TITLE_B).toLowerCase()} ${rng.pick(['tonight', 'again', 'with you', 'in the dark', 'so far away', 'all along'])}`);
   }
   return lines.join('\n');
+}
+
+/** The day of the sparse history that tests look for: a leap day, years back. */
+export const LEAP_DAY = '2024-02-29';
+
+/**
+ * Sparse plays of the demo account before its dense history: two days a month
+ * (the 3rd and the 17th, three plays each) for three years back, and four plays
+ * on 29 February 2024. Drawn from a random stream of their own, so the rest of
+ * the data set stays as it was. Every play lies before `before`, oldest first.
+ */
+function sparseHistory(playable: readonly Track[], now: number, before: number): PlayEvent[] {
+  const rng = new Rng(SEED + 7);
+  const plays: PlayEvent[] = [];
+  const add = (day: number, count: number) => {
+    let t = day + 19 * 3_600_000;
+    for (let k = 0; k < count; k++) {
+      const track = rng.pick(playable);
+      if (t + track.durationMs >= before) return;
+      plays.push({ eventId: `ev${rng.hex(14)}`, trackId: track.id, startedAtMs: t, msPlayed: track.durationMs, contextType: 'album', contextId: null, skipped: false });
+      t += track.durationMs + 60_000;
+    }
+  };
+  const today = new Date(now);
+  for (let back = 38; back >= 1; back--) {
+    for (const date of [3, 17]) add(Date.UTC(today.getUTCFullYear(), today.getUTCMonth() - back, date), 3);
+  }
+  add(Date.parse(`${LEAP_DAY}T00:00:00Z`), 4);
+  return plays.sort((a, b) => a.startedAtMs - b.startedAtMs);
 }

@@ -102,17 +102,20 @@ export function registerInsightRoutes(r: Router): void {
       dataThrough: clock.iso(),
       overview: { totalMsPlayed: totalMs, plays: cur.length, uniqueTracks, uniqueArtists: byArtist.size },
       heatmap: [...heat.entries()].map(([date, e]) => ({ date, msPlayed: e.ms, plays: e.plays })),
-      topMusic: { tracks: top(byTrack, 10).map(statsTrack), artists: top(byArtist, 10).map(statsArtist) },
+      // The third top artist is one the service could not match to a catalogue id.
+      topMusic: { tracks: top(byTrack, 10).map(statsTrack), artists: top(byArtist, 10).map(statsArtist).map((a, i) => (i === 2 ? { ...a, providerArtistId: null } : a)) },
       timeAnalysis: { mostActiveHour: hours.indexOf(Math.max(...hours)), mostActiveWeekday: weekdays.indexOf(Math.max(...weekdays)), hours },
       sessions: { count: heat.size, averageMs: heat.size ? Math.round(totalMs / heat.size) : 0, longestMs: Math.max(0, ...[...heat.values()].map((e) => e.ms)) },
       listeningStyle: { newArtists: newArtists.length, genresExplored: genres.size, discoveryRate: byArtist.size ? r2(newArtists.length / byArtist.size) : 0, repeatRate: cur.length ? r2(1 - uniqueTracks / cur.length) : 0 },
       newDiscoveries: top(byArtist, 50).filter(([id]) => !earlier.has(id)).slice(0, 6).map(statsArtist),
       onRepeat: top(byTrack, 50).filter(([, e]) => e.plays >= 3).slice(0, 6).map(statsTrack),
-      comparisons: { msPlayedDelta: totalMs - prevMs, playsDelta: cur.length - prev.length },
+      // Changes against the previous period, in percent (0 without a previous period).
+      comparisons: { msPlayedDelta: prevMs ? r2(((totalMs - prevMs) / prevMs) * 100) : 0, playsDelta: prev.length ? r2(((cur.length - prev.length) / prev.length) * 100) : 0 },
       tasteEvolution: { risingArtists: rising.map(statsArtist), decliningArtists: declining.map(([id]) => statsArtist([id, byArtist.get(id) ?? { plays: 0, ms: 0 }])) },
       musicDNA: {
-        primaryArchetype: cur.length && uniqueTracks / cur.length < 0.5 ? 'replayer' : 'explorer',
-        secondaryArchetype: hours.slice(0, 5).reduce((a, b) => a + b, 0) > hours.slice(6, 12).reduce((a, b) => a + b, 0) ? 'night_owl' : 'eclectic',
+        // "All time" answers an archetype newer than the client's table, and no secondary one.
+        primaryArchetype: period === 'all' ? 'wayfarer' : cur.length && uniqueTracks / cur.length < 0.5 ? 'replayer' : 'explorer',
+        secondaryArchetype: period === 'all' ? null : hours.slice(0, 5).reduce((a, b) => a + b, 0) > hours.slice(6, 12).reduce((a, b) => a + b, 0) ? 'night_owl' : 'eclectic',
         scores: {
           uniqueArtistRatio: cur.length ? r2(byArtist.size / cur.length) : 0,
           uniqueGenreRatio: cur.length ? r2(genres.size / cur.length) : 0,
@@ -163,7 +166,7 @@ export function registerInsightRoutes(r: Router): void {
         return {
           periodKey: key,
           minutes: minutes(inMonth.reduce((n, p) => n + p.msPlayed, 0)),
-          status: key === current ? 'pending' : 'ready',
+          status: key === current && !w.capsuleReady(ctx.user(), key) ? 'pending' : 'ready',
           topArtistName: a?.name ?? null,
           topArtistImageUrl: a?.imageUrl ?? null,
           topTrackTitle: t?.title ?? null,
@@ -178,7 +181,7 @@ export function registerInsightRoutes(r: Router): void {
     const { plays, track } = ctxData(w, ctx.user());
     const key = ctx.params.periodKey!;
     const [from, to] = monthRange(key);
-    if (key === monthKey(clock.now())) return { status: 'generating', periodKey: key, totalMsPlayed: null, uniqueTrackCount: null, uniqueArtistCount: null, payload: null };
+    if (key === monthKey(clock.now()) && !w.capsuleReady(ctx.user(), key)) return { status: 'generating', periodKey: key, totalMsPlayed: null, uniqueTrackCount: null, uniqueArtistCount: null, payload: null };
     const inMonth = between(plays, from, to);
     const [pFrom, pTo] = [Date.UTC(new Date(from).getUTCFullYear(), new Date(from).getUTCMonth() - 1, 1), from];
     const prevTop = top(tally(between(plays, pFrom, pTo), (p) => track(p.trackId).artistIds[0]!), 10).map(([id]) => id);
@@ -207,7 +210,7 @@ export function registerInsightRoutes(r: Router): void {
         topTrack: top(byTrack, 1).map((e) => capsuleTrack(w, e))[0] ?? null,
         topArtist: topArtist ? capsuleArtist(w, topArtist) : null,
         topTracks: top(byTrack, 5).map((e) => capsuleTrack(w, e)),
-        topArtists: top(byArtist, 5).map((e) => capsuleArtist(w, e)),
+        topArtists: top(byArtist, 5).map((e, i) => ({ ...capsuleArtist(w, e), ...(i === 2 ? { providerArtistId: null } : {}) })),
         rankDelta: topArtist ? (prevRank === -1 ? { trend: 'new', positions: 0 } : prevRank === 0 ? null : { trend: 'up', positions: prevRank }) : null,
         insights: [`You listened for ${mins} minutes.`, `${byArtist.size} artists kept you company.`],
         totalUniqueArtists: byArtist.size,
@@ -233,6 +236,14 @@ export function registerInsightRoutes(r: Router): void {
     const lib = w.library(userId);
     const liked = [...lib.likes.entries()].filter(([, at]) => Date.parse(at) >= from && Date.parse(at) < to);
     const created = w.data.playlists.filter((p) => p.ownerId === userId && Date.parse(p.createdAt) >= from && Date.parse(p.createdAt) < to);
+    // The latest change of each own playlist in the month (other than its creation).
+    const updated = w.data.playlists
+      .filter((p) => p.ownerId === userId)
+      .flatMap((p) => {
+        const last = p.activity.find((a) => a.operation !== 'created' && a.actorId === userId && Date.parse(a.createdAt) >= from && Date.parse(a.createdAt) < to);
+        return last ? [{ p, at: last.createdAt }] : [];
+      })
+      .sort((a, b) => b.at.localeCompare(a.at));
     return {
       periodKey: key,
       firstPeriodKey: plays.length ? monthKey(plays[0]!.startedAtMs) : null,
@@ -242,7 +253,7 @@ export function registerInsightRoutes(r: Router): void {
           date,
           minutes: minutes(list.reduce((n, p) => n + p.msPlayed, 0)),
           plays: list.length,
-          artworkUrls: [...new Set(list.map((p) => w.artworkOf(track(p.trackId))).filter((x): x is string => !!x))].slice(0, 4),
+          artworkUrls: [...new Set(list.map((p) => w.artworkOf(track(p.trackId))).filter((x): x is string => !!x))].slice(0, 6),
           topTrackTitle: best ? track(best[0]).title : null,
         };
       }),
@@ -252,6 +263,8 @@ export function registerInsightRoutes(r: Router): void {
           return { type: 'liked', at, title: t.title, subtitle: w.artistNames(t).join(', '), artworkUrl: w.artworkOf(t), href: `/track/${t.shortId}` };
         }),
         ...created.map((p) => ({ type: 'playlist_created', at: p.createdAt, title: p.name, subtitle: null, artworkUrl: p.artworkUrl, href: `/playlist/${p.id}` })),
+        // The newest update links in the app's own scheme: neither an in-app path nor https.
+        ...updated.map(({ p, at }, i) => ({ type: 'playlist_updated', at, title: p.name, subtitle: 'Songs added', artworkUrl: null, href: i === 0 ? `quorvane://playlist/${p.id}` : `/playlist/${p.id}` })),
       ].sort((a, b) => a.at.localeCompare(b.at)),
       totals: { minutes: minutes(inMonth.reduce((n, p) => n + p.msPlayed, 0)), plays: inMonth.length, activeDays: byDay.size, likedCount: liked.length },
     };

@@ -1,5 +1,1 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function AccountScreen() {
-  return <ScreenPlaceholder screen="AccountScreen" />;
-}
+export { AccountScreen } from "../../features/account";

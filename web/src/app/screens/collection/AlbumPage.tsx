@@ -2,13 +2,12 @@ import { useQuery } from "@tanstack/react-query";
 import { Heart, MoreHorizontal } from "lucide-react";
 import { useParams } from "react-router";
 import { toTracks } from "../../../api/contracts";
-import { entityPath, pathSegment, shortId } from "../../../api/ids";
+import { pathSegment, shortId } from "../../../api/ids";
 import { ContextMenu } from "../../../components/ContextMenu";
 import {
   addToPlaylistItem,
   collectionRadio,
   copyServiceLink,
-  EntityCard,
   EntityHeader,
   EntityTrackList,
   formatDuration,
@@ -20,7 +19,7 @@ import { DownloadCollectionButton } from "../../../features/offline";
 import { playerStore } from "../../../features/player";
 import { albumQuery } from "../../../query/queries";
 import { LoadState } from "../../fallbacks";
-import { ArtistOwnerLine, CardGrid, Page, plural, Section } from "./common";
+import { ArtistOwnerLine, CardSection, entityCard, Page, plural } from "./common";
 
 export function AlbumScreen() {
   const { id = "" } = useParams();
@@ -88,24 +87,12 @@ export function AlbumScreen() {
               </button>
             </div>
             <EntityTrackList tracks={tracks} variant="album" contextId={album.id} contextLabel={album.title} />
-            {album.similarAlbums.length > 0 && (
-              <Section title="More like this">
-                <CardGrid>
-                  {album.similarAlbums.map((similar) => (
-                    <div key={similar.id}>
-                      <EntityCard
-                        kind="album"
-                        entityId={similar.id}
-                        href={entityPath("album", similar.id)}
-                        title={similar.title}
-                        subtitle={similar.releaseYear !== null ? `${similar.releaseYear} · ${similar.type}` : similar.type}
-                        artworkUrl={similar.artworkUrl}
-                      />
-                    </div>
-                  ))}
-                </CardGrid>
-              </Section>
-            )}
+            <CardSection
+              title="More like this"
+              cards={album.similarAlbums.map((similar) =>
+                entityCard("album", similar, similar.releaseYear !== null ? `${similar.releaseYear} · ${similar.type}` : similar.type),
+              )}
+            />
             {album.label && <p className="px-8 py-4 text-xs text-[rgb(var(--qvn-text-muted))]">{album.label}</p>}
           </>
         )}

@@ -1,17 +1,17 @@
 import { useQuery } from "@tanstack/react-query";
+import { MoreHorizontal } from "lucide-react";
 import { useParams } from "react-router";
 import { toTracks } from "../../../api/contracts";
-import { entityPath } from "../../../api/ids";
 import {
-  EntityCard,
   EntityHeader,
   EntityTrackList,
   FollowArtistButton,
   PlayEntityButton,
 } from "../../../components/collection";
+import { ArtistContextMenu } from "../../../features/sidebar";
 import { artistFollowQuery, artistQuery } from "../../../query/queries";
 import { LoadState } from "../../fallbacks";
-import { CardGrid, Page, Section } from "./common";
+import { CardSection, entityCard, Page, Section } from "./common";
 
 export function ArtistScreen() {
   const { id = "" } = useParams();
@@ -47,48 +47,35 @@ export function ArtistScreen() {
                   initialIsFollowing={follow.data.isFollowing}
                 />
               )}
+              <ArtistContextMenu
+                artistId={artist.id}
+                artistName={artist.name}
+                imageUrl={artist.imageUrl}
+                isPinned={follow.data?.isPinned ?? false}
+                trigger="click"
+              >
+                <button
+                  type="button"
+                  aria-label={`More options for ${artist.name}`}
+                  aria-haspopup="menu"
+                  className="text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+                >
+                  <MoreHorizontal aria-hidden className="size-8" />
+                </button>
+              </ArtistContextMenu>
             </div>
             {tracks.length > 0 && (
               <Section title="Popular">
                 <EntityTrackList tracks={tracks} variant="artist" contextId={artist.id} contextLabel={artist.name} />
               </Section>
             )}
-            {artist.albums.length > 0 && (
-              <Section title="Albums">
-                <CardGrid>
-                  {artist.albums.map((album) => (
-                    <div key={album.id}>
-                      <EntityCard
-                        kind="album"
-                        entityId={album.id}
-                        href={entityPath("album", album.id)}
-                        title={album.title}
-                        subtitle={album.releaseYear !== null ? String(album.releaseYear) : album.type}
-                        artworkUrl={album.artworkUrl}
-                      />
-                    </div>
-                  ))}
-                </CardGrid>
-              </Section>
-            )}
-            {artist.similarArtists.length > 0 && (
-              <Section title="Fans also like">
-                <CardGrid>
-                  {artist.similarArtists.map((similar) => (
-                    <div key={similar.id}>
-                      <EntityCard
-                        kind="artist"
-                        entityId={similar.id}
-                        href={entityPath("artist", similar.id)}
-                        title={similar.name}
-                        subtitle="Artist"
-                        artworkUrl={similar.imageUrl}
-                      />
-                    </div>
-                  ))}
-                </CardGrid>
-              </Section>
-            )}
+            <CardSection
+              title="Albums"
+              cards={artist.albums.map((album) =>
+                entityCard("album", album, album.releaseYear !== null ? String(album.releaseYear) : album.type),
+              )}
+            />
+            <CardSection title="Fans also like" cards={artist.similarArtists.map((similar) => entityCard("artist", similar, "Artist"))} />
           </>
         )}
       </LoadState>

@@ -3,9 +3,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useParams } from "react-router";
 import { toTracks, type Track } from "../../../api/contracts";
 import * as api from "../../../api/endpoints";
-import { entityPath, pathSegment } from "../../../api/ids";
 import {
-  EntityCard,
   EntityHeader,
   EntityTrackList,
   genreContextId,
@@ -15,7 +13,7 @@ import {
 } from "../../../components/collection";
 import { genreQuery } from "../../../query/queries";
 import { LoadState } from "../../fallbacks";
-import { CardGrid, Page, plural, Section } from "./common";
+import { CardSection, entityCard, Page, plural, Section } from "./common";
 
 /** The songs of a next page that are not listed yet. */
 export function appendNewSongs(listed: readonly Track[], page: readonly Track[]): Track[] {
@@ -74,60 +72,9 @@ export function GenreScreen() {
                 preloadedTracks={toTracks(feed.tracks)}
               />
             </div>
-            {feed.playlists.length > 0 && (
-              <Section title="Playlists">
-                <CardGrid>
-                  {feed.playlists.map((card) => (
-                    <div key={card.id}>
-                      <EntityCard
-                        kind="playlist"
-                        entityId={card.id}
-                        href={`/playlist/${pathSegment(card.id)}`}
-                        title={card.title}
-                        subtitle={card.subtitle}
-                        artworkUrl={card.artworkUrl}
-                      />
-                    </div>
-                  ))}
-                </CardGrid>
-              </Section>
-            )}
-            {feed.artists.length > 0 && (
-              <Section title="Artists">
-                <CardGrid>
-                  {feed.artists.map((artist) => (
-                    <div key={artist.id}>
-                      <EntityCard
-                        kind="artist"
-                        entityId={artist.id}
-                        href={entityPath("artist", artist.id)}
-                        title={artist.name}
-                        subtitle="Artist"
-                        artworkUrl={artist.imageUrl}
-                      />
-                    </div>
-                  ))}
-                </CardGrid>
-              </Section>
-            )}
-            {feed.albums.length > 0 && (
-              <Section title="Albums">
-                <CardGrid>
-                  {feed.albums.map((card) => (
-                    <div key={card.id}>
-                      <EntityCard
-                        kind="album"
-                        entityId={card.id}
-                        href={entityPath("album", card.id)}
-                        title={card.title}
-                        subtitle={card.subtitle}
-                        artworkUrl={card.artworkUrl}
-                      />
-                    </div>
-                  ))}
-                </CardGrid>
-              </Section>
-            )}
+            <CardSection title="Playlists" cards={feed.playlists.map((card) => entityCard("playlist", card, card.subtitle))} />
+            <CardSection title="Artists" cards={feed.artists.map((artist) => entityCard("artist", artist, "Artist"))} />
+            <CardSection title="Albums" cards={feed.albums.map((card) => entityCard("album", card, card.subtitle))} />
             <Section title="Songs">
               <EntityTrackList
                 tracks={tracks}

@@ -4,13 +4,13 @@ import { useNavigate, useParams } from "react-router";
 import { Folder, Plus } from "lucide-react";
 import type { LibrarySnapshot, SmartFolderGroup, SmartFolders } from "../../../api/contracts";
 import * as api from "../../../api/endpoints";
-import { entityPath, pathSegment } from "../../../api/ids";
+import { pathSegment } from "../../../api/ids";
 import { resolveArtworkUrl } from "../../../api/images";
 import { AppLink } from "../../../components/AppLink";
 import { ContextMenu } from "../../../components/ContextMenu";
 import { Modal } from "../../../components/Modal";
 import { useUIStore } from "../../../components/ui-store";
-import { EntityCard } from "../../../components/collection";
+
 import { useContextMenu } from "../../../components/context-menu";
 import {
   CREATE_FAILED,
@@ -21,7 +21,7 @@ import {
 } from "../../../features/library";
 import { libraryQuery } from "../../../query/queries";
 import { LoadState } from "../../fallbacks";
-import { CardGrid, Page, plural, Section } from "./common";
+import { CardGrid, CardSection, entityCard, Page, plural, Section } from "./common";
 import { LIKED_ARTWORK } from "./LikedPage";
 
 const byName = (a: { name: string }, b: { name: string }) => a.name.localeCompare(b.name);
@@ -98,44 +98,30 @@ function LibrarySections({ library }: { library: LibrarySnapshot }) {
   const artists = pinnedThenName(library.artists);
   return (
     <>
-      <Section title="Playlists">
-        {playlists.length === 0 && library.likedTracksCount === 0 ? (
-          <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Playlists you own or collaborate on will appear here.</p>
-        ) : (
-          <CardGrid>
-            {library.likedTracksCount > 0 && (
-              <div>
-                <EntityCard
-                  kind="playlist"
-                  entityId="liked-songs"
-                  href="/liked"
-                  title="Liked Songs"
-                  subtitle={`Playlist · ${library.likedTracksCount} songs`}
-                  artworkUrl={LIKED_ARTWORK}
-                  playKind="liked"
-                />
-              </div>
-            )}
-            {playlists.map((playlist) => (
-              <div key={playlist.id}>
-                <EntityCard
-                  kind="playlist"
-                  entityId={playlist.id}
-                  href={`/playlist/${pathSegment(playlist.id)}`}
-                  title={playlist.name}
-                  subtitle={
-                    playlist.isCollaborative
-                      ? `Collaborative · ${playlist.trackCount} songs`
-                      : `${playlist.isOwned ? "By you" : "Shared"} · ${playlist.trackCount} songs`
-                  }
-                  artworkUrl={playlist.artworkUrl}
-                  first4Artworks={playlist.first4Artworks}
-                />
-              </div>
-            ))}
-          </CardGrid>
-        )}
-      </Section>
+      <CardSection
+        title="Playlists"
+        empty="Playlists you own or collaborate on will appear here."
+        cards={[
+          ...(library.likedTracksCount > 0
+            ? [
+                entityCard("playlist", { id: "liked-songs", title: "Liked Songs", artworkUrl: LIKED_ARTWORK }, `Playlist · ${library.likedTracksCount} songs`, {
+                  href: "/liked",
+                  playKind: "liked",
+                }),
+              ]
+            : []),
+          ...playlists.map((playlist) =>
+            entityCard(
+              "playlist",
+              playlist,
+              playlist.isCollaborative
+                ? `Collaborative · ${playlist.trackCount} songs`
+                : `${playlist.isOwned ? "By you" : "Shared"} · ${playlist.trackCount} songs`,
+              { title: playlist.name, first4Artworks: playlist.first4Artworks },
+            ),
+          ),
+        ]}
+      />
       <SmartFoldersSection library={library} />
       <Section title="Folders">
         {folders.length === 0 ? (
@@ -148,46 +134,8 @@ function LibrarySections({ library }: { library: LibrarySnapshot }) {
           </CardGrid>
         )}
       </Section>
-      <Section title="Saved albums">
-        {library.albums.length === 0 ? (
-          <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Albums you save will appear here.</p>
-        ) : (
-          <CardGrid>
-            {library.albums.map((album) => (
-              <div key={album.id}>
-                <EntityCard
-                  kind="album"
-                  entityId={album.id}
-                  href={entityPath("album", album.id)}
-                  title={album.title}
-                  subtitle="Album"
-                  artworkUrl={album.artworkUrl}
-                />
-              </div>
-            ))}
-          </CardGrid>
-        )}
-      </Section>
-      <Section title="Following">
-        {artists.length === 0 ? (
-          <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Artists you follow will appear here.</p>
-        ) : (
-          <CardGrid>
-            {artists.map((artist) => (
-              <div key={artist.id}>
-                <EntityCard
-                  kind="artist"
-                  entityId={artist.id}
-                  href={entityPath("artist", artist.id)}
-                  title={artist.name}
-                  subtitle="Artist"
-                  artworkUrl={artist.imageUrl || null}
-                />
-              </div>
-            ))}
-          </CardGrid>
-        )}
-      </Section>
+      <CardSection title="Saved albums" empty="Albums you save will appear here." cards={library.albums.map((album) => entityCard("album", album, "Album"))} />
+      <CardSection title="Following" empty="Artists you follow will appear here." cards={artists.map((artist) => entityCard("artist", artist, "Artist"))} />
     </>
   );
 }
@@ -394,27 +342,13 @@ export function FolderScreen() {
               <p className="text-sm">Folder</p>
               <h1 className="text-4xl font-black tracking-tight">{folder?.name ?? "Folder"}</h1>
             </div>
-            <Section title="Playlists">
-              {inside.length === 0 ? (
-                <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Move playlists into this folder from the sidebar.</p>
-              ) : (
-                <CardGrid>
-                  {inside.map((playlist) => (
-                    <div key={playlist.id}>
-                      <EntityCard
-                        kind="playlist"
-                        entityId={playlist.id}
-                        href={`/playlist/${pathSegment(playlist.id)}`}
-                        title={playlist.name}
-                        subtitle={`${playlist.trackCount} songs`}
-                        artworkUrl={playlist.artworkUrl}
-                        first4Artworks={playlist.first4Artworks}
-                      />
-                    </div>
-                  ))}
-                </CardGrid>
+            <CardSection
+              title="Playlists"
+              empty="Move playlists into this folder from the sidebar."
+              cards={inside.map((playlist) =>
+                entityCard("playlist", playlist, `${playlist.trackCount} songs`, { first4Artworks: playlist.first4Artworks }),
               )}
-            </Section>
+            />
           </>
         )}
       </LoadState>

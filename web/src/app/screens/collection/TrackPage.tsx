@@ -7,7 +7,6 @@ import { entityPath } from "../../../api/ids";
 import { resolveArtworkUrl } from "../../../api/images";
 import { AppLink } from "../../../components/AppLink";
 import {
-  EntityCard,
   EntityHeader,
   EntityTrackList,
   formatDuration,
@@ -16,7 +15,7 @@ import {
 } from "../../../components/collection";
 import { artistQuery, trackLyricsQuery, trackQuery, trackRecommendationsQuery } from "../../../query/queries";
 import { LoadState } from "../../fallbacks";
-import { ArtistOwnerLine, CardGrid, Page, Section } from "./common";
+import { ArtistOwnerLine, CardSection, entityCard, Page, Section } from "./common";
 
 export function TrackScreen() {
   const { id = "" } = useParams();
@@ -75,20 +74,12 @@ export function TrackScreen() {
                   </Section>
                 )}
                 {detail.album && (
-                  <Section title="From the album">
-                    <CardGrid>
-                      <div>
-                        <EntityCard
-                          kind="album"
-                          entityId={detail.album.id}
-                          href={entityPath("album", detail.album.id)}
-                          title={detail.album.title}
-                          subtitle={detail.album.releaseYear !== null ? String(detail.album.releaseYear) : "Album"}
-                          artworkUrl={detail.album.artworkUrl}
-                        />
-                      </div>
-                    </CardGrid>
-                  </Section>
+                  <CardSection
+                    title="From the album"
+                    cards={[
+                      entityCard("album", detail.album, detail.album.releaseYear !== null ? String(detail.album.releaseYear) : "Album"),
+                    ]}
+                  />
                 )}
                 {recommended.length > 0 && (
                   <Section title="Recommended Based on this song">
@@ -170,41 +161,15 @@ function ArtistBlock({ artist, withFans }: { artist: ArtistSummary; withFans: bo
           />
         </Section>
       )}
-      {data.albums.length > 0 && (
-        <Section title={`Popular Releases by ${data.name}`}>
-          <CardGrid>
-            {data.albums.slice(0, 10).map((album) => (
-              <div key={album.id}>
-                <EntityCard
-                  kind="album"
-                  entityId={album.id}
-                  href={entityPath("album", album.id)}
-                  title={album.title}
-                  subtitle={`${album.releaseYear ?? "Unknown Year"} • ${album.type}`}
-                  artworkUrl={album.artworkUrl}
-                />
-              </div>
-            ))}
-          </CardGrid>
-        </Section>
-      )}
-      {withFans && data.similarArtists.length > 0 && (
-        <Section title="Fans also like">
-          <CardGrid>
-            {data.similarArtists.slice(0, 10).map((similar) => (
-              <div key={similar.id}>
-                <EntityCard
-                  kind="artist"
-                  entityId={similar.id}
-                  href={entityPath("artist", similar.id)}
-                  title={similar.name}
-                  subtitle="Artist"
-                  artworkUrl={similar.imageUrl}
-                />
-              </div>
-            ))}
-          </CardGrid>
-        </Section>
+      <CardSection
+        title={`Popular Releases by ${data.name}`}
+        cards={data.albums.slice(0, 10).map((album) => entityCard("album", album, `${album.releaseYear ?? "Unknown Year"} • ${album.type}`))}
+      />
+      {withFans && (
+        <CardSection
+          title="Fans also like"
+          cards={data.similarArtists.slice(0, 10).map((similar) => entityCard("artist", similar, "Artist"))}
+        />
       )}
     </>
   );

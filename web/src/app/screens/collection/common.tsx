@@ -5,6 +5,7 @@ import type { ArtistSummary } from "../../../api/contracts";
 import { entityPath } from "../../../api/ids";
 import { resolveArtworkUrl } from "../../../api/images";
 import { AppLink } from "../../../components/AppLink";
+import { EntityCard, type EntityCardProps } from "../../../components/collection";
 
 export function Section({ title, children, action }: { title: string; children: ReactNode; action?: ReactNode }) {
   return (
@@ -20,6 +21,44 @@ export function Section({ title, children, action }: { title: string; children: 
 
 export function CardGrid({ children }: { children: ReactNode }) {
   return <div className="grid grid-cols-[repeat(auto-fill,minmax(170px,1fr))] gap-2">{children}</div>;
+}
+
+/** An album, playlist or artist card linking to its page. */
+export function entityCard(
+  kind: EntityCardProps["kind"],
+  entity: { id: string; title?: string; name?: string; artworkUrl?: string | null; imageUrl?: string | null },
+  subtitle: EntityCardProps["subtitle"],
+  extra: Partial<EntityCardProps> = {},
+): EntityCardProps {
+  return {
+    kind,
+    entityId: entity.id,
+    href: entityPath(kind, entity.id),
+    title: entity.title ?? entity.name ?? "",
+    subtitle,
+    artworkUrl: (entity.artworkUrl ?? entity.imageUrl) || null,
+    ...extra,
+  };
+}
+
+/** A titled grid of entity cards; without cards it shows `empty`, or is left out when there is none. */
+export function CardSection({ title, cards, empty }: { title: string; cards: readonly EntityCardProps[]; empty?: string }) {
+  if (cards.length === 0 && empty === undefined) return null;
+  return (
+    <Section title={title}>
+      {cards.length === 0 ? (
+        <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{empty}</p>
+      ) : (
+        <CardGrid>
+          {cards.map((card) => (
+            <div key={`${card.kind}:${card.entityId}`}>
+              <EntityCard {...card} />
+            </div>
+          ))}
+        </CardGrid>
+      )}
+    </Section>
+  );
 }
 
 /** The first artist's round picture (when any) and name, linking to the artist. */

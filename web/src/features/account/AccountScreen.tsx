@@ -1,0 +1,184 @@
+// "/account": the account settings, one tab per section. The frame loads the
+// profile answer (the only query the page waits for), keeps the active tab,
+// and hears the Discord connection links while it is shown.
+
+import { useEffect, useRef, useState } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { useSearchParams } from "react-router";
+import { twMerge } from "tailwind-merge";
+import { listen } from "../../desktop/bridge";
+import { connectCallbackQuery } from "../../desktop/plugins";
+import {
+  accountSecurityQuery,
+  accountTasteQuery,
+  blockedUsersQuery,
+  discordSettingsQuery,
+  EMPTY_ACCOUNT_TASTE,
+  meQuery,
+  notificationPreferencesQuery,
+  onboardingOptionsQuery,
+} from "../../query/queries";
+import { LoadState } from "../../app/fallbacks";
+import type { DiscordFlash } from "../connections";
+import { ConnectionsSection, DISCONNECTED_DISCORD } from "./ConnectionsSection";
+import { NotificationsSection } from "./NotificationsSection";
+import { PersonalizeSection } from "./PersonalizeSection";
+import { PlaybackSection } from "./PlaybackSection";
+import { PrivacySection } from "./PrivacySection";
+import { ProfileSection } from "./ProfileSection";
+import { SecuritySection } from "./SecuritySection";
+import { TasteSection } from "./TasteSection";
+
+export const ACCOUNT_TABS = [
+  ["profile", "Profile"],
+  ["preferences", "Taste"],
+  ["playback", "Playback"],
+  ["personalize", "Personalize"],
+  ["notifications", "Notifications"],
+  ["privacy", "Privacy"],
+  ["connections", "Connections"],
+  ["security", "Security"],
+] as const;
+
+export type AccountTab = (typeof ACCOUNT_TABS)[number][0];
+
+/** The tab the screen opens on: the "tab" query value when it names one, else "profile". */
+export function firstTab(value: string | null): AccountTab {
+  return ACCOUNT_TABS.find(([id]) => id === value)?.[0] ?? "profile";
+}
+
+interface CallbackEvent {
+  provider?: unknown;
+  query?: unknown;
+}
+
+/**
+ * The Discord flash. An error link is reported at once. A link without an
+ * error only says the browser came back; the connection is announced once the
+ * refetched settings say connected, so a stray link announces nothing.
+ */
+export function useDiscordFlash(connected: boolean | undefined, refetch: () => unknown) {
+  // A new object for each link, so the card shows each one once.
+  const [flash, setFlash] = useState<DiscordFlash | null>(null);
+  const [awaiting, setAwaiting] = useState(false);
+  const state = useRef({ connected, refetch });
+  useEffect(() => {
+    state.current.connected = connected;
+    state.current.refetch = refetch;
+  });
+
+  useEffect(() => {
+    let stop: (() => void) | null = null;
+    let active = true;
+    void listen<CallbackEvent>("quorvane://connect-callback", (event) => {
+      if (event.payload?.provider !== "discord") return;
+      const error = connectCallbackQuery(event.payload.query).get("discord_error");
+      const { current } = state;
+      if (error !== null) {
+        setFlash({ connected: false, error });
+      } else if (current.connected !== true) {
+        setAwaiting(true);
+      }
+      void current.refetch();
+    }).then(
+      (unlisten) => {
+        if (active) stop = unlisten;
+        else unlisten();
+      },
+      () => {},
+    );
+    return () => {
+      active = false;
+      stop?.();
+    };
+  }, []);
+
+  if (awaiting && connected === true) {
+    setAwaiting(false);
+    setFlash({ connected: true, error: null });
+  }
+  return flash;
+}
+
+export function AccountScreen() {
+  const [params] = useSearchParams();
+  const [tab, setTab] = useState<AccountTab>(() => firstTab(params.get("tab")));
+  const me = useQuery(meQuery());
+  const security = useQuery(accountSecurityQuery());
+  const discord = useQuery(discordSettingsQuery());
+  const options = useQuery(onboardingOptionsQuery());
+  const notifications = useQuery(notificationPreferencesQuery());
+  const blocked = useQuery(blockedUsersQuery());
+  const taste = useQuery(accountTasteQuery());
+  const flash = useDiscordFlash(discord.data?.connected, discord.refetch);
+
+  const loaded = (query: { dataUpdatedAt: number }) => (query.dataUpdatedAt > 0 ? "loaded" : "empty");
+
+  const section = (data: NonNullable<typeof me.data>) => {
+    switch (tab) {
+      case "profile":
+        return <ProfileSection me={data} />;
+      case "preferences":
+        return (
+          <TasteSection
+            key={`${loaded(taste)}-${loaded(options)}`}
+            taste={taste.data ?? EMPTY_ACCOUNT_TASTE}
+            optionGenres={options.data?.genres ?? []}
+          />
+        );
+      case "playback":
+        return <PlaybackSection preferences={data.preferences} />;
+      case "personalize":
+        return <PersonalizeSection />;
+      case "notifications":
+        return <NotificationsSection key={loaded(notifications)} initial={notifications.data ?? []} />;
+      case "privacy":
+        return <PrivacySection key={loaded(blocked)} initial={blocked.data ?? []} />;
+      case "connections":
+        return <ConnectionsSection settings={discord.data ?? DISCONNECTED_DISCORD} flash={flash} />;
+      case "security":
+        return <SecuritySection logins={security.data?.logins ?? NO_LOGINS} hasPassword={security.data?.hasPassword ?? true} />;
+    }
+  };
+
+  return (
+    <section className="px-8 pb-16 pt-6" data-screen="AccountScreen">
+      <LoadState isLoading={me.isPending && me.fetchStatus !== "idle"} error={me.error} onRetry={() => void me.refetch()}>
+        {me.data && (
+          <div className="mx-auto flex max-w-4xl flex-col gap-6">
+            <header>
+              <h1 className="text-3xl font-bold tracking-tight">Account Settings</h1>
+              <p className="mt-1 text-[rgb(var(--qvn-text-muted))]">Manage your profile, preferences, connections, and security.</p>
+            </header>
+            <div role="tablist" aria-label="Account settings" className="flex flex-wrap gap-2">
+              {ACCOUNT_TABS.map(([id, label]) => (
+                <button
+                  key={id}
+                  type="button"
+                  role="tab"
+                  id={`account-tab-${id}`}
+                  aria-selected={tab === id}
+                  aria-controls="account-tab-panel"
+                  onClick={() => setTab(id)}
+                  className={twMerge(
+                    "rounded-full px-4 py-1.5 text-sm font-semibold transition-colors",
+                    tab === id
+                      ? "bg-[rgb(var(--qvn-ink))] text-[rgb(var(--qvn-paper))]"
+                      : "bg-[rgb(var(--qvn-highlight))] text-[rgb(var(--qvn-text))] hover:bg-[rgb(var(--qvn-border-subtle))]",
+                  )}
+                >
+                  {label}
+                </button>
+              ))}
+            </div>
+            <div role="tabpanel" id="account-tab-panel" aria-labelledby={`account-tab-${tab}`} key={tab}>
+              {section(me.data)}
+            </div>
+          </div>
+        )}
+      </LoadState>
+    </section>
+  );
+}
+
+const NO_LOGINS: readonly never[] = [];

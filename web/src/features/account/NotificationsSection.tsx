@@ -1,0 +1,82 @@
+import { useState } from "react";
+import { Monitor } from "lucide-react";
+import { NOTIFICATION_TYPES, type NotificationType } from "../../api/account-contracts";
+import { MESSAGES } from "../../api/client";
+import { updateNotificationPreference } from "../../api/endpoints";
+import { FormMessage } from "../../components/FormMessage";
+import { Switch } from "../../components/Switch";
+import { knownNotificationChoices, type NotificationChoice } from "../../query/queries";
+import { Card, SectionFrame } from "./ui";
+
+export const NOTIFICATION_TEXTS: Readonly<Record<NotificationType, { label: string; hint: string }>> = {
+  playlist_collaboration_invite: { label: "Playlist invites", hint: "When someone invites you to collaborate on a playlist." },
+  jam_invite: { label: "Jam activity", hint: "When someone joins a Jam you are in." },
+  blend_ready: { label: "Blend updates", hint: "When someone joins your Blend or it refreshes." },
+  sound_capsule_ready: { label: "Sound Capsule", hint: "When a new listening recap is ready." },
+  import_done: { label: "Playlist imports", hint: "When a playlist import finishes." },
+};
+
+const KNOWN: ReadonlySet<string> = new Set(NOTIFICATION_TYPES);
+
+export function NotificationsSection({ initial }: { initial: readonly NotificationChoice[] }) {
+  const [choices, setChoices] = useState<NotificationChoice[]>(() => [...initial]);
+  const [sending, setSending] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  const change = async (type: string, enabled: unknown) => {
+    if (!KNOWN.has(type) || typeof enabled !== "boolean") {
+      setError(MESSAGES.invalidInput);
+      return;
+    }
+    const before = choices;
+    setChoices(before.map((c) => (c.type === type ? { ...c, enabled } : c)));
+    setSending(true);
+    setError(null);
+    const result = await updateNotificationPreference({ type: type as NotificationType, enabled });
+    setSending(false);
+    if (result.ok) {
+      setChoices(knownNotificationChoices(result.value.preferences));
+    } else {
+      setChoices(before);
+      setError(result.failure.message);
+    }
+  };
+
+  return (
+    <SectionFrame
+      title="Notifications"
+      intro="Choose which notifications Quorvane sends. Your choices apply to every device you are signed in on: phone, computer and browser."
+    >
+      <Card className="flex items-start gap-4">
+        <Monitor aria-hidden className="mt-0.5 size-5 shrink-0 text-[rgb(var(--qvn-accent-bright))]" />
+        <div>
+          <p className="flex items-center gap-2 font-semibold">
+            This computer
+            <span className="rounded-full bg-[rgb(var(--qvn-accent)/0.15)] px-2 py-0.5 text-xs font-semibold text-[rgb(var(--qvn-accent-bright))]">
+              Active
+            </span>
+          </p>
+          <p className="text-sm text-[rgb(var(--qvn-text-muted))]">
+            Quorvane shows notifications here while it is running, including from the tray. Quit it from the tray and they wait until
+            you open it again.
+          </p>
+        </div>
+      </Card>
+      <Card className="flex flex-col divide-y divide-[rgb(var(--qvn-border-subtle)/0.4)] py-1">
+        {choices.map((choice) => {
+          const { label, hint } = NOTIFICATION_TEXTS[choice.type];
+          return (
+            <div key={choice.type} className="flex items-center justify-between gap-6 py-4">
+              <div>
+                <p className="font-semibold">{label}</p>
+                <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{hint}</p>
+              </div>
+              <Switch label={label} checked={choice.enabled} disabled={sending} onChange={(next) => void change(choice.type, next)} />
+            </div>
+          );
+        })}
+      </Card>
+      <FormMessage message={error} />
+    </SectionFrame>
+  );
+}

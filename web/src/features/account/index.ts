@@ -1,0 +1,3 @@
+// The account settings screen.
+
+export { AccountScreen } from "./AccountScreen";

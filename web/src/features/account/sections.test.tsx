@@ -1,0 +1,450 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import type { MeResponse } from "../../api/account-contracts";
+import { failure, setApiClient, type ApiClient, type Result } from "../../api/client";
+import { AUTH_CHANGED_EVENT } from "../../desktop/session";
+import { installFakeBridge, type FakeBridge } from "../../test/fake-bridge";
+import { renderHookWithProviders, renderWithProviders } from "../../test/render";
+import { playerStore } from "../player";
+import { useDiscordFlash } from "./AccountScreen";
+import { NotificationsSection } from "./NotificationsSection";
+import { PlaybackSection } from "./PlaybackSection";
+import { ProfileSection } from "./ProfileSection";
+import { SecuritySection } from "./SecuritySection";
+
+interface Sent {
+  method: string;
+  path: string;
+  query?: Record<string, unknown>;
+  body?: unknown;
+}
+
+type Answer = Result<unknown> | Promise<Result<unknown>>;
+
+/** A request core that answers by "METHOD path" and records every request, in order. */
+function fakeService(routes: Record<string, (sent: Sent) => Answer>) {
+  const sent: Sent[] = [];
+  const client = {
+    request: (options: { method?: string; path: string; query?: Record<string, unknown>; body?: unknown }) => {
+      const entry = { method: options.method ?? "GET", path: options.path, query: options.query, body: options.body };
+      sent.push(entry);
+      const route = routes[`${entry.method} ${entry.path}`];
+      return Promise.resolve(route ? route(entry) : refused(404, "Not found."));
+    },
+  };
+  setApiClient(client as unknown as ApiClient);
+  return { sent, of: (method: string, path: string) => sent.filter((s) => s.method === method && s.path === path) };
+}
+
+const ok = (value: unknown): Result<unknown> => ({ ok: true, value });
+const refused = (status: number, message: string): Result<unknown> => ({ ok: false, failure: failure("refused", message, status) });
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+const me: MeResponse = {
+  user: {
+    id: "u1",
+    email: "demo@quorvane.test",
+    displayName: "Demo Listener",
+    handle: "demo",
+    avatarUrl: null,
+    bannerUrl: null,
+    role: "user",
+    tier: "premium",
+  },
+  preferences: null,
+  onboardedAt: "2025-01-01T00:00:00Z",
+};
+
+const profileAnswer = ok({
+  userId: "u1",
+  handle: "demo",
+  displayName: "Demo Listener",
+  bio: "Listening at night.",
+  avatarUrl: null,
+  accentColor: null,
+  isVerified: false,
+  followerCount: 0,
+  followingCount: 0,
+  playlistCount: 0,
+  isOwner: true,
+  isFollowing: false,
+  followsViewer: false,
+  canFollow: false,
+  restriction: "none",
+  tasteMatchPercent: null,
+  playlists: [],
+  topArtists: [],
+  topTracks: [],
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  setApiClient(null);
+});
+
+describe("the username field", () => {
+  const status = () => screen.getByTestId("handle-status");
+  const field = () => screen.getByRole("textbox", { name: "Username" });
+  const type = (text: string) => fireEvent.change(field(), { target: { value: text } });
+  const saveButton = () => screen.getByRole("button", { name: "Save Profile" });
+
+  beforeEach(() => vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] }));
+
+  it("checks once, 400 ms after the last of a burst of keys", async () => {
+    const service = fakeService({
+      "GET /api/v1/profiles/demo": () => profileAnswer,
+      "GET /api/v1/account/handle": (s) => ok({ status: "available", handle: s.query?.handle, message: null }),
+    });
+    renderWithProviders(<ProfileSection me={me} />);
+    for (const text of ["n", "ni", "nig", "nigh", "night"]) {
+      type(text);
+      await act(() => vi.advanceTimersByTimeAsync(100));
+    }
+    // Two characters in the burst said so at once; the last text waits for its check.
+    expect(status()).toHaveTextContent("Checking…");
+    expect(saveButton()).toBeDisabled();
+    await act(() => vi.advanceTimersByTimeAsync(299));
+    expect(service.of("GET", "/api/v1/account/handle")).toHaveLength(0);
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(service.of("GET", "/api/v1/account/handle").map((s) => s.query)).toEqual([{ handle: "night" }]);
+    expect(status()).toHaveTextContent("@night is available");
+    expect(saveButton()).toBeEnabled();
+  });
+
+  it.each([
+    ["@Admin", "That username is reserved."],
+    ["ab", "Handles need at least 3 characters."],
+    ["night owl", "Handles can only use letters, numbers, and underscores."],
+  ])("%j is refused at once, without a request", async (typed, message) => {
+    const service = fakeService({ "GET /api/v1/profiles/demo": () => profileAnswer });
+    renderWithProviders(<ProfileSection me={me} />);
+    type(typed);
+    expect(status()).toHaveTextContent(message);
+    expect(saveButton()).toBeDisabled();
+    await act(() => vi.advanceTimersByTimeAsync(1_000));
+    expect(service.of("GET", "/api/v1/account/handle")).toHaveLength(0);
+  });
+
+  it("the current handle in another case is 'yours' at once and shows the public address", async () => {
+    const service = fakeService({ "GET /api/v1/profiles/demo": () => profileAnswer });
+    renderWithProviders(<ProfileSection me={me} />);
+    type("@DEMO");
+    expect(status().textContent).toMatch(/\/user\/demo$/);
+    await act(() => vi.advanceTimersByTimeAsync(1_000));
+    expect(service.of("GET", "/api/v1/account/handle")).toHaveLength(0);
+  });
+
+  it("ignores an answer that arrives after a newer change, and a failed check returns to idle", async () => {
+    const first = deferred<Result<unknown>>();
+    let calls = 0;
+    fakeService({
+      "GET /api/v1/profiles/demo": () => profileAnswer,
+      "GET /api/v1/account/handle": () => (++calls === 1 ? first.promise : refused(503, "Unavailable.")),
+    });
+    renderWithProviders(<ProfileSection me={me} />);
+    type("taken_name");
+    await act(() => vi.advanceTimersByTimeAsync(400));
+    type("other_name");
+    first.resolve(ok({ status: "taken", handle: "taken_name", message: "That handle is taken." }));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(status()).toHaveTextContent("Checking…");
+    await act(() => vi.advanceTimersByTimeAsync(400));
+    expect(status()).toHaveTextContent("");
+    expect(saveButton()).toBeEnabled();
+  });
+
+  it.each([
+    ["taken with a message", { status: "taken", handle: "x", message: "That handle is taken." }, "That handle is taken."],
+    ["refused without one", { status: "invalid", handle: null, message: null }, "That username can't be used."],
+  ])("a name %s is unavailable", async (_name, answer, text) => {
+    fakeService({ "GET /api/v1/profiles/demo": () => profileAnswer, "GET /api/v1/account/handle": () => ok(answer) });
+    renderWithProviders(<ProfileSection me={me} />);
+    type("somebody");
+    await act(() => vi.advanceTimersByTimeAsync(400));
+    expect(status()).toHaveTextContent(text);
+    expect(saveButton()).toBeDisabled();
+  });
+});
+
+describe("saving the profile", () => {
+  it.each([
+    ["an untouched bio is not sent", null, undefined],
+    ["a changed bio is sent trimmed", "  New words  ", "New words"],
+    ["an emptied bio is sent empty", "", ""],
+  ])("%s", async (_name, typedBio, sentBio) => {
+    const service = fakeService({
+      "GET /api/v1/profiles/demo": () => profileAnswer,
+      "PATCH /api/v1/account/profile": () => ok({ displayName: "Dana", handle: "demo", bio: null }),
+    });
+    const { user } = renderWithProviders(<ProfileSection me={me} />);
+    const bio = screen.getByRole("textbox", { name: "Bio" });
+    await waitFor(() => expect(bio).toHaveValue("Listening at night."));
+    await user.clear(screen.getByRole("textbox", { name: "Display Name" }));
+    await user.type(screen.getByRole("textbox", { name: "Display Name" }), " Dana ");
+    if (typedBio !== null) {
+      await user.clear(bio);
+      if (typedBio !== "") await user.type(bio, typedBio);
+    }
+    await user.click(screen.getByRole("button", { name: "Save Profile" }));
+    expect(await screen.findByText("Profile updated!")).toBeInTheDocument();
+    const [patch] = service.of("PATCH", "/api/v1/account/profile");
+    expect(patch?.body).toEqual({ displayName: "Dana", handle: "demo", ...(sentBio !== undefined ? { bio: sentBio } : {}) });
+  });
+
+  it("shows the service's refusal", async () => {
+    fakeService({
+      "GET /api/v1/profiles/demo": () => profileAnswer,
+      "PATCH /api/v1/account/profile": () => refused(409, "That handle is taken."),
+    });
+    const { user } = renderWithProviders(<ProfileSection me={me} />);
+    await user.click(screen.getByRole("button", { name: "Save Profile" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("That handle is taken.");
+  });
+});
+
+describe("playback settings", () => {
+  beforeEach(() => {
+    playerStore.getState().hydratePreferences({ autoplay: true, crossfadeSeconds: 6 });
+  });
+
+  it("a switch flips at once and is put back in the screen and the player when the save fails", async () => {
+    const save = deferred<Result<unknown>>();
+    const service = fakeService({ "PATCH /api/v1/me": () => save.promise });
+    const { user } = renderWithProviders(<PlaybackSection preferences={null} />);
+    const autoplay = screen.getByRole("switch", { name: "Autoplay" });
+    expect(autoplay).toHaveAttribute("aria-checked", "true");
+    await user.click(autoplay);
+    expect(autoplay).toHaveAttribute("aria-checked", "false");
+    expect(playerStore.getState().autoplay).toBe(false);
+    expect(screen.getByRole("status", { name: "Saving" })).toBeInTheDocument();
+    // Every value goes with the save, read from the player for an account without preferences.
+    expect(service.of("PATCH", "/api/v1/me")[0]?.body).toMatchObject({ autoplay: false, crossfadeSeconds: 6 });
+    await act(async () => save.resolve(refused(503, "Unavailable.")));
+    expect(autoplay).toHaveAttribute("aria-checked", "true");
+    expect(playerStore.getState().autoplay).toBe(true);
+  });
+
+  it("a slider saves once, 600 ms after the last movement", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const service = fakeService({ "PATCH /api/v1/me": () => ok({ ok: true }) });
+    renderWithProviders(<PlaybackSection preferences={null} />);
+    const crossfade = screen.getByRole("slider", { name: "Crossfade" });
+    for (let seconds = 0; seconds <= 12; seconds += 1) {
+      fireEvent.change(crossfade, { target: { value: String(seconds) } });
+      await act(() => vi.advanceTimersByTimeAsync(50));
+    }
+    expect(playerStore.getState().crossfadeDurationMs).toBe(12_000);
+    await act(() => vi.advanceTimersByTimeAsync(549));
+    expect(service.of("PATCH", "/api/v1/me")).toHaveLength(0);
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(service.of("PATCH", "/api/v1/me").map((s) => s.body)).toEqual([expect.objectContaining({ crossfadeSeconds: 12 })]);
+  });
+
+  it("a slider's pending save is sent when the section goes away", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const service = fakeService({ "PATCH /api/v1/me": () => ok({ ok: true }) });
+    const { unmount } = renderWithProviders(<PlaybackSection preferences={null} />);
+    fireEvent.change(screen.getByRole("slider", { name: "Default Volume" }), { target: { value: "40" } });
+    unmount();
+    expect(service.of("PATCH", "/api/v1/me").map((s) => s.body)).toEqual([expect.objectContaining({ defaultVolume: 40 })]);
+  });
+});
+
+describe("notification choices", () => {
+  const initial = [
+    { type: "jam_invite", enabled: true },
+    { type: "import_done", enabled: false },
+  ] as const;
+
+  it("takes the answer's known types after a change", async () => {
+    fakeService({
+      "PUT /api/v1/account/notifications": () =>
+        ok({ preferences: [{ type: "jam_invite", enabled: false }, { type: "new_kind", enabled: true }, { type: "import_done", enabled: false }] }),
+    });
+    const { user } = renderWithProviders(<NotificationsSection initial={[...initial]} />);
+    await user.click(screen.getByRole("switch", { name: "Jam activity" }));
+    await waitFor(() => expect(screen.getAllByRole("switch").map((s) => s.getAttribute("aria-label"))).toEqual(["Jam activity", "Playlist imports"]));
+    expect(screen.getByRole("switch", { name: "Jam activity" })).toHaveAttribute("aria-checked", "false");
+  });
+
+  it("puts the whole list back and shows the message when a change fails", async () => {
+    const answer = deferred<Result<unknown>>();
+    fakeService({ "PUT /api/v1/account/notifications": () => answer.promise });
+    const { user } = renderWithProviders(<NotificationsSection initial={[...initial]} />);
+    await user.click(screen.getByRole("switch", { name: "Playlist imports" }));
+    expect(screen.getByRole("switch", { name: "Playlist imports" })).toHaveAttribute("aria-checked", "true");
+    expect(screen.getByRole("switch", { name: "Jam activity" })).toBeDisabled();
+    await act(async () => answer.resolve(refused(500, "Could not save that.")));
+    expect(screen.getByRole("switch", { name: "Playlist imports" })).toHaveAttribute("aria-checked", "false");
+    expect(screen.getByRole("alert")).toHaveTextContent("Could not save that.");
+    expect(screen.getByRole("switch", { name: "Jam activity" })).toBeEnabled();
+  });
+});
+
+describe("the security section", () => {
+  let bridge: FakeBridge;
+  let authChanges: number;
+  const onAuthChanged = () => {
+    authChanges += 1;
+  };
+  beforeEach(() => {
+    bridge = installFakeBridge();
+    authChanges = 0;
+    window.addEventListener(AUTH_CHANGED_EVENT, onAuthChanged);
+  });
+  afterEach(() => {
+    bridge.uninstall();
+    window.removeEventListener(AUTH_CHANGED_EVENT, onAuthChanged);
+  });
+
+  const login = (id: string, userAgent: string, lastSeenAtMs: number) => ({ id, ipAddress: `10.0.0.${id}`, userAgent, lastSeenAtMs });
+
+  it("a password change whose new fields differ sends nothing", async () => {
+    const service = fakeService({});
+    const { user } = renderWithProviders(<SecuritySection logins={[]} hasPassword />);
+    await user.click(screen.getByRole("button", { name: /Change Password/ }));
+    await user.type(screen.getByLabelText("Current Password"), "old password");
+    await user.type(screen.getByLabelText("New Password"), "new password 1");
+    await user.type(screen.getByLabelText("Confirm New Password"), "new password 2");
+    await user.click(screen.getByRole("button", { name: "Update Password" }));
+    expect(screen.getByRole("alert")).toHaveTextContent("Those passwords do not match.");
+    expect(service.sent).toEqual([]);
+    // Closing clears the shared error.
+    await user.click(screen.getByRole("button", { name: "Close" }));
+    await user.click(screen.getByRole("button", { name: /Active Sessions/ }));
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("lists this device first and the others with when they were last seen", async () => {
+    fakeService({});
+    const now = Date.now();
+    const android = "Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 Chrome/120.0 Mobile Safari/537.36";
+    const iphone = "Mozilla/5.0 (iPhone; CPU iPhone OS 17_2 like Mac OS X) Version/17.2 Mobile/15E148 Safari/604.1";
+    const { user } = renderWithProviders(
+      <SecuritySection logins={[login("1", "Mozilla/5.0 (X11; Linux x86_64) Firefox/121.0", now), login("2", android, now - 90 * 60_000), login("3", iphone, now - 26 * 3_600_000)]} hasPassword />,
+    );
+    await user.click(screen.getByRole("button", { name: /Active Sessions/ }));
+    expect(screen.getAllByTestId("device").map((d) => d.textContent)).toEqual([
+      "Linux • Firefox10.0.0.1",
+      "Android • Chrome10.0.0.2 • 1 hour ago",
+      "iOS • Safari10.0.0.3 • 1 day ago",
+    ]);
+    expect(screen.getAllByLabelText("Phone")).toHaveLength(2);
+  });
+
+  it("signs out everywhere: the service first, then the native session, then the session driver is told", async () => {
+    const service = fakeService({ "POST /api/v1/auth/logout-all": () => ok({ ok: true }) });
+    bridge.on("auth_logout_all", () => {
+      throw new Error("native refusal");
+    });
+    const { user } = renderWithProviders(<SecuritySection logins={[login("1", "Firefox", Date.now())]} hasPassword />);
+    await user.click(screen.getByRole("button", { name: /Active Sessions/ }));
+    await user.click(screen.getByRole("button", { name: "Sign Out Everywhere" }));
+    await waitFor(() => expect(authChanges).toBe(1));
+    expect(service.of("POST", "/api/v1/auth/logout-all")).toHaveLength(1);
+    expect(bridge.commands()).toEqual(["auth_logout_all"]);
+    expect(screen.getByText("No active sessions found.")).toBeInTheDocument();
+  });
+
+  it("a refused sign-out everywhere keeps the session and says so", async () => {
+    fakeService({ "POST /api/v1/auth/logout-all": () => refused(500, "Internal error.") });
+    const { user } = renderWithProviders(<SecuritySection logins={[]} hasPassword />);
+    await user.click(screen.getByRole("button", { name: /Active Sessions/ }));
+    await user.click(screen.getByRole("button", { name: "Sign Out Everywhere" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("We could not sign your devices out. Try again.");
+    expect(bridge.commands()).toEqual([]);
+    expect(authChanges).toBe(0);
+  });
+
+  it("deletes an account without a password: no password field, no password sent, then the native session is forgotten", async () => {
+    const service = fakeService({ "DELETE /api/v1/account": () => ok({ ok: true }) });
+    const { user } = renderWithProviders(<SecuritySection logins={[]} hasPassword={false} />);
+    await user.click(screen.getByRole("button", { name: "Delete Account" }));
+    expect(screen.queryByLabelText("Current password")).toBeNull();
+    const confirm = screen.getByPlaceholderText("DELETE");
+    expect(confirm).toHaveFocus();
+    await user.type(confirm, "delete");
+    expect(screen.getByRole("button", { name: "Delete forever" })).toBeDisabled();
+    await user.clear(confirm);
+    await user.type(confirm, "DELETE");
+    await user.click(screen.getByRole("button", { name: "Delete forever" }));
+    await waitFor(() => expect(authChanges).toBe(1));
+    expect(service.of("DELETE", "/api/v1/account").map((s) => s.body)).toEqual([{ confirmText: "DELETE" }]);
+    expect(bridge.commands()).toEqual(["auth_forget"]);
+  });
+
+  it("deleting an account with a password needs it, and shows the service's refusal", async () => {
+    const service = fakeService({ "DELETE /api/v1/account": () => refused(400, "Your current password is incorrect.") });
+    const { user } = renderWithProviders(<SecuritySection logins={[]} hasPassword />);
+    await user.click(screen.getByRole("button", { name: "Delete Account" }));
+    const password = screen.getByLabelText("Current password");
+    expect(password).toHaveFocus();
+    await user.type(screen.getByPlaceholderText("DELETE"), "DELETE");
+    expect(screen.getByRole("button", { name: "Delete forever" })).toBeDisabled();
+    await user.type(password, "wrong one");
+    await user.click(screen.getByRole("button", { name: "Show password" }));
+    expect(password).toHaveAttribute("type", "text");
+    await user.click(screen.getByRole("button", { name: "Delete forever" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("Your current password is incorrect.");
+    expect(service.of("DELETE", "/api/v1/account").map((s) => s.body)).toEqual([{ confirmText: "DELETE", currentPassword: "wrong one" }]);
+    expect(bridge.commands()).toEqual([]);
+    expect(authChanges).toBe(0);
+  });
+});
+
+describe("the Discord flash", () => {
+  let bridge: FakeBridge;
+  beforeEach(() => {
+    bridge = installFakeBridge();
+  });
+  afterEach(() => bridge.uninstall());
+
+  const callback = (provider: string, query: [string, string][]) =>
+    act(() => bridge.emit("quorvane://connect-callback", { provider, query }));
+
+  async function mounted(connected: boolean) {
+    const refetch = vi.fn();
+    const hook = renderHookWithProviders((props: { connected: boolean }) => useDiscordFlash(props.connected, refetch), {
+      initialProps: { connected },
+    });
+    await waitFor(() => expect(bridge.listenerCount("quorvane://connect-callback")).toBe(1));
+    return { ...hook, refetch };
+  }
+
+  it("reports an error link at once and refetches the settings", async () => {
+    const { result, refetch } = await mounted(false);
+    await callback("discord", [["discord_error", "denied"]]);
+    expect(result.current).toEqual({ connected: false, error: "denied" });
+    expect(refetch).toHaveBeenCalledTimes(1);
+  });
+
+  it("announces a connection only once the refetched settings say connected", async () => {
+    const { result, rerender, refetch } = await mounted(false);
+    await callback("discord", [["handoff", "h"], ["state", "s"]]);
+    expect(refetch).toHaveBeenCalledTimes(1);
+    expect(result.current).toBeNull();
+    rerender({ connected: true });
+    expect(result.current).toEqual({ connected: true, error: null });
+  });
+
+  it.each([
+    ["a link of another provider", false, "spotify", []],
+    ["a link without an error for an account already connected", true, "discord", []],
+  ] as const)("ignores %s", async (_name, connected, provider, query) => {
+    const { result, rerender } = await mounted(connected);
+    await callback(provider, [...query]);
+    rerender({ connected: true });
+    expect(result.current).toBeNull();
+  });
+
+  it("stops listening when the screen goes away", async () => {
+    const { unmount } = await mounted(false);
+    unmount();
+    expect(bridge.listenerCount("quorvane://connect-callback")).toBe(0);
+  });
+});

@@ -1,0 +1,215 @@
+// The account settings in headless Chromium against the fake service: the
+// username check, the profile's bio, optimistic switches and their rollback,
+// slider saves, unblocking, and the security dialogs down to signing out.
+
+import { describe, expect, inject, it } from "vitest";
+import type { Page } from "playwright-core";
+import { control } from "../support/fake-service";
+import { API_SCHEME_ORIGIN, desktopPerTest, type Desktop } from "./desktop";
+
+const pageUrl = inject("pageUrl");
+const fakeServiceUrl = inject("fakeServiceUrl");
+const fakeControlUrl = inject("fakeControlUrl");
+
+const openTestDesktop = desktopPerTest();
+
+interface Logged {
+  method: string;
+  path: string;
+  query: Record<string, string>;
+  body: string;
+}
+
+async function requests(path: string, method?: string): Promise<Logged[]> {
+  const log = await control<{ requests: Logged[] }>(fakeControlUrl, `/requests?path=${encodeURIComponent(path)}`);
+  return log.requests.filter((r) => method === undefined || r.method === method);
+}
+
+const bodyOf = (r: Logged | undefined) => JSON.parse(Buffer.from(r?.body ?? "", "base64").toString("utf8")) as Record<string, unknown>;
+
+const fail = (rule: Record<string, unknown>) => control(fakeControlUrl, "/fail", rule);
+
+async function openAccount(query = ""): Promise<Desktop> {
+  const desktop = await openTestDesktop({ prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
+  await desktop.page.goto(`${pageUrl}/account${query}`);
+  await desktop.page.getByRole("heading", { name: "Account Settings" }).waitFor({ timeout: 20_000 });
+  return desktop;
+}
+
+const tab = (page: Page, name: string) => page.getByRole("tab", { name, exact: true }).click();
+
+describe("account settings", () => {
+  it("opens the tab the address names, and switching tabs keeps the address", async () => {
+    const { page } = await openAccount("?tab=privacy");
+    await page.getByRole("heading", { name: "Blocked accounts" }).waitFor();
+    await tab(page, "Notifications");
+    await page.getByRole("heading", { name: "Notifications" }).waitFor();
+    expect(new URL(page.url()).search).toBe("?tab=privacy");
+  });
+
+  it("checks a burst of typing once, and a reserved handle not at all", async () => {
+    const { page } = await openAccount();
+    const username = page.getByRole("textbox", { name: "Username" });
+    await username.fill("");
+    await username.pressSequentially("night_owl_42", { delay: 40 });
+    const status = page.getByTestId("handle-status");
+    await expect.poll(() => status.textContent(), { timeout: 10_000 }).toBe("@night_owl_42 is available");
+    expect((await requests("^/api/v1/account/handle$")).map((r) => r.query.handle)).toEqual(["night_owl_42"]);
+
+    await username.fill("@Admin");
+    expect(await status.textContent()).toBe("That username is reserved.");
+    expect(await page.getByRole("button", { name: "Save Profile" }).isDisabled()).toBe(true);
+    await page.waitForTimeout(800);
+    expect(await requests("^/api/v1/account/handle$")).toHaveLength(1);
+  });
+
+  it("saving the profile keeps the stored bio", async () => {
+    const { page } = await openAccount();
+    const bio = page.getByRole("textbox", { name: "Bio" });
+    await expect.poll(() => bio.inputValue(), { timeout: 10_000 }).toBe("Listening to everything, mostly at night.");
+    await page.getByRole("textbox", { name: "Display Name" }).fill("Demo Renamed");
+    await page.getByRole("button", { name: "Save Profile" }).click();
+    await page.getByText("Profile updated!").waitFor();
+    const [patch] = await requests("^/api/v1/account/profile$", "PATCH");
+    expect(bodyOf(patch)).toEqual({ displayName: "Demo Renamed", handle: "demo" });
+    // Read back: the stored bio is still there.
+    await page.reload();
+    await expect.poll(() => page.getByRole("textbox", { name: "Bio" }).inputValue(), { timeout: 10_000 }).toBe(
+      "Listening to everything, mostly at night.",
+    );
+    expect(await page.getByRole("textbox", { name: "Display Name" }).inputValue()).toBe("Demo Renamed");
+  });
+
+  it("a playback switch rolls back when its save fails; the crossfade slider sends one save", async () => {
+    const { page } = await openAccount("?tab=playback");
+    const autoplay = page.getByRole("switch", { name: "Autoplay" });
+    const before = await autoplay.getAttribute("aria-checked");
+    await fail({ path: "^/api/v1/me$", method: "PATCH", mode: "status", status: 503, times: 1 });
+    await autoplay.click();
+    await expect.poll(() => autoplay.getAttribute("aria-checked"), { timeout: 10_000 }).toBe(before);
+    expect(await requests("^/api/v1/me$", "PATCH")).toHaveLength(1);
+
+    const slider = page.getByRole("slider", { name: "Crossfade" });
+    await slider.focus();
+    await page.keyboard.press("Home");
+    for (let i = 0; i < 12; i += 1) await page.keyboard.press("ArrowRight");
+    expect(await slider.getAttribute("aria-valuetext")).toBe("12s");
+    await expect.poll(async () => (await requests("^/api/v1/me$", "PATCH")).length, { timeout: 10_000 }).toBe(2);
+    await page.waitForTimeout(1_000);
+    const saves = await requests("^/api/v1/me$", "PATCH");
+    expect(saves).toHaveLength(2);
+    expect(bodyOf(saves[1])).toMatchObject({ crossfadeSeconds: 12, autoplay: before === "true" });
+  });
+
+  it("a refused notification change puts the list back and says why", async () => {
+    const { page } = await openAccount("?tab=notifications");
+    const row = page.getByRole("switch", { name: "Jam activity" });
+    await row.waitFor();
+    const before = await row.getAttribute("aria-checked");
+    await fail({ path: "^/api/v1/account/notifications$", method: "PUT", mode: "status", status: 500, times: 1 });
+    await row.click();
+    await page.getByRole("alert").filter({ hasText: /./ }).first().waitFor();
+    expect(await row.getAttribute("aria-checked")).toBe(before);
+  });
+
+  it("unblocks a person; a name with markup stays text", async () => {
+    const { page } = await openAccount("?tab=privacy");
+    const list = page.getByRole("list", { name: "Blocked accounts" });
+    await expect.poll(() => list.getByRole("listitem").count(), { timeout: 10_000 }).toBe(2);
+    expect(await list.getByText('Zq <i>Edge</i> & "Cases"').count()).toBe(1);
+    expect(await list.locator("i").count()).toBe(0);
+    await page.getByRole("button", { name: 'Unblock Zq <i>Edge</i> & "Cases"' }).click();
+    await expect.poll(() => list.getByRole("listitem").count()).toBe(1);
+    expect(await requests("^/api/v1/social/block$", "DELETE")).toHaveLength(1);
+  });
+});
+
+describe("account connections", () => {
+  it("shows the Discord card, and a refused connection link's message at once", async () => {
+    const { page, bridge } = await openAccount("?tab=profile");
+    await tab(page, "Connections");
+    await page.getByRole("button", { name: "Disconnect Discord" }).waitFor({ timeout: 10_000 });
+    await bridge.emit("quorvane://connect-callback", { provider: "discord", query: [["discord_error", "denied"]] });
+    await page.getByText("Discord connection was cancelled.").waitFor({ timeout: 10_000 });
+    await expect.poll(() => new URL(page.url()).search).toBe("?tab=connections");
+  });
+});
+
+describe("account security", () => {
+  it("a password change whose new fields differ sends nothing", async () => {
+    const { page } = await openAccount("?tab=security");
+    await page.getByRole("button", { name: /Change Password/ }).click();
+    await page.getByLabel("Current Password").fill("correct horse battery");
+    await page.getByLabel("New Password", { exact: true }).fill("a new password");
+    await page.getByLabel("Confirm New Password").fill("another password");
+    await page.getByRole("button", { name: "Update Password" }).click();
+    await page.getByRole("alert").filter({ hasText: "Those passwords do not match." }).waitFor();
+    expect(await requests("^/api/v1/account/password$")).toEqual([]);
+  });
+
+  it("lists the devices signed in to the account", async () => {
+    const { page } = await openAccount("?tab=security");
+    await page.getByRole("button", { name: /Active Sessions/ }).click();
+    const dialog = page.getByRole("dialog", { name: "Logged-in Devices" });
+    await expect.poll(() => dialog.getByTestId("device").count(), { timeout: 10_000 }).toBe(5);
+    const lines = await dialog.getByTestId("device").allTextContents();
+    expect(lines.slice(1, 3)).toEqual([
+      expect.stringMatching(/^Android • Chrome.*1 hour ago$/),
+      expect.stringMatching(/^iOS • Safari.*1 day ago$/),
+    ]);
+    expect(lines[4]).toMatch(/^Windows • Firefox/);
+  });
+
+  it("'delete' in lower case keeps 'Delete forever' disabled", async () => {
+    const { page } = await openAccount("?tab=security");
+    await page.getByRole("button", { name: "Delete Account" }).click();
+    await page.getByLabel("Current password").fill("correct horse battery");
+    await page.getByPlaceholder("DELETE").fill("delete");
+    expect(await page.getByRole("button", { name: "Delete forever" }).isDisabled()).toBe(true);
+  });
+
+  it("an account without a password shows no password field and sends none", async () => {
+    const { page } = await openAccount();
+    await page.route(`${API_SCHEME_ORIGIN}/api/v1/account/security`, async (route) => {
+      const response = await route.fetch({ url: `${fakeServiceUrl}/api/v1/account/security` , headers: route.request().headers() });
+      const body = (await response.json()) as Record<string, unknown>;
+      await route.fulfill({ response, json: { ...body, hasPassword: false } });
+    });
+    await page.reload();
+    await tab(page, "Security");
+    await page.getByRole("button", { name: "Delete Account" }).click();
+    await page.getByPlaceholder("DELETE").fill("DELETE");
+    expect(await page.getByLabel("Current password").count()).toBe(0);
+    await page.getByRole("button", { name: "Delete forever" }).click();
+    // The fake account does have a password, so the service refuses; what matters is what was sent.
+    await page.getByRole("alert").filter({ hasText: "Your current password is incorrect." }).waitFor();
+    expect(bodyOf((await requests("^/api/v1/account$", "DELETE"))[0])).toEqual({ confirmText: "DELETE" });
+  });
+
+  it("'Sign Out Everywhere' ends the native session and lands on the sign-in screen", async () => {
+    const { page, bridge } = await openAccount("?tab=security");
+    await page.getByRole("button", { name: /Active Sessions/ }).click();
+    await page.getByRole("button", { name: "Sign Out Everywhere" }).click();
+    await page.waitForURL((url) => url.pathname === "/login", { timeout: 20_000 });
+    expect(bridge.signedIn).toBe(false);
+    expect(bridge.commands.map((c) => c.command)).toContain("auth_logout_all");
+    expect(await requests("^/api/v1/auth/logout-all$")).not.toHaveLength(0);
+  });
+
+  it("deleting the account lands on the sign-in screen and its password no longer signs in", async () => {
+    const { page, bridge } = await openAccount("?tab=security");
+    await page.getByRole("button", { name: "Delete Account" }).click();
+    await page.getByLabel("Current password").fill("correct horse battery");
+    await page.getByPlaceholder("DELETE").fill("DELETE");
+    await page.getByRole("button", { name: "Delete forever" }).click();
+    await page.waitForURL((url) => url.pathname === "/login", { timeout: 20_000 });
+    expect(bridge.signedIn).toBe(false);
+    expect(bridge.calls("auth_forget")).toHaveLength(1);
+    const login = await fetch(`${fakeServiceUrl}/api/v1/auth/login`, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({ email: "demo@quorvane.test", password: "correct horse battery" }),
+    });
+    expect(login.status).toBeGreaterThanOrEqual(400);
+  });
+});

@@ -1,0 +1,265 @@
+// The listening stats, the Sound Capsule and the listening archive in
+// headless Chromium against the fake service: main paths, empty accounts,
+// failures, the period menu's history, a capsule that becomes ready while
+// shown, and late archive answers that must not replace newer ones.
+
+import { describe, expect, inject, it } from "vitest";
+import type { Page } from "playwright-core";
+import { control, signIn } from "../support/fake-service";
+import { desktopPerTest, type Desktop } from "./desktop";
+
+const pageUrl = inject("pageUrl");
+const controlUrl = inject("fakeControlUrl");
+const serviceUrl = inject("fakeServiceUrl");
+const openTestDesktop = desktopPerTest();
+
+const EDGE = "edge@quorvane.test";
+
+async function openSignedIn(path: string, email = "demo@quorvane.test"): Promise<Desktop> {
+  const desktop = await openTestDesktop({ prepare: (bridge) => bridge.signInAs(email) });
+  await desktop.page.goto(pageUrl + path);
+  return desktop;
+}
+
+async function asUser<T>(path: string, email = "demo@quorvane.test"): Promise<T> {
+  const token = await signIn(serviceUrl, email);
+  const response = await fetch(serviceUrl + path, { headers: { authorization: `Bearer ${token}`, accept: "application/json" } });
+  return (await response.json()) as T;
+}
+
+const monthKey = (back: number) => {
+  const now = new Date();
+  return new Date(Date.UTC(now.getUTCFullYear(), now.getUTCMonth() - back, 1)).toISOString().slice(0, 7);
+};
+const monthTitle = (key: string) =>
+  new Date(`${key}-01T00:00:00Z`).toLocaleDateString("en-US", { month: "long", year: "numeric", timeZone: "UTC" });
+
+const location = (page: Page) => new URL(page.url());
+
+/** Resolves once a request whose address holds `part` has been answered or abandoned by the page. */
+function settled(page: Page, part: string): Promise<void> {
+  return new Promise((resolve) => {
+    page.on("response", (r) => r.url().includes(part) && resolve());
+    page.on("requestfailed", (r) => r.url().includes(part) && resolve());
+  });
+}
+const heading = (page: Page, name: string | RegExp) => page.getByRole("heading", { name, exact: typeof name === "string" || undefined });
+
+describe("listening stats", () => {
+  it("shows the period's figures, and the period menu pushes a history entry", async () => {
+    const { page } = await openSignedIn("/stats");
+    await heading(page, "Your Listening Stats").waitFor({ timeout: 20_000 });
+    await page.getByRole("heading", { name: "Top Tracks" }).waitFor();
+    expect(await page.getByText("Updated ").count()).toBeGreaterThan(0);
+    // The third top artist has no catalogue id: its card is not a link.
+    await page.getByTestId("artist-card-unlinked").waitFor();
+    const requests: string[] = [];
+    page.on("request", (r) => r.url().includes("/api/v1/stats") && requests.push(new URL(r.url()).searchParams.get("period") ?? ""));
+
+    await page.getByRole("button", { name: "30 Days" }).click();
+    await page.getByRole("option", { name: "7 Days" }).click();
+    await expect.poll(() => location(page).searchParams.get("period")).toBe("7d");
+    await page.getByRole("button", { name: "7 Days" }).waitFor();
+    expect(requests).toContain("7d");
+
+    // Choosing the current period only closes the list.
+    await page.getByRole("button", { name: "7 Days" }).click();
+    await page.getByRole("option", { name: "7 Days" }).click();
+    await expect.poll(() => page.getByRole("listbox", { name: "Period" }).count()).toBe(0);
+
+    await page.goBack();
+    await expect.poll(() => location(page).search).toBe("");
+    await page.getByRole("button", { name: "30 Days" }).waitFor();
+  });
+
+  it("reads an unknown period as 30 days without rewriting the address, and an unknown archetype as Eclectic", async () => {
+    const { page } = await openSignedIn("/stats?period=2w&keep=1");
+    await page.getByRole("button", { name: "30 Days" }).waitFor({ timeout: 20_000 });
+    expect(location(page).search).toBe("?period=2w&keep=1");
+    await page.getByRole("button", { name: "30 Days" }).click();
+    await page.getByRole("option", { name: "All Time" }).click();
+    await expect.poll(() => location(page).search).toBe("?period=all&keep=1");
+    const dna = page.getByRole("region", { name: "Music DNA" });
+    await dna.getByRole("paragraph").filter({ hasText: "Eclectic" }).waitFor();
+    await dna.getByText("Your taste spans a massive variety of genres with no clear boundaries.").waitFor();
+    expect(await dna.getByText("Secondary").count()).toBe(0);
+  });
+
+  it("shows every empty card for an account without listening", async () => {
+    const { page } = await openSignedIn("/stats", EDGE);
+    await heading(page, "Your Listening Stats").waitFor({ timeout: 20_000 });
+    for (const text of ["No track data yet", "No New Discoveries", "No tracks on repeat", "No significant shifts yet"]) {
+      await page.getByText(text, { exact: true }).waitFor();
+    }
+    expect(await page.getByTestId("current-streak").textContent()).toBe("0 days");
+  });
+
+  it("shows a failed answer with its message and loads again on Try again", async () => {
+    await control(controlUrl, "/fail", { path: "^/api/v1/stats$", mode: "status", status: 503 });
+    const { page } = await openSignedIn("/stats");
+    await page.getByRole("button", { name: "Try again" }).waitFor({ timeout: 20_000 });
+    expect(await heading(page, "Your Listening Stats").count()).toBe(0);
+    await control(controlUrl, "/clear", {});
+    await page.getByRole("button", { name: "Try again" }).click();
+    await heading(page, "Your Listening Stats").waitFor({ timeout: 20_000 });
+  });
+});
+
+describe("the Sound Capsule", () => {
+  it("shows the current month as being prepared and switches by itself once it is ready", async () => {
+    const { page } = await openSignedIn("/capsule");
+    await heading(page, "Cooking your stats...").waitFor({ timeout: 20_000 });
+    await page.getByText(`crunching your listening history for ${monthTitle(monthKey(0))}.`).waitFor();
+    await control(controlUrl, "/capsule/ready", {});
+    await page.getByRole("link", { name: /Time listened/ }).waitFor({ timeout: 15_000 });
+    expect(await page.getByTestId("capsule-preparing").count()).toBe(0);
+  });
+
+  it("shows a month's cards and months, opens the ranked songs and plays one in the capsule's context", async () => {
+    const key = monthKey(1);
+    const { page } = await openSignedIn(`/capsule?period=${key}`);
+    await heading(page, monthTitle(key)).waitFor({ timeout: 20_000 });
+    const months = page.getByRole("navigation", { name: "Sound Capsule months" });
+    await months.getByRole("link", { name: "Next month" }).waitFor();
+    expect(await months.locator('[aria-current="page"]').count()).toBe(1);
+    await page.getByRole("heading", { name: "Earlier capsules" }).waitFor();
+
+    await page.getByRole("link", { name: /Top Track/ }).click();
+    await heading(page, "Top songs").waitFor();
+    expect(location(page).pathname).toBe(`/capsule/${key}/tracks`);
+    const first = page.getByTestId("ranked-row").first();
+    const title = await first.locator("span.truncate.font-semibold").textContent();
+    await first.getByRole("button", { name: `Play ${title}` }).click();
+    await expect
+      .poll(() => page.evaluate(() => window.__QUORVANE_TEST__!.player.getState().context), { timeout: 10_000 })
+      .toMatchObject({ type: "playlist", label: "Your Sound Capsule" });
+    const context = await page.evaluate(() => window.__QUORVANE_TEST__!.player.getState().context);
+    expect(context?.id).toMatch(/^capsule:ranked:/);
+
+    await page.goBack();
+    await page.getByRole("link", { name: /Top Artist/ }).click();
+    await heading(page, "Top artists").waitFor();
+    expect(await page.getByTestId("ranked-row").count()).toBeGreaterThan(2);
+  });
+
+  it("opens the time listened page of a month with the comparison", async () => {
+    const key = monthKey(1);
+    const { page } = await openSignedIn(`/capsule/${key}/time-listened`);
+    await page.getByText(/^You listened to music for \d+ minutes this month\.$/).waitFor({ timeout: 20_000 });
+    await page.getByText(/^You listen to \d+% (more|less) music than the average Quorvane listener\.$/).first().waitFor();
+    expect(await page.getByTestId("daily-chart").locator("div[title]").count()).toBeGreaterThan(27);
+  });
+
+  it("leads the ranked lists of a month still being prepared back to /capsule", async () => {
+    const { page } = await openSignedIn(`/capsule/${monthKey(0)}/artists`);
+    await expect.poll(() => location(page).pathname, { timeout: 20_000 }).toBe("/capsule");
+  });
+
+  it("shows a failure with Try again", async () => {
+    await control(controlUrl, "/fail", { path: "^/api/v1/capsule/\\d", mode: "status", status: 503 });
+    const { page } = await openSignedIn(`/capsule?period=${monthKey(1)}`);
+    await page.getByRole("button", { name: "Try again" }).waitFor({ timeout: 20_000 });
+    await control(controlUrl, "/clear", {});
+    await page.getByRole("button", { name: "Try again" }).click();
+    await heading(page, monthTitle(monthKey(1))).waitFor({ timeout: 20_000 });
+  });
+});
+
+interface ArchiveAnswer {
+  days: { date: string; plays: number; artworkUrls: string[] }[];
+  totals: { minutes: number; plays: number };
+}
+
+describe("the listening archive", () => {
+  it("shows the month's calendar and moments, and a day sheet with its songs", async () => {
+    const { page } = await openSignedIn("/archive");
+    const key = monthKey(0);
+    const answer = await asUser<ArchiveAnswer>(`/api/v1/archive?month=${key}`);
+    await expect.poll(() => page.getByTestId("figure-Plays").textContent(), { timeout: 20_000 }).toBe(answer.totals.plays.toLocaleString("en-US"));
+    await page.getByRole("heading", { name: "Moments" }).waitFor();
+    // The event in the app's own scheme is no link.
+    const moments = page.getByRole("heading", { name: "Moments" }).locator("..");
+    expect(await moments.locator('a[href^="quorvane:"]').count()).toBe(0);
+    expect(await page.getByRole("button", { name: "Next month" }).isDisabled()).toBe(true);
+
+    const mosaicDay = answer.days.find((d) => d.artworkUrls.length >= 4)!;
+    const tile = page.locator(`[data-date="${mosaicDay.date}"]`);
+    expect(await tile.getByTestId("tile-mosaic").locator("img").count()).toBe(4);
+    await tile.click();
+    const sheet = page.getByRole("dialog");
+    await sheet.getByTestId("day-tracks").waitFor();
+    expect(await sheet.getByRole("link").count()).toBe(mosaicDay.plays);
+    expect(await sheet.getByRole("link").first().getAttribute("href")).toMatch(/^\/track\/[^/:]+$/);
+    await page.keyboard.press("Escape");
+    await expect.poll(() => sheet.count()).toBe(0);
+  });
+
+  it("steps back by replacing the address, and shows a sparse day's single picture", async () => {
+    const { page } = await openSignedIn("/home");
+    await page.goto(pageUrl + `/archive?month=${monthKey(6)}`);
+    const previous = page.getByRole("button", { name: "Previous month" });
+    await expect.poll(() => previous.isDisabled(), { timeout: 20_000 }).toBe(false);
+    const sparse = await asUser<ArchiveAnswer>(`/api/v1/archive?month=${monthKey(7)}`);
+    await previous.click();
+    await heading(page, monthTitle(monthKey(7))).waitFor();
+    expect(location(page).search).toBe(`?month=${monthKey(7)}`);
+    const three = sparse.days.find((d) => d.artworkUrls.length === 3);
+    if (three) expect(await page.locator(`[data-date="${three.date}"]`).getByTestId("tile-artwork").count()).toBe(1);
+    await page.goBack();
+    await expect.poll(() => location(page).pathname).toBe("/home");
+  });
+
+  it("drops a month answer that arrives after the user moved on", async () => {
+    const [older, newer] = [monthKey(2), monthKey(1)];
+    const answer = await asUser<ArchiveAnswer>(`/api/v1/archive?month=${newer}`);
+    await control(controlUrl, "/fail", { path: "^/api/v1/archive$", query: `month=${older}`, mode: "delay", delayMs: 2500, times: 1 });
+    const desktop = await openTestDesktop({ prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
+    const page = desktop.page;
+    const late = settled(page, `/api/v1/archive?month=${older}`);
+    await page.goto(pageUrl + `/archive?month=${older}`);
+    await page.getByRole("button", { name: "Next month" }).click({ timeout: 20_000 });
+    await heading(page, monthTitle(newer)).waitFor();
+    const plays = page.getByTestId("figure-Plays");
+    await expect.poll(() => plays.textContent(), { timeout: 10_000 }).toBe(answer.totals.plays.toLocaleString("en-US"));
+    // The older month's answer arrives late: the figures stay.
+    await late;
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    expect(await plays.textContent()).toBe(answer.totals.plays.toLocaleString("en-US"));
+  });
+
+  it("drops a day answer that arrives after another day was opened", async () => {
+    const key = monthKey(1);
+    const answer = await asUser<ArchiveAnswer>(`/api/v1/archive?month=${key}`);
+    const played = answer.days.filter((d) => d.plays > 0);
+    const slow = played[0]!;
+    const fast = played.find((d) => d.plays !== slow.plays)!;
+    await control(controlUrl, "/fail", { path: "^/api/v1/archive/day$", query: `date=${slow.date}`, mode: "delay", delayMs: 2500, times: 1 });
+    const { page } = await openSignedIn(`/archive?month=${key}`);
+    const late = settled(page, `/api/v1/archive/day?date=${slow.date}`);
+    await page.locator(`[data-date="${slow.date}"]`).click({ timeout: 20_000 });
+    await page.getByRole("list", { name: "Rewinding" }).waitFor();
+    await page.keyboard.press("Escape");
+    await page.locator(`[data-date="${fast.date}"]`).click();
+    const rows = page.getByRole("dialog").getByTestId("day-tracks").getByRole("link");
+    await expect.poll(() => rows.count(), { timeout: 10_000 }).toBe(fast.plays);
+    await late;
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    expect(await rows.count()).toBe(fast.plays);
+  });
+
+  it("shows the failure text and keeps the navigation usable", async () => {
+    await control(controlUrl, "/fail", { path: "^/api/v1/archive$", mode: "status", status: 503, times: 1 });
+    const { page } = await openSignedIn(`/archive?month=${monthKey(2)}`);
+    await page.getByText("Could not load this month. Try again in a moment.").waitFor({ timeout: 20_000 });
+    expect(await page.getByRole("button", { name: "Previous month" }).isDisabled()).toBe(true);
+    await page.getByRole("button", { name: "Next month" }).click();
+    await heading(page, monthTitle(monthKey(1))).waitFor();
+    await expect.poll(() => page.getByText("Could not load this month. Try again in a moment.").count()).toBe(0);
+  });
+
+  it("says nothing was played for an account without listening", async () => {
+    const { page } = await openSignedIn("/archive", EDGE);
+    await page.getByText("Nothing played this month.").waitFor({ timeout: 20_000 });
+    expect(await page.getByRole("button", { name: "Previous month" }).isDisabled()).toBe(true);
+  });
+});
