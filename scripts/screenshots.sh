@@ -35,7 +35,8 @@ export HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/.local/share" XDG_CONFI
 export XDG_CACHE_HOME="$scratch/home/.cache" XDG_STATE_HOME="$scratch/home/.local/state"
 mkdir -p "$HOME"
 socket="$scratch/control.sock"
-QUORVANE_TEST_SERVICE_ORIGIN="$FAKE_ORIGIN" QUORVANE_TEST_CONTROL="$socket" "$app" >"$scratch/app.log" 2>&1 &
+# Numbers and dates as an English-speaking user sees them (the C locale would print 12345, not 12,345).
+LANG=en_US.UTF-8 QUORVANE_TEST_SERVICE_ORIGIN="$FAKE_ORIGIN" QUORVANE_TEST_CONTROL="$socket" "$app" >"$scratch/app.log" 2>&1 &
 app_pid=$!
 
 ctl() { "$ctl" "$socket" "$1"; }

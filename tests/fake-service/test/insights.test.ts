@@ -42,6 +42,8 @@ describe('insight fixtures', () => {
   it('answers the edge cases the screens must meet', async () => {
     const stats = (await fake.api('/api/v1/stats?period=30d', { token })).body;
     assert.equal(stats.topMusic.artists[2].providerArtistId, null);
+    // Changes against the previous period are percents: a fall never passes -100.
+    assert.ok(stats.comparisons.msPlayedDelta >= -100 && stats.comparisons.playsDelta >= -100, JSON.stringify(stats.comparisons));
     const all = (await fake.api('/api/v1/stats?period=all', { token })).body;
     assert.equal(all.musicDNA.primaryArchetype, 'wayfarer');
     assert.equal(all.musicDNA.secondaryArchetype, null);

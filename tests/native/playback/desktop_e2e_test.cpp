@@ -15,31 +15,10 @@ using namespace std::chrono_literals;
 using namespace playback_e2e;
 using json = nlohmann::json;
 
-// The MPRIS players on the session bus (their bus names), sorted.
-std::vector<std::string> mpris_players() {
-  std::vector<std::string> names;
-  const std::string list = e2e::output_of(
-      "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
-      "--method org.freedesktop.DBus.ListNames");
-  const std::string prefix = "'org.mpris.MediaPlayer2.";
-  for (size_t at = list.find(prefix); at != std::string::npos; at = list.find(prefix, at + 1)) {
-    const size_t end = list.find('\'', at + 1);
-    names.push_back(list.substr(at + 1, end - at - 1));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string joined(const std::vector<std::string>& names) {
   std::string out;
   for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
   return out;
-}
-
-std::string metadata(const std::string& player) {
-  return e2e::output_of("gdbus call --session --dest " + player +
-                        " --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get "
-                        "org.mpris.MediaPlayer2.Player Metadata");
 }
 
 TEST(PlaybackDesktop, ThePlayersOnTheBusWhileAnElementPlays) {
@@ -56,7 +35,7 @@ TEST(PlaybackDesktop, ThePlayersOnTheBusWhileAnElementPlays) {
   e2e::eventually([&] { return (playing = mpris_players()).size() > 1; }, 5s);
   std::cout << "MPRIS players while an element plays: " << joined(playing) << "\n";
   RecordProperty("players_playing", joined(playing));
-  for (const auto& p : playing) std::cout << p << " metadata: " << metadata(p) << "\n";
+  for (const auto& p : playing) std::cout << p << " metadata: " << mpris_property(p, "Metadata") << "\n";
   EXPECT_TRUE(std::find(playing.begin(), playing.end(), "org.mpris.MediaPlayer2.quorvane") != playing.end());
 }
 

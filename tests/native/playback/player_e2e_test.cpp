@@ -258,26 +258,11 @@ TEST(PlayerPlayback, AHiddenWindowPlaysOnAndAdvancesAndTheBusShowsTheTrack) {
   service.warm(service.source("qtshortmp3", "128kbps"));
   ASSERT_TRUE(p.press_play());
 
-  // The program's own media player carries the track; the web engine's own entry is recorded.
+  // The program's own media player carries the track.
   const std::string ours = "org.mpris.MediaPlayer2.quorvane";
-  auto metadata = [](const std::string& player) {
-    return e2e::output_of("gdbus call --session --dest " + player +
-                          " --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get "
-                          "org.mpris.MediaPlayer2.Player Metadata");
-  };
-  EXPECT_TRUE(e2e::eventually([&] { return metadata(ours).find("'Short MP3 Tone'") != std::string::npos; }))
-      << metadata(ours);
-  EXPECT_NE(metadata(ours).find("'Test Signals'"), std::string::npos) << metadata(ours);
-  const std::string names = e2e::output_of(
-      "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
-      "--method org.freedesktop.DBus.ListNames | tr ',' '\\n' | grep -o \"org.mpris.MediaPlayer2[^']*\"");
-  std::cout << "MPRIS players while the player plays:\n" << names << "\n";
-  for (size_t at = 0, nl; at < names.size(); at = nl + 1) {
-    nl = names.find('\n', at);
-    if (nl == std::string::npos) nl = names.size();
-    const std::string name = names.substr(at, nl - at);
-    if (name != ours) std::cout << name << ": " << metadata(name) << "\n";
-  }
+  EXPECT_TRUE(e2e::eventually([&] { return mpris_property(ours, "Metadata").find("'Short MP3 Tone'") != std::string::npos; }))
+      << mpris_property(ours, "Metadata");
+  EXPECT_NE(mpris_property(ours, "Metadata").find("'Test Signals'"), std::string::npos) << mpris_property(ours, "Metadata");
 
   const std::string window = visible_window(p.app.pid());
   ASSERT_FALSE(window.empty());
@@ -286,6 +271,52 @@ TEST(PlayerPlayback, AHiddenWindowPlaysOnAndAdvancesAndTheBusShowsTheTrack) {
   ASSERT_TRUE(e2e::eventually([&] { return !mapped(window); }));
   EXPECT_TRUE(p.app.wait_until(state("s.nowPlaying.id === 'quorvane:track:qtsine1khz8db' && s.isPlaying && s.progress > 1000"), 60s))
       << p.now_playing();
+}
+
+// While an element plays, the web engine publishes a media player of its own beside the program's (it
+// offers no switch to leave it out). The two must agree: the engine's shows the track the page's media
+// session gives it, and its buttons act on the same player as the program's.
+TEST(PlayerPlayback, TheEnginesOwnMediaPlayerAgreesWithTheProgramsOne) {
+  ASSERT_TRUE(sound::available());
+  Service service;
+  Player p(service);
+  const json track = p.track("qtsine1khz8db");
+  const std::string title = track["title"], artist = track["artists"][0]["name"];
+  p.restore({"qtsine1khz8db"});
+  ASSERT_TRUE(p.press_play());
+
+  const std::string ours = "org.mpris.MediaPlayer2.quorvane";
+  std::string engines;
+  ASSERT_TRUE(e2e::eventually([&] {
+    for (const auto& name : mpris_players())
+      if (name != ours) engines = name;
+    return !engines.empty();
+  }, 15s)) << "players: " << mpris_players().size();
+  std::cout << "the engine's player: " << engines << "\n";
+  auto shows = [](const std::string& player, const std::string& text) {
+    return mpris_property(player, "Metadata").find("'" + text + "'") != std::string::npos;
+  };
+  for (const auto& player : {ours, engines}) {
+    EXPECT_TRUE(e2e::eventually([&] { return shows(player, title) && shows(player, artist); }))
+        << player << ": " << mpris_property(player, "Metadata");
+  }
+
+  struct Step {
+    const char* method;
+    const char* player_state;
+    const char* status;
+  } steps[] = {{"Pause", "!s.isPlaying", "'Paused'"}, {"Play", "s.isPlaying", "'Playing'"},
+               {"PlayPause", "!s.isPlaying", "'Paused'"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.method);
+    mpris_call(engines, step.method);
+    EXPECT_TRUE(p.app.wait_until(state(step.player_state), 20s)) << p.describe();
+    for (const auto& player : {ours, engines}) {
+      EXPECT_TRUE(e2e::eventually([&] {
+        return mpris_property(player, "PlaybackStatus").find(step.status) != std::string::npos;
+      })) << player << ": " << mpris_property(player, "PlaybackStatus");
+    }
+  }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 // shows it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e_support/e2e.h"
 #include "e2e_support/sound.h"
@@ -77,6 +79,34 @@ inline std::string visible_window(int pid) {
 
 inline bool mapped(const std::string& window) {
   return e2e::output_of("xwininfo -id " + window).find("Map State: IsViewable") != std::string::npos;
+}
+
+// The MPRIS players on the session bus (their bus names), sorted.
+inline std::vector<std::string> mpris_players() {
+  std::vector<std::string> names;
+  const std::string list = e2e::output_of(
+      "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+      "--method org.freedesktop.DBus.ListNames");
+  const std::string prefix = "'org.mpris.MediaPlayer2.";
+  for (size_t at = list.find(prefix); at != std::string::npos; at = list.find(prefix, at + 1)) {
+    const size_t end = list.find('\'', at + 1);
+    names.push_back(list.substr(at + 1, end - at - 1));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A property of a player's org.mpris.MediaPlayer2.Player interface, as gdbus prints it.
+inline std::string mpris_property(const std::string& player, const std::string& name) {
+  return e2e::output_of("gdbus call --session --dest " + player +
+                        " --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get "
+                        "org.mpris.MediaPlayer2.Player " + name);
+}
+
+// Calls a method of a player's org.mpris.MediaPlayer2.Player interface, as a desktop widget does.
+inline std::string mpris_call(const std::string& player, const std::string& method) {
+  return e2e::output_of("gdbus call --session --dest " + player +
+                        " --object-path /org/mpris/MediaPlayer2 --method org.mpris.MediaPlayer2.Player." + method);
 }
 
 }  // namespace playback_e2e

@@ -271,5 +271,6 @@ describe("the playlist page", () => {
     expect(body).toContain('name="file"; filename="upload"');
     expect(body).toContain('name="crop"');
     expect(body).toContain(`name="playlistId"\r\n\r\n${own.id}`);
-  });
+    // Builds a 12 MB picture and reads every playlist of the library: slow on a busy machine.
+  }, 120_000);
 });

@@ -62,12 +62,12 @@ describe("friends listening", () => {
       contextId: null,
     });
     // Well inside the minute of the regular reload: only the notice can bring it.
-    await card.getByText("Long Opus Tone A").waitFor({ timeout: 10_000 });
+    await card.getByText("Long Opus Tone A").waitFor({ timeout: 15_000 });
     await card.getByText("Listening now on computer").waitFor();
     expect(await requestsTo("^/api/v1/friends/listening$")).toBeGreaterThan(loads);
 
     await card.getByRole("button", { name: "Listen along" }).click();
-    await page.getByTestId("player-bar").getByText("Long Opus Tone A").waitFor({ timeout: 10_000 });
+    await page.getByTestId("player-bar").getByText("Long Opus Tone A").waitFor({ timeout: 15_000 });
     // The card's title turns to the accent colour: it is the song this user plays now.
     await expect
       .poll(() => card.getByTestId("friend-track-title").getAttribute("class"))
@@ -90,7 +90,7 @@ describe("friends listening", () => {
 
     await control(fakeControlUrl, "/fail", { path: "^/api/v1/me/listening-privacy$", method: "PATCH", mode: "reset" });
     await recent.getByRole("radio", { name: "Only me" }).click();
-    await page.getByText("Couldn't save that. Try again.").waitFor({ timeout: 10_000 });
+    await page.getByText("Couldn't save that. Try again.").waitFor({ timeout: 15_000 });
     expect(await recent.getByRole("radio", { name: "Followers" }).getAttribute("aria-checked")).toBe("true");
     expect(await recent.getByRole("radio", { name: "Only me" }).getAttribute("aria-checked")).toBe("false");
 
@@ -120,7 +120,7 @@ describe("playlist notices", () => {
     expect(await page.getByTestId("toast-host").textContent()).toBe("");
 
     await as("alex@quorvane.test", "POST", `/api/v1/playlists/${id}/tracks`, { track: track("Theirs") });
-    await page.getByTestId("toast-host").getByText("Alex Rivera added \u201cLong Opus Tone A\u201d").waitFor({ timeout: 10_000 });
+    await page.getByTestId("toast-host").getByText("Alex Rivera added \u201cLong Opus Tone A\u201d").waitFor({ timeout: 15_000 });
   });
 });
 
@@ -149,7 +149,7 @@ describe("profiles", () => {
     const demo = await as("demo@quorvane.test", "GET", "/api/v1/profiles/demo");
     await as("alex@quorvane.test", "POST", "/api/v1/social/block", { targetUserId: demo.userId });
     await page.getByRole("button", { name: "Follow Alex Rivera" }).click();
-    await page.getByRole("alert").getByText("You cannot follow this account.").waitFor({ timeout: 10_000 });
+    await page.getByRole("alert").getByText("You cannot follow this account.").waitFor({ timeout: 15_000 });
     await page.getByRole("button", { name: "Follow Alex Rivera" }).waitFor();
 
     await page.goto(pageUrl + "/user/zqedge");

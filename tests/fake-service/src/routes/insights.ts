@@ -109,7 +109,8 @@ export function registerInsightRoutes(r: Router): void {
       listeningStyle: { newArtists: newArtists.length, genresExplored: genres.size, discoveryRate: byArtist.size ? r2(newArtists.length / byArtist.size) : 0, repeatRate: cur.length ? r2(1 - uniqueTracks / cur.length) : 0 },
       newDiscoveries: top(byArtist, 50).filter(([id]) => !earlier.has(id)).slice(0, 6).map(statsArtist),
       onRepeat: top(byTrack, 50).filter(([, e]) => e.plays >= 3).slice(0, 6).map(statsTrack),
-      comparisons: { msPlayedDelta: totalMs - prevMs, playsDelta: cur.length - prev.length },
+      // Changes against the previous period, in percent (0 without a previous period).
+      comparisons: { msPlayedDelta: prevMs ? r2(((totalMs - prevMs) / prevMs) * 100) : 0, playsDelta: prev.length ? r2(((cur.length - prev.length) / prev.length) * 100) : 0 },
       tasteEvolution: { risingArtists: rising.map(statsArtist), decliningArtists: declining.map(([id]) => statsArtist([id, byArtist.get(id) ?? { plays: 0, ms: 0 }])) },
       musicDNA: {
         // "All time" answers an archetype newer than the client's table, and no secondary one.

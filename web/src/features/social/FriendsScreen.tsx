@@ -273,7 +273,7 @@ function FriendsListeningSection() {
         <div className="flex flex-col gap-2">
           <span
             data-testid="live-chip"
-            className="flex w-fit items-center gap-2 rounded-full bg-white/10 px-3 py-1 text-xs font-bold uppercase tracking-wide"
+            className="flex w-fit items-center gap-2 rounded-full bg-white/10 px-3 py-1 text-xs font-bold tracking-wide"
           >
             {live > 0 ? (
               <>

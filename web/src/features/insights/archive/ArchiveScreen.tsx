@@ -119,7 +119,7 @@ function MonthBody({ monthKey, month, onOpenDay }: { monthKey: string; month: Lo
         animate={{ opacity: 1 }}
         transition={{ duration: 0.3 }}
         aria-label={`${monthName} ${year ?? ""} calendar`}
-        className="flex flex-col gap-2"
+        className="flex max-w-3xl flex-col gap-2"
       >
         <div className={`grid grid-cols-7 gap-2 text-center text-xs font-semibold ${muted}`}>
           {WEEKDAY_HEADINGS.map((d) => (
@@ -251,7 +251,7 @@ function DaySheet({ date, opening, onClose }: { date: string; opening: number; o
           {tracks.map((track, index) => (
             <li key={`${track.playedAt}-${index}`}>
               <AppLink href={entityPath("track", track.providerTrackId)} className="flex items-center gap-3 rounded-lg p-2 hover:bg-white/5">
-                <span className={`w-12 shrink-0 text-xs tabular-nums ${muted}`}>{localTime(track.playedAt)}</span>
+                <span className={`w-16 shrink-0 whitespace-nowrap text-xs tabular-nums ${muted}`}>{localTime(track.playedAt)}</span>
                 <Thumb url={track.artworkUrl} className="size-10">
                   <Music aria-hidden className="size-4" />
                 </Thumb>

@@ -1,0 +1,176 @@
+// Music DNA, Time Machine and Playlist DNA in headless Chromium against the fake service.
+
+import { afterEach, describe, expect, inject, it } from "vitest";
+import { control, signIn } from "../support/fake-service";
+import { desktopPerTest, type Desktop } from "./desktop";
+
+const pageUrl = inject("pageUrl");
+const controlUrl = inject("fakeControlUrl");
+const serviceUrl = inject("fakeServiceUrl");
+const openTestDesktop = desktopPerTest();
+
+async function openSignedIn(path: string): Promise<Desktop> {
+  const desktop = await openTestDesktop({ prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
+  await desktop.page.goto(pageUrl + path);
+  return desktop;
+}
+
+interface Logged {
+  path: string;
+  query: Record<string, string | string[]>;
+}
+
+async function requests(pathPattern: string): Promise<Logged[]> {
+  const response = await fetch(`${controlUrl}/requests?path=${encodeURIComponent(pathPattern)}`);
+  return ((await response.json()) as { requests: Logged[] }).requests;
+}
+
+afterEach(async () => {
+  await control(controlUrl, "/clear", {});
+});
+
+describe("Music DNA", () => {
+  it("asks again every 1.5 s while months are pending and stops at zero, keeping the user's month", async () => {
+    await control(controlUrl, "/reset", {});
+    await control(controlUrl, "/requests/clear", {});
+    const { page } = await openSignedIn("/dna");
+    await expect.poll(() => page.getByText(/2 more on the way/).count(), { timeout: 20_000 }).toBe(1);
+    const slider = page.getByRole("slider", { name: "Month" });
+    await slider.focus();
+    await slider.press("Home");
+    const chosen = await slider.getAttribute("aria-valuetext");
+    await expect.poll(() => page.getByText(/more on the way/).count(), { timeout: 10_000 }).toBe(0);
+    await new Promise((r) => setTimeout(r, 3500));
+    expect(await requests("^/api/v1/dna/evolution$")).toHaveLength(3);
+    expect(await slider.getAttribute("aria-valuetext")).toBe(chosen);
+  });
+
+  it("shows its failure text when the evolution cannot be loaded", async () => {
+    await control(controlUrl, "/fail", { path: "^/api/v1/dna/evolution$", mode: "status", status: 500 });
+    const { page } = await openSignedIn("/dna");
+    await page.getByText("Could not load your Music DNA. Try again in a moment.").waitFor({ timeout: 20_000 });
+  });
+
+  it("the compare chooser opens and picks by keys, skipping the shown month, and closes on Escape", async () => {
+    const { page } = await openSignedIn("/dna");
+    const chooser = page.locator("button[aria-controls=dna-compare-list]");
+    await chooser.waitFor({ timeout: 20_000 });
+    await chooser.focus();
+    await chooser.press("ArrowDown");
+    const list = page.getByRole("listbox", { name: "Compare with" });
+    await list.waitFor();
+    // The newest month is shown, so its entry is disabled and the highlight skips it.
+    expect(await list.getByRole("option").nth(1).getAttribute("aria-disabled")).toBe("true");
+    await chooser.press("ArrowDown");
+    const target = await list.getByRole("option").nth(2).locator("span").first().textContent();
+    await chooser.press("Enter");
+    await expect.poll(() => chooser.textContent()).toBe(`Compare with ${target}`);
+    await chooser.press("Enter");
+    await list.waitFor();
+    await chooser.press("Escape");
+    await list.waitFor({ state: "detached" });
+  });
+
+  it("the landscape is drawn and wheel zooming does not scroll the page", async () => {
+    const { page } = await openSignedIn("/dna");
+    const canvas = page.getByRole("img", { name: /Your genres over time as a landscape/ });
+    await canvas.waitFor({ timeout: 20_000 });
+    const drawn = () =>
+      canvas.evaluate((c: HTMLCanvasElement) => {
+        const data = c.getContext("2d")!.getImageData(0, 0, c.width, c.height).data;
+        let lit = 0;
+        for (let i = 3; i < data.length; i += 4) if (data[i]! > 0) lit++;
+        return lit;
+      });
+    await expect.poll(drawn, { timeout: 10_000 }).toBeGreaterThan(1000);
+    const box = (await canvas.boundingBox())!;
+    const scrolled = () => page.evaluate(() => document.querySelector("[data-screen=DnaScreen]")!.closest("[data-scroll-container], main")?.scrollTop ?? 0);
+    const before = await scrolled();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    for (let i = 0; i < 10; i++) await page.mouse.wheel(0, 400);
+    expect(await scrolled()).toBe(before);
+  });
+});
+
+describe("Time Machine", () => {
+  it("opens today as a day; a date that is no real day still renders, and its earlier years are sent as they stand", async () => {
+    const { page } = await openSignedIn("/time-machine");
+    await page.getByRole("tab", { name: "Day", selected: true }).waitFor({ timeout: 20_000 });
+
+    await page.goto(pageUrl + "/time-machine?g=day&date=2025-02-29");
+    const earlier = page.getByRole("button", { name: "2024", exact: true });
+    await earlier.waitFor({ timeout: 20_000 });
+    const historyLength = await page.evaluate(() => history.length);
+    await control(controlUrl, "/requests/clear", {});
+    await earlier.click();
+    await expect.poll(() => new URL(page.url()).search).toBe("?g=day&date=2024-02-29");
+    expect(await page.evaluate(() => history.length)).toBe(historyLength);
+    await expect
+      .poll(async () => (await requests("^/api/v1/time-machine$")).map((r) => r.query.date))
+      .toContainEqual("2024-02-29");
+    await page.getByRole("button", { name: /^Travel to a date, now/ }).waitFor();
+    expect(await page.getByText("Could not open this moment. Try again in a moment.").count()).toBe(0);
+  });
+
+  it("drops a late answer for a period the user has left", async () => {
+    const { page } = await openSignedIn("/time-machine?g=month&date=2024-01-15");
+    await page.getByRole("tab", { name: "Month", selected: true }).waitFor({ timeout: 20_000 });
+    await page.locator("h1").filter({ hasText: "January 2024" }).waitFor({ timeout: 20_000 });
+    await control(controlUrl, "/fail", { path: "^/api/v1/time-machine$", query: "date=2024-03-15", mode: "delay", delayMs: 2500, times: 1 });
+    await page.goto(pageUrl + "/time-machine?g=month&date=2024-03-15");
+    await page.getByRole("tab", { name: "Year" }).click();
+    await page.locator("h1").filter({ hasText: /^2024$/ }).waitFor({ timeout: 20_000 });
+    await new Promise((r) => setTimeout(r, 3000));
+    expect(await page.locator("h1").textContent()).toBe("2024");
+  });
+
+  it("the date picker travels by mouse and closes on Escape", async () => {
+    const { page } = await openSignedIn("/time-machine?g=day&date=2024-03-10");
+    const opener = page.getByRole("button", { name: /^Travel to a date, now/ });
+    await opener.waitFor({ timeout: 20_000 });
+    await opener.click();
+    const dialog = page.getByRole("dialog", { name: "Pick a date" });
+    await dialog.getByRole("button", { name: "2024-03-12" }).click();
+    await expect.poll(() => new URL(page.url()).searchParams.get("date")).toBe("2024-03-12");
+    await opener.click();
+    await dialog.waitFor();
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+  });
+});
+
+describe("Playlist DNA", () => {
+  async function demoPlaylistId(): Promise<string> {
+    const token = await signIn(serviceUrl);
+    const response = await fetch(`${serviceUrl}/api/v1/library`, {
+      headers: { authorization: `Bearer ${token}`, accept: "application/json" },
+    });
+    const library = (await response.json()) as { playlists: { id: string; trackCount?: number }[] };
+    return (library.playlists.find((p) => (p.trackCount ?? 0) > 3) ?? library.playlists[0]!).id;
+  }
+
+  it("filters songs by a chip, shows how many match, and All clears the filter", async () => {
+    const id = await demoPlaylistId();
+    const { page } = await openSignedIn(`/playlist/${encodeURIComponent(id)}/dna`);
+    const songs = page.getByRole("region", { name: "Songs" });
+    await songs.getByRole("heading", { name: "Songs" }).waitFor({ timeout: 20_000 });
+    const total = await songs.getByRole("listitem").count();
+    const chip = page.getByRole("group", { name: "Filters" }).getByRole("button").nth(1);
+    await chip.click();
+    await songs.getByRole("heading", { name: /songs match$/ }).waitFor();
+    const matching = await songs.getByRole("listitem").count();
+    expect(matching).toBeLessThanOrEqual(total);
+    await page.getByRole("button", { name: "All", exact: true }).click();
+    await songs.getByRole("heading", { name: "Songs" }).waitFor();
+    expect(await songs.getByRole("listitem").count()).toBe(total);
+
+    await songs.getByRole("listitem").first().getByRole("button").click();
+    await page.getByRole("region", { name: "Selected song" }).waitFor();
+  });
+
+  it("says the DNA is not available when the playlist cannot be read", async () => {
+    const { page } = await openSignedIn("/playlist/no-such-playlist/dna");
+    await page.getByText("This playlist's DNA isn't available.").waitFor({ timeout: 20_000 });
+    await page.getByText("It may be private, empty, or no longer exist.").waitFor();
+  });
+});
