@@ -29,10 +29,13 @@ function(quorvane_test name)
   endif()
 endfunction()
 
-# Settings compiled into every module.
+# Settings compiled into every module. The service origin's host alone names the opener's first
+# pattern, so that the patterns are plain texts of the executable (the release check counts them).
+string(REGEX REPLACE "^[A-Za-z]+://([^/:?#]+).*$" "\\1" QUORVANE_SERVICE_HOST "${QUORVANE_SERVICE_ORIGIN}")
 add_library(q_build_config INTERFACE)
 target_compile_definitions(q_build_config INTERFACE
   QUORVANE_SERVICE_ORIGIN="${QUORVANE_SERVICE_ORIGIN}"
+  QUORVANE_SERVICE_HOST="${QUORVANE_SERVICE_HOST}"
   QUORVANE_MEDIA_ORIGIN="${QUORVANE_MEDIA_ORIGIN}"
   QUORVANE_WS_ORIGIN="${QUORVANE_WS_ORIGIN}"
   QUORVANE_VERSION="${PROJECT_VERSION}"

@@ -44,6 +44,13 @@ if [ "$expect_hooks" = 1 ]; then
   echo "check-release: development build has its test hooks (${#found[@]} found), as expected"
   exit 0
 fi
+# The opener's scope: exactly eight https patterns, and no pattern of any other scheme (test builds add
+# the configured service origin, which may be plain http on loopback).
+patterns=$(grep -E '^[a-z]+://[^ /]+/\*$' <<<"$texts" | sort -u)
+if [ "$(grep -cE '^https://' <<<"$patterns")" != 8 ] || grep -qvE '^https://' <<<"$patterns"; then
+  found+=("opener scope other than eight https patterns: $(tr '\n' ' ' <<<"$patterns")")
+fi
+
 if [ ${#found[@]} -gt 0 ]; then
   printf 'check-release: %s holds test hooks:\n' "$binary" >&2
   printf '  %s\n' "${found[@]}" | sort -u >&2

@@ -52,15 +52,6 @@ constexpr PluginGrant kGrants[] = {
     {"updater", kUpdater},   {"webview", kWebview},    {"window", kWindow},
 };
 
-std::string host_of(std::string_view origin) {
-  auto start = origin.find("://");
-  std::string_view rest = start == sv::npos ? origin : origin.substr(start + 3);
-  rest = rest.substr(0, rest.find_first_of("/?#"));
-  if (auto at = rest.rfind('@'); at != sv::npos) rest = rest.substr(at + 1);
-  if (!rest.empty() && rest.front() == '[') return std::string(rest.substr(0, rest.find(']') + 1));
-  return std::string(rest.substr(0, rest.find(':')));
-}
-
 }  // namespace
 
 std::span<const PluginGrant> plugin_grants() { return kGrants; }
@@ -80,13 +71,17 @@ bool is_unregistered_plugin(std::string_view plugin) { return plugin == "updater
 
 const std::vector<std::string>& opener_scope() {
   static const std::vector<std::string> scope = [] {
-    std::vector<std::string> s;
-    for (const std::string& host :
-         {host_of(service_origin()), std::string("accounts.spotify.com"), std::string("discord.com"),
-          std::string("accounts.google.com"), std::string("github.com"), std::string("play.google.com"),
-          std::string("discord.gg"), std::string("www.instagram.com")}) {
-      s.push_back("https://" + host + "/*");
-    }
+    // Whole patterns as written, so that the executable holds each one as a text of its own.
+    static constexpr const char* kPatterns[] = {
+        "https://" QUORVANE_SERVICE_HOST "/*", "https://accounts.spotify.com/*", "https://discord.com/*",
+        "https://accounts.google.com/*",       "https://github.com/*",           "https://play.google.com/*",
+        "https://discord.gg/*",                "https://www.instagram.com/*"};
+    std::vector<std::string> s(std::begin(kPatterns), std::end(kPatterns));
+#ifdef QUORVANE_TEST_HOOKS
+    // Test builds talk to a fake service on loopback over plain http: its origin as configured is in
+    // scope too, so that the account connections can open its stand-in consent pages.
+    if (std::string own = service_origin() + "/*"; own != s.front()) s.push_back(own);
+#endif
     return s;
   }();
   return scope;

@@ -19,6 +19,8 @@ export interface ControlDeps {
   readyCapsule: (email: string) => boolean;
   /** The realtime channel, for the /realtime/* routes. */
   realtime?: Realtime;
+  /** Applies the POST /connections switches; an error text when the body is not valid. */
+  connections?: (o: Record<string, unknown>) => string | null;
 }
 
 /** The socket filter of a /realtime/* body, or an error text. */
@@ -170,6 +172,11 @@ async function handle(deps: ControlDeps, req: IncomingMessage, res: ServerRespon
     }
     case 'POST /realtime/config': {
       const error = deps.realtime ? deps.realtime.configure(o) : 'no realtime channel';
+      answer(res, error ? 400 : 200, error ? { error } : { ok: true });
+      return;
+    }
+    case 'POST /connections': {
+      const error = deps.connections ? deps.connections(o) : 'no connection switches';
       answer(res, error ? 400 : 200, error ? { error } : { ok: true });
       return;
     }

@@ -5,6 +5,7 @@ import { createServer as createHttpServer, type Server } from 'node:http';
 import { createServer as createHttpsServer } from 'node:https';
 import type { AddressInfo } from 'node:net';
 import { clock } from './clock.ts';
+import { setConnectionSwitches } from './connections.ts';
 import { createControlServer } from './control.ts';
 import { Faults } from './faults.ts';
 import { Realtime } from './realtime.ts';
@@ -122,6 +123,7 @@ async function main(): Promise<void> {
     resetWorld: () => {
       world = new World({ origin, large: opts.large });
     },
+    connections: (o) => setConnectionSwitches(world!, o),
   });
   const controlPort = await listen(control, opts.controlPort).catch((e: Error) => fail(`cannot listen for control: ${e.message}`));
   process.stdout.write(`listening ${origin}\n`);

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "config/app_config.h"
 #include "config/grants.h"
 
 namespace {
@@ -107,8 +108,19 @@ TEST(Gate, OpenerScopeAllowsTheEightHttpsHostsOnly) {
     EXPECT_EQ(shell::gate::opener_allows(url), allowed) << url;
   }
   EXPECT_EQ(shell::gate::opener_refusal("http://x"), "Not allowed to open url http://x");
-  ASSERT_EQ(config::opener_scope().size(), 8u);
   EXPECT_EQ(config::opener_scope().front(), "https://127.0.0.1/*");
+}
+
+// Test builds also admit the configured service origin as it stands (plain http on loopback with its
+// port), so that the account connections can open the fake service's consent pages; release builds
+// hold the eight https patterns only (scripts/check-release.sh counts them in the executable).
+TEST(Gate, TestBuildsAdmitTheConfiguredServiceOrigin) {
+  const auto& scope = config::opener_scope();
+  ASSERT_EQ(scope.size(), 9u);
+  EXPECT_EQ(scope.back(), config::service_origin() + "/*");
+  EXPECT_TRUE(shell::gate::opener_allows(config::service_origin() + "/api/v1/connect-consent/discord?state=s"));
+  EXPECT_FALSE(shell::gate::opener_allows("http://127.0.0.1:1/api/v1/connect-consent/discord"));
+  EXPECT_FALSE(shell::gate::opener_allows("http://localhost/x"));
 }
 
 TEST(Gate, GlobStarMatchesAnyRest) {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { flushPromises, installFakeBridge, type FakeBridge } from "../test/fake-bridge";
-import { notifyDesktop, resetNotificationPermission, waitForConnectCallback } from "./plugins";
+import { listenForConnectCallbacks, notifyDesktop, resetNotificationPermission, waitForConnectCallback } from "./plugins";
 
 let bridge: FakeBridge;
 beforeEach(() => {
@@ -82,5 +82,21 @@ describe("notifyDesktop", () => {
     await notifyDesktop("t", "b");
     await flushPromises();
     expect(shown()).toHaveLength(1);
+  });
+});
+
+describe("listenForConnectCallbacks", () => {
+  it("hands over each callback until stopped, also when stopped before the registration settled", async () => {
+    const heard: string[] = [];
+    const stop = listenForConnectCallbacks((provider, query) => heard.push(`${provider}:${query.toString()}`));
+    const early = listenForConnectCallbacks(() => heard.push("early"));
+    early();
+    await flushPromises();
+    bridge.emit(EVENT, { provider: "spotify", query: [["spotify_error", "denied"]] });
+    bridge.emit(EVENT, { provider: 7, query: [] });
+    stop();
+    bridge.emit(EVENT, { provider: "discord", query: [] });
+    expect(heard).toEqual(["spotify:spotify_error=denied"]);
+    expect(bridge.listenerCount(EVENT)).toBe(0);
   });
 });

@@ -24,6 +24,30 @@ export function connectCallbackQuery(query: unknown): URLSearchParams {
   return params;
 }
 
+/**
+ * Hands every "quorvane://connect-callback" to `handler` with its provider and
+ * query until the returned function is called (for screens that listen while
+ * they are mounted).
+ */
+export function listenForConnectCallbacks(handler: (provider: string, query: URLSearchParams) => void): () => void {
+  let stopped = false;
+  let unlisten: (() => void) | null = null;
+  listen<ConnectCallback>("quorvane://connect-callback", (event) => {
+    if (stopped || typeof event.payload?.provider !== "string") return;
+    handler(event.payload.provider, connectCallbackQuery(event.payload.query));
+  }).then(
+    (stop) => {
+      if (stopped) stop();
+      else unlisten = stop;
+    },
+    () => {},
+  );
+  return () => {
+    stopped = true;
+    unlisten?.();
+  };
+}
+
 /** The wait for a callback; `ready` settles once the listener is registered. */
 export type ConnectCallbackWait = Promise<URLSearchParams | null> & { ready: Promise<void> };
 

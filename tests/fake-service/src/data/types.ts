@@ -297,4 +297,8 @@ export interface ImportJob {
   totalTracks: number;
   createdAtMs: number;
   failed: boolean;
+  /** How a job that is not failed ends: "partial" with songs the catalogue lacks, "failed_tracks" with songs that failed. */
+  ending?: 'partial' | 'failed_tracks';
+  /** The error code of a failed job (default "playlist_unavailable"). */
+  errorCode?: string;
 }

@@ -5,6 +5,7 @@ import { checkPassword, hashPassword } from '../auth.ts';
 import { clock } from '../clock.ts';
 import { RawReply, type Ctx } from '../context.ts';
 import type { RecommendationPrefs, User } from '../data/types.ts';
+import { completeConnection, consentAnswer, requireConfigured, startConnection, switches } from '../connections.ts';
 import { ApiError, invalid, notFound } from '../errors.ts';
 import type { Router } from '../router.ts';
 import * as v from '../validate.ts';
@@ -265,10 +266,11 @@ export function registerAccountRoutes(r: Router): void {
     return new RawReply(200, m.body, { 'content-type': m.type, 'cache-control': 'public, max-age=86400' });
   });
 
-  r.get('/api/v1/me/discord', (ctx) => discordOut(me(ctx)));
+  r.get('/api/v1/me/discord', (ctx) => ({ ...discordOut(me(ctx)), configured: switches(ctx.world).discordConfigured }));
   r.patch('/api/v1/me/discord', (ctx) => {
     const u = me(ctx);
     const enabled = v.bool(ctx.body(), 'enabled');
+    requireConfigured(ctx.world, 'discord');
     if (!u.discord.connected) throw new ApiError(409, 'not_connected', 'Connect Discord first.', { reason: 'not_connected' });
     u.discord.enabled = enabled;
     return { enabled };
@@ -279,24 +281,29 @@ export function registerAccountRoutes(r: Router): void {
     return { ok: true };
   });
   r.post('/api/v1/me/discord/connect', (ctx) => {
-    me(ctx);
-    v.str(ctx.body(), 'codeChallenge', { pattern: CHALLENGE_RE, message: 'The connection request is not valid.' });
-    const state = randomBytes(18).toString('base64url');
+    const u = me(ctx);
+    const challenge = v.str(ctx.body(), 'codeChallenge', { pattern: CHALLENGE_RE, message: 'The connection request is not valid.' });
+    requireConfigured(ctx.world, 'discord');
+    const state = startConnection(ctx.world, 'discord', u.id, challenge);
     return { authorizeUrl: `${ctx.origin}/api/v1/connect-consent/discord?state=${state}`, state };
   });
   r.post('/api/v1/me/discord/complete', (ctx) => {
     const u = me(ctx);
     const b = ctx.body();
-    v.str(b, 'handoff', { pattern: HANDOFF_RE, message: 'The connection link is not valid.' });
-    v.str(b, 'codeVerifier', { pattern: VERIFIER_RE, message: 'The connection request is not valid.' });
+    const handoff = v.str(b, 'handoff', { pattern: HANDOFF_RE, message: 'The connection link is not valid.' });
+    const verifier = v.str(b, 'codeVerifier', { pattern: VERIFIER_RE, message: 'The connection request is not valid.' });
+    requireConfigured(ctx.world, 'discord');
+    completeConnection(ctx.world, 'discord', u.id, handoff, verifier);
     u.discord = { connected: true, enabled: true, username: `${u.handle}_discord`, avatarUrl: null, needsReconnect: false };
     return { connected: true };
   });
 
-  // Stands in for the provider page of an account connection: back to the desktop with a hand-off value.
+  // Stands in for the provider page of an account connection: back to the desktop with a hand-off value tied
+  // to the state the connection started with, or with "?error=<reason>" the provider's refusal.
   r.get('/api/v1/connect-consent/:provider', (ctx) => {
-    const provider = ctx.params.provider === 'spotify' ? 'import' : 'discord';
-    const params = new URLSearchParams({ handoff: randomBytes(32).toString('base64url'), state: ctx.query.get('state') ?? '' });
-    return new RawReply(302, Buffer.alloc(0), { location: `quorvane://${provider}/callback?${params}` });
+    const provider = ctx.params.provider === 'spotify' ? 'spotify' : 'discord';
+    const params = consentAnswer(ctx.world, provider, ctx.query.get('state') ?? '', ctx.query.get('error'));
+    const host = provider === 'spotify' ? 'import' : 'discord';
+    return new RawReply(302, Buffer.alloc(0), { location: `quorvane://${host}/callback?${params}` });
   });
 }

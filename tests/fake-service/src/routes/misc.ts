@@ -3,6 +3,7 @@ import { randomBytes, randomUUID } from 'node:crypto';
 import { clock } from '../clock.ts';
 import { reply, type Ctx } from '../context.ts';
 import type { ImportJob, RadioStation, Track } from '../data/types.ts';
+import { completeConnection, requireConfigured, startConnection, switches } from '../connections.ts';
 import { ApiError, invalid, notFound } from '../errors.ts';
 import type { Router } from '../router.ts';
 import { playlistArtwork } from '../shapes.ts';
@@ -59,23 +60,82 @@ function importJobOut(j: ImportJob): object {
   const elapsed = clock.now() - j.createdAtMs;
   const processed = j.failed ? Math.min(j.totalTracks, 3) : Math.min(j.totalTracks, Math.floor(elapsed / IMPORT_TRACK_MS));
   const done = processed >= j.totalTracks || j.failed;
-  const unmatched = Math.floor(processed / 9);
+  const failedTracks = done && j.ending === 'failed_tracks' ? Math.min(2, processed) : 0;
+  const unmatched = j.ending === 'partial' ? Math.ceil(processed / 3) : Math.floor(processed / 9);
+  const withErrors = done && !j.failed && (j.ending === 'partial' || failedTracks > 0);
   return {
     id: j.id,
     spotifyPlaylistId: j.spotifyPlaylistId,
     spotifyPlaylistName: j.spotifyPlaylistName,
     spotifyPlaylistImageUrl: j.spotifyPlaylistImageUrl,
     targetPlaylistId: done && !j.failed ? j.targetPlaylistId : null,
-    status: j.failed ? 'failed' : done ? 'completed' : processed === 0 ? 'queued' : 'running',
+    status: j.failed ? 'failed' : withErrors ? 'completed_with_errors' : done ? 'completed' : processed === 0 ? 'queued' : 'running',
     totalTracks: j.totalTracks,
     processedTracks: processed,
-    matchedTracks: processed - unmatched,
+    matchedTracks: processed - unmatched - failedTracks,
     unmatchedTracks: unmatched,
-    failedTracks: 0,
-    errorCode: j.failed ? 'playlist_unavailable' : null,
+    failedTracks,
+    errorCode: j.failed ? (j.errorCode ?? 'playlist_unavailable') : null,
     createdAtIso: new Date(j.createdAtMs).toISOString(),
     completedAtIso: done ? new Date(j.createdAtMs + Math.min(elapsed, j.totalTracks * IMPORT_TRACK_MS)).toISOString() : null,
   };
+}
+
+/** Job error codes, chosen by a link id "fail<n>…" (n the position in this list). */
+export const IMPORT_JOB_ERRORS = [
+  'spotify_not_connected',
+  'spotify_unauthorized',
+  'spotify_forbidden',
+  'spotify_playlist_not_found',
+  'spotify_rate_limited',
+  'spotify_unavailable',
+  'catalog_unavailable',
+  'playlist_unavailable',
+  'too_many_tracks',
+  'internal_error',
+] as const;
+
+const importRefusal = (status: number, code: string, reason: string, message: string): ApiError => new ApiError(status, code, message, { reason });
+
+interface OutsideItem {
+  kind: 'playlist' | 'album' | 'track';
+  id: string;
+}
+
+/**
+ * An outside link (web link or "spotify:kind:id" name) to a playlist, album or song. Refusals, by reason:
+ * short_link (spotify.link), unsupported_link (artists, shows, episodes, users), invalid_input (anything else);
+ * an id beginning "gone" is not_found, one beginning "huge" too_many_tracks.
+ */
+function parseOutsideLink(text: string): OutsideItem {
+  if (/^(https?:\/\/)?(spotify\.link|spotify\.app\.link)\//i.test(text)) {
+    throw importRefusal(400, 'invalid_input', 'short_link', 'Short links cannot be read.');
+  }
+  const m =
+    /^(?:https?:\/\/)?open\.spotify\.com\/(?:intl-[a-z]{2}\/)?([a-z]+)\/([A-Za-z0-9]{1,64})(?:[/?#].*)?$/i.exec(text) ??
+    /^spotify:([a-z]+):([A-Za-z0-9]{1,64})$/i.exec(text);
+  if (!m) throw importRefusal(400, 'invalid_input', 'invalid_input', 'That is not a link to a playlist, album or song.');
+  const kind = m[1]!.toLowerCase();
+  const id = m[2]!;
+  if (kind !== 'playlist' && kind !== 'album' && kind !== 'track') {
+    throw importRefusal(400, 'invalid_input', 'unsupported_link', 'Only playlists, albums and songs can be imported.');
+  }
+  if (id.startsWith('gone')) throw importRefusal(404, 'not_found', 'not_found', 'That link did not open.');
+  if (id.startsWith('huge')) throw importRefusal(400, 'invalid_input', 'too_many_tracks', 'That playlist is too large.');
+  return { kind, id };
+}
+
+/**
+ * A public profile: a profile link or a user id. A user id beginning "nobody" does not exist; one beginning
+ * "private" may not be read.
+ */
+function parseProfile(text: string): string {
+  const m = /^(?:https?:\/\/)?open\.spotify\.com\/user\/([A-Za-z0-9._-]{1,64})(?:[/?#].*)?$/i.exec(text) ?? /^(?:spotify:user:)?([A-Za-z0-9._-]{1,64})$/.exec(text);
+  if (!m) throw importRefusal(400, 'invalid_input', 'invalid_profile', 'That is not a profile link or user id.');
+  const id = m[1]!;
+  if (id.startsWith('nobody')) throw importRefusal(404, 'not_found', 'not_found', 'No profile has that id.');
+  if (id.startsWith('private')) throw importRefusal(403, 'forbidden', 'profile_not_allowed', 'That profile cannot be read.');
+  return id;
 }
 
 /** The outside service's playlists of a connected account (generated, stable). */
@@ -163,7 +223,7 @@ export function registerMiscRoutes(r: Router): void {
   r.get('/api/v1/import', (ctx) => {
     const u = ctx.world.user(ctx.user());
     return {
-      configured: true,
+      configured: switches(ctx.world).importConfigured,
       connected: u.spotify.connected,
       connectedAccountLabel: u.spotify.label,
       connectionKind: u.spotify.kind,
@@ -173,6 +233,7 @@ export function registerMiscRoutes(r: Router): void {
 
   r.get('/api/v1/import/playlists', (ctx) => {
     const u = ctx.world.user(ctx.user());
+    requireConfigured(ctx.world, 'spotify');
     if (!u.spotify.connected) throw new ApiError(409, 'not_connected', 'Connect your account first.', { reason: 'not_connected' });
     const offset = v.queryInt(ctx.query, 'offset', 0, 0, 100_000);
     const query = (ctx.query.get('query') ?? '').trim().toLowerCase();
@@ -185,12 +246,13 @@ export function registerMiscRoutes(r: Router): void {
     const w = ctx.world;
     const u = w.user(ctx.user());
     const b = ctx.body();
+    requireConfigured(w, 'spotify');
     let spotifyPlaylistId: string;
+    let linked: OutsideItem | null = null;
     if (b.spotifyUrl !== undefined) {
       const url = v.str(b, 'spotifyUrl', { trim: true, min: 1, max: 500 });
-      const m = /playlist[/:]([A-Za-z0-9]{1,64})/.exec(url);
-      if (!m) throw new ApiError(400, 'invalid_input', 'That link is not a playlist link.', { reason: 'invalid_url' });
-      spotifyPlaylistId = m[1]!;
+      linked = parseOutsideLink(url);
+      spotifyPlaylistId = linked.id;
     } else {
       spotifyPlaylistId = v.str(b, 'spotifyPlaylistId', { min: 1, max: 64 });
       if (!u.spotify.connected) throw new ApiError(409, 'not_connected', 'Connect your account first.', { reason: 'not_connected' });
@@ -198,16 +260,19 @@ export function registerMiscRoutes(r: Router): void {
     const running = w.importJobsOf(u.id).find((j) => j.spotifyPlaylistId === spotifyPlaylistId && clock.now() - j.createdAtMs < j.totalTracks * IMPORT_TRACK_MS && !j.failed);
     if (running) return { job: importJobOut(running), reused: true };
     const known = outsidePlaylists().find((p) => p.id === spotifyPlaylistId);
+    const failCode = /^fail(\d)/.exec(spotifyPlaylistId);
     const job: ImportJob = {
       id: randomUUID(),
       userId: u.id,
       spotifyPlaylistId,
-      spotifyPlaylistName: known?.name ?? 'Imported playlist',
+      spotifyPlaylistName: known?.name ?? (linked?.kind === 'album' ? `Album ${spotifyPlaylistId}` : linked?.kind === 'track' ? `Song ${spotifyPlaylistId}` : 'Imported playlist'),
       spotifyPlaylistImageUrl: known?.imageUrl ?? null,
       targetPlaylistId: null,
-      totalTracks: known?.trackCount ?? 12,
+      totalTracks: known?.trackCount ?? (linked?.kind === 'track' ? 1 : linked?.kind === 'album' ? 10 : 12),
       createdAtMs: clock.now(),
-      failed: spotifyPlaylistId.startsWith('missing'),
+      failed: spotifyPlaylistId.startsWith('missing') || failCode !== null,
+      ending: spotifyPlaylistId.startsWith('partial') ? 'partial' : spotifyPlaylistId.startsWith('flaky') ? 'failed_tracks' : undefined,
+      errorCode: failCode ? IMPORT_JOB_ERRORS[Number(failCode[1])] : undefined,
     };
     // The target playlist is created up front and filled with matched songs.
     if (!job.failed) {
@@ -231,7 +296,8 @@ export function registerMiscRoutes(r: Router): void {
   r.post('/api/v1/import/spotify/profile', (ctx) => {
     const u = ctx.world.user(ctx.user());
     const profile = v.str(ctx.body(), 'profile', { trim: true, min: 1, max: 300 });
-    const name = /user\/([^/?#]+)/.exec(profile)?.[1] ?? profile;
+    requireConfigured(ctx.world, 'spotify');
+    const name = parseProfile(profile);
     u.spotify = { connected: true, label: name, kind: 'profile' };
     return { connected: true, connectedAccountLabel: name };
   });
@@ -251,18 +317,22 @@ export function registerMiscRoutes(r: Router): void {
   });
 
   r.post('/api/v1/import/spotify/authorize', (ctx) => {
-    ctx.user();
+    const userId = ctx.user();
     const b = ctx.body();
-    if (b.codeChallenge !== undefined) v.str(b, 'codeChallenge', { pattern: CHALLENGE_RE, message: 'The connection request is not valid.' });
-    const state = randomBytes(18).toString('base64url');
+    const challenge = v.optStr(b, 'codeChallenge', { pattern: CHALLENGE_RE, message: 'The connection request is not valid.' });
+    requireConfigured(ctx.world, 'spotify');
+    // Without a challenge any verifier completes (an older client); with one it must match.
+    const state = startConnection(ctx.world, 'spotify', userId, challenge ?? '');
     return { authorizeUrl: `${ctx.origin}/api/v1/connect-consent/spotify?state=${state}`, state };
   });
 
   r.post('/api/v1/import/spotify/complete', (ctx) => {
     const u = ctx.world.user(ctx.user());
     const b = ctx.body();
-    v.str(b, 'handoff', { pattern: HANDOFF_RE, message: 'The connection link is not valid.' });
-    v.str(b, 'codeVerifier', { pattern: VERIFIER_RE, message: 'The connection request is not valid.' });
+    const handoff = v.str(b, 'handoff', { pattern: HANDOFF_RE, message: 'The connection link is not valid.' });
+    const verifier = v.str(b, 'codeVerifier', { pattern: VERIFIER_RE, message: 'The connection request is not valid.' });
+    requireConfigured(ctx.world, 'spotify');
+    completeConnection(ctx.world, 'spotify', u.id, handoff, verifier);
     u.spotify = { connected: true, label: u.displayName, kind: 'account' };
     return { connected: true };
   });

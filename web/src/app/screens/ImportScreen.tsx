@@ -1,5 +1,1 @@
-import { ScreenPlaceholder } from "../ScreenPlaceholder";
-
-export function ImportScreen() {
-  return <ScreenPlaceholder screen="ImportScreen" />;
-}
+export { ImportScreen } from "../../features/import";
