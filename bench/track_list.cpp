@@ -9,7 +9,7 @@
 //   - scrolling to the end, one step of half the visible height per animation frame: each frame timed
 //     from the animation-frame callback that moves the scroll position until the rows of the new position
 //     are in the document and laid out (the list's scroll handler is run at once, as the next frame's
-//     scroll event would); median, p95 and max, frames whose rows were missing, and the frames dropped
+//     scroll event would; at most 4 minutes of scrolling); median, p95 and max, frames whose rows were missing, and the frames dropped
 //     in the animation-frame intervals (an interval of k nominal frames drops k - 1; nominal is the median
 //     interval of 30 idle frames).
 // Then the sidebar's first paint with the large library (figure only): from navigation start of a reload
@@ -97,6 +97,7 @@ json scroll_to_end(e2e::App& app) {
     idle.sort((a, b) => a - b);
     const nominal = idle[idle.length >> 1];
     const step = Math.max(1, Math.round(scroller.clientHeight / 2));
+    const limit = performance.now() + 240000;
     const rowHeight = 56;
     const work = [], intervals = [];
     let missing = 0;
@@ -108,7 +109,7 @@ json scroll_to_end(e2e::App& app) {
       last = stamp;
       const before = scroller.scrollTop;
       scroller.scrollTop = before + step;
-      if (scroller.scrollTop === before) break;
+      if (scroller.scrollTop === before || performance.now() > limit) break;
       scroller.dispatchEvent(new Event('scroll'));
       /* The row at the top of the view must now be in the document, laid out. */
       const groupTop = group.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
@@ -122,9 +123,10 @@ json scroll_to_end(e2e::App& app) {
     for (const gap of intervals) dropped += Math.max(0, Math.round(gap / nominal) - 1);
     work.sort((a, b) => a - b);
     const at = (q) => work[Math.min(work.length - 1, Math.floor(q * work.length))];
-    return { frames: work.length, median: at(0.5), p95: at(0.95), max: work[work.length - 1], missing, dropped, nominal };
+    const end = scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1;
+    return { frames: work.length, median: at(0.5), p95: at(0.95), max: work[work.length - 1], missing, dropped, nominal, end };
   })())JS",
-                   10min);
+                   6min);
 }
 
 double median(std::vector<double> v) {
@@ -144,12 +146,17 @@ void bench_list(e2e::App& app, const char* title, const std::string& path, const
     first.push_back(marks["frame"].get<double>() - marks["body"].get<double>());
   }
   json dom = list_dom(app);
-  json scroll = scroll_to_end(app);
   std::printf("%s (%d songs)\n", title, dom["total"].get<int>());
   std::printf("  first rows after the answer was read: median %.0f ms, max %.0f ms over %d runs (goal: within 300 ms)\n",
               median(first), *std::max_element(first.begin(), first.end()), runs);
   std::printf("  in the document: %d rows, %d elements in the list, %d in the whole document\n", dom["rows"].get<int>(),
               dom["elements"].get<int>(), dom["document"].get<int>());
+  json scroll = scroll_to_end(app);
+  if (!scroll.is_object()) {
+    std::printf("  scrolling: no figures (the page did not answer)\n");
+    return;
+  }
+  if (!scroll.value("end", false)) std::printf("  scrolling stopped after 4 minutes, before the end of the list\n");
   std::printf("  scrolling to the end, %d frames: median %.1f ms, p95 %.1f ms, max %.1f ms (goal: median under 16 ms)\n",
               scroll["frames"].get<int>(), scroll["median"].get<double>(), scroll["p95"].get<double>(),
               scroll["max"].get<double>());
@@ -161,6 +168,7 @@ void bench_list(e2e::App& app, const char* title, const std::string& path, const
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   e2e::Keyring keyring;
   e2e::FakeService fake({"--large"});
   e2e::App app;
