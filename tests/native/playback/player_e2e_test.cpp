@@ -154,9 +154,10 @@ double overlap(const sound::Recording& r) {
   return both / 10.0;
 }
 
-// Disabled for now: on a loaded machine the player's output (elements through its Web Audio graph) is
-// at times silent at the monitor while the store reports it playing, so the level checks below fail
-// now and then although the same checks on plain elements (element_e2e_test.cpp) hold. Run them with
+// Disabled for now: on a heavily loaded machine the player's output (elements through its Web Audio
+// graph) is still at times silent at the monitor while the store reports it playing, or stalls after a
+// seek, so the level checks below fail now and then although the same checks on plain elements
+// (element_e2e_test.cpp) hold. Run them with
 // tests/e2e/session.sh build/tests/native/playback/playback_e2e_tests --gtest_also_run_disabled_tests
 // when working on the player's output.
 TEST(PlayerPlayback, DISABLED_ACrossfadeOverlapsTheTracksForItsLength) {
@@ -178,11 +179,7 @@ TEST(PlayerPlayback, DISABLED_ACrossfadeOverlapsTheTracksForItsLength) {
   }
 }
 
-// Disabled for now: on a loaded machine the player's output (elements through its Web Audio graph) is
-// at times silent at the monitor while the store reports it playing, so the level checks below fail
-// now and then although the same checks on plain elements (element_e2e_test.cpp) hold. Run them with
-// tests/e2e/session.sh build/tests/native/playback/playback_e2e_tests --gtest_also_run_disabled_tests
-// when working on the player's output.
+// Disabled for now, as the crossfade check above.
 TEST(PlayerPlayback, DISABLED_MediaCommandsPauseVolumeAndAnEqualiserPresetAreHeard) {
   ASSERT_TRUE(sound::available());
   Service service;

@@ -62,7 +62,7 @@ export function nextActiveRow(items: readonly MenuItem[], from: number, step: 1 
   return from;
 }
 
-/** A menu's state with `open` (at the pointer) and `close`. */
+/** A menu's state with `open` (at the pointer), `openAt` and `close`. */
 export function useContextMenu() {
   const [state, setState] = useState<ContextMenuState | null>(null);
   const open = useCallback((event: ReactMouseEvent | MouseEvent, items: MenuItem[]) => {
@@ -70,6 +70,8 @@ export function useContextMenu() {
     event.stopPropagation();
     setState({ x: event.clientX, y: event.clientY, items });
   }, []);
+  /** Opens the menu at a point of the window (under a button, for example). */
+  const openAt = useCallback((x: number, y: number, items: MenuItem[]) => setState({ x, y, items }), []);
   const close = useCallback(() => setState(null), []);
-  return { state, open, close };
+  return { state, open, openAt, close };
 }

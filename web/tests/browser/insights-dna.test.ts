@@ -168,6 +168,47 @@ describe("Playlist DNA", () => {
     await page.getByRole("region", { name: "Selected song" }).waitFor();
   });
 
+  it("a press that moves 3 px or less picks the song under it; a longer drag only turns the map", async () => {
+    const id = await demoPlaylistId();
+    const { page } = await openSignedIn(`/playlist/${encodeURIComponent(id)}/dna`);
+    const map = page.getByRole("img", { name: /A 3D map of the playlist's songs/ });
+    await map.waitFor({ timeout: 20_000 });
+    const panel = page.getByRole("region", { name: "Selected song" });
+    const box = (await map.boundingBox())!;
+    // The first press stops the turning for good; then look for a point by pressing across the map.
+    await page.mouse.click(box.x + box.width / 2, box.y + 12);
+    let point: { x: number; y: number } | null = null;
+    for (let row = 1; row < 12 && !point; row++) {
+      for (let col = 1; col < 16 && !point; col++) {
+        const x = box.x + (box.width * col) / 16;
+        const y = box.y + (box.height * row) / 12;
+        await page.mouse.click(x, y);
+        if (await panel.count()) point = { x, y };
+      }
+    }
+    expect(point).not.toBeNull();
+    const { x, y } = point!;
+
+    // Nothing at the top edge: the selection goes.
+    await page.mouse.click(box.x + box.width / 2, box.y + 12);
+    await panel.waitFor({ state: "detached" });
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + 2, y + 1);
+    await page.mouse.up();
+    await panel.waitFor();
+
+    await page.mouse.click(box.x + box.width / 2, box.y + 12);
+    await panel.waitFor({ state: "detached" });
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + 40, y, { steps: 4 });
+    await page.mouse.move(x, y, { steps: 4 });
+    await page.mouse.up();
+    await new Promise((r) => setTimeout(r, 300));
+    expect(await panel.count()).toBe(0);
+  });
+
   it("says the DNA is not available when the playlist cannot be read", async () => {
     const { page } = await openSignedIn("/playlist/no-such-playlist/dna");
     await page.getByText("This playlist's DNA isn't available.").waitFor({ timeout: 20_000 });

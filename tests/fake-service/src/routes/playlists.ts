@@ -434,7 +434,8 @@ export function registerPlaylistRoutes(r: Router): void {
         valence: t.valence,
         popularity: t.popularity,
         listeners: t.listeners,
-        plays: Math.floor(t.listeners / 3),
+        // How often this user played the song: a handful, as in a real library.
+        plays: (t.listeners + i * 7) % 13,
         language: t.language,
         releaseYear: t.releaseYear,
         isExplicit: t.isExplicit,

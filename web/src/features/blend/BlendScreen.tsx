@@ -8,7 +8,7 @@ import type { BlendSummary } from "../../api/account-contracts";
 import { LoadState } from "../../app/fallbacks";
 import { AppLink } from "../../components/AppLink";
 import { ContextMenu } from "../../components/ContextMenu";
-import { useContextMenu } from "../../components/context-menu";
+import { MENU_WIDTH, useContextMenu } from "../../components/context-menu";
 import { copyToClipboard } from "../../components/collection";
 import { useUIStore } from "../../components/ui-store";
 import { blendsQuery, invalidateActiveQueries } from "../../query/queries";
@@ -44,7 +44,7 @@ export function BlendScreen() {
             Your Blends
           </h2>
           {blends.data && blends.data.blends.length > 0 ? (
-            <ul className="grid grid-cols-[repeat(auto-fill,minmax(240px,1fr))] gap-4">
+            <ul className="grid grid-cols-[repeat(auto-fill,minmax(180px,1fr))] gap-4">
               {blends.data.blends.map((blend) => (
                 <BlendCard key={blend.publicId} blend={blend} />
               ))}
@@ -164,11 +164,16 @@ function BlendCard({ blend }: { blend: BlendSummary }) {
     void invalidateActiveQueries();
   };
 
-  const openMenu = (event: MouseEvent<HTMLButtonElement>) =>
-    menu.open(event, [
+  // Under its button, whether pressed by pointer or keyboard.
+  const openMenu = (event: MouseEvent<HTMLButtonElement>) => {
+    event.preventDefault();
+    event.stopPropagation();
+    const box = event.currentTarget.getBoundingClientRect();
+    menu.openAt(box.right - MENU_WIDTH, box.bottom + 4, [
       { id: "copy", label: "Copy Link", icon: <Copy aria-hidden className="size-4" />, onSelect: () => void copyLink() },
       { id: "remove", label: "Remove Blend", icon: <Trash2 aria-hidden className="size-4" />, disabled: removing, destructive: true, onSelect: () => void remove() },
     ]);
+  };
 
   const body: ReactNode = (
     <>

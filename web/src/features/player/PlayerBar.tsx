@@ -107,8 +107,8 @@ export function IconButton({
       onClick={onClick}
       className={twMerge(
         "relative flex size-8 items-center justify-center rounded-full text-[rgb(var(--qvn-text-muted))] transition-colors hover:text-[rgb(var(--qvn-text))] disabled:cursor-default disabled:opacity-40 disabled:hover:text-[rgb(var(--qvn-text-muted))]",
-        pressed && "text-[rgb(var(--qvn-accent-bright))] hover:text-[rgb(var(--qvn-accent-bright))]",
         className,
+        pressed && "text-[rgb(var(--qvn-accent-bright))] hover:text-[rgb(var(--qvn-accent-bright))]",
       )}
     >
       {children}
@@ -246,15 +246,35 @@ export function Transport() {
   );
 }
 
+/** The speaker icon of the volume controls: muted, low or high. */
+export function VolumeIcon({ className }: { className?: string }) {
+  const icon = usePlayerStore((s) => volumeLevel(s.volume, s.isMuted));
+  const Icon = icon === "muted" ? VolumeX : icon === "low" ? Volume1 : Volume2;
+  return <Icon aria-hidden data-level={icon} className={twMerge("size-4", className)} />;
+}
+
+/** The volume slider, showing 0 while muted. */
+export function VolumeSlider({ label = "Volume", className }: { label?: string; className?: string }) {
+  const level = usePlayerStore((s) => (s.isMuted ? 0 : s.volume));
+  return (
+    <Slider
+      label={label}
+      min={0}
+      max={1}
+      step={0.01}
+      value={level}
+      valueText={`${Math.round(level * 100)}%`}
+      onChange={(value) => playerStore.getState().setVolume(value)}
+      className={className}
+    />
+  );
+}
+
 /** The queue toggle, mute button and volume slider. */
 export function VolumeControls({ showQueueToggle = true }: { showQueueToggle?: boolean }) {
-  const volume = usePlayerStore((s) => s.volume);
   const isMuted = usePlayerStore((s) => s.isMuted);
   const queued = usePlayerStore((s) => s.queue.length);
   const queueOpen = useUIStore((s) => s.queuePanelOpen);
-  const level = isMuted ? 0 : volume;
-  const icon = volumeLevel(volume, isMuted);
-  const VolumeIcon = icon === "muted" ? VolumeX : icon === "low" ? Volume1 : Volume2;
   return (
     <div className="flex items-center gap-1">
       {showQueueToggle && (
@@ -274,18 +294,9 @@ export function VolumeControls({ showQueueToggle = true }: { showQueueToggle?: b
         </button>
       )}
       <IconButton label={isMuted ? "Unmute" : "Mute"} onClick={() => playerStore.getState().toggleMute()}>
-        <VolumeIcon aria-hidden data-level={icon} className="size-4" />
+        <VolumeIcon />
       </IconButton>
-      <Slider
-        label="Volume"
-        min={0}
-        max={1}
-        step={0.01}
-        value={level}
-        valueText={`${Math.round(level * 100)}%`}
-        onChange={(value) => playerStore.getState().setVolume(value)}
-        className="w-24"
-      />
+      <VolumeSlider className="w-24" />
     </div>
   );
 }

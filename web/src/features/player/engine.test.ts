@@ -1,8 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
+  CONTEXT_START_MS,
   CrossfadeEngine,
   effectiveCrossfadeMs,
   FADE_FLOOR,
+  RESUME_WAIT_MS,
   type EngineAudioContext,
   type EngineDeps,
   type EngineEventName,
@@ -226,6 +228,20 @@ describe("crossfade engine", () => {
     expect(events.filter((name) => name === "crossfadeTrigger")).toHaveLength(2);
   });
 
+  it("wires both elements into the graph before a loaded track gets its source", () => {
+    const context = fakeContext("suspended");
+    const wiredWithSource: boolean[] = [];
+    context.createMediaElementSource = ((element: FakeElement) => {
+      wiredWithSource.push(element.hasAttribute("src"));
+      return { connect: vi.fn() };
+    }) as unknown as typeof context.createMediaElementSource;
+    const { engine, a } = setup({ context });
+    engine.loadUrl("u1", 6000);
+    expect(wiredWithSource).toEqual([false, false]);
+    expect(a.src).toBe("u1");
+    expect(context.resume).not.toHaveBeenCalled();
+  });
+
   it("triggers a track shorter than the crossfade at half its length", async () => {
     const { engine, b, events } = setup();
     await engine.playUrl("u1", 6000);
@@ -268,28 +284,47 @@ describe("crossfade engine", () => {
     expect(b.paused).toBe(false);
   });
 
-  it("defers a preload until the fading element has been emptied", async () => {
-    const { engine, b } = setup();
+  it("loads no element ahead: the next track gets its source as it starts", async () => {
+    const { engine, a } = setup();
     await engine.playUrl("u1", 6000);
-    b.duration = 200;
+    expect(engine.getInactiveAudio()).toBe(a);
+    engine.preloadUrl("u2");
+    expect(a.srcWrites).toEqual([]);
     await engine.playUrl("u2", 6000);
-    expect(engine.getInactiveAudio()).toBe(b);
-    engine.preloadUrl("u3");
-    expect(b.src).toBe("u1");
-    await vi.advanceTimersByTimeAsync(6100);
-    expect(b.src).toBe("u3");
-    await engine.playUrl("u3", 6000);
-    expect(b.srcWrites.filter((url) => url === "u3")).toHaveLength(1);
+    expect(a.srcWrites).toEqual(["u2"]);
   });
 
-  it("preloads only with a context and only a new URL", async () => {
+  it("loads a track loaded ahead again where it stood when it starts, and only once", async () => {
+    const { engine, a } = setup();
+    engine.loadUrl("u1", 6000);
+    a.currentTime = 42;
+    await engine.play();
+    expect(a.srcWrites).toEqual(["u1", "u1"]);
+    a.currentTime = 0;
+    a.fire("loadedmetadata");
+    expect(a.currentTime).toBe(42);
+    a.fire("playing");
+    a.pause();
+    await engine.play();
+    expect(a.srcWrites).toEqual(["u1", "u1"]);
+  });
+
+  it("lets a seek asked during that reload win over the old position", async () => {
+    const { engine, a } = setup();
+    engine.loadUrl("u1", 6000);
+    a.currentTime = 42;
+    await engine.play();
+    engine.seek(10_000);
+    a.fire("loadedmetadata");
+    expect(a.currentTime).toBe(10);
+  });
+
+  it("loads a track whose start was refused again on the next play", async () => {
     const { engine, b } = setup();
-    engine.preloadUrl("early");
-    expect(b.src).toBe("");
-    await engine.ensureContext();
-    engine.preloadUrl("p");
-    engine.preloadUrl("p");
-    expect(b.srcWrites).toEqual(["p"]);
+    b.nextPlay = Promise.reject(Object.assign(new Error("no"), { name: "NotAllowedError" }));
+    await engine.playUrl("u1", 6000);
+    await engine.play();
+    expect(b.srcWrites).toEqual(["u1", "u1"]);
   });
 
   it.each([
@@ -328,6 +363,23 @@ describe("crossfade engine", () => {
     a.currentTime = 9.9;
     a.fire("timeupdate");
     expect(events).not.toContain("crossfadeTrigger");
+  });
+
+  it.each([
+    ["once the context runs", 3_000, 3_000],
+    ["after the longest wait when it never runs", null, RESUME_WAIT_MS + CONTEXT_START_MS],
+  ] as const)("starts an element routed into a suspended context %s", async (_, runsAfterMs, startsAfterMs) => {
+    const context = fakeContext("suspended");
+    context.resume.mockImplementation(() => new Promise(() => {}));
+    if (runsAfterMs !== null) setTimeout(() => context.changeState("running"), runsAfterMs);
+    const { engine, b } = setup({ context });
+    const started = engine.playUrl("u1", 6000);
+    await vi.advanceTimersByTimeAsync(startsAfterMs - 300);
+    expect(b.srcWrites).toEqual([]);
+    expect(context.resume.mock.calls.length).toBeGreaterThan(1);
+    await vi.advanceTimersByTimeAsync(300);
+    await started;
+    expect(b).toMatchObject({ src: "u1", paused: false });
   });
 
   it("waits at most 1 s for a suspended context to resume", async () => {

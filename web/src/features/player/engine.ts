@@ -114,6 +114,9 @@ export const SHORT_FADE_MS = 50;
 export const FADE_FLOOR = 0.0001;
 export const FADE_SETTLE_MS = 100;
 export const RESUME_WAIT_MS = 1000;
+/** How long an element's start waits for the context to run before it is tried anyway. */
+export const CONTEXT_START_MS = 15_000;
+const CONTEXT_POLL_MS = 250;
 const TRIGGER_LEAD_SECONDS = 0.1;
 
 type NodeId = "A" | "B";
@@ -122,6 +125,10 @@ interface Channel {
   audio: EngineMediaElement;
   source: EngineAudioNode | null;
   gain: EngineGainNode | null;
+  /** Loaded by `loadUrl` and not played since: its source is given again when it starts. */
+  loadedAhead: boolean;
+  /** Where a reloaded element continues once its metadata is known. */
+  continueAt: number | null;
 }
 
 /** A crossfade never lasts longer than half of the track it fades. */
@@ -164,9 +171,6 @@ export class CrossfadeEngine {
   private crossfadeDurationMs = 6000;
   private fadeOutTimer: ReturnType<typeof setTimeout> | null = null;
   private playGeneration = 0;
-  private preloadedUrl: string | null = null;
-  /** A preload asked for while the inactive element was still fading out. */
-  private deferredPreload: string | null = null;
   private contextLifecycleAttached = false;
   private readonly deps: EngineDeps;
 
@@ -180,6 +184,20 @@ export class CrossfadeEngine {
     const audio = this.deps.createElement();
     audio.crossOrigin = "anonymous";
     audio.preload = "auto";
+    const channel: Channel = { audio, source: null, gain: null, loadedAhead: false, continueAt: null };
+    audio.addEventListener("playing", () => {
+      channel.loadedAhead = false;
+    });
+    audio.addEventListener("loadedmetadata", () => {
+      const at = channel.continueAt;
+      channel.continueAt = null;
+      if (at === null) return;
+      try {
+        audio.currentTime = at;
+      } catch {
+        // The element refused the position; it plays from the start.
+      }
+    });
     for (const name of ELEMENT_EVENTS) {
       audio.addEventListener(name, (event) => {
         if (this.activeId !== id) return;
@@ -187,7 +205,7 @@ export class CrossfadeEngine {
         if (name === "timeupdate") this.checkTrigger(audio);
       });
     }
-    return { audio, source: null, gain: null };
+    return channel;
   }
 
   // -------------------------------------------------------------------------
@@ -267,13 +285,16 @@ export class CrossfadeEngine {
     }
   }
 
-  async ensureContext(): Promise<void> {
-    if (this.deps.createContext === null) return;
-    if (this.ctx === null) {
-      if (!this.wantsGraph()) return;
+  /** Builds the graph when it is wanted and does not exist yet; the context, or null without one. */
+  private ensureGraph(): EngineAudioContext | null {
+    if (this.ctx === null && this.deps.createContext !== null && this.wantsGraph()) {
       this.buildGraph(this.deps.createContext());
     }
-    const ctx = this.ctx;
+    return this.ctx;
+  }
+
+  async ensureContext(): Promise<void> {
+    const ctx = this.ensureGraph();
     if (ctx !== null && (ctx.state === "suspended" || ctx.state === "interrupted")) {
       let timer: ReturnType<typeof setTimeout> | undefined;
       await Promise.race([
@@ -283,6 +304,23 @@ export class CrossfadeEngine {
         }),
       ]);
       clearTimeout(timer);
+    }
+  }
+
+  /**
+   * Waits until a suspended context runs (asking it to resume meanwhile), at most CONTEXT_START_MS,
+   * while the page is visible. The desktop web engine refuses to start an element routed into a
+   * context that does not run yet (NotAllowedError), and a new context can take seconds to start on
+   * a busy machine. A hidden page's context may only run again once shown: no wait there.
+   */
+  private async untilRunning(): Promise<void> {
+    const ctx = this.ctx;
+    if (ctx === null) return;
+    const visible = () => this.deps.document === null || this.deps.document.visibilityState === "visible";
+    for (let waited = 0; ctx.state === "suspended" && visible() && waited < CONTEXT_START_MS; ) {
+      void ctx.resume().catch(() => {});
+      await new Promise((resolve) => setTimeout(resolve, CONTEXT_POLL_MS));
+      waited += CONTEXT_POLL_MS;
     }
   }
 
@@ -350,25 +388,13 @@ export class CrossfadeEngine {
   // -------------------------------------------------------------------------
   // Transport
 
-  preloadUrl(url: string): void {
-    if (this.ctx === null || url === this.preloadedUrl) return;
-    if (this.fadeOutTimer !== null) {
-      // The inactive element is still fading out; it is loaded once the fade has emptied it.
-      this.deferredPreload = url;
-      return;
-    }
-    this.deferredPreload = null;
-    const audio = this.getInactiveAudio();
-    this.preloadedUrl = url;
-    audio.src = url;
-    audio.load();
-  }
-
-  private runDeferredPreload(): void {
-    const url = this.deferredPreload;
-    this.deferredPreload = null;
-    if (url !== null) this.preloadUrl(url);
-  }
+  /**
+   * The URL expected to play next. The inactive element is deliberately not loaded ahead: in the
+   * desktop web engine an element routed into the graph that sits loaded before it first plays
+   * starts stalled and silent, so every element is given its source just before it plays. The
+   * controller has resolved the link by then, so an advance waits only for the stream's first bytes.
+   */
+  preloadUrl(_url: string): void {}
 
   private cancelFadeOut(): void {
     if (this.fadeOutTimer !== null) {
@@ -381,6 +407,8 @@ export class CrossfadeEngine {
     const generation = ++this.playGeneration;
     this.cancelFadeOut();
     await this.ensureContext();
+    if (generation !== this.playGeneration) return;
+    await this.untilRunning();
     if (generation !== this.playGeneration) return;
     this.crossfadeFired = false;
     const ctx = this.ctx;
@@ -401,9 +429,10 @@ export class CrossfadeEngine {
     const old = this.active;
     this.activeId = this.activeId === "A" ? "B" : "A";
     const next = this.active;
-    if (!(this.preloadedUrl === url && next.audio.hasAttribute("src"))) next.audio.src = url;
-    this.preloadedUrl = null;
-    this.deferredPreload = null;
+    next.audio.src = url;
+    // Cleared by "playing"; a refused start leaves it loaded, to be loaded again by the next `play`.
+    next.loadedAhead = true;
+    next.continueAt = null;
 
     if (next.gain !== null) {
       next.gain.gain.cancelScheduledValues(ctx.currentTime);
@@ -432,7 +461,6 @@ export class CrossfadeEngine {
             old.gain.gain.value = this.targetGain();
           }
         }
-        this.runDeferredPreload();
       }, fadeMs + FADE_SETTLE_MS);
     } else {
       emptyElement(old.audio);
@@ -445,17 +473,32 @@ export class CrossfadeEngine {
    */
   loadUrl(url: string, crossfadeMs: number): void {
     ++this.playGeneration;
+    // The elements are wired into the graph before either is given a source: the web engine never
+    // starts a context into which an element that was already loading is wired afterwards, and
+    // that element then plays silence (and stalls) instead of being heard.
+    this.ensureGraph();
     this.crossfadeFired = false;
     this.crossfadeDurationMs = this.ctx !== null && Number.isFinite(crossfadeMs) && crossfadeMs > 0 ? crossfadeMs : 0;
-    const audio = this.getActiveAudio();
-    if (this.preloadedUrl === url) this.preloadedUrl = null;
-    audio.src = url;
-    audio.load();
+    const channel = this.active;
+    channel.audio.src = url;
+    channel.audio.load();
+    channel.loadedAhead = this.ctx !== null;
+    channel.continueAt = null;
   }
 
   async play(): Promise<void> {
     await this.ensureContext();
-    await this.getActiveAudio().play();
+    await this.untilRunning();
+    const channel = this.active;
+    if (channel.loadedAhead && channel.audio.hasAttribute("src")) {
+      // Loaded ahead and never started: loaded again now, where it stood, so that it is heard.
+      channel.loadedAhead = false;
+      const at = channel.audio.currentTime;
+      channel.continueAt = Number.isFinite(at) && at > 0 ? at : null;
+      const url = channel.audio.src;
+      channel.audio.src = url;
+    }
+    await channel.audio.play();
   }
 
   pause(): void {
@@ -464,11 +507,11 @@ export class CrossfadeEngine {
     if (!inactive.paused) {
       this.cancelFadeOut();
       emptyElement(inactive);
-      this.runDeferredPreload();
     }
   }
 
   seek(ms: number): void {
+    this.active.continueAt = null;
     this.getActiveAudio().currentTime = ms / 1000;
   }
 }

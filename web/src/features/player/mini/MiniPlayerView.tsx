@@ -1,30 +1,16 @@
-import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
-import {
-  Heart,
-  Maximize2,
-  Pause,
-  Play,
-  Repeat,
-  Repeat1,
-  Shuffle,
-  SkipBack,
-  SkipForward,
-  Volume1,
-  Volume2,
-  VolumeX,
-} from "lucide-react";
+import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
+import { Heart, Maximize2, Repeat, Repeat1, Shuffle, SkipBack, SkipForward } from "lucide-react";
 import { artworkImageProps } from "../../../api/images";
 import { exitMiniPlayer } from "../../../desktop/mini-player";
-import { useAudioEngine } from "../audioEngineContext";
 import { playerLibrary } from "../libraryLinks";
 import { playerStore, usePlayerStore } from "../playerStore";
 import { useUIStore } from "../../../components/ui-store";
-import { formatTime, volumeLevel } from "../viewRules";
+import { IconButton, PlayPauseButton, VolumeIcon, VolumeSlider } from "../PlayerBar";
+import { formatTime } from "../viewRules";
 import { backdropUrl } from "../fullscreen/pictures";
 import { barFraction, seekTargetMs } from "./seek";
 
-const BUTTON =
-  "flex size-8 items-center justify-center rounded-full text-white/75 hover:text-white disabled:opacity-40 data-[on]:text-[rgb(var(--qvn-accent-bright))]";
+const BUTTON = "text-white/75 hover:text-white disabled:hover:text-white/75";
 
 /** The whole window while the mini player is active. */
 export function MiniPlayerView() {
@@ -128,18 +114,10 @@ function SeekRow() {
 
 function Buttons() {
   const track = usePlayerStore((s) => s.nowPlaying);
-  const isPlaying = usePlayerStore((s) => s.isPlaying);
   const shuffle = usePlayerStore((s) => s.shuffle);
   const repeatMode = usePlayerStore((s) => s.repeatMode);
-  const { ensureContext } = useAudioEngine();
   const like = playerLibrary().useTrackLike(track?.id);
-  const store = playerStore.getState();
 
-  const togglePlayback = () => {
-    const state = playerStore.getState();
-    if (!state.isPlaying) void ensureContext().catch(() => {});
-    state.togglePlayback();
-  };
   // The toggle shows the new mark at once and puts the old one back when the
   // service refuses; a mark back where it was when the toggle ends is a failure.
   const toggleFrom = useRef<boolean | null>(null);
@@ -153,30 +131,41 @@ function Buttons() {
     toggleFrom.current = like.liked === true;
     like.toggle();
   };
+  const liked = like.liked === true;
+  const likeLabel = liked ? "Remove from Liked Songs" : "Add to Liked Songs";
 
   return (
     <div className="flex items-center justify-between">
-      <LikeButton liked={like.liked === true} disabled={track === null || like.busy} onToggle={toggleLike} />
-      <IconButton label="Shuffle" on={shuffle !== "off"} onClick={() => store.toggleShuffle()}>
+      <IconButton
+        label={likeLabel}
+        pressed={liked}
+        disabled={track === null || like.busy}
+        onClick={toggleLike}
+        className={BUTTON}
+      >
+        <Heart aria-hidden className={`size-4 ${liked ? "fill-current" : ""}`} />
+      </IconButton>
+      <IconButton
+        label="Shuffle"
+        pressed={shuffle !== "off"}
+        onClick={() => playerStore.getState().toggleShuffle()}
+        className={BUTTON}
+      >
         <Shuffle aria-hidden className="size-4" />
       </IconButton>
-      <IconButton label="Previous" onClick={() => playerStore.getState().previous()}>
+      <IconButton label="Previous" onClick={() => playerStore.getState().previous()} className={BUTTON}>
         <SkipBack aria-hidden className="size-4 fill-current" />
       </IconButton>
-      <button
-        type="button"
-        aria-label={isPlaying ? "Pause" : "Play"}
-        title={isPlaying ? "Pause" : "Play"}
-        disabled={track === null}
-        onClick={togglePlayback}
-        className="flex size-9 items-center justify-center rounded-full bg-white text-black hover:scale-105 disabled:opacity-40"
-      >
-        {isPlaying ? <Pause aria-hidden className="size-4 fill-current" /> : <Play aria-hidden className="size-4 fill-current" />}
-      </button>
-      <IconButton label="Next" onClick={() => playerStore.getState().next()}>
+      <PlayPauseButton className="bg-white text-black hover:text-black disabled:hover:text-black" />
+      <IconButton label="Next" onClick={() => playerStore.getState().next()} className={BUTTON}>
         <SkipForward aria-hidden className="size-4 fill-current" />
       </IconButton>
-      <IconButton label="Repeat" on={repeatMode !== "off"} onClick={() => playerStore.getState().cycleRepeatMode()}>
+      <IconButton
+        label="Repeat"
+        pressed={repeatMode !== "off"}
+        onClick={() => playerStore.getState().cycleRepeatMode()}
+        className={BUTTON}
+      >
         {repeatMode === "track" ? <Repeat1 aria-hidden className="size-4" /> : <Repeat aria-hidden className="size-4" />}
       </IconButton>
       <VolumeControl />
@@ -184,68 +173,14 @@ function Buttons() {
   );
 }
 
-function IconButton({
-  label,
-  on = false,
-  onClick,
-  disabled,
-  children,
-}: {
-  label: string;
-  on?: boolean;
-  onClick: () => void;
-  disabled?: boolean;
-  children: ReactNode;
-}) {
-  return (
-    <button
-      type="button"
-      aria-label={label}
-      title={label}
-      data-on={on || undefined}
-      disabled={disabled}
-      onClick={onClick}
-      className={BUTTON}
-    >
-      {children}
-    </button>
-  );
-}
-
-function LikeButton({ liked, disabled, onToggle }: { liked: boolean; disabled: boolean; onToggle: () => void }) {
-  const label = liked ? "Remove from Liked Songs" : "Add to Liked Songs";
-  return (
-    <IconButton label={label} on={liked} disabled={disabled} onClick={onToggle}>
-      <Heart aria-hidden className={`size-4 ${liked ? "fill-current" : ""}`} />
-    </IconButton>
-  );
-}
-
+/** A "Volume" button that shows the volume slider above it until the pointer leaves. */
 function VolumeControl() {
-  const volume = usePlayerStore((s) => s.volume);
-  const muted = usePlayerStore((s) => s.isMuted);
-  const setVolume = usePlayerStore((s) => s.setVolume);
   const [open, setOpen] = useState(false);
-  const level = volumeLevel(volume, muted);
-  const Icon = level === "muted" ? VolumeX : level === "low" ? Volume1 : Volume2;
-  const shown = muted ? 0 : volume;
   return (
     <div className="relative flex items-center" onMouseLeave={() => setOpen(false)} data-testid="mini-volume">
-      {open && (
-        <input
-          type="range"
-          min={0}
-          max={1}
-          step={0.01}
-          value={shown}
-          aria-label="Volume level"
-          onChange={(event) => setVolume(Number(event.currentTarget.value))}
-          className="qvn-slider absolute bottom-9 right-0 w-24"
-          style={{ "--qvn-slider-fill": `${shown * 100}%` } as CSSProperties}
-        />
-      )}
-      <IconButton label="Volume" on={open} onClick={() => setOpen((value) => !value)}>
-        <Icon aria-hidden className="size-4" />
+      {open && <VolumeSlider label="Volume level" className="absolute bottom-9 right-0 w-24" />}
+      <IconButton label="Volume" pressed={open} onClick={() => setOpen((value) => !value)} className={BUTTON}>
+        <VolumeIcon />
       </IconButton>
     </div>
   );
