@@ -11,17 +11,16 @@
 
 #include "e2e_support/e2e.h"
 #include "window/desktop_window.h"
+#include "window/signed_in.h"
 #include "window/stand_in_portal.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace desktop_window;
+using namespace signed_in;
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-const char* kEmail = "demo@quorvane.test";
-const char* kPassword = "correct horse battery";
 
 // A profile that outlives one run of the program: its HOME and XDG folders.
 struct Profile {
@@ -35,53 +34,6 @@ struct Profile {
             {"XDG_STATE_HOME", home + "/.local/state"}};
   }
 };
-
-const std::string kFramePainted =
-    "!!document.querySelector('[data-testid=app-layout]:not([hidden]) [data-testid=window-controls]')";
-const std::string kDeviceId = "localStorage.getItem('quorvane:desktop-device')";
-
-// Signs in through the page's form, as a user does.
-void sign_in_through_the_form(e2e::App& app) {
-  ASSERT_TRUE(app.wait_until("document.querySelector('form[aria-label=\"Log in with email\"] button[type=submit]')"));
-  app.value(std::string(R"((() => {
-    const form = document.querySelector('form[aria-label="Log in with email"]');
-    form.querySelector('input[name=email]').value = ')") + kEmail + R"(';
-    form.querySelector('input[name=password]').value = ')" + kPassword + R"(';
-    form.querySelector('button[type=submit]').click();
-    return true;
-  })())");
-}
-
-// Loads `path` afresh and waits for the new document's signed-in frame there.
-void load_frame(e2e::App& app, const std::string& path) {
-  app.value("(window.__replaced = true, setTimeout(() => location.assign('" + path + "'), 0), true)");
-  ASSERT_TRUE(app.wait_until("!window.__replaced && document.readyState === 'complete' && location.pathname === '" +
-                                 path + "' && " + kFramePainted,
-                             30s))
-      << app.value("location.href").dump();
-}
-
-// Signs in through the native command and loads the frame at "/home".
-void sign_in(e2e::App& app) {
-  auto status = app.value(std::string("window.__SHELL_INTERNALS__.invoke('auth_login', {email: '") + kEmail +
-                          "', password: '" + kPassword + "'})");
-  ASSERT_EQ(status["signedIn"], true) << status.dump();
-  load_frame(app, "/home");
-}
-
-// The page's point (x, y) of the element on the screen, in device pixels.
-std::pair<int, int> screen_point(e2e::App& app, const std::string& window, const std::string& selector) {
-  auto p = app.value("(() => { const r = document.querySelector('" + selector +
-                     "').getBoundingClientRect(); return [(r.x + r.width / 2) * devicePixelRatio, "
-                     "(r.y + r.height / 2) * devicePixelRatio]; })()");
-  const Geometry g = geometry(window);
-  return {g.x + static_cast<int>(p[0].get<double>()), g.y + static_cast<int>(p[1].get<double>())};
-}
-
-void click(e2e::App& app, const std::string& window, const std::string& selector) {
-  auto [x, y] = screen_point(app, window, selector);
-  xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-}
 
 TEST(SignedInFrame, SignInQuitAndRestartFromTheStartUpCacheThenLinksAndSignOut) {
   e2e::Keyring keyring;

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { buildApiUrl, createApiClient, parseRetryAfter, type Failure } from "./client";
 import { record, text } from "./notation";
-import { createDesktopFetch } from "./transport";
+import { createDesktopFetch, serialiseFormBody } from "./transport";
 import { fakeTokens, hangingFetch, json, scriptedFetch, type Handler } from "../test/fakes";
 
 const Shape = record({ name: text() });
@@ -397,6 +397,33 @@ describe("desktop transport", () => {
     expect(textBody).toContain('name="file"; filename="upload"');
     expect(textBody).toContain('name="crop"');
     expect(sent.headers.get("authorization")).toBe("Bearer t1");
+  });
+
+  it("encodes the form itself, byte for byte, even where the engine cannot read a form holding a file", async () => {
+    // WebKit: "Unable to read form data blob" for a form with a file read through Request or Response.
+    const refuse = () => Promise.reject(new DOMException("Unable to read form data blob", "InvalidStateError"));
+    vi.spyOn(Request.prototype, "arrayBuffer").mockImplementation(refuse);
+    vi.spyOn(Response.prototype, "arrayBuffer").mockImplementation(refuse);
+    try {
+      const form = new FormData();
+      form.append("file", new Blob([new Uint8Array([0x89, 0x50, 0x00, 0xff, 0x0d, 0x0a])], { type: "image/png" }), "upload");
+      form.append("crop", '{"x":0}');
+      form.append('we"ird\nname', "line\nbreak");
+      form.append("bare", new Blob([new Uint8Array([1])]), "a.bin");
+      const { contentType, body } = await serialiseFormBody(form, "B");
+      expect(contentType).toBe("multipart/form-data; boundary=B");
+      const expected = [
+        '--B\r\nContent-Disposition: form-data; name="file"; filename="upload"\r\nContent-Type: image/png\r\n\r\n',
+        "\x89P\x00\xff\r\n\r\n",
+        '--B\r\nContent-Disposition: form-data; name="crop"\r\n\r\n{"x":0}\r\n',
+        '--B\r\nContent-Disposition: form-data; name="we%22ird%0Aname"\r\n\r\nline\r\nbreak\r\n',
+        '--B\r\nContent-Disposition: form-data; name="bare"; filename="a.bin"\r\nContent-Type: application/octet-stream\r\n\r\n\x01\r\n',
+        "--B--\r\n",
+      ].join("");
+      expect(Array.from(new Uint8Array(body))).toEqual(Array.from(expected, (c) => c.charCodeAt(0)));
+    } finally {
+      vi.restoreAllMocks();
+    }
   });
 
   it.each<[string, () => Blob, Record<string, string>, string]>([

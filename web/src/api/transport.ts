@@ -22,19 +22,45 @@ export interface DesktopFetchOptions {
   fetchImpl?: typeof fetch;
 }
 
-/** Multipart bodies as bytes plus their content type (with the boundary). */
+/** A field name or file name inside a quoted multipart header: line breaks and quotes escaped. */
+function quotedName(name: string): string {
+  return name.replace(/\r/g, "%0D").replace(/\n/g, "%0A").replace(/"/g, "%22");
+}
+
+function randomBoundary(): string {
+  const bytes = new Uint8Array(12);
+  crypto.getRandomValues(bytes);
+  return "----QuorvaneFormBoundary" + Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+/**
+ * Multipart bodies as bytes plus their content type (with the boundary), encoded here: the engine
+ * cannot read a form holding a file into bytes itself ("Unable to read form data blob"), and a
+ * custom scheme cannot take a form body at all.
+ */
 export async function serialiseFormBody(
   form: FormData,
-  schemeOrigin: string,
+  boundary: string = randomBoundary(),
 ): Promise<{ contentType: string; body: ArrayBuffer }> {
-  let carrier: Request | Response;
-  try {
-    carrier = new Request(`${schemeOrigin}/`, { method: "POST", body: form });
-  } catch {
-    carrier = new Response(form);
+  const encoder = new TextEncoder();
+  const chunks: Uint8Array[] = [];
+  for (const [name, value] of form.entries()) {
+    let head = `--${boundary}\r\nContent-Disposition: form-data; name="${quotedName(name)}"`;
+    if (typeof value === "string") {
+      chunks.push(encoder.encode(`${head}\r\n\r\n${value.replace(/\r\n|\r|\n/g, "\r\n")}\r\n`));
+      continue;
+    }
+    head += `; filename="${quotedName(value.name)}"\r\nContent-Type: ${value.type || "application/octet-stream"}\r\n\r\n`;
+    chunks.push(encoder.encode(head), new Uint8Array(await value.arrayBuffer()), encoder.encode("\r\n"));
   }
-  const contentType = carrier.headers.get("content-type") ?? "multipart/form-data";
-  return { contentType, body: await carrier.arrayBuffer() };
+  chunks.push(encoder.encode(`--${boundary}--\r\n`));
+  const body = new Uint8Array(chunks.reduce((size, chunk) => size + chunk.byteLength, 0));
+  let offset = 0;
+  for (const chunk of chunks) {
+    body.set(chunk, offset);
+    offset += chunk.byteLength;
+  }
+  return { contentType: `multipart/form-data; boundary=${boundary}`, body: body.buffer };
 }
 
 export function createDesktopFetch(options: DesktopFetchOptions = {}): typeof fetch {
@@ -57,7 +83,7 @@ export function createDesktopFetch(options: DesktopFetchOptions = {}): typeof fe
 
     let finalInit = init;
     if (init?.body instanceof FormData) {
-      const { contentType, body } = await serialiseFormBody(init.body, schemeOrigin);
+      const { contentType, body } = await serialiseFormBody(init.body);
       const headers = new Headers(init.headers);
       headers.set("content-type", contentType);
       finalInit = { ...init, headers, body };
