@@ -29,6 +29,8 @@ async function openSignedIn(path: string): Promise<Desktop> {
   const desktop = await openTestDesktop({ prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
   await desktop.page.goto(pageUrl + path);
   await desktop.page.getByTestId("title-bar").waitFor({ timeout: 20_000 });
+  // The test hooks load on their own, after the first paint.
+  await desktop.page.waitForFunction(() => window.__QUORVANE_TEST__ !== undefined, undefined, { timeout: 20_000 });
   return desktop;
 }
 
