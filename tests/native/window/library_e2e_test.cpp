@@ -57,15 +57,24 @@ void mark(e2e::App& app, const std::string& element) {
 
 const std::string kEntries = "[...document.querySelectorAll('[data-testid=sidebar-item]')]";
 
-TEST(LibraryWindow, APlaylistDraggedOntoAFolderWithTheRealPointerMovesThere) {
+// The signed-in window, active for real input, with its sidebar filled.
+class SidebarWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    sign_in(app);
+    window = window_of(app.pid());
+    ASSERT_FALSE(window.empty());
+    xdo("windowactivate --sync " + window);
+    ASSERT_TRUE(app.wait_until(kEntries + ".length > 4", 30s));
+  }
+
   e2e::Keyring keyring;
   e2e::FakeService service;
   e2e::App app;
-  sign_in(app);
-  const std::string window = window_of(app.pid());
-  ASSERT_FALSE(window.empty());
-  xdo("windowactivate --sync " + window);
-  ASSERT_TRUE(app.wait_until(kEntries + ".length > 4", 30s));
+  std::string window;
+};
+
+TEST_F(SidebarWindow, APlaylistDraggedOntoAFolderWithTheRealPointerMovesThere) {
 
   // The folder "Chill" and a playlist listed after it, both on screen.
   auto picked = app.value("(() => { const all = " + kEntries + "; const folder = all.find(e => e.getAttribute('aria-label') === 'Chill'"
@@ -91,15 +100,7 @@ TEST(LibraryWindow, APlaylistDraggedOntoAFolderWithTheRealPointerMovesThere) {
   EXPECT_EQ(app.value("location.pathname"), "/home");
 }
 
-TEST(LibraryWindow, CopyLinkToPlaylistByARealClickPutsTheLinkOnTheXClipboard) {
-  e2e::Keyring keyring;
-  e2e::FakeService service;
-  e2e::App app;
-  sign_in(app);
-  const std::string window = window_of(app.pid());
-  ASSERT_FALSE(window.empty());
-  xdo("windowactivate --sync " + window);
-  ASSERT_TRUE(app.wait_until(kEntries + ".length > 4", 30s));
+TEST_F(SidebarWindow, CopyLinkToPlaylistByARealClickPutsTheLinkOnTheXClipboard) {
   const std::string playlist = app.value(kEntries + ".find(e => e.getAttribute('aria-roledescription') === 'draggable entry'"
                                                     " && e.getAttribute('data-route').startsWith('/playlist/')).getAttribute('data-item-id')");
   // Something else on the clipboard first, so that a stale value cannot pass.
