@@ -53,6 +53,8 @@ wait_for() {
 # Page helpers for the table's actions; installed after every load.
 helpers='(window.shot = {
   settle: async () => {
+    /* a screen still loading shows a busy placeholder: wait for it to go, a few seconds at most */
+    for (let i = 0; i < 40 && document.querySelector("[aria-busy=true]"); i++) await new Promise((r) => setTimeout(r, 200));
     await document.fonts.ready;
     const loaded = (i) => /* a lazy picture out of view never loads: a few seconds at most */ i.complete ? null : new Promise((r) => { i.addEventListener("load", r); i.addEventListener("error", r); setTimeout(r, 5000); });
     await Promise.all([...document.images].map(loaded));
