@@ -5,12 +5,11 @@ import {
   projectLandscape,
   turnView,
   type LandscapeModel,
-  type LandscapeSize,
   type LandscapeView,
 } from "./model";
+import { prepareCanvas, useElementSize, useTurning, useWheelZoom } from "../canvas";
 
 const ROTATION_PER_SECOND = 0.12;
-const LONGEST_ROTATION_STEP = 0.1;
 const WHEEL_ZOOM = 0.0015;
 
 export interface GenreLandscapeProps {
@@ -36,7 +35,6 @@ export function GenreLandscape({
 }: GenreLandscapeProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const [view, setView] = useState<LandscapeView>(DEFAULT_VIEW);
-  const [size, setSize] = useState<LandscapeSize | null>(null);
   const pointers = useRef(new Map<number, { x: number; y: number }>());
   const pinchDistance = useRef<number | null>(null);
   const interact = useRef(onInteract);
@@ -49,62 +47,18 @@ export function GenreLandscape({
     setView(DEFAULT_VIEW);
   }
 
-  // The canvas follows its element's size.
-  useEffect(() => {
-    const canvas = canvasRef.current;
-    if (!canvas) return;
-    const measure = () => {
-      const box = canvas.getBoundingClientRect();
-      setSize((old) =>
-        old && old.width === box.width && old.height === box.height ? old : { width: box.width, height: box.height },
-      );
-    };
-    measure();
-    const observer = new ResizeObserver(measure);
-    observer.observe(canvas);
-    return () => observer.disconnect();
-  }, []);
-
-  useEffect(() => {
-    if (!autoRotate) return;
-    let frame = 0;
-    let last: number | null = null;
-    const step = (now: number) => {
-      if (last !== null) {
-        const elapsed = Math.min(LONGEST_ROTATION_STEP, Math.max(0, (now - last) / 1000));
-        setView((v) => ({ ...v, yaw: v.yaw + ROTATION_PER_SECOND * elapsed }));
-      }
-      last = now;
-      frame = requestAnimationFrame(step);
-    };
-    frame = requestAnimationFrame(step);
-    return () => cancelAnimationFrame(frame);
-  }, [autoRotate]);
-
-  // The wheel zooms and must not scroll the page, which needs a listener that is not passive.
-  useEffect(() => {
-    const canvas = canvasRef.current;
-    if (!canvas) return;
-    const onWheel = (event: WheelEvent) => {
-      event.preventDefault();
-      interact.current?.();
-      setView((v) => turnView(v, 0, 0, Math.exp(-WHEEL_ZOOM * event.deltaY)));
-    };
-    canvas.addEventListener("wheel", onWheel, { passive: false });
-    return () => canvas.removeEventListener("wheel", onWheel);
-  }, []);
+  const size = useElementSize(canvasRef);
+  useTurning(autoRotate, ROTATION_PER_SECOND, setView);
+  useWheelZoom(canvasRef, (event) => {
+    interact.current?.();
+    setView((v) => turnView(v, 0, 0, Math.exp(-WHEEL_ZOOM * event.deltaY)));
+  });
 
   useEffect(() => {
     const canvas = canvasRef.current;
-    if (!canvas || !size || size.width <= 0 || size.height <= 0) return;
-    const ratio = Math.min(2, window.devicePixelRatio || 1);
-    const pixelWidth = Math.round(size.width * ratio);
-    const pixelHeight = Math.round(size.height * ratio);
-    if (canvas.width !== pixelWidth) canvas.width = pixelWidth;
-    if (canvas.height !== pixelHeight) canvas.height = pixelHeight;
-    const ctx = canvas.getContext("2d");
+    if (!canvas || !size) return;
+    const ctx = prepareCanvas(canvas, size);
     if (!ctx) return;
-    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
     const scene = projectLandscape(model, view, size, selected, compare);
     paintLandscape(ctx, scene, size, getComputedStyle(canvas).fontFamily);
   }, [model, view, size, selected, compare]);

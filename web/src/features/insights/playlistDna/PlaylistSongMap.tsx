@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useReducer, useRef, useState } from "react";
 import { resolveArtworkUrl } from "../../../api/images";
 import { turnView, type LandscapeView } from "../landscape/model";
+import { prepareCanvas, useElementSize, useTurning, useWheelZoom } from "../canvas";
 import { cachedImage, onImageReady } from "./imageCache";
 import {
   DRAG_THRESHOLD_PX,
@@ -15,7 +16,6 @@ import {
 } from "./songMap";
 
 const ROTATION_PER_SECOND = 0.1;
-const LONGEST_ROTATION_STEP = 0.1;
 const WHEEL_ZOOM = 1.08;
 
 export interface PlaylistSongMapProps {
@@ -31,7 +31,6 @@ const imageFor = (url: string, width: number) => cachedImage(String(resolveArtwo
 export function PlaylistSongMap({ tracks, visible, selected, onSelect, className }: PlaylistSongMapProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const [view, setView] = useState<LandscapeView>(SONG_MAP_DEFAULT_VIEW);
-  const [size, setSize] = useState<{ width: number; height: number } | null>(null);
   const [hovered, setHovered] = useState<number | null>(null);
   const [rotating, setRotating] = useState(true);
   const [onScreen, setOnScreen] = useState(false);
@@ -47,64 +46,22 @@ export function PlaylistSongMap({ tracks, visible, selected, onSelect, className
 
   useEffect(() => onImageReady(imageArrived), []);
 
+  const size = useElementSize(canvasRef);
   useEffect(() => {
     const canvas = canvasRef.current;
     if (!canvas) return;
-    const measure = () => {
-      const box = canvas.getBoundingClientRect();
-      setSize((old) =>
-        old && old.width === box.width && old.height === box.height ? old : { width: box.width, height: box.height },
-      );
-    };
-    measure();
-    const resize = new ResizeObserver(measure);
-    resize.observe(canvas);
     const seen = new IntersectionObserver((entries) => setOnScreen(entries.some((e) => e.isIntersecting)));
     seen.observe(canvas);
-    return () => {
-      resize.disconnect();
-      seen.disconnect();
-    };
+    return () => seen.disconnect();
   }, []);
-
-  useEffect(() => {
-    if (!rotating || !onScreen) return;
-    let frame = 0;
-    let last: number | null = null;
-    const step = (now: number) => {
-      if (last !== null) {
-        const elapsed = Math.min(LONGEST_ROTATION_STEP, Math.max(0, (now - last) / 1000));
-        setView((v) => ({ ...v, yaw: v.yaw + ROTATION_PER_SECOND * elapsed }));
-      }
-      last = now;
-      frame = requestAnimationFrame(step);
-    };
-    frame = requestAnimationFrame(step);
-    return () => cancelAnimationFrame(frame);
-  }, [rotating, onScreen]);
+  useTurning(rotating && onScreen, ROTATION_PER_SECOND, setView);
+  useWheelZoom(canvasRef, (event) => setView((v) => turnView(v, 0, 0, event.deltaY < 0 ? WHEEL_ZOOM : 1 / WHEEL_ZOOM)));
 
   useEffect(() => {
     const canvas = canvasRef.current;
-    if (!canvas) return;
-    const onWheel = (event: WheelEvent) => {
-      event.preventDefault();
-      setView((v) => turnView(v, 0, 0, event.deltaY < 0 ? WHEEL_ZOOM : 1 / WHEEL_ZOOM));
-    };
-    canvas.addEventListener("wheel", onWheel, { passive: false });
-    return () => canvas.removeEventListener("wheel", onWheel);
-  }, []);
-
-  useEffect(() => {
-    const canvas = canvasRef.current;
-    if (!canvas || !size || size.width <= 0 || size.height <= 0) return;
-    const ratio = Math.min(2, window.devicePixelRatio || 1);
-    const pixelWidth = Math.round(size.width * ratio);
-    const pixelHeight = Math.round(size.height * ratio);
-    if (canvas.width !== pixelWidth) canvas.width = pixelWidth;
-    if (canvas.height !== pixelHeight) canvas.height = pixelHeight;
-    const ctx = canvas.getContext("2d");
+    if (!canvas || !size) return;
+    const ctx = prepareCanvas(canvas, size);
     if (!ctx) return;
-    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
     hits.current = paintSongMap(ctx, {
       tracks,
       projection: projectCube(placed, view, size),
