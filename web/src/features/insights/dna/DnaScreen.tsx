@@ -2,11 +2,11 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react"
 import { motion } from "framer-motion";
 import { Pause, Play, RotateCcw } from "lucide-react";
 import type { DnaEvolution, DnaMonth } from "../../../api/account-contracts";
-import { resolveArtworkUrl } from "../../../api/images";
 import { AppLink } from "../../../components/AppLink";
 import { GenreLandscape } from "../landscape/GenreLandscape";
 import { buildLandscapeModel, genreNames } from "../landscape/model";
 import { loadDnaEvolution } from "../requests";
+import { Avatar } from "../ui";
 import {
   DNA_MOODS,
   TRAITS,
@@ -599,13 +599,7 @@ function ArtistsCard({ month }: { month: DnaMonth }) {
         {month.artists.map((artist, i) => (
           <li key={`${artist.name}:${i}`} className="flex items-center gap-3 text-sm">
             <span className={`w-5 text-right tabular-nums ${muted}`}>{i + 1}</span>
-            {artist.imageUrl ? (
-              <img src={String(resolveArtworkUrl(artist.imageUrl, 96))} alt="" className="size-9 rounded-full object-cover" />
-            ) : (
-              <span aria-hidden className="flex size-9 items-center justify-center rounded-full bg-white/10 font-bold">
-                {artist.name.charAt(0).toUpperCase()}
-              </span>
-            )}
+            <Avatar url={artist.imageUrl ?? null} fallback={artist.name.charAt(0).toUpperCase()} size={36} width={96} />
             <span className="min-w-0 flex-1">
               <span className="block truncate">{artist.name}</span>
               <span className={`block text-xs ${muted}`}>

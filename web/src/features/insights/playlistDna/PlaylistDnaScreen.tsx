@@ -9,6 +9,7 @@ import { AppLink } from "../../../components/AppLink";
 import { formatDuration } from "../../../components/collection";
 import { isSameTrack, playerStore, usePlayerStore } from "../../player";
 import { playlistDnaAction, startRadio } from "../../radio";
+import { Avatar } from "../ui";
 import { useKeyedLoad } from "../use-load";
 import {
   MOOD_LABELS,
@@ -345,13 +346,7 @@ function DnaAside({
                   filters.artist === artist.name ? "bg-white/10" : ""
                 }`}
               >
-                {artist.imageUrl ? (
-                  <img src={String(resolveArtworkUrl(artist.imageUrl, 96))} alt="" className="size-10 rounded-full object-cover" />
-                ) : (
-                  <span className="flex size-10 items-center justify-center rounded-full bg-white/10 font-bold" aria-hidden>
-                    {artist.name.charAt(0).toUpperCase()}
-                  </span>
-                )}
+                <Avatar url={artist.imageUrl ?? null} fallback={artist.name.charAt(0).toUpperCase()} size={40} width={96} />
                 <span className="min-w-0">
                   <span className="block truncate text-sm">{artist.name}</span>
                   <span className={`block text-xs ${muted}`}>{artistLine(artist)}</span>

@@ -7,6 +7,7 @@ import { resolveArtworkUrl } from "../../../api/images";
 import { AppLink } from "../../../components/AppLink";
 import { playerStore } from "../../player";
 import { loadTimeMachine } from "../requests";
+import { Avatar, localTime } from "../ui";
 import { useKeyedLoad } from "../use-load";
 import { DatePicker } from "./DatePicker";
 import {
@@ -233,13 +234,7 @@ function Period({
             {answer.topArtists.slice(0, 8).map((artist, i) => (
               <li key={`${artist.name}:${i}`} className="flex items-center gap-3">
                 <span className={`w-6 text-right tabular-nums ${muted}`}>{i + 1}</span>
-                {artist.imageUrl ? (
-                  <img src={String(resolveArtworkUrl(artist.imageUrl, 96))} alt="" className="size-10 rounded-full object-cover" />
-                ) : (
-                  <span aria-hidden className="flex size-10 items-center justify-center rounded-full bg-white/10 font-bold">
-                    {artist.name.charAt(0).toUpperCase()}
-                  </span>
-                )}
+                <Avatar url={artist.imageUrl ?? null} fallback={artist.name.charAt(0).toUpperCase()} size={40} width={96} />
                 <span className="min-w-0 flex-1 truncate">{artist.name}</span>
                 <span className={`text-sm ${muted}`}>{artist.minutes} min</span>
               </li>
@@ -289,12 +284,6 @@ function Period({
       )}
     </div>
   );
-}
-
-function localTime(iso: string): string {
-  const date = new Date(iso);
-  if (Number.isNaN(date.getTime())) return "";
-  return `${String(date.getHours()).padStart(2, "0")}:${String(date.getMinutes()).padStart(2, "0")}`;
 }
 
 function Artwork({ url }: { url: string | null }) {
