@@ -44,6 +44,13 @@ const api = new Proxy(endpoints, {
 const CHALLENGE = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
 const VERIFIER = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
 const HANDOFF = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQ";
+
+/** Passes a connection's consent page (the fake's stand-in) and answers the hand-off it sends back. */
+async function consentHandoff(authorizeUrl: string | undefined): Promise<string> {
+  if (authorizeUrl === undefined) return HANDOFF;
+  const response = await fetch(authorizeUrl, { redirect: "manual" });
+  return new URL(response.headers.get("location") ?? "quorvane://none").searchParams.get("handoff") ?? HANDOFF;
+}
 const SOME_UUID = "00000000-0000-4000-8000-000000000000";
 const DEMO = "demo@quorvane.test";
 const FRIEND = "alex@quorvane.test";
@@ -221,8 +228,9 @@ describe("contract smoke run against the fake service", () => {
     await call("deleteMedia", () => api.deleteMedia("avatar"));
     await call("fetchDiscordSettings", () => api.fetchDiscordSettings());
     await call("updateDiscordSharing", () => api.updateDiscordSharing(false));
-    await call("startDiscordConnect", () => api.startDiscordConnect(CHALLENGE));
-    await call("completeDiscordConnect", () => api.completeDiscordConnect(HANDOFF, VERIFIER));
+    const discord = await call("startDiscordConnect", () => api.startDiscordConnect(CHALLENGE));
+    const discordHandoff = await consentHandoff(discord?.authorizeUrl);
+    await call("completeDiscordConnect", () => api.completeDiscordConnect(discordHandoff, VERIFIER));
     await call("disconnectDiscord", () => api.disconnectDiscord());
 
     // Onboarding
@@ -402,8 +410,9 @@ describe("contract smoke run against the fake service", () => {
 
     // Import from another service
     await call("fetchImportOverview", () => api.fetchImportOverview());
-    await call("startSpotifyConnect", () => api.startSpotifyConnect(CHALLENGE));
-    await call("completeSpotifyConnect", () => api.completeSpotifyConnect(HANDOFF, VERIFIER));
+    const spotifyStart = await call("startSpotifyConnect", () => api.startSpotifyConnect(CHALLENGE));
+    const spotifyHandoff = await consentHandoff(spotifyStart?.authorizeUrl);
+    await call("completeSpotifyConnect", () => api.completeSpotifyConnect(spotifyHandoff, VERIFIER));
     await call("linkSpotifyProfile", () => api.linkSpotifyProfile("https://open.spotify.com/user/smoke"));
     const spotify = await call("fetchSpotifyPlaylists", () => api.fetchSpotifyPlaylists(0, ""));
     const job = await call("startSpotifyImport", () => api.startSpotifyImport(spotify?.items[0]?.id ?? "smokeplaylist"));
