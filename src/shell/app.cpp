@@ -374,8 +374,13 @@ void create_main_window(GtkApplication* app) {
 
   WebKitWebContext* context = make_context();
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  // The page's own player starts on media keys, the tray and the desktop's player controls, none of which is a
+  // click in the page: sound may start without one. Without this policy the engine keeps an audio context made
+  // outside a click suspended, and every element routed into it refuses to play.
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                            content, nullptr));
+                                            content, "website-policies", policies, nullptr));
+  g_object_unref(policies);
   g_object_unref(context);
   g_object_unref(content);
   const GdkRGBA black{c.background_rgba[0] / 255.0, c.background_rgba[1] / 255.0, c.background_rgba[2] / 255.0,

@@ -28,20 +28,23 @@ TEST(OfflinePlaybackSound, ADownloadedSongPlaysWithTheServiceStopped) {
   }  // the fake service stops here: nothing answers on its port
 
   ASSERT_EQ(app.value("fetch(__QUORVANE_TEST__.serviceOrigin + '/api/v1/health').then(() => 'up', () => 'down')"), "down");
-  // As the player makes its elements: crossOrigin "anonymous", so Web Audio may read the samples.
+  // As the player makes its elements: crossOrigin "anonymous", so Web Audio may read the samples, and wired
+  // through an analyser into the sink before it is given its source.
   const auto loaded = app.value(
-      "new Promise(r => { const a = window.a = new Audio(); a.crossOrigin = 'anonymous'; a.onloadedmetadata = () => r(a.duration); a.onerror = () => r('error'); "
-      "a.src = __SHELL_INTERNALS__.convertFileSrc(" + json(file).dump() + "); })",
+      "new Promise(r => { const a = window.a = new Audio(); a.crossOrigin = 'anonymous'; "
+      "  const ctx = window.ctx = new AudioContext(); const an = window.an = ctx.createAnalyser(); "
+      "  ctx.createMediaElementSource(a).connect(an); an.connect(ctx.destination); "
+      "  a.onloadedmetadata = () => r(a.duration); a.onerror = () => r('error'); "
+      "  a.src = __SHELL_INTERNALS__.convertFileSrc(" + json(file).dump() + "); })",
       30s);
   ASSERT_TRUE(loaded.is_number()) << loaded.dump();
   EXPECT_NEAR(loaded.get<double>(), 30.0, 0.1);
   EXPECT_EQ(app.value("new Promise(r => { a.onseeked = () => r(a.currentTime); a.currentTime = 20; })"), 20);
 
-  // Through an analyser into the sink: the analyser sees the sine and the monitor hears it.
+  // The analyser sees the sine and the monitor hears it.
   auto peak = app.value(
       "(async () => {"
-      "  const ctx = new AudioContext(); await ctx.resume();"
-      "  const an = ctx.createAnalyser(); ctx.createMediaElementSource(a).connect(an); an.connect(ctx.destination);"
+      "  await ctx.resume();"
       "  await a.play();"
       "  const buf = new Float32Array(an.fftSize); let peak = 0;"
       "  for (let i = 0; i < 50 && peak < 0.1; i++) {"
@@ -51,9 +54,7 @@ TEST(OfflinePlaybackSound, ADownloadedSongPlaysWithTheServiceStopped) {
       "  return peak; })()",
       30s);
   EXPECT_NEAR(peak.get<double>(), 0.398, 0.05) << "the analyser's peak of a -8 dBFS sine";
-  // Heard, not measured: through Web Audio a loaded machine's output may drop out now and then (the exact
-  // level is checked on plain elements).
-  EXPECT_GT(hear_steady(800), -30);
+  EXPECT_NEAR(hear_steady(800), -8, 2);
   EXPECT_EQ(app.value("a.currentTime >= 20"), true);
 }
 

@@ -71,17 +71,9 @@ struct Player {
     EXPECT_EQ(r, true) << payload.dump();
   }
 
-  // Play, as the desktop's Play button sends it. WebKit at times refuses the element's play() (NotAllowedError,
-  // the player's "Press play to start listening."); a listener then presses Play again, and so does this.
+  // Play, as the desktop's Play button sends it: it is not a click in the page, and it plays all the same.
   bool press_play(double past_seconds = 0.5) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      command({{"action", "play"}});
-      app.wait_until(state("(s.isPlaying && s.progress > " + std::to_string(past_seconds * 1000) +
-                           ") || (s.error && s.error.code === 'autoplay_blocked')"),
-                     60s);
-      if (app.value(state("!!(s.error && s.error.code === 'autoplay_blocked')")) != true) break;
-      std::cout << "play was refused (autoplay_blocked); pressing Play again\n";
-    }
+    command({{"action", "play"}});
     return playing_past(past_seconds);
   }
 
@@ -115,6 +107,7 @@ TEST(PlayerPlayback, ARestoredQueueStartsOnPlayAndAdvancesWithoutACrossfade) {
 
   ASSERT_TRUE(p.press_play(1));
   EXPECT_TRUE(e2e::eventually([] { return !sound::sink_inputs().empty(); })) << "no stream reached the sink";
+  EXPECT_GT(hear_steady(800), -30) << "the first track is not heard";
 
   // At its end the next item (Ogg Opus) plays by itself, and is heard.
   ASSERT_TRUE(p.app.wait_until(state("s.nowPlaying.id === 'quorvane:track:qtshortopus' && s.isPlaying"), 60s))
@@ -154,13 +147,7 @@ double overlap(const sound::Recording& r) {
   return both / 10.0;
 }
 
-// Disabled for now: on a heavily loaded machine the player's output (elements through its Web Audio
-// graph) is still at times silent at the monitor while the store reports it playing, or stalls after a
-// seek, so the level checks below fail now and then although the same checks on plain elements
-// (element_e2e_test.cpp) hold. Run them with
-// tests/e2e/session.sh build/tests/native/playback/playback_e2e_tests --gtest_also_run_disabled_tests
-// when working on the player's output.
-TEST(PlayerPlayback, DISABLED_ACrossfadeOverlapsTheTracksForItsLength) {
+TEST(PlayerPlayback, ACrossfadeOverlapsTheTracksForItsLength) {
   ASSERT_TRUE(sound::available());
   Service service;
   for (int seconds : {0, 3}) {
@@ -179,8 +166,7 @@ TEST(PlayerPlayback, DISABLED_ACrossfadeOverlapsTheTracksForItsLength) {
   }
 }
 
-// Disabled for now, as the crossfade check above.
-TEST(PlayerPlayback, DISABLED_MediaCommandsPauseVolumeAndAnEqualiserPresetAreHeard) {
+TEST(PlayerPlayback, MediaCommandsPauseVolumeAndAnEqualiserPresetAreHeard) {
   ASSERT_TRUE(sound::available());
   Service service;
   Player p(service);
@@ -207,8 +193,10 @@ TEST(PlayerPlayback, DISABLED_MediaCommandsPauseVolumeAndAnEqualiserPresetAreHea
   // Volume 0.5: 6 dB lower.
   p.app.value("(" + kPlayer + ".setVolume(0.5), true)");
   p.command({{"action", "toggle"}});
-  ASSERT_TRUE(p.app.wait_until(state("s.isPlaying")));
-  EXPECT_NEAR(hear_steady(800) - full, -6, 1);
+  ASSERT_TRUE(p.app.wait_until(state("s.isPlaying && s.progress > 10500"), 30s)) << p.describe();
+  const double half = hear_steady(800);
+  std::cout << "1 kHz: volume 1 " << full << " dBFS, volume 0.5 " << half << " dBFS\n";
+  EXPECT_NEAR(half - full, -6, 1);
   p.app.value("(" + kPlayer + ".setVolume(1), true)");
 
   // Next: the 60 Hz sine; the "Bass reducer" preset lowers it by at least 6 dB.
@@ -225,9 +213,12 @@ TEST(PlayerPlayback, DISABLED_MediaCommandsPauseVolumeAndAnEqualiserPresetAreHea
   std::cout << "60 Hz: flat " << flat << " dBFS, bass reducer " << reduced << " dBFS\n";
   EXPECT_LE(reduced, flat - 6);
 
-  // Previous goes back; stop pauses.
+  // Previous, seconds into a track, starts it again; at its start it goes back. Stop pauses.
   p.command({{"action", "previous"}});
-  EXPECT_TRUE(p.app.wait_until(state("s.nowPlaying.id === 'quorvane:track:qtsine1khz8db'")));
+  EXPECT_TRUE(p.app.wait_until(state("s.nowPlaying.id === 'quorvane:track:qtsine60hz8db' && s.progress < 2500")))
+      << p.describe();
+  p.command({{"action", "previous"}});
+  EXPECT_TRUE(p.app.wait_until(state("s.nowPlaying.id === 'quorvane:track:qtsine1khz8db'"))) << p.describe();
   p.command({{"action", "stop"}});
   EXPECT_TRUE(p.app.wait_until(state("!s.isPlaying")));
 }

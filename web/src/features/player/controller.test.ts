@@ -21,6 +21,7 @@ class FakeAudio implements EngineMediaElement {
   duration = Number.NaN;
   paused = true;
   readyState = 0;
+  seeking = false;
   error: { code: number } | null = null;
   volume = 1;
   muted = false;

@@ -18,6 +18,7 @@ class FakeElement implements EngineMediaElement {
   duration = Number.NaN;
   paused = true;
   readyState = 0;
+  seeking = false;
   error: { code: number } | null = null;
   volume = 1;
   muted = false;
@@ -95,6 +96,15 @@ function fakeContext(state: "running" | "suspended" = "running") {
       return gain;
     },
     createMediaElementSource: () => ({ connect: vi.fn() }),
+    /** What the elements' taps read: a peak level per call, the last one repeating. */
+    tapLevels: [0] as number[],
+    createAnalyser: () => ({
+      fftSize: 2048,
+      connect: vi.fn(),
+      getFloatTimeDomainData: (array: Float32Array) => {
+        array.fill(context.tapLevels.length > 1 ? context.tapLevels.shift()! : context.tapLevels[0]!);
+      },
+    }),
     addEventListener: (_: string, listener: () => void) => stateListeners.push(listener),
     gains,
     changeState(next: string) {
@@ -317,6 +327,111 @@ describe("crossfade engine", () => {
     engine.seek(10_000);
     a.fire("loadedmetadata");
     expect(a.currentTime).toBe(10);
+  });
+
+  describe("a seek", () => {
+    // In the desktop web engine an element in the graph that has played does not survive a seek.
+    async function playing() {
+      const t = setup();
+      const names: EngineEventName[] = ["loadedmetadata", "waiting"];
+      for (const name of names) t.engine.addEventListener(name, () => t.events.push(name));
+      await t.engine.playUrl("u1", 0);
+      t.b.readyState = 4;
+      t.b.fire("playing");
+      t.events.length = 0;
+      return t;
+    }
+
+    it("loads a playing element again, moves it and plays on; its listeners see only the seek end", async () => {
+      const { engine, b, events } = await playing();
+      engine.seek(20_000);
+      expect(b.srcWrites).toEqual(["u1", "u1"]);
+      b.paused = true;
+      b.readyState = 0;
+      for (const name of ["pause", "waiting", "timeupdate"]) b.fire(name);
+      b.readyState = 1;
+      b.fire("loadedmetadata");
+      expect(b.currentTime).toBe(20);
+      expect(b.paused).toBe(false);
+      b.fire("timeupdate");
+      b.fire("playing");
+      expect(events).toEqual(["timeupdate", "playing"]);
+    });
+
+    it.each([
+      ["paused", true],
+      ["playing", false],
+    ])("of a %s element stays paused when paused during the reload", async (_, pauseFirst) => {
+      const { engine, b } = await playing();
+      if (pauseFirst) engine.pause();
+      engine.seek(5_000);
+      if (!pauseFirst) engine.pause();
+      b.fire("loadedmetadata");
+      expect(b.currentTime).toBe(5);
+      expect(b.paused).toBe(true);
+      await engine.play();
+      expect(b.paused).toBe(false);
+    });
+
+    it("asked again during the reload goes to the last position, with one reload", async () => {
+      const { engine, b } = await playing();
+      engine.seek(5_000);
+      b.readyState = 0;
+      engine.seek(9_000);
+      b.fire("loadedmetadata");
+      expect(b.currentTime).toBe(9);
+      expect(b.srcWrites).toEqual(["u1", "u1"]);
+    });
+
+    it.each([
+      ["an element that has not played yet", false],
+      ["an element without the graph", true],
+    ])("moves %s in place", async (_, withoutGraph) => {
+      const { engine, a, b } = setup(withoutGraph ? { context: null } : {});
+      if (withoutGraph) {
+        await engine.playUrl("u1", 0);
+        a.fire("playing");
+      } else {
+        engine.loadUrl("u1", 0);
+        a.readyState = 1;
+      }
+      engine.seek(7_000);
+      expect(a.currentTime).toBe(7);
+      expect(a.srcWrites).toEqual(["u1"]);
+      expect(b.srcWrites).toEqual([]);
+    });
+  });
+
+  describe("the end of a track", () => {
+    it("is told once its element's output has fallen silent, at most 3 s after the element ended", async () => {
+      for (const [levels, afterMs] of [
+        [[0], 0],
+        [[0.4, 0.4, 0.4, 0], 75],
+        [[0.4], 3000],
+      ] as const) {
+        const { engine, b, context, events } = setup();
+        await engine.playUrl("u1", 0);
+        events.length = 0;
+        context!.tapLevels = [...levels];
+        b.fire("ended");
+        if (afterMs > 0) {
+          await vi.advanceTimersByTimeAsync(afterMs - 1);
+          expect(events, `levels ${levels.join(",")}`).toEqual([]);
+        }
+        await vi.advanceTimersByTimeAsync(afterMs > 0 ? 1 : 0);
+        expect(events, `levels ${levels.join(",")}`).toEqual(["ended"]);
+      }
+    });
+
+    it("is not told when another track started meanwhile", async () => {
+      const { engine, b, context, events } = setup();
+      await engine.playUrl("u1", 0);
+      context!.tapLevels = [0.4];
+      b.fire("ended");
+      await engine.playUrl("u2", 0);
+      await vi.advanceTimersByTimeAsync(5000);
+      expect(events).not.toContain("ended");
+    });
   });
 
   it("loads a track whose start was refused again on the next play", async () => {

@@ -14,6 +14,7 @@ export interface EngineMediaElement {
   currentTime: number;
   readonly duration: number;
   readonly paused: boolean;
+  readonly seeking: boolean;
   readonly readyState: number;
   readonly error: { code: number } | null;
   volume: number;
@@ -41,6 +42,11 @@ export interface EngineGainNode extends EngineAudioNode {
   gain: EngineAudioParam;
 }
 
+export interface EngineAnalyserNode extends EngineAudioNode {
+  fftSize: number;
+  getFloatTimeDomainData(array: Float32Array<ArrayBuffer>): void;
+}
+
 export type ContextState = "suspended" | "running" | "closed" | "interrupted";
 
 /** What the engine uses of an audio context. */
@@ -50,6 +56,7 @@ export interface EngineAudioContext {
   readonly destination: EngineAudioNode;
   resume(): Promise<void>;
   createGain(): EngineGainNode;
+  createAnalyser(): EngineAnalyserNode;
   createMediaElementSource(element: never): EngineAudioNode;
   addEventListener(name: "statechange", listener: () => void): void;
 }
@@ -118,6 +125,12 @@ export const RESUME_WAIT_MS = 1000;
 export const CONTEXT_START_MS = 15_000;
 const CONTEXT_POLL_MS = 250;
 const TRIGGER_LEAD_SECONDS = 0.1;
+/** The longest wait for the end of a track to be heard after its element ended. */
+export const MAX_TAIL_MS = 3000;
+const TAIL_POLL_MS = 25;
+const TAP_SIZE = 256;
+/** A peak this low is silence (-80 dBFS). */
+const SILENCE_PEAK = 1e-4;
 
 type NodeId = "A" | "B";
 
@@ -129,6 +142,14 @@ interface Channel {
   loadedAhead: boolean;
   /** Where a reloaded element continues once its metadata is known. */
   continueAt: number | null;
+  /** Has played since its source was given: a seek then loads it again (see `seek`). */
+  started: boolean;
+  /** Loaded again for a seek: its events are held back until it stands where asked. */
+  seekReload: boolean;
+  /** Whether that reload plays on once it stands there. */
+  playAfterReload: boolean;
+  /** Listens to what the element gives the graph (with the graph). */
+  tap: EngineAnalyserNode | null;
 }
 
 /** A crossfade never lasts longer than half of the track it fades. */
@@ -149,6 +170,14 @@ function emptyElement(audio: EngineMediaElement): void {
   audio.pause();
   audio.removeAttribute("src");
   audio.load();
+}
+
+/** A channel given a new source: nothing of its previous load carries over. */
+function resetLoad(channel: Channel): void {
+  channel.continueAt = null;
+  channel.started = false;
+  channel.seekReload = false;
+  channel.playAfterReload = false;
 }
 
 function rampTo(context: EngineAudioContext, param: EngineAudioParam, value: number, seconds: number): void {
@@ -184,23 +213,56 @@ export class CrossfadeEngine {
     const audio = this.deps.createElement();
     audio.crossOrigin = "anonymous";
     audio.preload = "auto";
-    const channel: Channel = { audio, source: null, gain: null, loadedAhead: false, continueAt: null };
+    const channel: Channel = {
+      audio,
+      source: null,
+      gain: null,
+      loadedAhead: false,
+      continueAt: null,
+      started: false,
+      seekReload: false,
+      playAfterReload: false,
+      tap: null,
+    };
     audio.addEventListener("playing", () => {
       channel.loadedAhead = false;
+      channel.started = true;
     });
     audio.addEventListener("loadedmetadata", () => {
       const at = channel.continueAt;
       channel.continueAt = null;
-      if (at === null) return;
-      try {
-        audio.currentTime = at;
-      } catch {
-        // The element refused the position; it plays from the start.
+      if (at !== null) {
+        try {
+          audio.currentTime = at;
+        } catch {
+          // The element refused the position; it plays from the start.
+        }
+      }
+      if (channel.seekReload && channel.playAfterReload) {
+        audio.play().catch((error: unknown) => {
+          if (this.activeId === id && channel.seekReload) {
+            channel.seekReload = false;
+            this.emit("error", error);
+          }
+        });
       }
     });
     for (const name of ELEMENT_EVENTS) {
       audio.addEventListener(name, (event) => {
         if (this.activeId !== id) return;
+        if (channel.seekReload) {
+          // Until the reloaded element stands where the seek asked, its load is not news to the
+          // listeners: they see the seek end as after any seek, by "playing" or a time update.
+          if (name === "error" || name === "playing" || (name === "timeupdate" && channel.continueAt === null && !audio.seeking)) {
+            channel.seekReload = false;
+          } else {
+            return;
+          }
+        }
+        if (name === "ended") {
+          this.emitEnded(channel, event);
+          return;
+        }
         this.emit(name, event);
         if (name === "timeupdate") this.checkTrigger(audio);
       });
@@ -232,6 +294,36 @@ export class CrossfadeEngine {
         console.error(error);
       }
     }
+  }
+
+  /**
+   * "ended", once the end of the track has been heard, unless another track started meanwhile.
+   * Routed into the graph, an element decodes about a second ahead of what the graph has played and
+   * ends that much early; what it has handed over still plays. The next track waits until the
+   * element's output falls silent (at most MAX_TAIL_MS), or it would sound over that last second.
+   */
+  private emitEnded(channel: Channel, event: Event): void {
+    const tap = channel.tap;
+    if (this.ctx === null || tap === null) {
+      this.emit("ended", event);
+      return;
+    }
+    const generation = this.playGeneration;
+    const samples = new Float32Array(tap.fftSize);
+    let waited = 0;
+    const poll = () => {
+      if (generation !== this.playGeneration || this.active !== channel) return;
+      tap.getFloatTimeDomainData(samples);
+      let peak = 0;
+      for (const sample of samples) peak = Math.max(peak, Math.abs(sample));
+      if (peak <= SILENCE_PEAK || waited >= MAX_TAIL_MS) {
+        this.emit("ended", event);
+        return;
+      }
+      waited += TAIL_POLL_MS;
+      setTimeout(poll, TAIL_POLL_MS);
+    };
+    poll();
   }
 
   private checkTrigger(audio: EngineMediaElement): void {
@@ -335,6 +427,10 @@ export class CrossfadeEngine {
       channel.source.connect(channel.gain as never);
       channel.gain.connect(chain.input as never);
       channel.gain.gain.value = this.targetGain();
+      // Not connected onwards: the graph still runs it, and it changes nothing of the sound.
+      channel.tap = ctx.createAnalyser();
+      channel.tap.fftSize = TAP_SIZE;
+      channel.source.connect(channel.tap as never);
     }
     this.refreshFallbackVolume();
     if (!this.contextLifecycleAttached) {
@@ -416,6 +512,7 @@ export class CrossfadeEngine {
     if (ctx === null) {
       this.crossfadeDurationMs = 0;
       const audio = this.getActiveAudio();
+      resetLoad(this.active);
       audio.src = url;
       try {
         await audio.play();
@@ -432,7 +529,7 @@ export class CrossfadeEngine {
     next.audio.src = url;
     // Cleared by "playing"; a refused start leaves it loaded, to be loaded again by the next `play`.
     next.loadedAhead = true;
-    next.continueAt = null;
+    resetLoad(next);
 
     if (next.gain !== null) {
       next.gain.gain.cancelScheduledValues(ctx.currentTime);
@@ -483,13 +580,19 @@ export class CrossfadeEngine {
     channel.audio.src = url;
     channel.audio.load();
     channel.loadedAhead = this.ctx !== null;
-    channel.continueAt = null;
+    resetLoad(channel);
   }
 
   async play(): Promise<void> {
     await this.ensureContext();
     await this.untilRunning();
     const channel = this.active;
+    if (channel.seekReload && channel.continueAt !== null) {
+      // Still loading for a seek: it plays once it stands where asked.
+      channel.playAfterReload = true;
+      return;
+    }
+    channel.seekReload = false;
     if (channel.loadedAhead && channel.audio.hasAttribute("src")) {
       // Loaded ahead and never started: loaded again now, where it stood, so that it is heard.
       channel.loadedAhead = false;
@@ -502,6 +605,7 @@ export class CrossfadeEngine {
   }
 
   pause(): void {
+    this.active.playAfterReload = false;
     this.getActiveAudio().pause();
     const inactive = this.inactive.audio;
     if (!inactive.paused) {
@@ -510,9 +614,34 @@ export class CrossfadeEngine {
     }
   }
 
+  /**
+   * Moves the active element to `ms`. In the desktop web engine an element routed into the graph
+   * that has already played does not survive a seek: it stalls silently a second later, or runs
+   * on unheard to its end. Such an element is given its source again and moved before it plays on,
+   * which it always survives; its listeners see an ordinary seek.
+   */
   seek(ms: number): void {
-    this.active.continueAt = null;
-    this.getActiveAudio().currentTime = ms / 1000;
+    const channel = this.active;
+    const audio = channel.audio;
+    const seconds = ms / 1000;
+    if (
+      (channel.seekReload && channel.continueAt !== null) ||
+      (this.ctx !== null && audio.readyState < 1 && audio.hasAttribute("src"))
+    ) {
+      channel.continueAt = seconds;
+      return;
+    }
+    channel.continueAt = null;
+    if (this.ctx === null || !channel.started || !audio.hasAttribute("src")) {
+      audio.currentTime = seconds;
+      return;
+    }
+    channel.playAfterReload = !audio.paused;
+    channel.seekReload = true;
+    channel.started = false;
+    channel.continueAt = seconds;
+    const url = audio.src;
+    audio.src = url;
   }
 }
 
