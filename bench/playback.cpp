@@ -82,7 +82,10 @@ struct Service {
 json bench_queue(Service& service) {
   std::vector<json> wav, compressed;
   for (const char* letter : {"a", "e", "o", "i", "u"}) {
-    for (const auto& hit : service.get(std::string("/api/v1/search?q=") + letter)["tracks"]) {
+    // Kept in a variable: a range-for over a member of a temporary reads a destroyed object.
+    const json found = service.get(std::string("/api/v1/search?q=") + letter);
+    if (!found.contains("tracks")) continue;
+    for (const auto& hit : found["tracks"]) {
       const auto ms = hit.value("durationMs", 0);
       if (!hit.value("isPlayable", false) || ms < 120000 || ms > 300000) continue;
       const std::string id = hit["id"];
