@@ -243,4 +243,34 @@ TEST(SignedInFrame, TheMiniPlayerKeyShrinksTheWindowToTheCornerAndItsButtonBring
   }
 }
 
+// The player's full-screen view turns the window fullscreen; Escape closes the view and gives the window back
+// as it was.
+TEST(SignedInFrame, TheFullScreenPlayerFillsTheScreenAndEscapeGivesTheWindowBack) {
+  e2e::Keyring keyring;
+  e2e::FakeService service;
+  e2e::App app;
+  sign_in(app);
+  const std::string window = window_of(app.pid());
+  ASSERT_FALSE(window.empty());
+  xdo("windowactivate --sync " + window);
+  const Geometry before = geometry(window);
+  ASSERT_EQ(app.value("__QUORVANE_TEST__.showTone('Tone 1')"), true);
+
+  click(app, window, "[aria-label=\"Full screen view\"]");
+  ASSERT_TRUE(app.wait_until("!!document.querySelector('[role=dialog][aria-label=\"Now playing\"]') && "
+                             "window.innerWidth === screen.width && window.innerHeight === screen.height"))
+      << app.value("[window.innerWidth, window.innerHeight, screen.width, screen.height]").dump();
+  EXPECT_NE(wm_state(window).find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << wm_state(window);
+
+  xdo("key --clearmodifiers Escape");
+  EXPECT_TRUE(app.wait_until("!document.querySelector('[role=dialog][aria-label=\"Now playing\"]')"));
+  Geometry after;
+  EXPECT_TRUE(e2e::eventually([&] {
+    after = geometry(window);
+    return after.x == before.x && after.y == before.y && after.width == before.width && after.height == before.height;
+  })) << after.x << "," << after.y << " " << after.width << "x" << after.height << " instead of " << before.x << ","
+      << before.y << " " << before.width << "x" << before.height;
+  EXPECT_EQ(wm_state(window).find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << wm_state(window);
+}
+
 }  // namespace
