@@ -220,6 +220,27 @@ describe("crossfade engine", () => {
     expect(events.filter((name) => name === "crossfadeTrigger")).toHaveLength(1);
   });
 
+  it("moves the trigger earlier by as long as the last track took to start, at most 3 s", async () => {
+    for (const [startMs, firesAt] of [
+      [2000, 192],
+      [9000, 191],
+    ] as const) {
+      let clock = 0;
+      const { engine, b, events } = setup({ now: () => clock });
+      b.nextPlay = new Promise<void>((resolve) => setTimeout(resolve, startMs));
+      const started = engine.playUrl("u1", 6000);
+      clock = startMs;
+      await vi.advanceTimersByTimeAsync(startMs);
+      await started;
+      b.duration = 200;
+      for (const time of [firesAt - 0.2, firesAt]) {
+        b.currentTime = time;
+        b.fire("timeupdate");
+        expect(events.includes("crossfadeTrigger"), `start ${startMs} ms at ${time}`).toBe(time === firesAt);
+      }
+    }
+  });
+
   it("loads a paused track without playing it, and arms its trigger afresh", async () => {
     const { engine, b, events } = setup();
     await engine.playUrl("u1", 6000);

@@ -90,6 +90,8 @@ export interface EngineDeps {
   userAgent: string;
   maxTouchPoints: number;
   defaultEffects: EffectsLike;
+  /** Milliseconds of a monotonic clock (performance.now by default). */
+  now?: () => number;
 }
 
 export type EngineEventName =
@@ -125,6 +127,8 @@ export const RESUME_WAIT_MS = 1000;
 export const CONTEXT_START_MS = 15_000;
 const CONTEXT_POLL_MS = 250;
 const TRIGGER_LEAD_SECONDS = 0.1;
+/** The most a slow start of the last track moves the next crossfade earlier. */
+export const MAX_START_LEAD_MS = 3000;
 /** The longest wait for the end of a track to be heard after its element ended. */
 export const MAX_TAIL_MS = 3000;
 const TAIL_POLL_MS = 25;
@@ -198,6 +202,8 @@ export class CrossfadeEngine {
   private silenced = false;
   private crossfadeFired = false;
   private crossfadeDurationMs = 6000;
+  /** How long the last track took from its URL to playing: the next one is expected to take as long. */
+  private startLeadMs = 0;
   private fadeOutTimer: ReturnType<typeof setTimeout> | null = null;
   private playGeneration = 0;
   private contextLifecycleAttached = false;
@@ -330,7 +336,10 @@ export class CrossfadeEngine {
     if (this.crossfadeFired || this.crossfadeDurationMs <= 0) return;
     const duration = audio.duration;
     if (!Number.isFinite(duration) || duration <= 0) return;
-    const lead = effectiveCrossfadeMs(this.crossfadeDurationMs, duration) / 1000 + TRIGGER_LEAD_SECONDS;
+    // The next track is given its source only when it is due (nothing is loaded ahead), so the trigger
+    // comes as much earlier as the last start took, and the tracks still overlap for the whole crossfade.
+    const lead =
+      effectiveCrossfadeMs(this.crossfadeDurationMs, duration) / 1000 + TRIGGER_LEAD_SECONDS + this.startLeadMs / 1000;
     if (duration - audio.currentTime <= lead) {
       this.crossfadeFired = true;
       this.emit("crossfadeTrigger");
@@ -501,6 +510,8 @@ export class CrossfadeEngine {
 
   async playUrl(url: string, crossfadeMs: number, immediate = false): Promise<void> {
     const generation = ++this.playGeneration;
+    const now = this.deps.now ?? (() => performance.now());
+    const asked = now();
     this.cancelFadeOut();
     await this.ensureContext();
     if (generation !== this.playGeneration) return;
@@ -543,6 +554,7 @@ export class CrossfadeEngine {
       if (generation === this.playGeneration) this.emit("error", error);
       return;
     }
+    if (generation === this.playGeneration) this.startLeadMs = Math.min(MAX_START_LEAD_MS, Math.max(0, now() - asked));
 
     if (generation !== this.playGeneration || old.audio.paused) return;
     this.cancelFadeOut();
