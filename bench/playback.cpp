@@ -61,7 +61,9 @@ struct Service {
   e2e::FakeService fake;
   std::string token;
 
-  Service() {
+  Service() { sign_in(); }
+  // Also again before a later change: the access token lasts less than the long run.
+  void sign_in() {
     auto answer = e2e::http("POST", fake.origin() + "/api/v1/auth/login",
                             R"({"email":"demo@quorvane.test","password":"correct horse battery"})",
                             {"content-type: application/json"});
@@ -205,6 +207,7 @@ int main() {
   }
 
   // The same queue with crossfade 6 s, normalisation and the "Bass boost" preset.
+  service.sign_in();
   service.preferences({{"crossfadeSeconds", 6}, {"volumeNormalization", true}});
   double effects_cpu = 0;
   {
