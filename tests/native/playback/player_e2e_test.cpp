@@ -279,12 +279,18 @@ TEST(PlayerPlayback, TheEnginesOwnMediaPlayerAgreesWithTheProgramsOne) {
   ASSERT_TRUE(p.press_play());
 
   const std::string ours = "org.mpris.MediaPlayer2.quorvane";
+  // The engine's entry on the bus: it may go and come back under a new instance name as the element pauses
+  // and plays again, so it is looked up afresh each time.
   std::string engines;
-  ASSERT_TRUE(e2e::eventually([&] {
-    for (const auto& name : mpris_players())
-      if (name != ours) engines = name;
-    return !engines.empty();
-  }, 15s)) << "players: " << mpris_players().size();
+  auto find_engines = [&] {
+    return e2e::eventually([&] {
+      engines.clear();
+      for (const auto& name : mpris_players())
+        if (name != ours) engines = name;
+      return !engines.empty();
+    }, 15s);
+  };
+  ASSERT_TRUE(find_engines()) << "players: " << mpris_players().size();
   std::cout << "the engine's player: " << engines << "\n";
   auto shows = [](const std::string& player, const std::string& text) {
     return mpris_property(player, "Metadata").find("'" + text + "'") != std::string::npos;
@@ -302,13 +308,15 @@ TEST(PlayerPlayback, TheEnginesOwnMediaPlayerAgreesWithTheProgramsOne) {
                {"PlayPause", "!s.isPlaying", "'Paused'"}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.method);
+    ASSERT_TRUE(find_engines());
     mpris_call(engines, step.method);
     EXPECT_TRUE(p.app.wait_until(state(step.player_state), 20s)) << p.describe();
-    for (const auto& player : {ours, engines}) {
-      EXPECT_TRUE(e2e::eventually([&] {
-        return mpris_property(player, "PlaybackStatus").find(step.status) != std::string::npos;
-      })) << player << ": " << mpris_property(player, "PlaybackStatus");
-    }
+    EXPECT_TRUE(e2e::eventually([&] {
+      return mpris_property(ours, "PlaybackStatus").find(step.status) != std::string::npos;
+    })) << ours << ": " << mpris_property(ours, "PlaybackStatus");
+    EXPECT_TRUE(e2e::eventually([&] {
+      return find_engines() && mpris_property(engines, "PlaybackStatus").find(step.status) != std::string::npos;
+    })) << engines << ": " << mpris_property(engines, "PlaybackStatus");
   }
 }
 
