@@ -24,12 +24,15 @@ function isFeatureEntry(target, srcDir, feature) {
   return rest === "" || /^index(\.tsx?|\.js)?$/.test(rest);
 }
 
+/** Tests may set up another feature's state through its insides (stores, fixtures). */
+const isTest = (file) => /\.test\.tsx?$/.test(file);
+
 /** Why an import from `importer` of `target` (both absolute paths) crosses a boundary, or null. */
 export function crossing(importer, target, srcDir) {
   const from = placeOf(importer, srcDir);
   const to = placeOf(target, srcDir);
   if (!from || !to || to.area !== "features" || !to.feature) return null;
-  if (from.area === "features" && from.feature && from.feature !== to.feature && !isFeatureEntry(target, srcDir, to.feature)) {
+  if (from.area === "features" && from.feature && from.feature !== to.feature && !isFeatureEntry(target, srcDir, to.feature) && !isTest(importer)) {
     return `feature "${from.feature}" must not import the insides of feature "${to.feature}": import its index, or move what both need to components/ or the data layer`;
   }
   if (DATA_LAYER.has(from.area)) {

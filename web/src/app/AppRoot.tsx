@@ -43,15 +43,15 @@ import { queryClient } from "../query/client";
 import { jamSummaryQuery, meQuery } from "../query/queries";
 import { claimDeviceAccount } from "./device";
 import { connectRadio } from "./discovery";
-import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "./fallbacks";
+import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "../components/fallbacks";
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
-import { jamBannerData } from "./jam-banner";
+import { jamBannerData } from "../features/jam";
 import { connectFrameShortcuts } from "./frame-shortcuts";
 import { startOffline } from "./offline";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
 import { TitleBar } from "./layout/TitleBar";
-import { isOnboardingPath, signedInPaths, signedOutPaths } from "./paths";
+import { isOnboardingPath, signedInPaths, signedOutPaths } from "../lib/paths";
 import { AuthLayout, OnboardingScreen, prefetchIdleScreens, signedInScreens, signedOutScreens } from "./screens";
 
 // The player's views read the library's cache and liked state.

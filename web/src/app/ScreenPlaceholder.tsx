@@ -1,4 +1,4 @@
-import { signedInPaths, type SignedInScreen } from "./paths";
+import { signedInPaths, type SignedInScreen } from "../lib/paths";
 
 /** A screen that is not built yet: its title in the frame, nothing more. */
 export function ScreenPlaceholder({ screen }: { screen: SignedInScreen | "OnboardingScreen" }) {

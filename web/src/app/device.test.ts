@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { claimDeviceAccount, ensureDeviceId, isUuid, resetDeviceMemory } from "./device";
-import { STORAGE_KEYS } from "./storage-keys";
+import { STORAGE_KEYS } from "../lib/storage-keys";
 
 const UPPER = "0F8FAD5B-D9CB-469F-A165-70867728950E";
 

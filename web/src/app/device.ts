@@ -8,7 +8,7 @@ import {
   removeStorage,
   STORAGE_KEYS,
   writeStorage,
-} from "./storage-keys";
+} from "../lib/storage-keys";
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 

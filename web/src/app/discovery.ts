@@ -2,7 +2,7 @@
 // start stations. The radio module loads when a station is first started.
 
 import type { RadioSeedType } from "../api/contracts";
-import { connectCollectionLinks } from "../components/collection";
+import { connectCollectionLinks } from "../features/collection";
 
 export function connectRadio(): void {
   connectCollectionLinks({

@@ -1,8 +1,8 @@
 import { fireEvent, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { renderWithProviders } from "../test/render";
-import { LoadState, ScreenErrorBoundary } from "./fallbacks";
-import { jamBannerData } from "./jam-banner";
+import { LoadState, ScreenErrorBoundary } from "../components/fallbacks";
+import { jamBannerData } from "../features/jam/banner";
 import { accountInitial } from "./layout/AccountMenu";
 import type { JamSummary } from "../query/queries";
 

@@ -2,7 +2,7 @@
 // desktop window they do nothing beyond the storage effects noted here.
 
 import { followNavigationRequest, type Navigate } from "../desktop/navigation";
-import { readStorage, removeStorage, STORAGE_KEYS, writeStorage } from "./storage-keys";
+import { readStorage, removeStorage, STORAGE_KEYS, writeStorage } from "../lib/storage-keys";
 
 /** Web push is never supported in the desktop window. */
 export function webPushSupport(): "unsupported" {

@@ -3,7 +3,7 @@
 // download manager, song rows show download states and carry the download
 // item, and the offline backup follows the player's queue.
 
-import { connectCollectionLinks } from "../components/collection";
+import { connectCollectionLinks } from "../features/collection";
 import {
   downloadMenuItem,
   offlinePlayback,

@@ -1,8 +1,8 @@
 // Where each screen lives. Each loader is one module (one chunk); a module that
 // holds several screens is loaded once for all of them.
 
-import { lazyScreen, prefetchWhenIdle, type ModuleLoader } from "./lazy";
-import type { SignedInScreen, SignedOutScreen } from "./paths";
+import { lazyScreen, prefetchWhenIdle, type ModuleLoader } from "../components/lazy";
+import type { SignedInScreen, SignedOutScreen } from "../lib/paths";
 import { HomeScreen } from "./screens/HomeScreen";
 
 export const screenModules = {

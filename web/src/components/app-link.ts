@@ -1,7 +1,7 @@
 // How a link decides between in-app navigation and the user's browser.
 
 import { serviceUrl } from "../api/images";
-import { isKnownPath, pathOnly } from "../app/paths";
+import { isKnownPath, pathOnly } from "../lib/paths";
 
 export type LinkTarget = { kind: "internal"; to: string } | { kind: "external"; href: string };
 

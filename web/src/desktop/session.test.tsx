@@ -3,7 +3,7 @@ import { useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { QueryClient } from "@tanstack/react-query";
 import { cachedAccessToken, tokenProvider } from "../api/tokens";
-import { setPostSignInPath } from "../app/paths";
+import { setPostSignInPath } from "../lib/paths";
 import { flushPromises, installFakeBridge, type FakeBridge } from "../test/fake-bridge";
 import { createTestQueryClient, renderWithProviders } from "../test/render";
 import { notifyAuthChanged, SESSION_RETRY_MS, SessionProvider, useSession, type SessionValue } from "./session";

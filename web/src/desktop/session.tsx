@@ -17,7 +17,7 @@ import { useLocation, useNavigate } from "react-router";
 import type { QueryClient } from "@tanstack/react-query";
 import { SessionUser } from "../api/account-contracts";
 import { registerAuthLostHandler, setCachedAccessToken } from "../api/tokens";
-import { resolveRouteRedirect, takePostSignInPath, type SessionStatus } from "../app/paths";
+import { resolveRouteRedirect, takePostSignInPath, type SessionStatus } from "../lib/paths";
 import { queryClient as pageQueryClient } from "../query/client";
 import { clearQueryCache, prefetchAfterSignIn, storeMeAnswer } from "../query/queries";
 import {

@@ -4,7 +4,7 @@
 
 import type { QueryCacheNotifyEvent, QueryClient } from "@tanstack/react-query";
 import { MeResponse, type SessionUser } from "../api/account-contracts";
-import { readStorage, removeStorage, STORAGE_KEYS, writeStorage } from "../app/storage-keys";
+import { readStorage, removeStorage, STORAGE_KEYS, writeStorage } from "../lib/storage-keys";
 
 export interface StartupCacheEntry {
   key: unknown[];

@@ -5,7 +5,7 @@ import { createRoot } from "react-dom/client";
 import type { Track } from "../api/contracts";
 import * as endpoints from "../api/endpoints";
 import { probeServiceHealth } from "../api/images";
-import { useSidebarStore } from "../app/sidebar-store";
+import { useSidebarStore } from "../features/library/sidebar-store";
 import { ContextMenu } from "../components/ContextMenu";
 import type { MenuItem } from "../components/context-menu";
 import { useUIStore } from "../components/ui-store";

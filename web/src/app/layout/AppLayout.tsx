@@ -10,8 +10,8 @@ import { JamBanner } from "../../features/jam";
 import { ConnectProvider, DeviceChip, DevicePicker, RemotePlaybackBanner } from "../../features/connect";
 import { FullScreenPlayer, NowPlayingPanel, PlayerBar, PlayerSlotsProvider, playerStore, QueuePanel, type PlayerSlots } from "../../features/player";
 import { LibrarySidebar } from "../../features/sidebar";
-import type { JamBannerData } from "../jam-banner";
-import { SIDEBAR_SIZES, sidebarMode, useSidebarStore } from "../sidebar-store";
+import type { JamBannerData } from "../../features/jam";
+import { SIDEBAR_SIZES, sidebarMode, useSidebarStore } from "../../features/library";
 import { Footer } from "./Footer";
 
 /** The player's places that Connect fills. */

@@ -1,1 +1,1 @@
-export { AlbumScreen } from "./collection/AlbumPage";
+export { AlbumScreen } from "../../features/collection/AlbumPage";

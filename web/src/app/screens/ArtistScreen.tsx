@@ -1,1 +1,1 @@
-export { ArtistScreen } from "./collection/ArtistPage";
+export { ArtistScreen } from "../../features/collection/ArtistPage";

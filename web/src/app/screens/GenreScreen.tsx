@@ -1,1 +1,1 @@
-export { GenreScreen } from "./collection/GenrePage";
+export { GenreScreen } from "../../features/collection/GenrePage";

@@ -1,1 +1,1 @@
-export { FolderScreen, LibraryScreen } from "./collection/LibraryPage";
+export { FolderScreen, LibraryScreen } from "../../features/collection/LibraryPage";

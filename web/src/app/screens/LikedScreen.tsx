@@ -1,1 +1,1 @@
-export { LikedScreen } from "./collection/LikedPage";
+export { LikedScreen } from "../../features/collection/LikedPage";

@@ -4,7 +4,7 @@ import { useParams } from "react-router";
 import { useUIStore } from "../../components/ui-store";
 import { useSession } from "../../desktop/session";
 import { playlistChangeNotice, useConnectState, usePlaylistChanged } from "../../features/connect";
-import { PlaylistPage } from "./playlist/PlaylistPage";
+import { PlaylistPage } from "../../features/collection/playlist/PlaylistPage";
 
 /** "/playlist/:id"; a change of this playlist made elsewhere refetches it (and tells who, when it was someone else). */
 export function PlaylistScreen() {

@@ -1,1 +1,1 @@
-export { RecentsScreen } from "./collection/RecentsPage";
+export { RecentsScreen } from "../../features/collection/RecentsPage";

@@ -1,1 +1,1 @@
-export { TrackScreen } from "./collection/TrackPage";
+export { TrackScreen } from "../../features/collection/TrackPage";

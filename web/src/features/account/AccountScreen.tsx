@@ -18,7 +18,7 @@ import {
   notificationPreferencesQuery,
   onboardingOptionsQuery,
 } from "../../query/queries";
-import { LoadState } from "../../app/fallbacks";
+import { LoadState } from "../../components/fallbacks";
 import type { DiscordFlash } from "../connections";
 import { ConnectionsSection, DISCONNECTED_DISCORD } from "./ConnectionsSection";
 import { NotificationsSection } from "./NotificationsSection";

@@ -2,7 +2,7 @@
 // the account a second after the last change.
 
 import { useStore } from "zustand";
-import { readStorage, STORAGE_KEYS, writeStorage } from "../../app/storage-keys";
+import { readStorage, STORAGE_KEYS, writeStorage } from "../../lib/storage-keys";
 import { saveAppearanceAction } from "../../api/personalize";
 import { DEFAULT_APPEARANCE, sanitizeAppearance, type AppearanceSettings } from "./settings";
 import { createSyncedSettings, type SyncedState } from "./synced-settings";

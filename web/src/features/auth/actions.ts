@@ -3,7 +3,7 @@
 // only and never kept.
 
 import { requestPasswordReset, resetPassword } from "../../api/endpoints";
-import { setPostSignInPath } from "../../app/paths";
+import { setPostSignInPath } from "../../lib/paths";
 import { invokeCommand } from "../../desktop/bridge";
 import { notifyAuthChanged } from "../../desktop/session";
 import { DEFAULT_NEXT_PATH } from "./safe-next-path";

@@ -5,7 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useParams } from "react-router";
 import type { BlendInvite } from "../../api/account-contracts";
 import { resolveArtworkUrl } from "../../api/images";
-import { LoadState } from "../../app/fallbacks";
+import { LoadState } from "../../components/fallbacks";
 import { Modal } from "../../components/Modal";
 import { useUIStore } from "../../components/ui-store";
 import { blendInviteQuery, invalidateActiveQueries } from "../../query/queries";

@@ -5,11 +5,11 @@ import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "react-router";
 import { Copy, MoreHorizontal, Trash2, Users } from "lucide-react";
 import type { BlendSummary } from "../../api/account-contracts";
-import { LoadState } from "../../app/fallbacks";
+import { LoadState } from "../../components/fallbacks";
 import { AppLink } from "../../components/AppLink";
 import { ContextMenu } from "../../components/ContextMenu";
 import { MENU_WIDTH, useContextMenu } from "../../components/context-menu";
-import { copyToClipboard } from "../../components/collection";
+import { copyToClipboard } from "../collection";
 import { useUIStore } from "../../components/ui-store";
 import { blendsQuery, invalidateActiveQueries } from "../../query/queries";
 import {

@@ -1,6 +1,6 @@
 // How this client describes itself to Connect, and the ids of its frames.
 
-import { STORAGE_KEYS } from "../../app/storage-keys";
+import { STORAGE_KEYS } from "../../lib/storage-keys";
 import type { DeviceHello } from "./records";
 
 export type Platform = "android" | "ios" | "chromeos" | "windows" | "macos" | "linux";

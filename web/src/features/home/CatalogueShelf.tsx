@@ -5,7 +5,7 @@ import type { CatalogItem, Track } from "../../api/contracts";
 import { artistIdFromName, ownTrackId, pathSegment } from "../../api/ids";
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu } from "../../components/context-menu";
-import { MediaCard, ShelfScroller, usePlayById, useTrackMenu } from "../../components/collection";
+import { MediaCard, ShelfScroller, usePlayById, useTrackMenu } from "../collection";
 
 /** The song an item stands for in menus: the service's own id, the names as artists. */
 export function catalogueTrack(item: CatalogItem): Track {

@@ -2,7 +2,7 @@
 // with the home answer's suggestions.
 
 import { useQuery } from "@tanstack/react-query";
-import { LoadState, RouteFallback } from "../../app/fallbacks";
+import { LoadState, RouteFallback } from "../../components/fallbacks";
 import { discoverQuery, homeQuery } from "../../query/queries";
 import { CatalogueShelf } from "./CatalogueShelf";
 import { SUGGESTED_LABEL } from "./HomeScreen";

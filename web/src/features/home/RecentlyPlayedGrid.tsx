@@ -8,7 +8,7 @@ import { resolveArtworkUrl } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu } from "../../components/context-menu";
-import { useTrackMenu } from "../../components/collection";
+import { useTrackMenu } from "../collection";
 import { playerStore, usePlayerStore } from "../player";
 
 export const GRID_SIZE = 8;

@@ -9,7 +9,7 @@ import { Check, Loader2, Music } from "lucide-react";
 import type { ImportJob, ImportOverview, SpotifyPlaylist } from "../../api/account-contracts";
 import * as api from "../../api/endpoints";
 import { resolveArtworkUrl } from "../../api/images";
-import { LoadState } from "../../app/fallbacks";
+import { LoadState } from "../../components/fallbacks";
 import { AppLink } from "../../components/AppLink";
 import { useUIStore } from "../../components/ui-store";
 import { listenForConnectCallbacks } from "../../desktop/plugins";

@@ -5,7 +5,7 @@ import { useEffect, useState } from "react";
 import QRCode from "qrcode";
 import { Copy, X } from "lucide-react";
 import { serviceUrl } from "../../api/images";
-import { copyThroughSelection, writeClipboard } from "../../components/collection";
+import { copyThroughSelection, writeClipboard } from "../collection";
 import { useUIStore } from "../../components/ui-store";
 
 export const QR_WIDTH_PX = 320;

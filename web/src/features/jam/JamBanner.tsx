@@ -3,7 +3,7 @@
 
 import { Music } from "lucide-react";
 import { resolveArtworkUrl } from "../../api/images";
-import type { JamBannerData } from "../../app/jam-banner";
+import type { JamBannerData } from "./banner";
 import { AppLink } from "../../components/AppLink";
 
 export function JamBanner({ title, hostName, hostAvatarUrl }: JamBannerData) {

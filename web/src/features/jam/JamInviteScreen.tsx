@@ -6,7 +6,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useParams } from "react-router";
 import { resolveArtworkUrl } from "../../api/images";
 import type { JamInvite } from "../../api/account-contracts";
-import { LoadState } from "../../app/fallbacks";
+import { LoadState } from "../../components/fallbacks";
 import { Modal } from "../../components/Modal";
 import { useUIStore } from "../../components/ui-store";
 import { invalidateActiveQueries, jamInviteQuery } from "../../query/queries";

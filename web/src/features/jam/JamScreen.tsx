@@ -6,7 +6,7 @@ import { Music, Pause, Play, Radio, X } from "lucide-react";
 import { resolveArtworkUrl } from "../../api/images";
 import { bindingFromSeed } from "../../api/jam-binding";
 import type { JamSeed } from "../../api/account-contracts";
-import { LoadState } from "../../app/fallbacks";
+import { LoadState } from "../../components/fallbacks";
 import { FormMessage } from "../../components/FormMessage";
 import { Switch } from "../../components/Switch";
 import { useUIStore } from "../../components/ui-store";

@@ -7,6 +7,7 @@ export type { JamChannel, JamPhase, RoomErrorCode } from "./channel";
 export { JamSync, connectRoom } from "./JamSync";
 export type { JamSyncPlayer, JamSyncProps } from "./JamSync";
 export { JamBanner } from "./JamBanner";
+export { jamBannerData, type JamBannerData } from "./banner";
 export {
   cleanJoinCodeInput,
   endJamRoom,

@@ -2,7 +2,7 @@ import { useState, type FormEvent } from "react";
 import { Music, Pencil } from "lucide-react";
 import { Modal } from "../../components/Modal";
 import { useUIStore } from "../../components/ui-store";
-import { CollectionArtwork } from "../../components/collection";
+import { CollectionArtwork } from "../../components/collection/CollectionArtwork";
 import { useImageUpload } from "../../components/image-upload";
 import { invalidateActiveQueries } from "../../query/queries";
 import { renamePlaylistAction } from "./playlist-actions";

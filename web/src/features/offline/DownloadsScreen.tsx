@@ -4,7 +4,6 @@ import { twMerge } from "tailwind-merge";
 import type { Track } from "../../api/contracts";
 import { artworkImageProps } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
-import { EntityTrackList } from "../../components/collection";
 import { Modal } from "../../components/Modal";
 import { Switch } from "../../components/Switch";
 import { offlineFiles } from "./files";
@@ -190,7 +189,10 @@ function useFreeSpace(doneCount: number): number | null {
 }
 
 /** The Downloads screen: what is on this computer, what is on its way, and the download settings. */
-export function DownloadsScreen() {
+/** The list of downloaded songs; the app hands in the collection track list. */
+export type DownloadedTrackList = (props: { tracks: Track[] }) => ReactNode;
+
+export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList }) {
   const index = useOfflineStore((s) => s.index);
   const progress = useOfflineStore((s) => s.progress);
   const blocked = useOfflineStore((s) => s.blocked);
@@ -306,7 +308,7 @@ export function DownloadsScreen() {
           )}
           {doneTracks.length > 0 && (
             <Section title={`Downloaded songs • ${doneTracks.length}`}>
-              <EntityTrackList tracks={doneTracks} contextLabel="Downloads" variant="playlist" />
+              <TrackList tracks={doneTracks} />
             </Section>
           )}
           <div>

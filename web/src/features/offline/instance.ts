@@ -1,6 +1,6 @@
 // The page's one download manager and its start-up wiring.
 
-import { readStorage, STORAGE_KEYS, writeStorage } from "../../app/storage-keys";
+import { readStorage, STORAGE_KEYS, writeStorage } from "../../lib/storage-keys";
 import { artworkSyncDeps, createArtworkSync } from "./artwork";
 import { startBackupKeeper, type QueueSource } from "./backup";
 import { offlineFiles, readOfflineDirectory, setOfflineDirectory } from "./files";

@@ -24,3 +24,5 @@ export { NowPlayingPanel } from "./NowPlayingPanel";
 export { PlayerSlotsProvider } from "./slots";
 export type { PlayerSlots, QueueTrackRowProps } from "./slots";
 export { isSameTrack } from "./trackIds";
+export { warmStreamUrl } from "./streams";
+export { canControlPlayback } from "./viewRules";

@@ -1,17 +1,10 @@
 // Rules shared by the player's views: times, the volume icon, who may
 // control playback, and the heading of the playing context.
 
+import { formatTime } from "../../lib/format";
 import type { PlaybackContext, PlayerFields } from "./store";
 
-/** m:ss, or h:mm:ss from one hour on; anything but a finite non-negative number reads "0:00". */
-export function formatTime(ms: number): string {
-  if (typeof ms !== "number" || !Number.isFinite(ms) || ms < 0) return "0:00";
-  const total = Math.floor(ms / 1000);
-  const hours = Math.floor(total / 3600);
-  const minutes = Math.floor((total % 3600) / 60);
-  const seconds = String(total % 60).padStart(2, "0");
-  return hours > 0 ? `${hours}:${String(minutes).padStart(2, "0")}:${seconds}` : `${minutes}:${seconds}`;
-}
+export { formatTime };
 
 export type VolumeLevel = "muted" | "low" | "high";
 

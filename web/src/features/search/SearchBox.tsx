@@ -10,7 +10,7 @@ import { normaliseQuery, searchWithCache } from "./cache";
 import { useSearchHistory } from "./history";
 import { Highlighted } from "./Highlighted";
 import { openHref } from "./open-href";
-import { usePlayById } from "../../components/collection";
+import { usePlayById } from "../collection";
 import { buildSuggestions, describeResult, isPlayableSong, type SuggestionEntry } from "./suggestions";
 import { isSearchable, useSearch, UNAVAILABLE_MESSAGE } from "./useSearch";
 

@@ -11,7 +11,7 @@ import { resolveArtworkUrl } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu } from "../../components/context-menu";
-import { CollectionArtwork, EntityCard, entityTint, TrackRow, usePlayById, useTrackMenu } from "../../components/collection";
+import { CollectionArtwork, EntityCard, entityTint, TrackRow, usePlayById, useTrackMenu } from "../collection";
 import { genresQuery } from "../../query/queries";
 import { usePlayerStore, type PlaybackContext } from "../player";
 import { describeResult, isPlayableSong } from "./suggestions";

@@ -3,7 +3,7 @@
 
 import { create } from "zustand";
 import { createJSONStorage, persist } from "zustand/middleware";
-import { STORAGE_KEYS } from "../../app/storage-keys";
+import { STORAGE_KEYS } from "../../lib/storage-keys";
 
 export const HISTORY_LIMIT = 10;
 

@@ -3,7 +3,7 @@
 // such actions do nothing.
 
 import { create } from "zustand";
-import { useSidebarStore } from "../../app/sidebar-store";
+import { useSidebarStore } from "../library";
 import { useUIStore } from "../../components/ui-store";
 import { toggleMiniPlayer } from "../../desktop/mini-player";
 import { handleFullscreenEscape, stepWindowSize, toggleDesktopFullscreen } from "../../desktop/window";

@@ -9,7 +9,7 @@ import { entityPath, shortId } from "../../api/ids";
 import { resolveArtworkUrl } from "../../api/images";
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu, type MenuItem } from "../../components/context-menu";
-import { addToPlaylistItem, CollectionArtwork, copyServiceLink } from "../../components/collection";
+import { addToPlaylistItem, CollectionArtwork, copyServiceLink } from "../collection";
 import { useUIStore } from "../../components/ui-store";
 import {
   flipPlaylistVisibility,
@@ -30,7 +30,7 @@ import {
 } from "../library";
 import type { LibraryViewMode } from "../library";
 import { playerStore } from "../player";
-import { ArtistContextMenu } from "./ArtistContextMenu";
+import { ArtistContextMenu } from "../collection";
 import { DeleteFolderDialog, RenameFolderDialog } from "./dialogs";
 import { displayName, isDraggable, isLikedSongs, isPinned, routeOf, subtitleOf, type SidebarItem } from "./items";
 

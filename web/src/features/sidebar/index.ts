@@ -1,5 +1,4 @@
-// The library sidebar and the artist menu that the artist page reuses.
+// The library sidebar.
 
 export { LibrarySidebar } from "./LibrarySidebar";
-export { ArtistContextMenu } from "./ArtistContextMenu";
 export { buildSidebarItems, type SidebarItem } from "./items";

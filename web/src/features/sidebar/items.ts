@@ -3,10 +3,10 @@
 
 import type { LibraryAlbum, LibraryArtist, LibraryFolder, LibraryPlaylist } from "../../api/contracts";
 import { pathSegment, shortId } from "../../api/ids";
-import type { LibraryData, LibraryFilter, LibrarySortMode } from "../library";
+import { ARTIST_PREFIX, type LibraryData, type LibraryFilter, type LibrarySortMode } from "../library";
 
+export { ARTIST_PREFIX };
 export const LIKED_SONGS_ID = "liked-songs";
-export const ARTIST_PREFIX = "artist:";
 
 export type SidebarItem =
   | ({ type: "folder" } & LibraryFolder)

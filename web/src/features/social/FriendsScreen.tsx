@@ -8,9 +8,9 @@ import type { FriendActivity, FriendListening } from "../../api/account-contract
 import { fetchFriendsListening } from "../../api/endpoints";
 import { pathSegment } from "../../api/ids";
 import { artworkImageProps } from "../../api/images";
-import { LoadState } from "../../app/fallbacks";
+import { LoadState } from "../../components/fallbacks";
 import { AppLink } from "../../components/AppLink";
-import { formatDuration } from "../../components/collection";
+import { formatDuration } from "../collection";
 import { friendsActivityQuery } from "../../query/queries";
 import { useFriendActivity } from "../connect";
 import { playerStore, usePlayerStore } from "../player";

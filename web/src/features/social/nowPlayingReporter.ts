@@ -4,7 +4,7 @@
 
 import { desktopApiFetch } from "../../api/legacy-routes";
 import { bareTrackId } from "../../api/jam-binding";
-import { STORAGE_KEYS } from "../../app/storage-keys";
+import { STORAGE_KEYS } from "../../lib/storage-keys";
 
 export interface NowPlayingReport {
   trackId: string | null;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { entityTint } from "../../components/collection";
+import { entityTint } from "../collection";
 import { compactCount, followErrorText, followLabel, profileBackdrop, profileTint } from "./profile";
 
 describe("compact counts", () => {

@@ -1,7 +1,7 @@
 // Rules of the profile page: its header colour, compact counts and the texts
 // of the follow button.
 
-import { entityTint } from "../../components/collection";
+import { entityTint } from "../collection";
 
 const HEX_COLOUR = /^#(?:[0-9a-fA-F]{3}|[0-9a-fA-F]{6})$/;
 

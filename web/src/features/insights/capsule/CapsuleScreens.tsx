@@ -7,14 +7,14 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ChevronLeft, ChevronRight, Loader2, MoreHorizontal, Music, Play, TrendingDown, TrendingUp } from "lucide-react";
 import type { CapsuleArtist, CapsuleMonths, CapsulePayload, CapsuleTrack } from "../../../api/account-contracts";
 import { resolveArtworkUrl } from "../../../api/images";
-import { LoadState, RouteFallback } from "../../../app/fallbacks";
+import { LoadState, RouteFallback } from "../../../components/fallbacks";
 import { AppLink } from "../../../components/AppLink";
 import { ContextMenu } from "../../../components/ContextMenu";
-import { useTrackMenu } from "../../../components/collection";
+import { useTrackMenu } from "../../collection";
 import { useContextMenu } from "../../../components/context-menu";
 import { capsuleMonthsQuery, capsuleQuery } from "../../../query/queries";
 import { usePlayerStore } from "../../player";
-import { ArtistContextMenu } from "../../sidebar";
+import { ArtistContextMenu } from "../../collection";
 import { monthLabel, monthTitle, neighbourMonths, normaliseMonthKey } from "../months";
 import { muted } from "../ui";
 import {

@@ -6,7 +6,7 @@ import type { DnaTrack, PlaylistDna } from "../../../api/account-contracts";
 import { pathSegment } from "../../../api/ids";
 import { resolveArtworkUrl } from "../../../api/images";
 import { AppLink } from "../../../components/AppLink";
-import { formatDuration } from "../../../components/collection";
+import { formatDuration } from "../../collection";
 import { isSameTrack, playerStore, usePlayerStore } from "../../player";
 import { playlistDnaAction, startRadio } from "../../radio";
 import { Avatar } from "../ui";

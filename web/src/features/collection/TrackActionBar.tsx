@@ -1,11 +1,9 @@
 import { Heart, MoreHorizontal, Pause, Play } from "lucide-react";
 import type { Track } from "../../api/contracts";
-import { useTrackLike } from "../../features/library";
-import { playerStore, usePlayerStore } from "../../features/player";
-import { isSameTrack } from "../../features/player/trackIds";
-import { canControlPlayback } from "../../features/player/viewRules";
-import { ContextMenu } from "../ContextMenu";
-import { useContextMenu } from "../context-menu";
+import { useTrackLike } from "../library";
+import { canControlPlayback, isSameTrack, playerStore, usePlayerStore } from "../player";
+import { ContextMenu } from "../../components/ContextMenu";
+import { useContextMenu } from "../../components/context-menu";
 import { useTrackMenu } from "./track-menu";
 
 export interface TrackActionBarProps {

@@ -1,12 +1,12 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { ChevronDown, ChevronRight } from "lucide-react";
-import * as api from "../../../api/endpoints";
-import { resolveArtworkUrl } from "../../../api/images";
-import { TrackRow } from "../../../components/collection";
-import type { PlaybackContext } from "../../../features/player";
-import { recentsFirstPageQuery } from "../../../query/queries";
-import { LoadState } from "../../fallbacks";
+import * as api from "../../api/endpoints";
+import { resolveArtworkUrl } from "../../api/images";
+import { TrackRow } from "./";
+import type { PlaybackContext } from "../player";
+import { recentsFirstPageQuery } from "../../query/queries";
+import { LoadState } from "../../components/fallbacks";
 import { Page, plural } from "./common";
 import { appendPage, groupEntries, toEntries, type RecentEntry } from "./recents";
 

@@ -1,16 +1,16 @@
 import { useQuery } from "@tanstack/react-query";
 import { MoreHorizontal } from "lucide-react";
 import { useParams } from "react-router";
-import { toTracks } from "../../../api/contracts";
+import { toTracks } from "../../api/contracts";
 import {
   EntityHeader,
   EntityTrackList,
   FollowArtistButton,
   PlayEntityButton,
-} from "../../../components/collection";
-import { ArtistContextMenu } from "../../../features/sidebar";
-import { artistFollowQuery, artistQuery } from "../../../query/queries";
-import { LoadState } from "../../fallbacks";
+} from "./";
+import { ArtistContextMenu } from "./ArtistContextMenu";
+import { artistFollowQuery, artistQuery } from "../../query/queries";
+import { LoadState } from "../../components/fallbacks";
 import { CardSection, entityCard, Page, Section } from "./common";
 
 export function ArtistScreen() {

@@ -4,7 +4,7 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
 import { useLocation } from "react-router";
 import { retryFailedScreenModules } from "./lazy";
-import { matchesPattern } from "./paths";
+import { matchesPattern } from "../lib/paths";
 
 /** The full-window mark, the same picture the page shows before the client runs. */
 export function LoadingScreen() {

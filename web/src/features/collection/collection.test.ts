@@ -2,11 +2,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Result } from "../../api/client";
 import type { Track } from "../../api/contracts";
 import * as api from "../../api/endpoints";
-import { playerStore } from "../../features/player";
-import { initialPlayerFields } from "../../features/player/store";
-import { seededRandom, track } from "../../features/player/testing";
-import { averageTint, entityTint, FALLBACK_TINT, TINTS } from "./entity-tint";
-import { formatDuration } from "./format";
+import { playerStore } from "../player";
+import { initialPlayerFields } from "../player/store";
+import { seededRandom, track } from "../player/testing";
+import { averageTint, entityTint, FALLBACK_TINT, TINTS } from "../../components/collection/entity-tint";
+import { formatDuration } from "../../lib/format";
 import { arrangeTracks, loadContextTracks, playArranged, REST_DELAY_MS } from "./play";
 import { buildTrackMenu, TRACK_MENU_ENTRIES } from "./track-menu";
 

@@ -1,7 +1,7 @@
 import { useRef, useState } from "react";
 import { shortId } from "../../api/ids";
-import { toggleFollowArtistAction, useLibraryStore, type LibraryState } from "../../features/library";
-import { useUIStore } from "../ui-store";
+import { toggleFollowArtistAction, useLibraryStore, type LibraryState } from "../library";
+import { useUIStore } from "../../components/ui-store";
 
 export const FOLLOW_FAILED = "Failed to update follow status.";
 export const FOLLOW_ERROR = "An error occurred.";

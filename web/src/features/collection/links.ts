@@ -4,8 +4,8 @@
 // radio entries do nothing.
 
 import type { RadioSeedType, Track } from "../../api/contracts";
-import { downloadMenuItem, useOfflineMode, useTrackDownloadState } from "../../features/offline";
-import type { MenuItem } from "../context-menu";
+import { downloadMenuItem, useOfflineMode, useTrackDownloadState } from "../offline";
+import type { MenuItem } from "../../components/context-menu";
 
 /** "none" without a download entry; "done" when downloaded; else queued, downloading or failed. */
 export type DownloadMark = "none" | "done" | (string & {});

@@ -2,10 +2,10 @@ import { useCallback, useLayoutEffect, useMemo, useRef, useState, type MouseEven
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { Clock3, Music, Search } from "lucide-react";
 import type { Track } from "../../api/contracts";
-import type { PlaybackContext } from "../../features/player";
-import { ContextMenu } from "../ContextMenu";
-import { useContextMenu, type MenuItem } from "../context-menu";
-import { useScrollContainer } from "../scroll-container";
+import type { PlaybackContext } from "../player";
+import { ContextMenu } from "../../components/ContextMenu";
+import { useContextMenu, type MenuItem } from "../../components/context-menu";
+import { useScrollContainer } from "../../components/scroll-container";
 import { GRID_COLUMNS, rowLayout, TrackRow, type TrackListVariant } from "./TrackRow";
 import { useTrackMenu } from "./track-menu";
 

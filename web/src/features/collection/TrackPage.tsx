@@ -2,19 +2,19 @@ import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useParams } from "react-router";
 import { Pause, Play } from "lucide-react";
-import { toTrack, toTracks, type ArtistSummary } from "../../../api/contracts";
-import { entityPath } from "../../../api/ids";
-import { resolveArtworkUrl } from "../../../api/images";
-import { AppLink } from "../../../components/AppLink";
+import { toTrack, toTracks, type ArtistSummary } from "../../api/contracts";
+import { entityPath } from "../../api/ids";
+import { resolveArtworkUrl } from "../../api/images";
+import { AppLink } from "../../components/AppLink";
 import {
   EntityHeader,
   EntityTrackList,
   formatDuration,
   TrackActionBar,
   usePlayEntity,
-} from "../../../components/collection";
-import { artistQuery, trackLyricsQuery, trackQuery, trackRecommendationsQuery } from "../../../query/queries";
-import { LoadState } from "../../fallbacks";
+} from "./";
+import { artistQuery, trackLyricsQuery, trackQuery, trackRecommendationsQuery } from "../../query/queries";
+import { LoadState } from "../../components/fallbacks";
 import { ArtistOwnerLine, CardSection, entityCard, Page, Section } from "./common";
 
 export function TrackScreen() {

@@ -1,11 +1,11 @@
 import type { MouseEvent, ReactNode } from "react";
 import { Pause, Play } from "lucide-react";
 import { pathSegment, shortId } from "../../api/ids";
-import { toggleAlbumSaved, useLibraryStore } from "../../features/library";
-import { ContextMenu } from "../ContextMenu";
-import { AppLink } from "../AppLink";
-import { useContextMenu, type MenuItem } from "../context-menu";
-import { CollectionArtwork } from "./CollectionArtwork";
+import { toggleAlbumSaved, useLibraryStore } from "../library";
+import { ContextMenu } from "../../components/ContextMenu";
+import { AppLink } from "../../components/AppLink";
+import { useContextMenu, type MenuItem } from "../../components/context-menu";
+import { CollectionArtwork } from "../../components/collection/CollectionArtwork";
 import { usePlayEntity, type CollectionKind } from "./play";
 import { copyServiceLink } from "./track-menu";
 

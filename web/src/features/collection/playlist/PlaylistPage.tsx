@@ -5,7 +5,7 @@ import { Heart, MoreHorizontal } from "lucide-react";
 import { toTrack, type PlaylistDetailWithBlend, type Track } from "../../../api/contracts";
 import { isUuid, ownTrackId, pathSegment, shortId } from "../../../api/ids";
 import { resolveArtworkUrl } from "../../../api/images";
-import { LoadState } from "../../fallbacks";
+import { LoadState } from "../../../components/fallbacks";
 import { AppLink } from "../../../components/AppLink";
 import { ContextMenu } from "../../../components/ContextMenu";
 import { Modal } from "../../../components/Modal";
@@ -16,10 +16,10 @@ import {
   EntityTrackList,
   PlayEntityButton,
   ShuffleEntityButton,
-} from "../../../components/collection";
+} from "..";
 import { useContextMenu, type MenuItem } from "../../../components/context-menu";
-import { DownloadCollectionButton } from "../../../features/offline";
-import { playerStore } from "../../../features/player";
+import { DownloadCollectionButton } from "../../offline";
+import { playerStore } from "../../player";
 import { invalidateActiveQueries, playlistQuery } from "../../../query/queries";
 import {
   addTrackToPlaylistAction,
@@ -38,7 +38,7 @@ import {
   setPlaylistTasteExcluded,
   toggleSavedPlaylist,
   useLibraryStore,
-} from "../../../features/library";
+} from "../../library";
 import { AddSongsPanel, type AddCandidate } from "./AddSongsPanel";
 import { PlaylistInsightsDialog } from "./PlaylistInsightsDialog";
 import { addedAtText, countAndDuration } from "./playlist-format";

@@ -1,6 +1,6 @@
 import { Loader2, Pause, Play, Shuffle } from "lucide-react";
 import type { Track } from "../../api/contracts";
-import { playerStore, usePlayerStore } from "../../features/player";
+import { playerStore, usePlayerStore } from "../player";
 import { usePlayEntity, type CollectionKind } from "./play";
 
 export interface PlayEntityButtonProps {

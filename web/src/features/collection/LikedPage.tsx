@@ -1,18 +1,18 @@
 import { useQuery } from "@tanstack/react-query";
 import { Heart } from "lucide-react";
-import { toTracks } from "../../../api/contracts";
-import { resolveArtworkUrl } from "../../../api/images";
+import { toTracks } from "../../api/contracts";
+import { resolveArtworkUrl } from "../../api/images";
 import {
   EntityHeader,
   EntityTrackList,
   formatDuration,
   PlayEntityButton,
   ShuffleEntityButton,
-} from "../../../components/collection";
-import { useSession } from "../../../desktop/session";
-import { DownloadCollectionButton } from "../../../features/offline";
-import { likedTracksQuery } from "../../../query/queries";
-import { LoadState } from "../../fallbacks";
+} from "./";
+import { useSession } from "../../desktop/session";
+import { DownloadCollectionButton } from "../offline";
+import { likedTracksQuery } from "../../query/queries";
+import { LoadState } from "../../components/fallbacks";
 import { Page, plural } from "./common";
 
 export const LIKED_ARTWORK = "/liked-songs.png";

@@ -6,11 +6,11 @@ import { useNavigate } from "react-router";
 import type { Track } from "../../api/contracts";
 import { entityPath, pathSegment, shortId } from "../../api/ids";
 import { serviceUrl } from "../../api/images";
-import { playerStore } from "../../features/player";
-import { addTracksToPlaylist, CREATE_FAILED, createNamedPlaylist, useLibraryStore } from "../../features/library";
-import type { MenuItem } from "../context-menu";
-import { useUIStore } from "../ui-store";
-import { copyToClipboard } from "./format";
+import { playerStore } from "../player";
+import { addTracksToPlaylist, CREATE_FAILED, createNamedPlaylist, useLibraryStore } from "../library";
+import type { MenuItem } from "../../components/context-menu";
+import { useUIStore } from "../../components/ui-store";
+import { copyToClipboard } from "../../lib/format";
 import { collectionLinks } from "./links";
 
 export type TrackMenuEntry =

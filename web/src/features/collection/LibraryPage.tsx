@@ -2,25 +2,25 @@ import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useParams } from "react-router";
 import { Folder, Plus } from "lucide-react";
-import type { LibrarySnapshot, SmartFolderGroup, SmartFolders } from "../../../api/contracts";
-import * as api from "../../../api/endpoints";
-import { pathSegment } from "../../../api/ids";
-import { resolveArtworkUrl } from "../../../api/images";
-import { AppLink } from "../../../components/AppLink";
-import { ContextMenu } from "../../../components/ContextMenu";
-import { Modal } from "../../../components/Modal";
-import { useUIStore } from "../../../components/ui-store";
+import type { LibrarySnapshot, SmartFolderGroup, SmartFolders } from "../../api/contracts";
+import * as api from "../../api/endpoints";
+import { pathSegment } from "../../api/ids";
+import { resolveArtworkUrl } from "../../api/images";
+import { AppLink } from "../../components/AppLink";
+import { ContextMenu } from "../../components/ContextMenu";
+import { Modal } from "../../components/Modal";
+import { useUIStore } from "../../components/ui-store";
 
-import { useContextMenu } from "../../../components/context-menu";
+import { useContextMenu } from "../../components/context-menu";
 import {
   CREATE_FAILED,
   createNamedPlaylist,
   CreateFolderDialog,
   DUPLICATE_NAME,
   refreshLibrarySnapshot,
-} from "../../../features/library";
-import { libraryQuery } from "../../../query/queries";
-import { LoadState } from "../../fallbacks";
+} from "../library";
+import { libraryQuery } from "../../query/queries";
+import { LoadState } from "../../components/fallbacks";
 import { CardGrid, CardSection, entityCard, Page, plural, Section } from "./common";
 import { LIKED_ARTWORK } from "./LikedPage";
 

@@ -1,6 +1,14 @@
-// Small formatting and clipboard helpers of the collection pages.
+// Small formatting and clipboard helpers shared by the screens.
 
-import { formatTime } from "../../features/player/viewRules";
+/** m:ss, or h:mm:ss from one hour on; anything but a finite non-negative number reads "0:00". */
+export function formatTime(ms: number): string {
+  if (typeof ms !== "number" || !Number.isFinite(ms) || ms < 0) return "0:00";
+  const total = Math.floor(ms / 1000);
+  const hours = Math.floor(total / 3600);
+  const minutes = Math.floor((total % 3600) / 60);
+  const seconds = String(total % 60).padStart(2, "0");
+  return hours > 0 ? `${hours}:${String(minutes).padStart(2, "0")}:${seconds}` : `${minutes}:${seconds}`;
+}
 
 /** "m:ss", from one hour on "h:mm:ss"; "0:00" for a value that is not a finite number ≥ 0. */
 export const formatDuration: (ms: number) => string = formatTime;

@@ -7,10 +7,8 @@ import type { Failure, Result } from "../../api/client";
 import { toTracks, type Track } from "../../api/contracts";
 import * as api from "../../api/endpoints";
 import { shortId } from "../../api/ids";
-import { playerStore, usePlayerStore, type PlaybackContext, type PlayerState } from "../../features/player";
-import { warmStreamUrl } from "../../features/player/streams";
-import { canControlPlayback } from "../../features/player/viewRules";
-import { genreSlugOf } from "./genres";
+import { canControlPlayback, playerStore, usePlayerStore, warmStreamUrl, type PlaybackContext, type PlayerState } from "../player";
+import { genreSlugOf } from "../../components/collection/genres";
 
 export type CollectionKind = "album" | "artist" | "playlist" | "genre" | "liked";
 

@@ -1,4 +1,4 @@
-import type { JamSummary } from "../query/queries";
+import type { JamSummary } from "../../query/queries";
 
 export interface JamBannerData {
   title: string;

@@ -1,9 +1,9 @@
 import { useQuery } from "@tanstack/react-query";
 import { Heart, MoreHorizontal } from "lucide-react";
 import { useParams } from "react-router";
-import { toTracks } from "../../../api/contracts";
-import { pathSegment, shortId } from "../../../api/ids";
-import { ContextMenu } from "../../../components/ContextMenu";
+import { toTracks } from "../../api/contracts";
+import { pathSegment, shortId } from "../../api/ids";
+import { ContextMenu } from "../../components/ContextMenu";
 import {
   addToPlaylistItem,
   collectionRadio,
@@ -12,13 +12,13 @@ import {
   EntityTrackList,
   formatDuration,
   PlayEntityButton,
-} from "../../../components/collection";
-import { useContextMenu, type MenuItem } from "../../../components/context-menu";
-import { toggleAlbumSaved, useLibraryStore } from "../../../features/library";
-import { DownloadCollectionButton } from "../../../features/offline";
-import { playerStore } from "../../../features/player";
-import { albumQuery } from "../../../query/queries";
-import { LoadState } from "../../fallbacks";
+} from "./";
+import { useContextMenu, type MenuItem } from "../../components/context-menu";
+import { toggleAlbumSaved, useLibraryStore } from "../library";
+import { DownloadCollectionButton } from "../offline";
+import { playerStore } from "../player";
+import { albumQuery } from "../../query/queries";
+import { LoadState } from "../../components/fallbacks";
 import { ArtistOwnerLine, CardSection, entityCard, Page, plural } from "./common";
 
 export function AlbumScreen() {

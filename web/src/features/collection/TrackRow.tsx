@@ -3,11 +3,10 @@ import { ArrowDownCircle, Heart, MinusCircle, MoreHorizontal, Pause, Play } from
 import type { Track } from "../../api/contracts";
 import { entityPath } from "../../api/ids";
 import { resolveArtworkUrl } from "../../api/images";
-import { isSameTrack } from "../../features/player/trackIds";
-import { playerStore, usePlayerStore, type PlaybackContext } from "../../features/player";
-import { useTrackLike } from "../../features/library";
-import { AppLink } from "../AppLink";
-import { formatDuration } from "./format";
+import { isSameTrack, playerStore, usePlayerStore, type PlaybackContext } from "../player";
+import { useTrackLike } from "../library";
+import { AppLink } from "../../components/AppLink";
+import { formatDuration } from "../../lib/format";
 import { collectionLinks } from "./links";
 
 export type TrackListVariant = "album" | "artist" | "playlist" | "track" | "blend" | "genre" | "liked";

@@ -1,7 +1,7 @@
 // The history page's rules: a play as a track, day labels and the groups.
 
-import type { RecentPlay, Track } from "../../../api/contracts";
-import { artistIdFromName, ownTrackId, shortId } from "../../../api/ids";
+import type { RecentPlay, Track } from "../../api/contracts";
+import { artistIdFromName, ownTrackId, shortId } from "../../api/ids";
 
 /** A history item as a track of the service's own catalogue (artists known only by name). */
 export function recentToTrack(item: RecentPlay): Track {

@@ -1,11 +1,11 @@
 // Pieces shared by the collection pages.
 
 import type { ReactNode } from "react";
-import type { ArtistSummary } from "../../../api/contracts";
-import { entityPath } from "../../../api/ids";
-import { resolveArtworkUrl } from "../../../api/images";
-import { AppLink } from "../../../components/AppLink";
-import { EntityCard, type EntityCardProps } from "../../../components/collection";
+import type { ArtistSummary } from "../../api/contracts";
+import { entityPath } from "../../api/ids";
+import { resolveArtworkUrl } from "../../api/images";
+import { AppLink } from "../../components/AppLink";
+import { EntityCard, type EntityCardProps } from "./";
 
 export function Section({ title, children, action }: { title: string; children: ReactNode; action?: ReactNode }) {
   return (

@@ -5,11 +5,10 @@ import { useRef, useState, type MouseEvent, type ReactNode } from "react";
 import { entityPath, shortId } from "../../api/ids";
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu, type MenuItem } from "../../components/context-menu";
-import { copyServiceLink } from "../../components/collection";
-import { collectionLinks } from "../../components/collection/links";
+import { copyServiceLink } from "./";
+import { collectionLinks } from "./links";
 import { useUIStore } from "../../components/ui-store";
-import { togglePinArtistAction, toggleFollowArtistAction, useLibraryStore } from "../library";
-import { ARTIST_PREFIX } from "./items";
+import { ARTIST_PREFIX, togglePinArtistAction, toggleFollowArtistAction, useLibraryStore } from "../library";
 
 export const FOLLOW_FAILED = "Failed to update follow status.";
 export const PIN_FAILED = "Failed to update pin status.";

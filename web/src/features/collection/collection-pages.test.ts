@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import type { RecentPlay } from "../../../api/contracts";
-import { GENRES, genreSlug } from "../../../components/collection/genres";
-import { track } from "../../../features/player/testing";
+import type { RecentPlay } from "../../api/contracts";
+import { GENRES, genreSlug } from "../../components/collection/genres";
+import { track } from "../player/testing";
 import { appendNewSongs } from "./GenrePage";
 import { appendPage, dayLabel, groupEntries, recentToTrack, toEntries } from "./recents";
 

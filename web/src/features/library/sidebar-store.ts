@@ -1,7 +1,10 @@
 // The library sidebar's mode, read from the library store's two size states
 // (open by default, collapsed or expanded; never both). Not stored.
 
-import { useLibraryStore, type LibraryState } from "../features/library";
+import { useLibraryStore, type LibraryState } from "./store";
+
+/** The sidebar order names an artist entry with this prefix before the artist's id. */
+export const ARTIST_PREFIX = "artist:";
 
 export type SidebarMode = "open" | "collapsed" | "expanded";
 

@@ -1,12 +1,12 @@
 // The shared pieces of the collection pages: header, track list and rows, play
 // buttons and hooks, cards, shelves, the follow button and the track menus.
 
-export { CollectionArtwork, type CollectionArtworkProps } from "./CollectionArtwork";
-export { EntityHeader, readArtworkTint, type EntityHeaderProps } from "./EntityHeader";
+export { CollectionArtwork, type CollectionArtworkProps } from "../../components/collection/CollectionArtwork";
+export { EntityHeader, readArtworkTint, type EntityHeaderProps } from "../../components/collection/EntityHeader";
 export { EntityTrackList, matchesFilter, OVERSCAN, ROW_HEIGHT, type EntityTrackListProps } from "./EntityTrackList";
 export { TrackRow, type TrackListVariant, type TrackRowProps } from "./TrackRow";
-export { averageTint, entityTint, FALLBACK_TINT } from "./entity-tint";
-export { copyThroughSelection, copyToClipboard, formatDuration, songCount, writeClipboard, type ClipboardWrite } from "./format";
+export { averageTint, entityTint, FALLBACK_TINT } from "../../components/collection/entity-tint";
+export { copyThroughSelection, copyToClipboard, formatDuration, songCount, writeClipboard, type ClipboardWrite } from "../../lib/format";
 export { collectionRadio, connectCollectionLinks, type CollectionLinks } from "./links";
 export {
   appendToQueueEnd,
@@ -27,7 +27,7 @@ export { PlayEntityButton, ShuffleEntityButton, type PlayEntityButtonProps } fro
 export { EntityCard, MediaCard, type EntityCardProps, type MediaCardProps } from "./Cards";
 export { FollowArtistButton, FOLLOW_ERROR, FOLLOW_FAILED, type FollowArtistButtonProps } from "./FollowArtistButton";
 export { TrackActionBar, type TrackActionBarProps } from "./TrackActionBar";
-export { ShelfScroller, type ShelfScrollerProps } from "./ShelfScroller";
+export { ShelfScroller, type ShelfScrollerProps } from "../../components/collection/ShelfScroller";
 export {
   addToPlaylistItem,
   buildTrackMenu,
@@ -39,5 +39,6 @@ export {
   type TrackMenuOptions,
   type TrackMenuPlacement,
 } from "./track-menu";
-export { GENRE_NAMES, GENRES, genreContextId, genreSlug, genreSlugOf } from "./genres";
+export { ArtistContextMenu, type ArtistContextMenuProps } from "./ArtistContextMenu";
+export { GENRE_NAMES, GENRES, genreContextId, genreSlug, genreSlugOf } from "../../components/collection/genres";
 export { VARIANT_CONTEXT } from "./EntityTrackList";

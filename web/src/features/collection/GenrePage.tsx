@@ -1,8 +1,8 @@
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useParams } from "react-router";
-import { toTracks, type Track } from "../../../api/contracts";
-import * as api from "../../../api/endpoints";
+import { toTracks, type Track } from "../../api/contracts";
+import * as api from "../../api/endpoints";
 import {
   EntityHeader,
   EntityTrackList,
@@ -10,9 +10,9 @@ import {
   genreSlugOf,
   PlayEntityButton,
   ShuffleEntityButton,
-} from "../../../components/collection";
-import { genreQuery } from "../../../query/queries";
-import { LoadState } from "../../fallbacks";
+} from "./";
+import { genreQuery } from "../../query/queries";
+import { LoadState } from "../../components/fallbacks";
 import { CardSection, entityCard, Page, plural, Section } from "./common";
 
 /** The songs of a next page that are not listed yet. */
