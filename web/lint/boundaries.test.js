@@ -1,7 +1,8 @@
 import path from "node:path";
 import { describe, it } from "node:test";
 import { RuleTester } from "eslint";
-import { importBoundaries } from "./boundaries.js";
+import assert from "node:assert/strict";
+import { crossing, importBoundaries, pathIn } from "./boundaries.js";
 
 RuleTester.describe = describe;
 RuleTester.it = it;
@@ -21,6 +22,15 @@ const valid = [
   ["packages are not paths", "features/auth/x.ts", 'import { z } from "zod";'],
   ["a feature imports another feature's entry", "features/shortcuts/keys.ts", 'import * as auth from "../auth";'],
   ["a feature imports another feature's index module", "features/radio/start.ts", 'import { playerStore } from "../player/index";'],
+  ["a feature imports shared logic", "features/search/history.ts", 'import { STORAGE_KEYS } from "../../lib/storage-keys";'],
+  ["the data layer imports shared logic", "query/startup-cache.ts", 'import { readStorage } from "../lib/storage-keys";'],
+  ["shared UI imports the data layer", "components/AppLink.tsx", 'import { entityPath } from "../api/ids";'],
+  ["shared UI imports shared logic", "components/app-link.ts", 'import { isKnownPath } from "../lib/paths";'],
+  ["shared logic imports shared logic", "lib/format.ts", 'import { x } from "./paths";'],
+  ["the page's entry starts the app", "main.tsx", 'import { AppRoot } from "./app/AppRoot";'],
+  ["the test helpers reach the app", "test/hooks.tsx", 'import { x } from "../app/frame-shortcuts";'],
+  ["a test sets up another feature's insides", "features/collection/collection.test.ts", 'import { initialPlayerFields } from "../player/store";'],
+  ["the app reaches a feature's insides", "app/screens/DownloadsScreen.tsx", 'import { DownloadsScreen } from "../../features/offline/DownloadsScreen";'],
 ];
 
 const invalid = [
@@ -31,9 +41,45 @@ const invalid = [
   ["the api imports a feature", "api/client.ts", 'import { session } from "../features/auth/store";'],
   ["the query cache imports a feature", "query/queries.ts", 'export { x } from "../features/library/x";'],
   ["the desktop bridge imports a feature", "desktop/bridge.ts", 'import "../features/appearance/theme";'],
+  ["a feature imports the app", "features/home/HomeScreen.tsx", 'import { LoadState } from "../../app/fallbacks";'],
+  ["the data layer imports the app", "desktop/session.tsx", 'import { takePostSignInPath } from "../app/paths";'],
+  ["shared UI imports the app", "components/app-link.ts", 'import { isKnownPath } from "../app/paths";'],
+  ["shared UI imports a feature", "components/Cards.tsx", 'import { toggleAlbumSaved } from "../features/library";'],
+  ["shared logic imports a feature", "lib/format.ts", 'import { formatTime } from "../features/player/viewRules";'],
+  ["shared logic imports the data layer", "lib/paths.ts", 'import { api } from "../api/client";'],
+  ["shared logic imports shared UI", "lib/paths.ts", 'import { Modal } from "../components/Modal";'],
+  ["the data layer imports shared UI", "query/queries.ts", 'import { Modal } from "../components/Modal";'],
+  ["a test imports the app from a feature", "features/jam/jam.test.ts", 'import { x } from "../../app/jam-banner";'],
 ];
 
 tester.run("import-boundaries", importBoundaries, {
   valid: valid.map(([name, file, code]) => ({ name, filename: at(file), code, options })),
   invalid: invalid.map(([name, file, code]) => ({ name, filename: at(file), code, options, errors: [{ messageId: "crossing" }] })),
+});
+
+// Features that import each other, directly or round other features.
+const graph = new Map([
+  ["collection", new Set(["player", "library"])],
+  ["library", new Set([])],
+  ["player", new Set(["library"])],
+  ["sidebar", new Set(["collection"])],
+  ["shortcuts", new Set(["sidebar"])],
+]);
+const featurePath = (from, to) => pathIn(graph, from, to);
+
+describe("features never import each other in a circle", () => {
+  const cases = [
+    ["an import down the graph", "features/collection/play.ts", "features/player/index.ts", null],
+    ["a feature nothing leads back from", "features/shortcuts/run.ts", "features/library/index.ts", null],
+    ["an import back up", "features/library/store.ts", "features/collection/index.ts", "library → collection → library"],
+    ["a way round three features", "features/library/x.ts", "features/shortcuts/index.ts", "library → shortcuts → sidebar → collection → library"],
+    ["a test may import back up", "features/library/x.test.ts", "features/collection/index.ts", null],
+  ];
+  for (const [name, importer, target, circle] of cases) {
+    it(name, () => {
+      const reason = crossing(at(importer), at(target), srcDir, featurePath);
+      if (circle === null) assert.equal(reason, null);
+      else assert.match(reason ?? "", new RegExp(`\\(${circle}\\)`));
+    });
+  }
 });

@@ -8,6 +8,7 @@ import tseslint from "typescript-eslint";
 import reactHooks from "eslint-plugin-react-hooks";
 import query from "@tanstack/eslint-plugin-query";
 import globals from "globals";
+import { createNodeResolver, importX } from "eslint-plugin-import-x";
 import boundaries from "./boundaries.js";
 
 const webDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
@@ -28,12 +29,18 @@ export default tseslint.config(
   {
     files: ["src/**/*.{ts,tsx}"],
     languageOptions: { globals: globals.browser },
-    plugins: { "react-hooks": reactHooks, "@tanstack/query": query, quorvane: boundaries },
+    plugins: { "react-hooks": reactHooks, "@tanstack/query": query, quorvane: boundaries, "import-x": importX },
+    settings: {
+      "import-x/extensions": [".ts", ".tsx", ".js"],
+      "import-x/resolver-next": [createNodeResolver({ extensions: [".ts", ".tsx", ".js"] })],
+    },
     rules: {
       ...reactHooks.configs.flat.recommended.rules,
       "react-hooks/exhaustive-deps": "error",
       ...query.configs["flat/recommended"][0].rules,
       "quorvane/import-boundaries": ["error", { srcDir }],
+      // No two modules import each other, however long the way round; type-only imports may.
+      "import-x/no-cycle": ["error", { ignoreExternal: true }],
       "no-restricted-imports": [
         "error",
         {

@@ -5,7 +5,7 @@ import { useRef, useState, type MouseEvent, type ReactNode } from "react";
 import { entityPath, shortId } from "../../api/ids";
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu, type MenuItem } from "../../components/context-menu";
-import { copyServiceLink } from "./";
+import { copyServiceLink } from "./track-menu";
 import { collectionLinks } from "./links";
 import { useUIStore } from "../../components/ui-store";
 import { ARTIST_PREFIX, togglePinArtistAction, toggleFollowArtistAction, useLibraryStore } from "../library";

@@ -11,7 +11,7 @@ import {
   generateImpulse,
   type AudioEffects,
 } from "./effects";
-import type { EffectsChainLike, SoundSettings } from "./engine";
+import type { EffectsChainLike, SoundSettings } from "./chain-types";
 
 export interface ChainAudioParam {
   value: number;

@@ -5,6 +5,9 @@
 
 import { defaultEffects } from "./effects";
 import { createEffectsChain } from "./effectsChain";
+import type { EffectsChainLike, EffectsLike, EngineAudioNode, SoundSettings } from "./chain-types";
+
+export type { EffectsChainLike, EffectsLike, EngineAudioNode, SoundSettings };
 
 /** What the engine uses of a media element. */
 export interface EngineMediaElement {
@@ -34,10 +37,6 @@ export interface EngineAudioParam {
   linearRampToValueAtTime(value: number, time: number): unknown;
 }
 
-export interface EngineAudioNode {
-  connect(destination: never): unknown;
-}
-
 export interface EngineGainNode extends EngineAudioNode {
   gain: EngineAudioParam;
 }
@@ -59,21 +58,6 @@ export interface EngineAudioContext {
   createAnalyser(): EngineAnalyserNode;
   createMediaElementSource(element: never): EngineAudioNode;
   addEventListener(name: "statechange", listener: () => void): void;
-}
-
-/** The effect settings the engine passes on; the effects chain reads the rest of the record. */
-export interface EffectsLike {
-  enabled: boolean;
-}
-
-export interface SoundSettings<E extends EffectsLike = EffectsLike> {
-  effects: E;
-  normalize: boolean;
-}
-
-export interface EffectsChainLike {
-  readonly input: EngineAudioNode;
-  apply(sound: SoundSettings): void;
 }
 
 export interface VisibilitySource {

@@ -12,28 +12,10 @@ import {
   type JamRole,
 } from "../../api/jam-binding";
 import { playerError, type PlayerErrorCode } from "./recovery";
-import type { PlayerFields, PlayerStore, QueueItem } from "./store";
+import type { JamIntent, PlayerFields, PlayerStore, QueueItem } from "./store";
 import { isSameTrack } from "./trackIds";
 
-export type { JamBinding, JamRole };
-
-/** A command the player hands to the Jam binding after changing its own state. */
-export type JamIntent =
-  | { type: "PLAY"; positionMs: number; trackId?: string; durationMs?: number }
-  | { type: "PAUSE"; positionMs: number }
-  | { type: "SEEK"; positionMs: number }
-  | { type: "QUEUE_ADD"; trackId: string }
-  | {
-      type: "SESSION_SYNC";
-      trackId: string | null;
-      durationMs: number;
-      positionMs: number;
-      isPlaying: boolean;
-      trackIds: string[];
-      queueIndex: number;
-      shuffle: PlayerFields["shuffle"];
-      repeatMode: PlayerFields["repeatMode"];
-    };
+export type { JamBinding, JamIntent, JamRole };
 
 /** A command as the room receives it: the intent with the room and a fresh command id. */
 export type JamCommand = JamIntent & { jamSessionId: string; commandId: string };

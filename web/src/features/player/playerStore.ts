@@ -1,10 +1,10 @@
 // The page's one player store and the hook that reads a slice of it.
 
 import { useStore } from "zustand";
-import { createJamBinding, installJamHooks } from "./jam";
+import { broadcastJamIntent, createJamBinding, installJamHooks, withRemoteApply } from "./jam";
 import { createPlayerStore, type PlayerState } from "./store";
 
-export const playerStore = createPlayerStore();
+export const playerStore = createPlayerStore({ broadcastJamIntent, withRemoteApply });
 
 /** The page's Jam binding over the player store; its hooks are the store's. */
 export const jamBinding = createJamBinding(playerStore);

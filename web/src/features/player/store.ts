@@ -8,8 +8,7 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 import type { Track } from "../../api/contracts";
 import type { ConnectivityMonitor } from "../../api/images";
 import { isStationContext } from "../../api/ids";
-import * as jamHooks from "./jam";
-import type { JamBinding, JamIntent } from "./jam";
+import type { JamBinding } from "../../api/jam-binding";
 import { showPlayerNotice } from "./notices";
 import {
   getPersonalizedRecommendationsAction,
@@ -54,6 +53,24 @@ export interface PlaybackContext {
 }
 
 export type QueueSource = "user" | "context" | "smart" | "autoplay" | "jam" | (string & {});
+
+/** A command the player hands to the Jam binding after changing its own state. */
+export type JamIntent =
+  | { type: "PLAY"; positionMs: number; trackId?: string; durationMs?: number }
+  | { type: "PAUSE"; positionMs: number }
+  | { type: "SEEK"; positionMs: number }
+  | { type: "QUEUE_ADD"; trackId: string }
+  | {
+      type: "SESSION_SYNC";
+      trackId: string | null;
+      durationMs: number;
+      positionMs: number;
+      isPlaying: boolean;
+      trackIds: string[];
+      queueIndex: number;
+      shuffle: ShuffleMode;
+      repeatMode: RepeatMode;
+    };
 
 export interface QueueItem {
   uid: string;
@@ -254,8 +271,9 @@ function defaultDeps(): PlayerStoreDeps {
     storage: browserStorage,
     now: () => Date.now(),
     notice: showPlayerNotice,
-    broadcastJamIntent: jamHooks.broadcastJamIntent,
-    withRemoteApply: jamHooks.withRemoteApply,
+    // No Jam until one is wired in (the page's store is, in playerStore.ts).
+    broadcastJamIntent: () => {},
+    withRemoteApply: (run) => run(),
   };
 }
 
