@@ -4,6 +4,7 @@
 
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { savePersonalization } from "../../api/endpoints";
+import { STORAGE_KEYS } from "../../lib/storage-keys";
 import {
   BUILT_IN_PRESETS,
   MAX_PROFILES,
@@ -20,7 +21,7 @@ import {
   type UserPreset,
 } from "./effects";
 
-export const SOUND_SETTINGS_KEY = "quorvane:audio-effects";
+export const SOUND_SETTINGS_KEY = STORAGE_KEYS.audioEffects;
 export const SAVE_DELAY_MS = 1000;
 
 export type SaveStatus = "idle" | "saving" | "saved" | "failed";

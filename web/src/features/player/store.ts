@@ -29,6 +29,7 @@ import {
   type RecoveryState,
 } from "./recovery";
 import { isSameTrack, shortTrackId } from "./trackIds";
+import { STORAGE_KEYS } from "../../lib/storage-keys";
 
 export type PlaybackContextType =
   | "album"
@@ -204,9 +205,9 @@ export interface PlayerStoreDeps {
   withRemoteApply: <T>(run: () => T) => T;
 }
 
-export const QUEUE_KEY = "quorvane:queue";
-export const QUEUE_INDEX_KEY = "quorvane:queueIndex";
-export const PROGRESS_KEY = "quorvane:progress";
+export const QUEUE_KEY = STORAGE_KEYS.queue;
+export const QUEUE_INDEX_KEY = STORAGE_KEYS.queueIndex;
+export const PROGRESS_KEY = STORAGE_KEYS.progress;
 
 export const HISTORY_LIMIT = 100;
 export const MAX_CROSSFADE_SECONDS = 12;
