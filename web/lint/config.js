@@ -46,6 +46,11 @@ export default tseslint.config(
         {
           paths: [
             {
+              name: "framer-motion",
+              importNames: ["motion"],
+              message: "Use m: LazyMotion in the app root loads the animation features after the first chunk.",
+            },
+            {
               name: "zod",
               message: "Import z from api/notation: it sets zod up for the page's policy (no eval).",
             },

@@ -1,5 +1,6 @@
 import { Suspense, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { QueryClientProvider, useQuery } from "@tanstack/react-query";
+import { LazyMotion } from "framer-motion";
 import {
   BrowserRouter,
   Navigate,
@@ -58,16 +59,21 @@ import { AuthLayout, OnboardingScreen, prefetchIdleScreens, signedInScreens, sig
 connectPlayerLibrary({ loadArtistDetail, loadSyncedLyrics, loadTrackRecommendations, useTrackLike });
 
 /** The root: query cache, router (no transitions, so fallbacks show), session, the state switch. */
+/** The animation features, fetched after the first chunk; `m` components animate once they are in. */
+const loadMotionFeatures = () => import("../components/motion-features").then((module) => module.default);
+
 export function AppRoot() {
   return (
     <RootErrorBoundary>
-      <QueryClientProvider client={queryClient}>
-        <BrowserRouter useTransitions={false}>
-          <SessionProvider>
-            <SessionSwitch />
-          </SessionProvider>
-        </BrowserRouter>
-      </QueryClientProvider>
+      <LazyMotion features={loadMotionFeatures}>
+        <QueryClientProvider client={queryClient}>
+          <BrowserRouter useTransitions={false}>
+            <SessionProvider>
+              <SessionSwitch />
+            </SessionProvider>
+          </BrowserRouter>
+        </QueryClientProvider>
+      </LazyMotion>
     </RootErrorBoundary>
   );
 }

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
-import { motion } from "framer-motion";
+import { m } from "framer-motion";
 import { ChevronRight } from "lucide-react";
 import {
   estimateMenuHeight,
@@ -169,7 +169,7 @@ function OpenMenu({ state, onClose }: { state: ContextMenuState; onClose: () => 
   }, [state.items, activeItem, activeHasSub, submenuOpen, onClose]);
 
   return createPortal(
-    <motion.div
+    <m.div
       ref={ref}
       role="menu"
       data-testid="context-menu"
@@ -202,7 +202,7 @@ function OpenMenu({ state, onClose }: { state: ContextMenuState; onClose: () => 
           openLeft={submenuOpensLeft(left, viewport.width)}
         />
       )}
-    </motion.div>,
+    </m.div>,
     document.body,
   );
 }

@@ -1,4 +1,4 @@
-import { motion } from "framer-motion";
+import { m } from "framer-motion";
 import { CircleCheck, TriangleAlert } from "lucide-react";
 
 export interface FormMessageProps {
@@ -11,7 +11,7 @@ export function FormMessage({ message, tone = "error" }: FormMessageProps) {
   if (!message) return null;
   const isError = tone === "error";
   return (
-    <motion.div
+    <m.div
       role={isError ? "alert" : "status"}
       initial={{ opacity: 0 }}
       animate={{ opacity: 1 }}
@@ -28,6 +28,6 @@ export function FormMessage({ message, tone = "error" }: FormMessageProps) {
         <CircleCheck aria-hidden className="mt-0.5 size-4 shrink-0" />
       )}
       <span>{message}</span>
-    </motion.div>
+    </m.div>
   );
 }

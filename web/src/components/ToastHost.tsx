@@ -1,4 +1,4 @@
-import { AnimatePresence, motion } from "framer-motion";
+import { AnimatePresence, m } from "framer-motion";
 import { CircleCheck, TriangleAlert, X } from "lucide-react";
 import { useUIStore } from "./ui-store";
 
@@ -15,7 +15,7 @@ export function ToastHost() {
     >
       <AnimatePresence mode="wait">
         {toast && (
-          <motion.div
+          <m.div
             key={toast.id}
             role={isError ? "alert" : "status"}
             initial={{ opacity: 0, y: 12 }}
@@ -38,7 +38,7 @@ export function ToastHost() {
             >
               <X aria-hidden className="size-4" />
             </button>
-          </motion.div>
+          </m.div>
         )}
       </AnimatePresence>
     </div>

@@ -8,7 +8,16 @@ import { ScrollContainerContext } from "../../components/scroll-container";
 import { AppearanceBackdrop, AppearanceSync } from "../../features/appearance";
 import { JamBanner } from "../../features/jam";
 import { ConnectProvider, DeviceChip, DevicePicker, RemotePlaybackBanner } from "../../features/connect";
-import { FullScreenPlayer, NowPlayingPanel, PlayerBar, PlayerSlotsProvider, playerStore, QueuePanel, type PlayerSlots } from "../../features/player";
+import {
+  FullScreenPlayer,
+  NowPlayingPanel,
+  PlayerBar,
+  PlayerSlotsProvider,
+  playerStore,
+  prefetchPlayerViews,
+  QueuePanel,
+  type PlayerSlots,
+} from "../../features/player";
 import { LibrarySidebar } from "../../features/sidebar";
 import type { JamBannerData } from "../../features/jam";
 import { SIDEBAR_SIZES, sidebarMode, useSidebarStore } from "../../features/library";
@@ -32,6 +41,7 @@ export interface AppLayoutProps {
 
 function ArtworkFallback() {
   useEffect(() => installArtworkFallback(document), []);
+  useEffect(() => prefetchPlayerViews(), []);
   return null;
 }
 

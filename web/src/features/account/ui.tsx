@@ -1,7 +1,7 @@
 // Small pieces the account sections share.
 
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
-import { motion } from "framer-motion";
+import { m } from "framer-motion";
 import { Loader2 } from "lucide-react";
 import { twMerge } from "tailwind-merge";
 
@@ -33,7 +33,7 @@ export function SectionFrame({
   heading?: boolean;
 }) {
   return (
-    <motion.section
+    <m.section
       aria-label={title}
       initial={{ opacity: 0, y: 10 }}
       animate={{ opacity: 1, y: 0 }}
@@ -50,7 +50,7 @@ export function SectionFrame({
         </div>
       )}
       {children}
-    </motion.section>
+    </m.section>
   );
 }
 

@@ -3,7 +3,7 @@
 
 import { useId, useState, type ReactNode } from "react";
 import { Eye, EyeOff, LoaderCircle } from "lucide-react";
-import { motion, useReducedMotion } from "framer-motion";
+import { m, useReducedMotion } from "framer-motion";
 import { twMerge } from "tailwind-merge";
 import { AppLink } from "../../components/AppLink";
 
@@ -38,7 +38,7 @@ export function AuthCard({ title, subtitle, footerPrompt, footerHref, footerLabe
           transition: { duration: 0.55, ease: EASE, delay: 0.08 + index * 0.07 },
         };
   return (
-    <motion.div
+    <m.div
       {...(reduced
         ? {}
         : {
@@ -49,7 +49,7 @@ export function AuthCard({ title, subtitle, footerPrompt, footerHref, footerLabe
       className="rounded-2xl border border-white/10 bg-[rgb(18_18_18/0.78)] px-8 pb-6 pt-7 shadow-2xl backdrop-blur-md"
       data-testid="auth-card"
     >
-      <motion.header {...part(0)} className="mb-6 flex flex-col items-center text-center">
+      <m.header {...part(0)} className="mb-6 flex flex-col items-center text-center">
         <div className="mb-4 flex h-11 items-center gap-2.5" aria-label="Quorvane" role="img">
           <img src="/marketing/quorvane-icon.png" alt="" className="h-11 w-11" />
           <span aria-hidden="true" className="text-2xl font-bold tracking-tight text-white">
@@ -58,15 +58,15 @@ export function AuthCard({ title, subtitle, footerPrompt, footerHref, footerLabe
         </div>
         <h1 className="text-[1.75rem] font-bold leading-tight tracking-tight text-white">{title}</h1>
         <p className="mt-2 text-sm text-[rgb(179_179_179)]">{subtitle}</p>
-      </motion.header>
-      <motion.div {...part(1)}>{children}</motion.div>
-      <motion.footer {...part(2)} className="mt-6 border-t border-white/10 pt-5 text-center text-sm text-[rgb(179_179_179)]">
+      </m.header>
+      <m.div {...part(1)}>{children}</m.div>
+      <m.footer {...part(2)} className="mt-6 border-t border-white/10 pt-5 text-center text-sm text-[rgb(179_179_179)]">
         {footerPrompt}{" "}
         <AppLink href={footerHref} className="font-semibold text-white underline-offset-4 hover:underline">
           {footerLabel}
         </AppLink>
-      </motion.footer>
-    </motion.div>
+      </m.footer>
+    </m.div>
   );
 }
 

@@ -3,7 +3,7 @@
 // strip in the player bar while another device plays.
 
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import { AnimatePresence, motion } from "framer-motion";
+import { AnimatePresence, m } from "framer-motion";
 import { Car, Globe, Laptop, MonitorSpeaker, Pause, Play, SkipBack, SkipForward, Smartphone, Speaker, Tablet, Tv, X } from "lucide-react";
 import { forgetConnectDevice } from "../../api/endpoints";
 import { imageUrl } from "../../api/images";
@@ -49,7 +49,7 @@ function LevelBars() {
   return (
     <span aria-hidden className="flex h-4 items-end gap-0.5" data-testid="level-bars">
       {[0, 1, 2].map((i) => (
-        <motion.span
+        <m.span
           key={i}
           className="w-1 rounded-sm bg-[rgb(var(--qvn-accent))]"
           animate={{ height: ["30%", "100%", "50%", "80%", "30%"] }}
@@ -361,7 +361,7 @@ export function RemotePlaybackBanner() {
   return (
     <AnimatePresence initial={false}>
       {show && (
-        <motion.div
+        <m.div
           key="remote"
           initial={{ height: 0 }}
           animate={{ height: "auto" }}
@@ -387,7 +387,7 @@ export function RemotePlaybackBanner() {
             <MonitorSpeaker aria-hidden className="size-4" />
             <span>{`Playing on ${remote.name}`}</span>
           </div>
-        </motion.div>
+        </m.div>
       )}
     </AnimatePresence>
   );

@@ -2,7 +2,7 @@
 // figures and round artist pictures.
 
 import type { ReactNode } from "react";
-import { motion } from "framer-motion";
+import { m } from "framer-motion";
 import { resolveArtworkUrl } from "../../api/images";
 
 export const muted = "text-[rgb(var(--qvn-text-muted))]";
@@ -22,7 +22,7 @@ export function Card({
   label?: string;
 }) {
   return (
-    <motion.section
+    <m.section
       aria-label={label ?? title}
       initial={{ opacity: 0, y: 12 }}
       whileInView={{ opacity: 1, y: 0 }}
@@ -37,7 +37,7 @@ export function Card({
         </header>
       )}
       {children}
-    </motion.section>
+    </m.section>
   );
 }
 

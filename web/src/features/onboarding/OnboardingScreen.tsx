@@ -3,7 +3,7 @@
 
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { AnimatePresence, motion } from "framer-motion";
+import { AnimatePresence, m } from "framer-motion";
 import { Check, Loader2, User } from "lucide-react";
 import type { OnboardingArtist } from "../../api/account-contracts";
 import { saveTaste } from "../../api/endpoints";
@@ -190,7 +190,7 @@ export function OnboardingScreen() {
           ))}
         </div>
         <AnimatePresence mode="wait">
-          <motion.section
+          <m.section
             key={step}
             initial={{ opacity: 0, y: 8 }}
             animate={{ opacity: 1, y: 0 }}
@@ -214,7 +214,7 @@ export function OnboardingScreen() {
                 onToggle={(artist) => setArtists((list) => toggleChoice(list, artist, sameArtist))}
               />
             )}
-          </motion.section>
+          </m.section>
         </AnimatePresence>
         {submitError && (
           <p role="alert" className="rounded-md bg-red-500/15 px-4 py-3 text-sm text-red-300">

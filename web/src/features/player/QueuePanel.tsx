@@ -1,7 +1,7 @@
 // The queue panel on the right of the frame: what plays and what comes next.
 
 import { useEffect, type ReactNode } from "react";
-import { AnimatePresence, motion } from "framer-motion";
+import { AnimatePresence, m } from "framer-motion";
 import { X } from "lucide-react";
 import { useUIStore } from "../../components/ui-store";
 import { playerStore, usePlayerStore } from "./playerStore";
@@ -117,7 +117,7 @@ export function SidePanel({
   return (
     <AnimatePresence initial={false}>
       {open && (
-        <motion.aside
+        <m.aside
           key={testId}
           aria-label={label}
           data-testid={testId}
@@ -130,7 +130,7 @@ export function SidePanel({
           <div className="flex h-full flex-col" style={{ width }}>
             {children}
           </div>
-        </motion.aside>
+        </m.aside>
       )}
     </AnimatePresence>
   );

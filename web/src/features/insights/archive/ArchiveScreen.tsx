@@ -3,7 +3,7 @@
 
 import { useState, type ReactNode } from "react";
 import { useNavigate, useSearchParams } from "react-router";
-import { motion } from "framer-motion";
+import { m } from "framer-motion";
 import { ChevronLeft, ChevronRight, Heart, ListMusic, Music, PencilLine } from "lucide-react";
 import type { ArchiveDay, ArchiveMonth } from "../../../api/account-contracts";
 import { entityPath } from "../../../api/ids";
@@ -113,7 +113,7 @@ function MonthBody({ monthKey, month, onOpenDay }: { monthKey: string; month: Lo
           </div>
         ))}
       </dl>
-      <motion.section
+      <m.section
         key={monthKey}
         initial={{ opacity: 0 }}
         animate={{ opacity: 1 }}
@@ -134,7 +134,7 @@ function MonthBody({ monthKey, month, onOpenDay }: { monthKey: string; month: Lo
             <DayTile key={tile.date} tile={tile} onOpen={onOpenDay} />
           ))}
         </div>
-      </motion.section>
+      </m.section>
       {month.status === "loading" && <p className={muted}>Gathering the month…</p>}
       {data !== null && data.totals.plays === 0 && <p className={muted}>Nothing played this month.</p>}
       {data !== null && data.events.length > 0 && <Moments events={data.events} />}

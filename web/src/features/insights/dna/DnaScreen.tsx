@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { motion } from "framer-motion";
+import { m } from "framer-motion";
 import { Pause, Play, RotateCcw } from "lucide-react";
 import type { DnaEvolution, DnaMonth } from "../../../api/account-contracts";
 import { AppLink } from "../../../components/AppLink";
@@ -224,7 +224,7 @@ function DnaPage({
         />
       </section>
 
-      <motion.div
+      <m.div
         key={`${shown}:${compared ? compare : ""}`}
         initial={{ opacity: 0, y: 8 }}
         animate={{ opacity: 1, y: 0 }}
@@ -236,7 +236,7 @@ function DnaPage({
         <TraitsCard months={months} shown={shown} compared={compared} />
         <ClockCard month={month} compared={compared} />
         <ArtistsCard month={month} />
-      </motion.div>
+      </m.div>
     </>
   );
 }

@@ -1,6 +1,6 @@
 import { useMemo, useState } from "react";
 import { useParams } from "react-router";
-import { motion } from "framer-motion";
+import { m } from "framer-motion";
 import { ChevronLeft, Play, Radio } from "lucide-react";
 import type { DnaTrack, PlaylistDna } from "../../../api/account-contracts";
 import { pathSegment } from "../../../api/ids";
@@ -216,7 +216,7 @@ function SelectedSong({
   const playing = isSameTrack(nowPlaying, track.id);
   const similar = track.similar.flatMap((i) => (dna.tracks[i] ? [{ index: i, song: dna.tracks[i] }] : []));
   return (
-    <motion.section
+    <m.section
       aria-label="Selected song"
       initial={{ opacity: 0, y: 12 }}
       animate={{ opacity: 1, y: 0 }}
@@ -274,7 +274,7 @@ function SelectedSong({
           </ul>
         </div>
       )}
-    </motion.section>
+    </m.section>
   );
 }
 

@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useLocation, useNavigate, useSearchParams } from "react-router";
 import { useQuery } from "@tanstack/react-query";
-import { motion } from "framer-motion";
+import { m } from "framer-motion";
 import { Check, ChevronDown, Flame, Sparkles, TrendingDown, TrendingUp } from "lucide-react";
 import type { StatsArtist, StatsPeriod, StatsResponse } from "../../../api/account-contracts";
 import { resolveArtworkUrl } from "../../../api/images";
@@ -241,7 +241,7 @@ function WhenYouListen({ hours }: { hours: readonly number[] }) {
       <p className={`text-sm ${muted}`}>{summary.detail}</p>
       <div className="flex h-40 items-end gap-1" role="img" aria-label="Listening by hour of the day">
         {bars.map((bar) => (
-          <motion.div
+          <m.div
             key={bar.hour}
             title={bar.label}
             data-testid="hour-bar"

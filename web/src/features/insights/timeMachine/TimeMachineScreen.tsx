@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useNavigate, useSearchParams } from "react-router";
-import { motion } from "framer-motion";
+import { m } from "framer-motion";
 import { ChevronLeft, ChevronRight, Music, Play, Shuffle } from "lucide-react";
 import type { TimeMachine } from "../../../api/account-contracts";
 import { resolveArtworkUrl } from "../../../api/images";
@@ -130,14 +130,14 @@ export function TimeMachineScreen() {
           Could not open this moment. Try again in a moment.
         </p>
       ) : (
-        <motion.div
+        <m.div
           key={`${granularity}:${loaded.value.start}`}
           initial={{ opacity: 0, y: 8 }}
           animate={{ opacity: 1, y: 0 }}
           className="mt-8"
         >
           <Period answer={loaded.value} granularity={granularity} title={title} travel={travel} />
-        </motion.div>
+        </m.div>
       )}
     </div>
   );

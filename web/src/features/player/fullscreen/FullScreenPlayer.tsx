@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import { AnimatePresence, motion } from "framer-motion";
+import { AnimatePresence, m } from "framer-motion";
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "react-router";
 import {
@@ -153,7 +153,7 @@ export function FullScreenView() {
   };
 
   return (
-    <motion.div
+    <m.div
       ref={dialog}
       role="dialog"
       aria-modal="true"
@@ -290,7 +290,7 @@ export function FullScreenView() {
           <EqualizerPanel compact />
         </div>
       </Modal>
-    </motion.div>
+    </m.div>
   );
 }
 
