@@ -52,3 +52,16 @@ export {
 } from "./menu-actions";
 export { CreateFolderDialog, DeletePlaylistDialog, FOLDER_NAME_LIMIT } from "./dialogs";
 export { EditPlaylistDialog, PLAYLIST_DESCRIPTION_LIMIT, PLAYLIST_NAME_LIMIT, type EditPlaylistDialogProps } from "./EditPlaylistDialog";
+export {
+  addSongChange,
+  editLibraryData,
+  isTempRowId,
+  ORDER_FAILED,
+  playlistDetailsChange,
+  removeSongChange,
+  sidebarOrderChange,
+  TEMP_ROW_PREFIX,
+  type AddSongVars,
+  type PlaylistDetailsVars,
+  type RemoveSongVars,
+} from "./changes";
