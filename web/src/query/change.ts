@@ -19,9 +19,12 @@ export class ActionFailed extends Error {
   }
 }
 
-/** The reason of a change's failure: the action's reason, "internal_error" for anything thrown. */
+/** The reason given to a change whose action threw instead of answering. */
+export const THROWN_REASON = "thrown";
+
+/** The reason of a change's failure: the action's reason, or THROWN_REASON for anything thrown. */
 export function failureReason(error: unknown): string {
-  return error instanceof ActionFailed ? error.reason : "internal_error";
+  return error instanceof ActionFailed ? error.reason : THROWN_REASON;
 }
 
 export interface ChangeSpec<V, R extends object> {

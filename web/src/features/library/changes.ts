@@ -7,7 +7,8 @@ import type { QueryClient, QueryKey } from "@tanstack/react-query";
 import type { LibrarySnapshot, PlaylistDetailWithBlend, PlaylistEntry, Track } from "../../api/contracts";
 import { libraryQuery, playlistQuery } from "../../query/queries";
 import type { ChangeSpec } from "../../query/change";
-import { updateSidebarOrderAction } from "./library-actions";
+import { shortId } from "../../api/ids";
+import { toggleFollowArtistAction, updateSidebarOrderAction } from "./library-actions";
 import { addTrackToPlaylistAction, removeTrackFromPlaylistAction, renamePlaylistAction } from "./playlist-actions";
 import type { NewPlaylistTrack } from "../../api/contracts";
 import { useLibraryStore, type LibraryData } from "./store";
@@ -160,6 +161,63 @@ export function sidebarOrderChange(onFailure: (reason: string) => void): ChangeS
       };
     },
     touches: () => [libraryKey],
+    onFailure,
+  };
+}
+
+export interface FollowVars {
+  artistId: string;
+  artistName: string;
+  imageUrl: string | null;
+  /** The state before the press. */
+  isFollowing: boolean;
+}
+
+const sameArtist = (artist: { id: string; name: string }, artistId: string, artistName: string) =>
+  shortId(artist.id) === shortId(artistId) || artist.name.trim().toLowerCase() === artistName.trim().toLowerCase();
+
+/**
+ * Follow and unfollow an artist: the library's artists and order change at
+ * once. A failure undoes only this change (the artists it removed come back,
+ * the one it added goes), so a snapshot that arrived meanwhile stays.
+ */
+export function followArtistChange(onFailure: (reason: string) => void): ChangeSpec<FollowVars, object> {
+  return {
+    action: toggleFollowArtistAction,
+    apply: ({ artistId, artistName, imageUrl, isFollowing }, client) => {
+      const bare = shortId(artistId);
+      const { artists, sidebarOrder } = useLibraryStore.getState();
+      if (isFollowing) {
+        const gone = artists.filter((artist) => sameArtist(artist, artistId, artistName));
+        const ids = new Set([`artist:${artistId}`, `artist:${bare}`, ...gone.map((artist) => `artist:${artist.id}`)]);
+        const goneOrder = (sidebarOrder ?? []).filter((id) => ids.has(id));
+        editLibraryData(client, (data) => ({
+          artists: data.artists.filter((artist) => !sameArtist(artist, artistId, artistName)),
+          sidebarOrder: data.sidebarOrder?.filter((id) => !ids.has(id)) ?? null,
+        }));
+        return () =>
+          editLibraryData(client, (data) => {
+            const back = gone.filter((artist) => !data.artists.some((a) => a.id === artist.id));
+            const order = data.sidebarOrder;
+            return {
+              artists: [...back, ...data.artists],
+              sidebarOrder: order === null ? null : [...goneOrder.filter((id) => !order.includes(id)), ...order],
+            };
+          });
+      }
+      if (artists.some((artist) => sameArtist(artist, artistId, artistName))) return undefined;
+      const orderId = `artist:${bare}`;
+      editLibraryData(client, (data) => ({
+        artists: [{ id: bare, name: artistName, imageUrl: imageUrl ?? "", isPinned: false }, ...data.artists],
+        sidebarOrder: data.sidebarOrder === null ? null : [orderId, ...data.sidebarOrder.filter((id) => id !== orderId)],
+      }));
+      return () =>
+        editLibraryData(client, (data) => ({
+          artists: data.artists.filter((artist) => artist.id !== bare),
+          sidebarOrder: data.sidebarOrder?.filter((id) => id !== orderId) ?? null,
+        }));
+    },
+    touches: ({ artistId }) => [libraryKey, ["artist", shortId(artistId), "follow"]],
     onFailure,
   };
 }

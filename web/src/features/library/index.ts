@@ -55,6 +55,8 @@ export { EditPlaylistDialog, PLAYLIST_DESCRIPTION_LIMIT, PLAYLIST_NAME_LIMIT, ty
 export {
   addSongChange,
   editLibraryData,
+  followArtistChange,
+  type FollowVars,
   isTempRowId,
   ORDER_FAILED,
   playlistDetailsChange,

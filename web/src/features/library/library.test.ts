@@ -21,6 +21,8 @@ import {
 import { emptyLibraryData, INITIAL_VIEW, useLibraryStore } from "./store";
 import { isAlbumSaved, setPlaylistPinned, toggleAlbumSaved } from "./menu-actions";
 import { useUIStore } from "../../components/ui-store";
+import { runChange } from "../../query/change";
+import { sidebarOrderChange } from "./changes";
 
 vi.mock("../../api/endpoints", async (importOriginal) => {
   const actual = await importOriginal<typeof import("../../api/endpoints")>();
@@ -375,5 +377,25 @@ describe("optimistic library changes", () => {
     expect(mocked.toggleAlbumSave.mock.calls.map((call) => call[0].isSaved)).toEqual([false, true]);
     expect(isAlbumSaved("al1")).toBe(false);
     expect(useUIStore.getState().toast?.message).toBe("Couldn't update Your Library. Try again.");
+  });
+});
+
+describe("sidebar order change", () => {
+  it.each([
+    ["a saved order stays", ok({}), null, ["b", "a"], 0],
+    ["a refused order goes back to the old one with its error", fail("internal_error"), null, ["a", "b"], 1],
+    ["a refused order leaves an order that arrived meanwhile", fail("internal_error"), ["c"], ["c"], 1],
+  ])("%s", async (_name, answer, arrived, expected, errors) => {
+    useLibraryStore.setState({ sidebarOrder: ["a", "b"] });
+    let respond!: (value: Result<unknown>) => void;
+    mocked.saveSidebarOrder.mockReturnValue(new Promise((resolve) => (respond = resolve)) as never);
+    const failures: string[] = [];
+    const running = runChange(sidebarOrderChange((reason) => failures.push(reason)), ["b", "a"]);
+    await vi.waitFor(() => expect(useLibraryStore.getState().sidebarOrder).toEqual(["b", "a"]));
+    if (arrived) useLibraryStore.setState({ sidebarOrder: arrived });
+    respond(answer);
+    await running;
+    expect(useLibraryStore.getState().sidebarOrder).toEqual(expected);
+    expect(failures).toHaveLength(errors);
   });
 });

@@ -13,7 +13,9 @@ import {
 } from "@dnd-kit/core";
 import { rectSortingStrategy, SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { Check, LayoutGrid, Library, List, ListCollapse, Maximize2, Minimize2, Plus, Search, X } from "lucide-react";
+import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useUIStore } from "../../components/ui-store";
+import { changeOptions } from "../../query/change";
 import {
   CREATE_FAILED,
   CreateFolderDialog,
@@ -21,8 +23,9 @@ import {
   DUPLICATE_NAME,
   loadAndApplyLibrarySnapshot,
   movePlaylistToFolderAction,
+  ORDER_FAILED,
   refreshLibrarySnapshot,
-  updateSidebarOrderAction,
+  sidebarOrderChange,
   useLibraryStore,
   type LibraryFilter,
   type LibrarySortMode,
@@ -34,6 +37,9 @@ import { LibrarySidebarItem } from "./SidebarEntry";
 export const MOVED_TO_FOLDER = "Moved playlist to folder";
 export const MOVE_FAILED = "Couldn't move the playlist. Try again.";
 const NARROW_PX = 150;
+
+/** Reordering: the new order shows at once; a failed save puts the old one back with its error. */
+const reorderChange = sidebarOrderChange(() => useUIStore.getState().showError(ORDER_FAILED));
 
 const SORTS: readonly (readonly [LibrarySortMode, string])[] = [
   ["recents", "Recents"],
@@ -293,6 +299,8 @@ export function LibrarySidebar() {
   const asCard = !isCollapsed && (isExpanded || viewMode === "grid");
   const trimmed = searchQuery.trim();
 
+  const reorder = useMutation(changeOptions(reorderChange, useQueryClient()));
+
   const onDragEnd = async ({ active, over }: DragEndEvent) => {
     const outcome = decideDrop(items, String(active.id), over ? String(over.id) : null, reorderable);
     if (outcome === null) return;
@@ -303,8 +311,7 @@ export function LibrarySidebar() {
       else useUIStore.getState().showError(MOVE_FAILED);
       return;
     }
-    useLibraryStore.getState().setSidebarOrder(outcome.order);
-    void updateSidebarOrderAction(outcome.order);
+    reorder.mutate(outcome.order);
   };
 
   return (
