@@ -79,7 +79,6 @@ function deferred<T>() {
 beforeEach(() => {
   vi.clearAllMocks();
   readCacheTesting.clear();
-  readCacheTesting.setClock(null);
   resetLikesForTests();
   useLibraryStore.setState({ ...INITIAL_VIEW, ...emptyLibraryData() });
 });
@@ -91,27 +90,32 @@ afterEach(() => {
 describe("dedupedRead", () => {
   it("shares a running load, answers from the cache until expiry, and a forced read always loads", async () => {
     let now = 1_000;
-    readCacheTesting.setClock(() => now);
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(now);
     mocked.fetchLibrary.mockResolvedValue(ok(snapshot("a")));
     const [first, second] = await Promise.all([loadLibrarySnapshot(), loadLibrarySnapshot()]);
     expect(first).toBe(second);
     expect(mocked.fetchLibrary).toHaveBeenCalledTimes(1);
     now += 10_000;
+    vi.setSystemTime(now);
     await loadLibrarySnapshot();
     expect(mocked.fetchLibrary).toHaveBeenCalledTimes(1);
     await loadLibrarySnapshot({ force: true });
     expect(mocked.fetchLibrary).toHaveBeenCalledTimes(2);
     now += 30_001;
+    vi.setSystemTime(now);
     await loadLibrarySnapshot();
     expect(mocked.fetchLibrary).toHaveBeenCalledTimes(3);
   });
 
   it("caches a failed snapshot read as null for 30 s; a rejected load stores nothing", async () => {
     let now = 0;
-    readCacheTesting.setClock(() => now);
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(now);
     mocked.fetchLibrary.mockResolvedValue(fail("internal_error"));
     expect(await loadLibrarySnapshot()).toBeNull();
     now = 29_000;
+    vi.setSystemTime(now);
     expect(await loadLibrarySnapshot()).toBeNull();
     expect(mocked.fetchLibrary).toHaveBeenCalledTimes(1);
 
@@ -140,10 +144,12 @@ describe("dedupedRead", () => {
 
   it("with more than 200 values drops the expired ones first, then the oldest", async () => {
     let now = 0;
-    readCacheTesting.setClock(() => now);
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(now);
     await dedupedRead("short", async () => 0, { ttlMs: 5 });
     for (let i = 0; i < MAX_CACHED_VALUES - 1; i += 1) await dedupedRead(`k${i}`, async () => i);
     now = 10;
+    vi.setSystemTime(now);
     // 201 values: the expired one goes, nothing else.
     await dedupedRead("new", async () => 1);
     expect(readCacheTesting.size()).toBe(MAX_CACHED_VALUES);
