@@ -6,10 +6,15 @@
 import type { QueryClient, QueryKey } from "@tanstack/react-query";
 import type { LibrarySnapshot, PlaylistDetailWithBlend, PlaylistEntry, Track } from "../../api/contracts";
 import { libraryQuery, playlistQuery } from "../../query/queries";
-import type { ChangeSpec } from "../../query/change";
+import type { ActionAnswer, ChangeSpec } from "../../query/change";
 import { shortId } from "../../api/ids";
 import { toggleFollowArtistAction, updateSidebarOrderAction } from "./library-actions";
-import { addTrackToPlaylistAction, removeTrackFromPlaylistAction, renamePlaylistAction } from "./playlist-actions";
+import {
+  addTrackToPlaylistAction,
+  playlistTrackInput,
+  removeTrackFromPlaylistAction,
+  renamePlaylistAction,
+} from "./playlist-actions";
 import type { NewPlaylistTrack } from "../../api/contracts";
 import { useLibraryStore, type LibraryData } from "./store";
 
@@ -142,6 +147,34 @@ export const removeSongChange: ChangeSpec<RemoveSongVars, { version: number; tra
   },
   touches: ({ playlistId }) => [playlistKey(playlistId), libraryKey],
 };
+
+/** A playlist change without an optimistic step: settles the playlist's page and the library. */
+export function playlistChange<V extends { playlistId: string }, R extends object>(
+  action: (vars: V) => Promise<ActionAnswer<R>>,
+): ChangeSpec<V, R> {
+  return { action, touches: ({ playlistId }) => [playlistKey(playlistId), libraryKey] };
+}
+
+/** A change of the library alone (folders, pins, new playlists); `undo` undoes what the caller showed at once. */
+export function libraryChange<V, R extends object>(
+  action: (vars: V) => Promise<ActionAnswer<R>>,
+  undo?: () => void,
+  also: (vars: V) => readonly QueryKey[] = () => [],
+): ChangeSpec<V, R> {
+  return { action, apply: () => undo, touches: (vars) => [libraryKey, ...also(vars)] };
+}
+
+/** Songs added one after another to a playlist; answers how many were added (failures of single songs are silent). */
+export const addSongsChange = playlistChange(
+  async ({ playlistId, tracks }: { playlistId: string; tracks: readonly Track[] }): Promise<ActionAnswer<{ added: number }>> => {
+    let added = 0;
+    for (const track of tracks) {
+      const result = await addTrackToPlaylistAction({ playlistId, track: playlistTrackInput(track) });
+      if (result.ok) added += 1;
+    }
+    return { ok: true, added };
+  },
+);
 
 // ---------------------------------------------------------------------------
 // Sidebar and follow

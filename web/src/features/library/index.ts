@@ -29,6 +29,7 @@ export {
   loadSyncedLyrics,
   loadTrackRecommendations,
   refreshLibrarySnapshot,
+  SNAPSHOT_TTL_MS,
   type SyncedLyrics,
 } from "./read-cache";
 export * from "./library-actions";
@@ -54,6 +55,9 @@ export { CreateFolderDialog, DeletePlaylistDialog, FOLDER_NAME_LIMIT } from "./d
 export { EditPlaylistDialog, PLAYLIST_DESCRIPTION_LIMIT, PLAYLIST_NAME_LIMIT, type EditPlaylistDialogProps } from "./EditPlaylistDialog";
 export {
   addSongChange,
+  addSongsChange,
+  libraryChange,
+  playlistChange,
   editLibraryData,
   followArtistChange,
   type FollowVars,

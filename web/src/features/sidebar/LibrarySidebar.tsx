@@ -13,9 +13,10 @@ import {
 } from "@dnd-kit/core";
 import { rectSortingStrategy, SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { Check, LayoutGrid, Library, List, ListCollapse, Maximize2, Minimize2, Plus, Search, X } from "lucide-react";
-import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useUIStore } from "../../components/ui-store";
 import { changeOptions } from "../../query/change";
+import { libraryQuery } from "../../query/queries";
 import {
   CREATE_FAILED,
   CreateFolderDialog,
@@ -26,6 +27,7 @@ import {
   ORDER_FAILED,
   refreshLibrarySnapshot,
   sidebarOrderChange,
+  SNAPSHOT_TTL_MS,
   useLibraryStore,
   type LibraryFilter,
   type LibrarySortMode,
@@ -261,6 +263,8 @@ const noShift = () => null;
 export function LibrarySidebar() {
   const library = useLibraryStore();
   const [loading, setLoading] = useState(true);
+  // The sidebar keeps the library answer observed, so every change that settles it refreshes the store.
+  useQuery({ ...libraryQuery(), staleTime: SNAPSHOT_TTL_MS, retry: false });
   const [creatingFolder, setCreatingFolder] = useState(false);
   const [width, setWidth] = useState(1000);
   const root = useRef<HTMLDivElement>(null);

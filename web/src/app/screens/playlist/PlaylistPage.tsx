@@ -20,8 +20,8 @@ import {
 import { useContextMenu, type MenuItem } from "../../../components/context-menu";
 import { DownloadCollectionButton } from "../../../features/offline";
 import { playerStore } from "../../../features/player";
-import { changeOptions } from "../../../query/change";
-import { invalidateActiveQueries, playlistQuery } from "../../../query/queries";
+import { changeOptions, runChange } from "../../../query/change";
+import { playlistQuery } from "../../../query/queries";
 import {
   addSongChange,
   CreateFolderDialog,
@@ -32,8 +32,8 @@ import {
   PLAYLIST_NAME_LIMIT,
   isTempRowId,
   TEMP_ROW_PREFIX,
+  playlistChange,
   playlistDetailsChange,
-  refreshLibrarySnapshot,
   removePlaylistFromFolder,
   removeSongChange,
   savePlaylistCopy,
@@ -73,6 +73,7 @@ function listOf(data: PlaylistDetailWithBlend | undefined): ListCopy {
   };
 }
 
+const saveChange = playlistChange(toggleSavedPlaylist);
 const quickEditChange = playlistDetailsChange(() => useUIStore.getState().showError(QUICK_EDIT_FAILED));
 
 export interface PlaylistPageProps {
@@ -374,7 +375,7 @@ function SaveButton({ playlistId, name, initialSaved }: { playlistId: string; na
     const before = saved;
     setSaved(!before);
     setError(null);
-    const result = await toggleSavedPlaylist({ playlistId });
+    const result = await runChange(saveChange, { playlistId });
     running.current = false;
     if (!result.ok) {
       setSaved(before);
@@ -382,8 +383,6 @@ function SaveButton({ playlistId, name, initialSaved }: { playlistId: string; na
       return;
     }
     setSaved(result.isSaved);
-    void refreshLibrarySnapshot();
-    void invalidateActiveQueries();
   };
   return (
     <div className="relative flex flex-col">
