@@ -4,9 +4,13 @@ import { Modal } from "../../components/Modal";
 import { useUIStore } from "../../components/ui-store";
 import { CollectionArtwork } from "../../components/collection/CollectionArtwork";
 import { useImageUpload } from "../../components/image-upload";
-import { invalidateActiveQueries } from "../../query/queries";
-import { renamePlaylistAction } from "./playlist-actions";
-import { refreshLibrarySnapshot } from "./read-cache";
+import { queryClient as pageQueryClient } from "../../query/client";
+import { runChange } from "../../query/change";
+import { playlistQuery } from "../../query/queries";
+import { libraryKey, playlistDetailsChange } from "./changes";
+
+// Failures are told by the form itself.
+const detailsChange = playlistDetailsChange(() => {});
 
 export const PLAYLIST_NAME_LIMIT = 120;
 export const PLAYLIST_DESCRIPTION_LIMIT = 300;
@@ -45,8 +49,8 @@ function EditPlaylistForm({
     playlistId,
     onChange: (url) => {
       setPicture(url);
-      void refreshLibrarySnapshot();
-      void invalidateActiveQueries();
+      void pageQueryClient.invalidateQueries({ queryKey: playlistQuery(playlistId).queryKey });
+      void pageQueryClient.invalidateQueries({ queryKey: libraryKey });
     },
   });
 
@@ -58,7 +62,7 @@ function EditPlaylistForm({
     setFormError(null);
     const text = description.trim();
     // An emptied description is not sent: descriptions cannot be cleared.
-    const result = await renamePlaylistAction({ playlistId, name: trimmed, description: text === "" ? null : text });
+    const result = await runChange(detailsChange, { playlistId, name: trimmed, description: text === "" ? null : text });
     setSaving(false);
     if (!result.ok) {
       const message = result.reason === "duplicate_name" ? "Playlist with this name already exists" : "Failed to update playlist";
@@ -66,7 +70,6 @@ function EditPlaylistForm({
       useUIStore.getState().showError(message);
       return;
     }
-    void refreshLibrarySnapshot();
     useUIStore.getState().showToast("Playlist updated");
     onClose();
   };

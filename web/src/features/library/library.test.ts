@@ -21,6 +21,8 @@ import {
 import { emptyLibraryData, INITIAL_VIEW, useLibraryStore } from "./store";
 import { isAlbumSaved, setPlaylistPinned, toggleAlbumSaved } from "./menu-actions";
 import { useUIStore } from "../../components/ui-store";
+import { runChange } from "../../query/change";
+import { sidebarOrderChange } from "./changes";
 
 vi.mock("../../api/endpoints", async (importOriginal) => {
   const actual = await importOriginal<typeof import("../../api/endpoints")>();
@@ -77,7 +79,6 @@ function deferred<T>() {
 beforeEach(() => {
   vi.clearAllMocks();
   readCacheTesting.clear();
-  readCacheTesting.setClock(null);
   resetLikesForTests();
   useLibraryStore.setState({ ...INITIAL_VIEW, ...emptyLibraryData() });
 });
@@ -89,27 +90,32 @@ afterEach(() => {
 describe("dedupedRead", () => {
   it("shares a running load, answers from the cache until expiry, and a forced read always loads", async () => {
     let now = 1_000;
-    readCacheTesting.setClock(() => now);
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(now);
     mocked.fetchLibrary.mockResolvedValue(ok(snapshot("a")));
     const [first, second] = await Promise.all([loadLibrarySnapshot(), loadLibrarySnapshot()]);
     expect(first).toBe(second);
     expect(mocked.fetchLibrary).toHaveBeenCalledTimes(1);
     now += 10_000;
+    vi.setSystemTime(now);
     await loadLibrarySnapshot();
     expect(mocked.fetchLibrary).toHaveBeenCalledTimes(1);
     await loadLibrarySnapshot({ force: true });
     expect(mocked.fetchLibrary).toHaveBeenCalledTimes(2);
     now += 30_001;
+    vi.setSystemTime(now);
     await loadLibrarySnapshot();
     expect(mocked.fetchLibrary).toHaveBeenCalledTimes(3);
   });
 
   it("caches a failed snapshot read as null for 30 s; a rejected load stores nothing", async () => {
     let now = 0;
-    readCacheTesting.setClock(() => now);
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(now);
     mocked.fetchLibrary.mockResolvedValue(fail("internal_error"));
     expect(await loadLibrarySnapshot()).toBeNull();
     now = 29_000;
+    vi.setSystemTime(now);
     expect(await loadLibrarySnapshot()).toBeNull();
     expect(mocked.fetchLibrary).toHaveBeenCalledTimes(1);
 
@@ -138,10 +144,12 @@ describe("dedupedRead", () => {
 
   it("with more than 200 values drops the expired ones first, then the oldest", async () => {
     let now = 0;
-    readCacheTesting.setClock(() => now);
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(now);
     await dedupedRead("short", async () => 0, { ttlMs: 5 });
     for (let i = 0; i < MAX_CACHED_VALUES - 1; i += 1) await dedupedRead(`k${i}`, async () => i);
     now = 10;
+    vi.setSystemTime(now);
     // 201 values: the expired one goes, nothing else.
     await dedupedRead("new", async () => 1);
     expect(readCacheTesting.size()).toBe(MAX_CACHED_VALUES);
@@ -375,5 +383,25 @@ describe("optimistic library changes", () => {
     expect(mocked.toggleAlbumSave.mock.calls.map((call) => call[0].isSaved)).toEqual([false, true]);
     expect(isAlbumSaved("al1")).toBe(false);
     expect(useUIStore.getState().toast?.message).toBe("Couldn't update Your Library. Try again.");
+  });
+});
+
+describe("sidebar order change", () => {
+  it.each([
+    ["a saved order stays", ok({}), null, ["b", "a"], 0],
+    ["a refused order goes back to the old one with its error", fail("internal_error"), null, ["a", "b"], 1],
+    ["a refused order leaves an order that arrived meanwhile", fail("internal_error"), ["c"], ["c"], 1],
+  ])("%s", async (_name, answer, arrived, expected, errors) => {
+    useLibraryStore.setState({ sidebarOrder: ["a", "b"] });
+    let respond!: (value: Result<unknown>) => void;
+    mocked.saveSidebarOrder.mockReturnValue(new Promise((resolve) => (respond = resolve)) as never);
+    const failures: string[] = [];
+    const running = runChange(sidebarOrderChange((reason) => failures.push(reason)), ["b", "a"]);
+    await vi.waitFor(() => expect(useLibraryStore.getState().sidebarOrder).toEqual(["b", "a"]));
+    if (arrived) useLibraryStore.setState({ sidebarOrder: arrived });
+    respond(answer);
+    await running;
+    expect(useLibraryStore.getState().sidebarOrder).toEqual(expected);
+    expect(failures).toHaveLength(errors);
   });
 });

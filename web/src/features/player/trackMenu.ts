@@ -10,7 +10,7 @@ import { serviceUrl } from "../../api/images";
 import type { MenuItem } from "../../components/context-menu";
 import { useUIStore } from "../../components/ui-store";
 import { queryClient as pageQueryClient } from "../../query/client";
-import { invalidateActiveQueries, libraryQuery } from "../../query/queries";
+import { libraryQuery, playlistQuery } from "../../query/queries";
 import { playerStore } from "./playerStore";
 
 /** What a playlist receives for one song. */
@@ -31,7 +31,9 @@ export function trackLink(track: Track): string {
 
 async function addToPlaylist(playlistId: string, track: Track, client: QueryClient): Promise<void> {
   const result = await addPlaylistTrack(playlistId, newPlaylistTrack(track));
-  if (result.ok) void invalidateActiveQueries(client);
+  if (!result.ok) return;
+  void client.invalidateQueries({ queryKey: playlistQuery(playlistId).queryKey });
+  void client.invalidateQueries({ queryKey: libraryQuery().queryKey });
 }
 
 /** Creates "My Playlist #" + (count + 1) and, when that succeeds, adds the track; failures are silent. */

@@ -13,7 +13,10 @@ import {
 } from "@dnd-kit/core";
 import { rectSortingStrategy, SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { Check, LayoutGrid, Library, List, ListCollapse, Maximize2, Minimize2, Plus, Search, X } from "lucide-react";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useUIStore } from "../../components/ui-store";
+import { changeOptions } from "../../query/change";
+import { libraryQuery } from "../../query/queries";
 import {
   CREATE_FAILED,
   CreateFolderDialog,
@@ -21,8 +24,10 @@ import {
   DUPLICATE_NAME,
   loadAndApplyLibrarySnapshot,
   movePlaylistToFolderAction,
+  ORDER_FAILED,
   refreshLibrarySnapshot,
-  updateSidebarOrderAction,
+  sidebarOrderChange,
+  SNAPSHOT_TTL_MS,
   useLibraryStore,
   type LibraryFilter,
   type LibrarySortMode,
@@ -34,6 +39,9 @@ import { LibrarySidebarItem } from "./SidebarEntry";
 export const MOVED_TO_FOLDER = "Moved playlist to folder";
 export const MOVE_FAILED = "Couldn't move the playlist. Try again.";
 const NARROW_PX = 150;
+
+/** Reordering: the new order shows at once; a failed save puts the old one back with its error. */
+const reorderChange = sidebarOrderChange(() => useUIStore.getState().showError(ORDER_FAILED));
 
 const SORTS: readonly (readonly [LibrarySortMode, string])[] = [
   ["recents", "Recents"],
@@ -255,6 +263,8 @@ const noShift = () => null;
 export function LibrarySidebar() {
   const library = useLibraryStore();
   const [loading, setLoading] = useState(true);
+  // The sidebar keeps the library answer observed, so every change that settles it refreshes the store.
+  useQuery({ ...libraryQuery(), staleTime: SNAPSHOT_TTL_MS, retry: false });
   const [creatingFolder, setCreatingFolder] = useState(false);
   const [width, setWidth] = useState(1000);
   const root = useRef<HTMLDivElement>(null);
@@ -293,6 +303,8 @@ export function LibrarySidebar() {
   const asCard = !isCollapsed && (isExpanded || viewMode === "grid");
   const trimmed = searchQuery.trim();
 
+  const reorder = useMutation(changeOptions(reorderChange, useQueryClient()));
+
   const onDragEnd = async ({ active, over }: DragEndEvent) => {
     const outcome = decideDrop(items, String(active.id), over ? String(over.id) : null, reorderable);
     if (outcome === null) return;
@@ -303,8 +315,7 @@ export function LibrarySidebar() {
       else useUIStore.getState().showError(MOVE_FAILED);
       return;
     }
-    useLibraryStore.getState().setSidebarOrder(outcome.order);
-    void updateSidebarOrderAction(outcome.order);
+    reorder.mutate(outcome.order);
   };
 
   return (
