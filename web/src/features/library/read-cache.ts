@@ -81,6 +81,8 @@ function readQuery<T, K extends QueryKey>(
     },
   });
   if (own === undefined) return shared;
+  // The starter answers from its own loader, so the shared load's failure is its to report, not the cache's.
+  shared.catch(() => undefined);
   // The starter answers once its value is stored, or at once when a forced read dropped its load.
   return own.then((value) => (signal?.aborted ? value : shared.then(() => value, () => value)));
 }
