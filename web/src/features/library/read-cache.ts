@@ -153,11 +153,12 @@ export interface SyncedLyrics {
 
 /** Timed lyric lines of a track; null when the track has none. Other failures reject (and are not cached). */
 export function loadSyncedLyrics(trackId: string): Promise<SyncedLyrics | null> {
-  const id = shortId(trackId);
+  const id = shortId(trackId.trim()).trim();
   return dedupedRead(
     `lyrics:${id}`,
     async () => {
-      const result = await api.fetchLyricLines(trackId, { cache: "no-store" });
+      // The lyrics lines are the service's by the short id, like every track path.
+      const result = await api.fetchLyricLines(id, { cache: "no-store" });
       if (!result.ok) {
         if (result.failure.code === "not_found") return null;
         throw new Error(result.failure.message);
