@@ -8,6 +8,7 @@ import { initialPlayerFields } from "../../features/player/store";
 import { track } from "../../features/player/testing";
 import { renderHookWithProviders, renderWithProviders } from "../../test/render";
 import { EntityTrackList } from "./EntityTrackList";
+import { PlayEntityButton, ShuffleEntityButton } from "./PlayButtons";
 import { usePlayById, usePlayEntity } from "./play";
 
 vi.mock("../../api/endpoints", async (importOriginal) => ({
@@ -62,6 +63,21 @@ describe("usePlayEntity", () => {
     const failing = renderHookWithProviders(() => usePlayEntity("album", "al2"));
     await act(async () => failing.result.current.toggle());
     await vi.waitFor(() => expect(failing.result.current.errorMessage).toBe("Playback is unavailable right now."));
+  });
+});
+
+describe("the play buttons", () => {
+  it.each([
+    ["Play Blue", PlayEntityButton],
+    ["Shuffle play Blue", ShuffleEntityButton],
+  ] as const)("%s shows the text of a start that failed", async (name, Button) => {
+    mocked.fetchAlbumDetail.mockResolvedValue({
+      ok: false,
+      failure: { code: "network", message: "x", httpStatus: null, retryAfterSeconds: null },
+    });
+    const { user } = renderWithProviders(<Button kind="album" entityId="al1" entityName="Blue" />);
+    await user.click(screen.getByRole("button", { name }));
+    expect((await screen.findByRole("alert")).textContent).toBe("Playback is unavailable right now.");
   });
 });
 
