@@ -318,11 +318,13 @@ export interface SyncedLyrics {
 }
 
 /** Timed lyric lines of a track (the lyrics route, never cached by the web view); null when it has none. */
-export const syncedLyricsQuery = (trackId: string) =>
-  queryOptions({
-    queryKey: ["track", shortId(trackId), "lyrics", "synced"] as const,
+export const syncedLyricsQuery = (trackId: string) => {
+  const id = shortId(trackId.trim()).trim();
+  return queryOptions({
+    queryKey: ["track", id, "lyrics", "synced"] as const,
     queryFn: async ({ signal }): Promise<SyncedLyrics | null> => {
-      const result = await api.fetchLyricLines(trackId, { cache: "no-store", signal });
+      // The lyrics lines are the service's by the short id, like every track path.
+      const result = await api.fetchLyricLines(id, { cache: "no-store", signal });
       if (!result.ok) {
         if (result.failure.code === "not_found") return null;
         throw new Error(result.failure.message);
@@ -335,6 +337,7 @@ export const syncedLyricsQuery = (trackId: string) =>
     staleTime: SYNCED_LYRICS_STALE_TIME_MS,
     retry: false,
   });
+};
 
 /** Songs like one track, through the batch recommendations request (seed: its short id); [] on failure. */
 export async function fetchSimilarTracks(trackId: string, count: number, signal?: AbortSignal): Promise<Track[]> {

@@ -11,6 +11,7 @@ import { emptyLibraryData, useLibraryStore } from "../library";
 import { useUIStore } from "../../components/ui-store";
 import { EntityTrackList } from "./EntityTrackList";
 import { FOLLOW_FAILED, FollowArtistButton } from "./FollowArtistButton";
+import { PlayEntityButton, ShuffleEntityButton } from "./PlayButtons";
 import { usePlayById, usePlayEntity } from "./play";
 
 vi.mock("../../api/endpoints", async (importOriginal) => ({
@@ -66,6 +67,21 @@ describe("usePlayEntity", () => {
     const failing = renderHookWithProviders(() => usePlayEntity("album", "al2"));
     await act(async () => failing.result.current.toggle());
     await vi.waitFor(() => expect(failing.result.current.errorMessage).toBe("Playback is unavailable right now."));
+  });
+});
+
+describe("the play buttons", () => {
+  it.each([
+    ["Play Blue", PlayEntityButton],
+    ["Shuffle play Blue", ShuffleEntityButton],
+  ] as const)("%s shows the text of a start that failed", async (name, Button) => {
+    mocked.fetchAlbumDetail.mockResolvedValue({
+      ok: false,
+      failure: { code: "network", message: "x", httpStatus: null, retryAfterSeconds: null },
+    });
+    const { user } = renderWithProviders(<Button kind="album" entityId="al1" entityName="Blue" />);
+    await user.click(screen.getByRole("button", { name }));
+    expect((await screen.findByRole("alert")).textContent).toBe("Playback is unavailable right now.");
   });
 });
 

@@ -15,6 +15,7 @@ import {
   dedupedRead,
   loadLibrarySnapshot,
   MAX_CACHED_VALUES,
+  loadSyncedLyrics,
   readCacheTesting,
   refreshLibrarySnapshot,
 } from "./read-cache";
@@ -36,6 +37,7 @@ vi.mock("../../api/endpoints", async (importOriginal) => {
     togglePlaylistSave: vi.fn(),
     saveSidebarOrder: vi.fn(),
     toggleAlbumSave: vi.fn(),
+    fetchLyricLines: vi.fn(),
   };
 });
 vi.mock("../../query/queries", async (importOriginal) => ({
@@ -177,6 +179,19 @@ describe("refreshLibrarySnapshot", () => {
     expect(useLibraryStore.getState().playlists.map((p) => p.name)).toEqual(["newer"]);
     const { queryClient } = await import("../../query/client");
     expect(queryClient.getQueryData<LibrarySnapshot>(["library"])?.playlists[0]?.name).toBe("newer");
+  });
+});
+
+describe("loadSyncedLyrics", () => {
+  it.each([
+    ["a catalogue id", "quorvane:track:t1"],
+    ["an outside provider's id", "jiosaavn:track:t1"],
+    ["a short id", " t1 "],
+  ])("asks for %s by its short id, under one cache entry", async (_, id) => {
+    mocked.fetchLyricLines.mockResolvedValue(ok({ ok: true as const, synced: true, lines: [{ timeMs: 0, text: "la" }] }));
+    expect(await loadSyncedLyrics(id)).toEqual({ synced: true, lines: [{ timeMs: 0, text: "la" }] });
+    expect(await loadSyncedLyrics("quorvane:track:t1")).not.toBeNull();
+    expect(mocked.fetchLyricLines.mock.calls.map(([trackId]) => trackId)).toEqual(["t1"]);
   });
 });
 

@@ -518,6 +518,25 @@ describe("crossfade engine", () => {
     expect(b).toMatchObject({ src: "u1", paused: false });
   });
 
+  it.each([
+    ["a new track", (engine: CrossfadeEngine) => engine.playUrl("u2", 6000), "u2"],
+    ["the loaded track", (engine: CrossfadeEngine) => engine.play(), "u1"],
+  ] as const)("keeps %s paused when paused while the context is still starting", async (_, start, source) => {
+    const context = fakeContext("suspended");
+    context.resume.mockImplementation(() => new Promise(() => {}));
+    const { engine, a, b } = setup({ context });
+    engine.loadUrl("u1", 6000);
+    const started = start(engine);
+    await vi.advanceTimersByTimeAsync(2_000);
+    engine.pause();
+    context.changeState("running");
+    await vi.advanceTimersByTimeAsync(CONTEXT_START_MS);
+    await started;
+    expect(a.paused && b.paused).toBe(true);
+    await engine.play();
+    expect(engine.getActiveAudio()).toMatchObject({ src: source, paused: false });
+  });
+
   it("waits at most 1 s for a suspended context to resume", async () => {
     const context = fakeContext("suspended");
     context.resume.mockImplementation(() => new Promise(() => {}));

@@ -190,6 +190,8 @@ export class CrossfadeEngine {
   private startLeadMs = 0;
   private fadeOutTimer: ReturnType<typeof setTimeout> | null = null;
   private playGeneration = 0;
+  /** Counts pauses: a play that waited for the context gives way to a pause asked meanwhile. */
+  private pauses = 0;
   private contextLifecycleAttached = false;
   private readonly deps: EngineDeps;
 
@@ -494,6 +496,7 @@ export class CrossfadeEngine {
 
   async playUrl(url: string, crossfadeMs: number, immediate = false): Promise<void> {
     const generation = ++this.playGeneration;
+    const pauses = this.pauses;
     const now = this.deps.now ?? (() => performance.now());
     const asked = now();
     this.cancelFadeOut();
@@ -501,6 +504,11 @@ export class CrossfadeEngine {
     if (generation !== this.playGeneration) return;
     await this.untilRunning();
     if (generation !== this.playGeneration) return;
+    if (pauses !== this.pauses) {
+      // Paused while the context started: the last word was the pause, so the track only loads.
+      this.loadUrl(url, crossfadeMs);
+      return;
+    }
     this.crossfadeFired = false;
     const ctx = this.ctx;
 
@@ -580,8 +588,11 @@ export class CrossfadeEngine {
   }
 
   async play(): Promise<void> {
+    const pauses = this.pauses;
     await this.ensureContext();
     await this.untilRunning();
+    // A pause asked while the context started wins over this older play.
+    if (pauses !== this.pauses) return;
     const channel = this.active;
     if (channel.seekReload && channel.continueAt !== null) {
       // Still loading for a seek: it plays once it stands where asked.
@@ -601,6 +612,7 @@ export class CrossfadeEngine {
   }
 
   pause(): void {
+    this.pauses += 1;
     this.active.playAfterReload = false;
     this.getActiveAudio().pause();
     const inactive = this.inactive.audio;

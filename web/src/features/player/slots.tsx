@@ -5,13 +5,16 @@
 
 import { createContext, useContext, useMemo, type ComponentType, type ReactNode } from "react";
 import type { Track } from "../../api/contracts";
+import type { PlaybackContext } from "./store";
 
 /** A row of the "/queue" screen. */
 export interface QueueTrackRowProps {
   track: Track;
   /** Position among the rows shown (0-based). */
   index: number;
-  onPlay: () => void;
+  /** What playing the row does; without it the row's own play starts it under `playbackContext`. */
+  onPlay?: () => void;
+  playbackContext?: PlaybackContext;
 }
 
 export interface PlayerSlots {
