@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "net/http.h"
-#include "shell/scheme.h"
+#include "host/scheme.h"
 
 namespace api {
 

@@ -7,7 +7,7 @@
 
 #include "base/runtime.h"
 #include "config/identity.h"
-#include "shell/host.h"
+#include "host/host.h"
 
 namespace deep_link {
 namespace {

@@ -20,7 +20,7 @@
 #include "shell/app.h"
 #include "shell/asset.h"
 #include "shell/bridge.h"
-#include "shell/host.h"
+#include "host/host.h"
 #include "tray/tray.h"
 #include "webkit/prepare.h"
 #include "webkit/tune.h"

@@ -1,7 +1,7 @@
 #include "media/media.h"
 
 #include "config/identity.h"
-#include "shell/host.h"
+#include "host/host.h"
 #include "tray/tray.h"
 
 namespace media {

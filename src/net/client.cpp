@@ -39,6 +39,19 @@ namespace {
 
 constexpr long kIdleConnectionSeconds = 90;
 constexpr long kKeepAliveSeconds = 30;
+
+// How long a connection of the service client may stay idle and still carry the next request. A
+// connection shows it is alive only by answering: one that has carried no answer for the keep-alive
+// interval may have been dropped on the way without a word (a router's table, a suspended laptop),
+// and a request sent on it would wait out its whole time-out. Such a connection is closed instead,
+// and the request opens a fresh one. (The HTTP/2 keep-alive ping that would prove an idle
+// connection alive is out of reach here: this libcurl sends upkeep pings only for connections of a
+// handle that runs its own transfers, not for a shared multi handle, and never closes a connection
+// whose ping goes unanswered.)
+long service_reuse_seconds() {
+  const auto ms = rt::scaled(std::chrono::seconds(kKeepAliveSeconds)).count();
+  return std::max<long>(1, static_cast<long>(ms / 1000));
+}
 // How long a waiting caller waits beyond the request's time-out for the answer to be handed over.
 constexpr std::chrono::seconds kHandOverGrace{2};
 
@@ -308,7 +321,7 @@ class Client {
     // A request without a time-out (a download) has none overall; 0 tells libcurl so.
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, r.timeout.count() == 0 ? 0L : remaining_ms(t));
     if (t.stream) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kStreamBufferSize);
-    curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
+    curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, settings_.service ? service_reuse_seconds() : kIdleConnectionSeconds);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);

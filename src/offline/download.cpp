@@ -17,7 +17,7 @@
 #include "base/runtime.h"
 #include "net/http.h"
 #include "offline/cancels.h"
-#include "shell/host.h"
+#include "host/host.h"
 #include "url/url.h"
 
 namespace offline {

@@ -10,11 +10,11 @@
 #include "base/paths.h"
 #include "base/runtime.h"
 #include "config/app_config.h"
+#include "host/host.h"
+#include "host/scheme.h"
+#include "icon/icon.h"
 #include "shell/bench_marks.h"
 #include "shell/file_stream.h"
-#include "shell/host.h"
-#include "shell/icon.h"
-#include "shell/scheme.h"
 #include "shell/test_control.h"
 #include "shell/view.h"
 #include "shell/web_process.h"
@@ -22,21 +22,8 @@
 namespace shell {
 namespace {
 
-struct SchemeEntry {
-  std::string name;
-  SchemeHandler handler;
-  SchemeOptions options;
-};
-
 struct State {
-  std::vector<SchemeEntry> schemes;
   std::vector<ViewHook> view_hooks;
-  NavigationPolicy navigation_policy;
-  std::vector<std::string> page_scripts;
-  std::function<void()> close_handler;
-#ifdef QUORVANE_TEST_HOOKS
-  std::vector<std::pair<std::string, std::function<void()>>> test_messages;
-#endif
   SecondLaunchHandler second_launch;
   SetUp set_up;
   std::vector<std::string> start_args;
@@ -50,8 +37,6 @@ State& state() {
   static State s;
   return s;
 }
-
-Host* g_host = nullptr;
 
 // --- custom schemes ---------------------------------------------------------------------------
 
@@ -272,12 +257,12 @@ void on_test_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointe
 
 // Wires what the modules registered (navigation policy, page scripts, close handling) to the view.
 void attach_module_hooks(GtkWindow* window, WebKitWebView* view, WebKitUserContentManager* content) {
-  auto& s = state();
-  view::guard_navigation(view, s.navigation_policy);
-  for (const auto& source : s.page_scripts) view::add_script(content, source);
-  view::on_close(window, s.close_handler);
+  auto& h = hooks();
+  view::guard_navigation(view, h.navigation_policy);
+  for (const auto& source : h.page_scripts) view::add_script(content, source);
+  view::on_close(window, h.close_handler);
 #ifdef QUORVANE_TEST_HOOKS
-  for (auto& [name, handler] : s.test_messages) {
+  for (auto& [name, handler] : h.test_messages) {
     g_signal_connect(content, ("script-message-received::" + name).c_str(), G_CALLBACK(on_test_message), &handler);
     webkit_user_content_manager_register_script_message_handler(content, name.c_str());
   }
@@ -344,7 +329,7 @@ WebKitWebContext* make_context() {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  for (auto& entry : state().schemes) {
+  for (auto& entry : registered_schemes()) {
     webkit_web_context_register_uri_scheme(context, entry.name.c_str(), on_scheme_request, &entry, nullptr);
     if (entry.options.secure) webkit_security_manager_register_uri_scheme_as_secure(security, entry.name.c_str());
     if (entry.options.cors_enabled) webkit_security_manager_register_uri_scheme_as_cors_enabled(security, entry.name.c_str());
@@ -438,21 +423,7 @@ gint on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpoint
 
 }  // namespace
 
-Host* host() { return g_host; }
-void set_host(Host* h) { g_host = h; }
-
-void register_scheme(const std::string& scheme, SchemeHandler handler, SchemeOptions options) {
-  state().schemes.push_back({scheme, std::move(handler), options});
-}
 void add_view_hook(ViewHook hook) { state().view_hooks.push_back(std::move(hook)); }
-void set_navigation_policy(NavigationPolicy policy) { state().navigation_policy = std::move(policy); }
-void add_page_script(std::string source) { state().page_scripts.push_back(std::move(source)); }
-void set_close_handler(std::function<void()> handler) { state().close_handler = std::move(handler); }
-#ifdef QUORVANE_TEST_HOOKS
-void add_test_message(std::string name, std::function<void()> handler) {
-  state().test_messages.emplace_back(std::move(name), std::move(handler));
-}
-#endif
 void set_second_launch_handler(SecondLaunchHandler handler) { state().second_launch = std::move(handler); }
 const std::vector<std::string>& start_arguments() { return state().start_args; }
 GtkWindow* main_window() { return state().window; }
@@ -467,7 +438,7 @@ int run_application(int argc, char** argv, AppOptions options) {
   register_scheme("shell", serve_embedded, SchemeOptions{.secure = true, .cors_enabled = true, .local = false});
 
   // The schemes are registered when the view is created; the list must not move after that.
-  s.schemes.shrink_to_fit();
+  registered_schemes().shrink_to_fit();
   s.app = gtk_application_new(config::kIdentifier, G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(s.app, "command-line", G_CALLBACK(on_command_line), nullptr);
   // Registering on the session bus decides whether this process is the running instance or hands

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "shell/gate.h"
-#include "shell/invoke.h"
+#include "host/invoke.h"
 
 namespace shell {
 

@@ -6,8 +6,8 @@
 
 #include "base/bus.h"
 #include "base/log.h"
-#include "shell/host.h"
-#include "shell/icon.h"
+#include "host/host.h"
+#include "icon/icon.h"
 #include "tray/tray.h"
 #include "window/lifecycle.h"
 

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "shell/host.h"
+#include "host/host.h"
 
 namespace color_scheme {
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "base/log.h"
-#include "shell/host.h"
+#include "host/host.h"
 
 namespace navigation {
 namespace {

@@ -29,7 +29,7 @@
 // The window sends "window://resized" {width, height} (physical pixels) to the page when its
 // size changes.
 #include "shell/gate.h"
-#include "shell/invoke.h"
+#include "host/invoke.h"
 
 namespace shell::plugins {
 

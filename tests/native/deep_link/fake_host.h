@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/host.h"
+#include "host/host.h"
 
 namespace testing_host {
 

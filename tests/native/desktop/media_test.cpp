@@ -6,7 +6,7 @@
 
 #include "deep_link/fake_host.h"
 #include "media/media.h"
-#include "shell/invoke.h"
+#include "host/invoke.h"
 
 namespace {
 

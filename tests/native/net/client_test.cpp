@@ -74,6 +74,8 @@ struct Servers : ::testing::Environment {
     setenv("QUORVANE_TEST_CA_FILE", (dir / "trusted-ca.pem").c_str(), 1);
     setenv("SSL_CERT_FILE", (dir / "system-ca.pem").c_str(), 1);
     setenv("SSL_CERT_DIR", dir.c_str(), 1);
+    // The keep-alive interval of 30 s becomes 1.5 s (the client counts it in whole seconds: 1 s).
+    setenv("QUORVANE_TEST_TIME_SCALE", "0.05", 1);
     for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
       unsetenv(v);
     }
@@ -296,6 +298,19 @@ TEST(Client, RequestTimeOutCoversTheWholeAnswer) {
   EXPECT_TRUE(std::holds_alternative<net::TransportError>(result));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   close(listener);
+}
+
+TEST(Client, AConnectionIdlePastTheKeepAliveIntervalIsNotTrustedWithARequest) {
+  const json first = echo({.url = tls("/echo")});
+  // The same connection carries the next request at once; then the server stops answering on it.
+  const json muted = echo({.url = tls("/mute")});
+  EXPECT_EQ(muted["port"], first["port"]);
+  std::this_thread::sleep_for(2200ms);
+  auto result = send({.url = tls("/echo"), .timeout = 5s});
+  auto* response = std::get_if<net::Response>(&result);
+  ASSERT_TRUE(response) << "the request waited on the silent connection: " << std::get<net::TransportError>(result).message;
+  EXPECT_EQ(response->status, 200);
+  EXPECT_NE(json::parse(response->body)["port"], first["port"]);
 }
 
 TEST(Client, BadRequestsFailWithoutTheNetwork) {

@@ -16,7 +16,7 @@
 #include "net/child.h"
 #include "net/test_ca.h"
 #include "offline/cancels.h"
-#include "shell/host.h"
+#include "host/host.h"
 
 namespace {
 

@@ -52,4 +52,13 @@ struct SchemeOptions {
 // Registers a handler for `scheme`. Call before the main window is created.
 void register_scheme(const std::string& scheme, SchemeHandler handler, SchemeOptions options = {});
 
+// The registered schemes, read by the shell when it creates the web view. The shell hands out
+// pointers to the entries, so the list never changes once the main window exists.
+struct SchemeEntry {
+  std::string name;
+  SchemeHandler handler;
+  SchemeOptions options;
+};
+std::vector<SchemeEntry>& registered_schemes();
+
 }  // namespace shell
