@@ -4,6 +4,16 @@
 import type { PlaybackContext, PlayerFields } from "./store";
 
 /** m:ss, or h:mm:ss from one hour on; anything but a finite non-negative number reads "0:00". */
+/**
+ * The position as the views show it: whole seconds, the resolution of the time beside the bar. The bar
+ * and its time then move together, once a second, and the window is drawn again once a second for
+ * them rather than at each of the element's time updates.
+ */
+export function shownPosition(ms: number): number {
+  if (typeof ms !== "number" || !Number.isFinite(ms) || ms < 0) return 0;
+  return Math.floor(ms / 1000) * 1000;
+}
+
 export function formatTime(ms: number): string {
   if (typeof ms !== "number" || !Number.isFinite(ms) || ms < 0) return "0:00";
   const total = Math.floor(ms / 1000);
