@@ -4,8 +4,8 @@
 // GPU driver fall back to: virtual machines, remote desktops, many older laptops): there, every
 // animation frame or progress update spent most of a core, and several with many layers. Measured on
 // such a machine (Xvfb, llvmpipe): song playing on "/home", 712 % of one core composited against 41 %
-// not; an empty window 1.0 % either way; the sign-in background's WebGL still drawn without
-// compositing. So with a software renderer the view does not composite; with a GPU it does.
+// not; an empty window 1.0 % either way. So with a software renderer the view does not composite; with
+// a GPU it does.
 // QUORVANE_COMPOSITING=always or never overrides the choice.
 #include <optional>
 #include <string>
