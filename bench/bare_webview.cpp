@@ -1,6 +1,7 @@
 // The reference for the start-up and memory benchmark: the same built web client in a bare GTK 3 +
 // WebKitGTK window, with only what the app gives the web view that weighs on the figures:
 //   - the app's window size, undecorated, black behind the page;
+//   - its autoplay policy;
 //   - its content origin: the built files served over a minimal "shell" scheme of its own
 //     (shell://localhost/index.html), so that the page's storage is the app's;
 //   - its persistent website data and cache folders, its cache model, no page cache;
@@ -167,8 +168,11 @@ int main(int argc, char** argv) {
   const auto& c = config::kMainWindow;
   gtk_window_set_default_size(GTK_WINDOW(window), c.width, c.height);
   gtk_window_set_decorated(GTK_WINDOW(window), c.decorations);
-  auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+  // As the app: sound may start without a click (the playback benchmark's reference page plays on its own).
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                            "website-policies", policies, nullptr));
+  g_object_unref(policies);
   g_object_unref(context);
   g_object_unref(content);
   const GdkRGBA black{0, 0, 0, 1};

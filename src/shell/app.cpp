@@ -15,6 +15,7 @@
 #include "icon/icon.h"
 #include "shell/bench_marks.h"
 #include "shell/file_stream.h"
+#include "shell/renderer.h"
 #include "shell/test_control.h"
 #include "shell/view.h"
 #include "shell/web_process.h"
@@ -320,6 +321,18 @@ void hand_origins_to_page(WebKitUserContentManager* content) {
 
 // --- the main window --------------------------------------------------------------------------
 
+// Composited with GL only on a GPU (see shell/renderer.h).
+shell::Compositing choose_compositing() {
+  const char* chosen = g_getenv("QUORVANE_COMPOSITING");
+  const std::string override_value = chosen ? chosen : "";
+  if (override_value == "always" || override_value == "never") return shell::compositing_for(override_value, std::nullopt);
+  const auto renderer = shell::probe_gl_renderer();
+  const auto choice = shell::compositing_for("", renderer);
+  QLOG_INFO("shell", "GL renderer: " + renderer.value_or("none") +
+                         (choice == shell::Compositing::never ? "; the web view does not composite" : "; the web view composites"));
+  return choice;
+}
+
 WebKitWebContext* make_context() {
   auto data = paths::local_data_dir();
   auto cache = paths::cache_dir();
@@ -373,6 +386,9 @@ void create_main_window(GtkApplication* app) {
   webkit_web_view_set_background_color(view, &black);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings, choose_compositing() == shell::Compositing::never
+                                                                 ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                                                 : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 #ifdef QUORVANE_TEST_HOOKS
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   hand_origins_to_page(content);

@@ -218,7 +218,7 @@ function StatusPill({ sharing, live }: { sharing: boolean; live: boolean }) {
   if (sharing && live) {
     return (
       <span className="inline-flex w-fit items-center gap-2 rounded-full bg-green-500/15 px-3 py-0.5 text-xs font-semibold text-green-400">
-        <span aria-hidden className="size-2 animate-pulse rounded-full bg-green-400" />
+        <span aria-hidden className="qvn-pulse size-2 rounded-full bg-green-400" />
         Live on Discord
       </span>
     );
