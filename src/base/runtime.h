@@ -12,11 +12,14 @@
 // whatever the function held (a responder, a resolver) answers its request as unanswered.
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
+
+#include "base/guard.h"
 
 namespace rt {
 
@@ -26,6 +29,8 @@ using Task = std::function<void()>;
 void spawn(Task task);
 // The most worker threads the run time starts; further tasks wait for a free one.
 unsigned worker_limit();
+// The most tasks that wait in a pool's queue; a task past it is refused: released at once, never run.
+std::size_t queue_limit();
 // Runs `task` on the blocking pool (file, keyring and other blocking system calls).
 void spawn_blocking(Task task);
 // The same for best-effort work that may be skipped: when no thread can be started for it, the
@@ -141,19 +146,22 @@ std::function<void(V)> complete_on_main(MainRef<T> object, void (*finish)(T*, V)
       std::lock_guard lock(m);
       return std::move(object);
     }
-    // The last copy went away: answer as unanswered, on the main thread.
+    // The last copy went away: answer as unanswered, on the main thread. A destructor must not
+    // throw: a failing answer is logged and the object is released all the same.
     ~Slot() {
       if (!object) return;
-      auto held = std::make_shared<MainRef<T>>(std::move(object));
-      auto run = [held, u = unanswered] {
-        MainRef<T> own = std::move(*held);
-        u(own.get());
-      };
-      if (on_main()) {
-        run();
-      } else {
-        post_main(std::move(run));
-      }
+      base::guard("runtime", [&] {
+        auto held = std::make_shared<MainRef<T>>(std::move(object));
+        auto run = [held, u = unanswered] {
+          MainRef<T> own = std::move(*held);
+          u(own.get());
+        };
+        if (on_main()) {
+          run();
+        } else {
+          post_main(std::move(run));
+        }
+      });
     }
   };
   auto slot = std::make_shared<Slot>(std::move(object), unanswered);

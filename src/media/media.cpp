@@ -2,7 +2,6 @@
 
 #include "config/identity.h"
 #include "host/host.h"
-#include "tray/tray.h"
 
 namespace media {
 
@@ -27,7 +26,6 @@ void install(MediaState& state, std::unique_ptr<Controls> controls) {
 }
 
 std::optional<std::string> media_update(const NowPlaying& playing, MediaState& state) {
-  tray::set_now_playing(tray::Track{playing.title, playing.artist}, playing.is_playing);
   std::lock_guard lock(state.mutex);
   if (!state.controls) return std::nullopt;
   Metadata metadata{playing.title, playing.album, playing.artist, playing.artwork_url, ms_to_us(playing.duration_ms)};
@@ -37,7 +35,6 @@ std::optional<std::string> media_update(const NowPlaying& playing, MediaState& s
 }
 
 std::optional<std::string> media_clear(MediaState& state) {
-  tray::set_now_playing(std::nullopt, false);
   std::lock_guard lock(state.mutex);
   if (!state.controls) return std::nullopt;
   return state.controls->set_playback(Playback{Status::stopped, 0});

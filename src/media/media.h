@@ -1,6 +1,6 @@
 #pragma once
 // Media controls: the page reports the playing track (media_update) or that nothing plays
-// (media_clear); the tray shows it first, then the MPRIS service publishes it. Bus peers' control
+// (media_clear); the command shows it in the tray first, then the MPRIS service publishes it. Bus peers' control
 // requests reach the page as "quorvane://media-command".
 #include <memory>
 #include <mutex>

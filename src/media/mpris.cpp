@@ -1,6 +1,7 @@
 #include "media/mpris.h"
 
 #include "base/bus.h"
+#include "base/guard.h"
 
 #include <future>
 #include <limits>
@@ -9,6 +10,7 @@
 namespace media {
 namespace {
 
+constexpr const char* kGuardTarget = "quorvane_desktop_lib::media";
 constexpr const char* kRootInterface = "org.mpris.MediaPlayer2";
 constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 
@@ -171,11 +173,16 @@ struct MprisService::Impl {
 
   static void on_call(GDBusConnection*, const char*, const char*, const char* interface, const char* method,
                       GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
-    static_cast<Impl*>(data)->call(interface, method, params, invocation);
+    const bool answered = base::guard(kGuardTarget, false, [&] {
+      static_cast<Impl*>(data)->call(interface, method, params, invocation);
+      return true;
+    });
+    if (!answered) g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED, "%s failed", method);
   }
   static GVariant* on_get(GDBusConnection*, const char*, const char*, const char* interface, const char* name,
                           GError** error, gpointer data) {
-    GVariant* v = static_cast<Impl*>(data)->property(interface, name);
+    GVariant* v = base::guard(kGuardTarget, static_cast<GVariant*>(nullptr),
+                              [&] { return static_cast<Impl*>(data)->property(interface, name); });
     if (!v) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No such property: %s", name);
     return v;
   }
@@ -184,7 +191,9 @@ struct MprisService::Impl {
     auto* self = static_cast<Impl*>(data);
     // Volume and Rate are fixed at 1.0: setting them is accepted and changes nothing.
     if (g_strcmp0(name, "Volume") == 0) {
-      if (self->handler) self->handler(ControlRequest{Method::set_volume});
+      base::guard(kGuardTarget, [&] {
+        if (self->handler) self->handler(ControlRequest{Method::set_volume});
+      });
       return TRUE;
     }
     if (g_strcmp0(name, "Rate") == 0) return TRUE;
@@ -290,7 +299,7 @@ std::optional<std::string> MprisService::post(std::function<void(Impl&)> change)
       impl_->context, G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         auto* job = static_cast<Job*>(data);
-        job->change(*job->impl);
+        base::guard(kGuardTarget, [&] { job->change(*job->impl); });
         return G_SOURCE_REMOVE;
       },
       new Job{impl_.get(), std::move(change)}, [](gpointer data) { delete static_cast<Job*>(data); });

@@ -135,6 +135,7 @@ struct Transfer {
   curl_slist* headers = nullptr;
   curl_slist* resolve = nullptr;
   Response response;
+  bool too_large = false;  // the body went past the request's limit; the transfer was stopped
   char error[CURL_ERROR_SIZE] = {};
 
   ~Transfer() {
@@ -172,6 +173,10 @@ size_t on_body(char* data, size_t size, size_t n, void* p) {
   try {
     auto* t = static_cast<Transfer*>(p);
     if (!t->stream) {
+      if (size * n > t->request.max_body - t->response.body.size()) {
+        t->too_large = true;
+        return 0;  // ends the transfer; nothing above the limit is kept
+      }
       t->response.body.append(data, size * n);
       return size * n;
     }
@@ -320,7 +325,12 @@ class Client {
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, settings_.connect_timeout_ms);
     // A request without a time-out (a download) has none overall; 0 tells libcurl so.
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, r.timeout.count() == 0 ? 0L : remaining_ms(t));
-    if (t.stream) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kStreamBufferSize);
+    if (t.stream) {
+      curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kStreamBufferSize);
+    } else {
+      // An announced length above the limit is refused before the body arrives.
+      curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.max_body));
+    }
     curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, settings_.service ? service_reuse_seconds() : kIdleConnectionSeconds);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
@@ -453,6 +463,11 @@ class Client {
                   : code == CURLE_PARTIAL_FILE ? Stream::Wait::incomplete
                                                : Stream::Wait::failed;
       s.cv.notify_all();
+      return;
+    }
+    if (t->too_large || code == CURLE_FILESIZE_EXCEEDED) {
+      deliver(std::move(t->done), t->completion,
+              TransportError{"the answer is larger than " + std::to_string(t->request.max_body) + " bytes"});
       return;
     }
     if (code != CURLE_OK) {

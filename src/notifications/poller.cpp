@@ -90,8 +90,7 @@ void Progress::save(const std::optional<std::filesystem::path>& file) const {
   if (!file) return;
   std::error_code ignored;
   std::filesystem::create_directories(file->parent_path(), ignored);
-  std::ofstream out(*file, std::ios::binary | std::ios::trunc);
-  if (out) out << to_text();
+  paths::replace_contents(*file, to_text());  // a failure is ignored
 }
 
 std::vector<Delivered> Progress::take(Page page) {

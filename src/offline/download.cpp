@@ -106,8 +106,11 @@ class File {
   int fd_;
 };
 
-// Creates or truncates the ".part" file (mode 0666 less the umask).
-int open_part(const fs::path& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }
+// Creates or truncates the ".part" file (mode 0666 less the umask). A link planted under that name is
+// refused, never written through.
+int open_part(const fs::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+}
 
 std::error_code write_all(int fd, const char* data, size_t size) {
   while (size > 0) {

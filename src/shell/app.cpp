@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "assets/serve.h"
+#include "base/guard.h"
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/runtime.h"
@@ -91,55 +92,68 @@ SchemeRequest read_head(WebKitURISchemeRequest* request) {
 // Hands a complete request to its scheme's handler. The handler is the scheme's code, called from a
 // C callback: a fault there answers the request with a server error instead of crossing into WebKit.
 void dispatch(SchemeEntry* entry, SchemeRequest request, Responder respond) {
-  try {
+  const bool handled = base::guard("shell", false, [&] {
     entry->handler(std::move(request), respond);
-  } catch (const std::exception& e) {
-    QLOG_ERROR("shell", "the " + entry->name + " scheme handler failed: " + e.what());
-    respond(SchemeResponse{.status = 500, .content_type = "text/plain", .headers = {}, .body = "internal error"});
-  } catch (...) {
-    QLOG_ERROR("shell", "the " + entry->name + " scheme handler failed");
-    respond(SchemeResponse{.status = 500, .content_type = "text/plain", .headers = {}, .body = "internal error"});
-  }
+    return true;
+  });
+  if (!handled) respond(SchemeResponse{.status = 500, .content_type = "text/plain", .headers = {}, .body = "internal error"});
 }
 
-// A request with a body (an upload from a File or Blob) is read asynchronously before its handler
-// runs, so a large or slow body never holds the main loop.
+// A request with a body (an upload from a File or Blob) is read asynchronously, chunk by chunk, before
+// its handler runs, so a large or slow body never holds the main loop. At most the scheme's limit is
+// kept: past it reading stops and the handler gets the request marked as too large.
+constexpr gsize kBodyChunk = 256 * 1024;
+
 struct BodyRead {
   SchemeEntry* entry;
   SchemeRequest request;
   Responder respond;
+  GInputStream* source;
+  ~BodyRead() {
+    g_input_stream_close(source, nullptr, nullptr);
+    g_object_unref(source);
+  }
 };
 
-void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
+void read_body_chunk(std::unique_ptr<BodyRead> read);
+
+void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
   GError* error = nullptr;
-  gssize n = g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, &error);
-  if (n < 0) {
+  GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  if (!bytes) {
     QLOG_WARN("shell", std::string("a request body could not be read: ") + (error ? error->message : "unknown error"));
     g_clear_error(&error);
-    g_object_unref(source);
-    read->respond = nullptr;  // the last copy: the request fails as unanswered
-    return;
+    return;  // the last copy of the responder goes: the request fails as unanswered
   }
-  GBytes* bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(source));
   gsize size = 0;
-  const char* body = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  try {
-    read->request.body.assign(body ? body : "", size);
-  } catch (...) {
-    g_bytes_unref(bytes);
-    g_object_unref(source);
-    QLOG_ERROR("shell", "a request body could not be kept");
-    return;
-  }
+  const char* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  base::guard("shell", [&] {
+    auto& body = read->request.body;
+    if (size == 0) {
+      dispatch(read->entry, std::move(read->request), std::move(read->respond));
+    } else if (size > read->entry->options.max_body - body.size()) {
+      // Nothing more is read or kept; the handler refuses the request.
+      body = std::string();
+      read->request.body_too_large = true;
+      dispatch(read->entry, std::move(read->request), std::move(read->respond));
+    } else {
+      body.append(chunk, size);
+      read_body_chunk(std::move(read));
+    }
+  });
   g_bytes_unref(bytes);
-  g_object_unref(source);
-  dispatch(read->entry, std::move(read->request), std::move(read->respond));
+}
+
+void read_body_chunk(std::unique_ptr<BodyRead> read) {
+  GInputStream* source = read->source;
+  g_input_stream_read_bytes_async(source, kBodyChunk, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read.release());
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* entry = static_cast<SchemeEntry*>(data);
-  try {
+  // Nothing crosses into WebKit; a responder made before a fault answers as unanswered.
+  base::guard("shell", [&] {
     Responder respond = make_responder(request);
     SchemeRequest head = read_head(request);
     GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
@@ -147,16 +161,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
       dispatch(entry, std::move(head), std::move(respond));
       return;
     }
-    GOutputStream* sink = g_memory_output_stream_new_resizable();
-    auto* read = new BodyRead{entry, std::move(head), std::move(respond)};
-    g_output_stream_splice_async(
-        sink, body, static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-        G_PRIORITY_DEFAULT, nullptr, on_body_read, read);
-    g_object_unref(body);
-  } catch (...) {
-    // Nothing crosses into WebKit; a responder made before the fault answers as unanswered.
-    QLOG_ERROR("shell", "a scheme request could not be taken");
-  }
+    read_body_chunk(std::unique_ptr<BodyRead>(new BodyRead{entry, std::move(head), std::move(respond), body}));
+  });
 }
 
 // The embedded web client on shell://localhost; each file is decompressed off the main thread.
@@ -252,7 +258,7 @@ class GtkHost final : public Host {
 
 #ifdef QUORVANE_TEST_HOOKS
 void on_test_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
+  base::guard("shell", [&] { (*static_cast<std::function<void()>*>(data))(); });
 }
 #endif
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/gate.h"
+#include "host/gate.h"
 #include "host/invoke.h"
 
 namespace shell {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "base/bus.h"
+#include "base/guard.h"
 #include "base/log.h"
 #include "host/host.h"
 #include "icon/icon.h"
@@ -113,14 +114,16 @@ void on_item_call(GDBusConnection*, const char*, const char*, const char*, const
                   GDBusMethodInvocation* invocation, gpointer) {
   // Activate is the icon's primary click; the other requests do nothing.
   if (g_strcmp0(method, "Activate") == 0) {
-    handle_icon_event(IconEvent{IconEventKind::click, Button::left, ButtonState::up}, main_window());
+    base::guard(kTarget, [] {
+      handle_icon_event(IconEvent{IconEventKind::click, Button::left, ButtonState::up}, main_window());
+    });
   }
   g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
 GVariant* on_item_get(GDBusConnection*, const char*, const char*, const char*, const char* name, GError** error,
                       gpointer) {
-  GVariant* v = item_property(name);
+  GVariant* v = base::guard(kTarget, static_cast<GVariant*>(nullptr), [&] { return item_property(name); });
   if (!v) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No such property: %s", name);
   return v;
 }
@@ -131,25 +134,29 @@ void on_registered(GObject* source, GAsyncResult* result, gpointer) {
   if (reply) {
     g_variant_unref(reply);
   } else {
-    log_unavailable(std::string("the status-area host refused the icon: ") + (error ? error->message : "unknown error"));
+    base::guard(kTarget, [&] {
+      log_unavailable(std::string("the status-area host refused the icon: ") + (error ? error->message : "unknown error"));
+    });
     g_clear_error(&error);
   }
 }
 
 // A watcher appeared, or another program took its place: register (again) with it.
 void on_watcher_appeared(GDBusConnection* bus, const char*, const char*, gpointer) {
-  const std::string& service = tray().name.empty() ? std::string(kItemPath) : tray().name;
-  g_dbus_connection_call(bus, kWatcherName, "/StatusNotifierWatcher", kWatcherName, "RegisterStatusNotifierItem",
-                         g_variant_new("(s)", service.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                         on_registered, nullptr);
+  base::guard(kTarget, [&] {
+    const std::string service = tray().name.empty() ? std::string(kItemPath) : tray().name;
+    g_dbus_connection_call(bus, kWatcherName, "/StatusNotifierWatcher", kWatcherName, "RegisterStatusNotifierItem",
+                           g_variant_new("(s)", service.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                           on_registered, nullptr);
+  });
 }
 
 void on_watcher_vanished(GDBusConnection*, const char*, gpointer) {
-  log_unavailable("no status-area host on the session bus");
+  base::guard(kTarget, [] { log_unavailable("no status-area host on the session bus"); });
 }
 
 void on_item_activated(DbusmenuMenuitem* item, guint, gpointer) {
-  handle_menu_event(menu_id(dbusmenu_menuitem_get_id(item)));
+  base::guard(kTarget, [&] { handle_menu_event(menu_id(dbusmenu_menuitem_get_id(item))); });
 }
 
 // Exports the item on the application's connection and follows the watcher. Without a session bus

@@ -14,7 +14,7 @@
 #include "base/runtime.h"
 #include "host/host.h"
 #include "host/invoke.h"
-#include "shell/gate.h"
+#include "host/gate.h"
 
 namespace bridge_test {
 

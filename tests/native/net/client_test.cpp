@@ -193,6 +193,37 @@ TEST(Client, DecodesGzipAndBrotli) {
   }
 }
 
+TEST(Client, BodiesAboveTheLimitAreATransportError) {
+  constexpr std::size_t kLimit = 100000;
+  struct Case {
+    std::string name;
+    std::string path;
+    bool answered;
+  } cases[] = {
+      {"at the limit", "/bytes?n=100000", true},
+      {"one byte more", "/bytes?n=100001", false},
+      {"no announced length", "/bytes?n=100001&length=missing", false},
+      {"small coded body that decodes above the limit", "/bytes?n=400000&coding=gzip", false},
+      {"coded body that decodes to the limit", "/bytes?n=100000&coding=br", true},
+      {"in small writes", "/bytes?n=300000&write=1000", false},
+  };
+  for (const auto& c : cases) {
+    for (const auto& url : {plain(c.path), tls(c.path)}) {
+      SCOPED_TRACE(c.name + " " + url);
+      auto result = send({.url = url, .max_body = kLimit});
+      if (c.answered) {
+        ASSERT_TRUE(std::holds_alternative<net::Response>(result));
+        EXPECT_EQ(std::get<net::Response>(result).body.size(), kLimit);
+      } else {
+        ASSERT_TRUE(std::holds_alternative<net::TransportError>(result));
+        EXPECT_EQ(std::get<net::TransportError>(result).message, "the answer is larger than 100000 bytes");
+      }
+    }
+  }
+  // The client stays usable afterwards.
+  EXPECT_EQ(answered({.url = plain("/bytes?n=10")}).body.size(), 10u);
+}
+
 TEST(Client, AnyStatusIsAnAnswer) {
   for (int code : {204, 304, 401, 429, 500, 503}) {
     auto response = answered({.url = plain("/status?code=" + std::to_string(code))});

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -78,6 +81,34 @@ TEST(PreferredStore, NewAddressOverwritesUnreadableFile) {
   s.init(dir.path);
   s.remember(Address::parse("198.51.100.2"));
   EXPECT_TRUE(eventually_holds(dir.path / "preferred-address", "198.51.100.2"));
+}
+
+TEST(PreferredStore, TheFileIsReplacedWholeAndNeverWrittenThroughALink) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& file, const fs::path& victim)> plant;
+  } cases[] = {
+      {"an older file", [](const fs::path& file, const fs::path&) { write(file, "192.0.2.1"); }},
+      {"a link to another file", [](const fs::path& file, const fs::path& victim) { fs::create_symlink(victim, file); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir.path / "preferred-address", victim = dir.path / "victim";
+    write(victim, "keep");
+    c.plant(file, victim);
+    struct stat old {};
+    ::stat(file.c_str(), &old);
+    PreferredStore s;
+    s.init(dir.path);
+    s.remember(Address::parse("198.51.100.2"));
+    ASSERT_TRUE(eventually_holds(file, "198.51.100.2"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(read(victim), "keep");
+    struct stat now {};
+    ::stat(file.c_str(), &now);
+    EXPECT_NE(now.st_ino, old.st_ino) << "rewritten in place";
+  }
 }
 
 TEST(PreferredStore, SameAddressWritesNothing) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -303,6 +304,33 @@ TEST_F(Downloads, AFinalFileIsReplacedAndKeptWhenTheRenameFails) {
   EXPECT_EQ(describe(download("K", plain("/bytes?n=20"))), "unavailable The download could not be saved.");
   EXPECT_TRUE(fs::is_directory(dir_ / "K.audio"));
   EXPECT_EQ(read_file(dir_ / "K.audio.part"), generated(20)) << "the complete .part stays";
+}
+
+TEST_F(Downloads, APlantedLinkInPlaceOfThePartFileIsNeverWrittenThrough) {
+  fs::create_directories(dir_);
+  const fs::path victim = root_ / "victim";
+  std::ofstream(victim) << "keep";
+  struct Case {
+    std::string name;
+    std::string part;
+    std::function<std::string()> run;
+  };
+  const Case cases[] = {
+      {"song", "L.audio.part", [&] { return describe(download("L", plain("/bytes?n=20"))); }},
+      {"artwork", "L.art.part",
+       [&] {
+         auto r = offline::offline_save_artwork("L", tls("/bytes?n=20"), env());
+         return std::holds_alternative<std::string>(r) ? "saved" : std::string(std::get<Failure>(r).code);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_symlink(victim, dir_ / c.part);
+    EXPECT_NE(c.run(), "saved");
+    EXPECT_EQ(read_file(victim), "keep");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "L.audio"));
+  EXPECT_FALSE(fs::exists(dir_ / "L.art"));
 }
 
 TEST_F(Downloads, SameNameDownloadsTakeTurns) {
