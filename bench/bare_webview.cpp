@@ -8,7 +8,8 @@
 //   - a stand-in bridge that answers what the client asks at start (auth_has_session, auth_status,
 //     auth_access_token) from a recorded session status, and null to everything else;
 //   - the service origins a test build hands to the page, and the benchmark's marks.
-// Prints "load-finished <ms>" and "frame-painted <ms>" as the app does (shell/bench_marks.h).
+// Prints "load-finished <ms>", "frame-painted <ms>" and "main-loop-idle <ms>" as the app does
+// (shell/bench_marks.h).
 //   bare-webview WEB_DIST STATUS_JSON SERVICE_ORIGIN
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -190,6 +191,10 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   webkit_web_view_load_uri(view, c.url);
   gtk_widget_show_all(window);
+  g_idle_add(+[](gpointer) -> gboolean {
+    mark(bench_marks::kFirstIdle);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
   gtk_main();
   return 0;
 }

@@ -38,8 +38,9 @@ class Pool {
  public:
   Pool(unsigned warm, unsigned ceiling) : warm_(warm), ceiling_(ceiling) {}
 
-  // Queues the task; starts a thread when none is free. When that thread cannot be started the
-  // program stops, unless `best_effort`: then the task waits for a later thread and false is returned.
+  // Queues the task; starts a thread when no idle one is left for it. When that thread cannot be
+  // started the program stops, unless `best_effort`: then the task waits for a later thread and false
+  // is returned.
   bool push(Task task, bool best_effort = false) {
     std::unique_lock lock(m_);
     if (queue_.size() >= kQueueLimit) {
@@ -49,7 +50,9 @@ class Pool {
       return false;
     }
     queue_.push_back(std::move(task));
-    if (idle_ > 0 || threads_ >= ceiling_) {
+    // A woken thread counts as idle until it runs and takes its task, so each idle thread covers one
+    // queued task; every task beyond them needs a thread of its own.
+    if (queue_.size() <= idle_ || threads_ >= ceiling_) {
       cv_.notify_one();
       return true;
     }
@@ -102,6 +105,11 @@ Pool& blocking() {
   return *p;
 }
 
+Pool& long_waits() {
+  static Pool* p = new Pool(1, kWorkerCeiling);
+  return *p;
+}
+
 gboolean run_once(gpointer data) {
   auto* fn = static_cast<Task*>(data);
   run_guarded(*fn);
@@ -115,6 +123,7 @@ void spawn(Task task) { workers().push(std::move(task)); }
 unsigned worker_limit() { return kWorkerCeiling; }
 std::size_t queue_limit() { return kQueueLimit; }
 void spawn_blocking(Task task) { blocking().push(std::move(task)); }
+void spawn_long(Task task) { long_waits().push(std::move(task)); }
 bool try_spawn_blocking(Task task) { return blocking().push(std::move(task), true); }
 
 void post_main(Task fn) {

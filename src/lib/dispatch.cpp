@@ -194,7 +194,9 @@ bool dispatch_in(const std::vector<Command>& table, shell::Invocation& inv) {
   if (found->mode == Mode::sync) {
     run(*found, inv.args, call, inv.resolver);
   } else {
-    rt::spawn([command = *found, args = std::move(inv.args), call = std::move(call), resolver = inv.resolver] {
+    // Commands may wait long (the keyring, a browser sign-in, a download): never on the threads that
+    // serve the page's requests.
+    rt::spawn_long([command = *found, args = std::move(inv.args), call = std::move(call), resolver = inv.resolver] {
       run(command, args, call, resolver);
     });
   }

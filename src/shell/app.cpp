@@ -293,6 +293,18 @@ void report_load_for_benchmarks(WebKitWebView* view) {
                              nullptr);
 }
 
+// With QUORVANE_BENCH_REPORT set, also print "main-loop-idle <ms>" when the main loop first has
+// nothing else to do: added while the window is made, it runs once the set-up step and everything
+// that it queued at a higher priority are done.
+void mark_first_idle_for_benchmarks() {
+  if (!g_getenv("QUORVANE_BENCH_REPORT")) return;
+  g_idle_add(+[](gpointer) -> gboolean {
+    std::printf("%s %.1f\n", bench_marks::kFirstIdle, g_get_monotonic_time() / 1000.0);
+    std::fflush(stdout);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
+
 // With QUORVANE_BENCH_REPORT set, also print "frame-painted <ms>" once the signed-in frame has painted
 // at "/home" (the page script of bench_marks.h, which the benchmark's reference program injects too).
 // Added before the first load, so the first document has it.
@@ -414,6 +426,7 @@ void create_main_window(GtkApplication* app) {
 #ifdef QUORVANE_TEST_HOOKS
   start_test_control(view);
   report_load_for_benchmarks(view);
+  mark_first_idle_for_benchmarks();
 #endif
 }
 

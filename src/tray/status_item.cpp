@@ -4,7 +4,6 @@
 #include <libdbusmenu-glib/dbusmenu-glib.h>
 #include <unistd.h>
 
-#include "base/bus.h"
 #include "base/guard.h"
 #include "base/log.h"
 #include "host/host.h"
@@ -65,7 +64,8 @@ struct Tray {
   int icon_width = 0, icon_height = 0;
   Tooltip tooltip{kTitle, ""};
   GDBusConnection* bus = nullptr;
-  std::string name;  // the well-known name the item registers with
+  std::string name;  // the well-known name the item registers with, once owned
+  bool watching = false;
   bool built = false;
   bool unavailable_logged = false;
 };
@@ -159,17 +159,43 @@ void on_item_activated(DbusmenuMenuitem* item, guint, gpointer) {
   base::guard(kTarget, [&] { handle_menu_event(menu_id(dbusmenu_menuitem_get_id(item))); });
 }
 
-// Exports the item on the application's connection and follows the watcher. Without a session bus
-// the program runs without a tray icon.
+// Follows the watcher, once the item's name is settled: it registers by that name.
+void watch_watcher() {
+  Tray& t = tray();
+  if (t.watching) return;
+  t.watching = true;
+  g_bus_watch_name_on_connection(t.bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, on_watcher_appeared,
+                                 on_watcher_vanished, nullptr, nullptr);
+}
+
+void on_name_acquired(GDBusConnection*, const char* name, gpointer) {
+  base::guard(kTarget, [&] {
+    tray().name = name;
+    watch_watcher();
+  });
+}
+
+// The name could not be had (or went with the bus): the item registers by its path.
+void on_name_lost(GDBusConnection*, const char*, gpointer) {
+  base::guard(kTarget, [] {
+    tray().name.clear();
+    watch_watcher();
+  });
+}
+
+// Exports the item on the application's connection (made when it registered, so nothing here waits
+// for the bus), claims its name in the background and then follows the watcher. Without a session
+// bus the program runs without a tray icon.
 void export_item() {
   Tray& t = tray();
-  GError* error = nullptr;
-  t.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  GApplication* app = g_application_get_default();
+  t.bus = app ? g_application_get_dbus_connection(app) : nullptr;
   if (!t.bus) {
-    log_unavailable(std::string("no session bus: ") + (error ? error->message : "unknown error"));
-    g_clear_error(&error);
+    log_unavailable("no session bus");
     return;
   }
+  g_object_ref(t.bus);
+  GError* error = nullptr;
   static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
   static const GDBusInterfaceVTable vtable = {on_item_call, on_item_get, nullptr, {}};
   if (!g_dbus_connection_register_object(t.bus, kItemPath, node->interfaces[0], &vtable, nullptr, nullptr, &error)) {
@@ -177,11 +203,10 @@ void export_item() {
     g_clear_error(&error);
     return;
   }
-  // The conventional name of an item; when it cannot be had, the item registers by its path.
+  // The conventional name of an item, not queued behind another owner.
   const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
-  if (!bus::own_name(t.bus, name)) t.name = name;
-  g_bus_watch_name_on_connection(t.bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, on_watcher_appeared,
-                                 on_watcher_vanished, nullptr, nullptr);
+  g_bus_own_name_on_connection(t.bus, name.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, on_name_acquired,
+                               on_name_lost, nullptr, nullptr);
 }
 
 void emit_new_tooltip() {

@@ -32,6 +32,39 @@ TEST(Runtime, TasksThatWaitOnEachOtherDoNotStarve) {
   EXPECT_TRUE(all.recv_for(std::chrono::seconds(10)).value_or(false));
 }
 
+TEST(Runtime, ABurstBehindOneBlockedTaskDoesNotWaitForIt) {
+  // Each pool with one idle thread: the first task of a burst blocks it, and the rest of the burst
+  // must get threads of their own instead of queueing behind that task.
+  const struct {
+    const char* pool;
+    void (*spawn)(rt::Task);
+  } pools[] = {
+      {"workers", rt::spawn},
+      {"blocking", rt::spawn_blocking},
+      {"long waits", rt::spawn_long},
+  };
+  for (const auto& p : pools) {
+    SCOPED_TRACE(p.pool);
+    rt::Oneshot<bool> warm;
+    p.spawn([&] { warm.send(true); });
+    ASSERT_TRUE(warm.recv_for(std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the thread is idle again
+
+    rt::Oneshot<int> release;
+    p.spawn([release] { (void)release.recv_for(std::chrono::seconds(60)); });
+    const int burst = 16;
+    auto done = std::make_shared<std::atomic<int>>(0);
+    rt::Oneshot<bool> all;
+    for (int i = 0; i < burst; ++i) {
+      p.spawn([done, all] {
+        if (++*done == burst) all.send(true);
+      });
+    }
+    EXPECT_TRUE(all.recv_for(std::chrono::seconds(10)).value_or(false)) << done->load() << " of " << burst;
+    release.close();
+  }
+}
+
 TEST(Runtime, OneshotDeliversOnceAndTimesOut) {
   rt::Oneshot<int> o;
   EXPECT_FALSE(o.recv_for(std::chrono::milliseconds(10)));
