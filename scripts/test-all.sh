@@ -36,9 +36,11 @@ mkdir -p "$logs"
 
 has_script() { node -e "process.exit(require('./$1/package.json').scripts?.['$2'] ? 0 : 1)"; }
 
+# The checks and the build below wait for nothing, so they yield the processors to the tests that do
+# (nice): a page or end-to-end test that waits for sound or a window should not lose its turn to a compiler.
 web_checks() {
-  npm --prefix web run --silent typecheck && echo "typecheck: ok" &&
-    npm --prefix web run --silent lint && echo "lint: ok"
+  nice -n 10 npm --prefix web run --silent typecheck && echo "typecheck: ok" &&
+    nice -n 10 npm --prefix web run --silent lint && echo "lint: ok"
 }
 web_unit() { npm --prefix web run --silent test -- --maxWorkers="$half"; }
 web_pages() { npm --prefix web run --silent test:browser; }
@@ -52,7 +54,7 @@ native() {
 # them, so the check cannot silently stop finding anything.
 release_check() {
   cmake --preset release >/dev/null &&
-    cmake --build build-release -j "$half" --target quorvane-desktop &&
+    nice -n 10 cmake --build build-release -j "$half" --target quorvane-desktop &&
     bash scripts/check-release.sh build-release/quorvane-desktop build-release/web-dist &&
     bash scripts/check-release.sh --expect-hooks "$build/quorvane-desktop" "$build/web-dist" &&
     echo "release check: ok"
@@ -143,6 +145,12 @@ report() {
   fi
   echo "== ${names[$i]}: $p passed, $f failed, ${secs} s"
 }
+
+# Interrupted, the run stops its steps too (each step's time limit leads a process group of its own).
+stop_steps() {
+  for pid in "${!pid_step[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null; done
+}
+trap 'stop_steps; exit 130' INT TERM
 
 for i in "${!names[@]}"; do launch "$i"; done
 
