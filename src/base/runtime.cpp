@@ -83,6 +83,15 @@ class Pool {
   std::mutex m_;
   std::condition_variable cv_;
   std::deque<Task> queue_;
+
+ public:
+  // Nothing queued and no thread running a task.
+  bool idle() {
+    std::lock_guard lock(m_);
+    return queue_.empty() && idle_ == threads_;
+  }
+
+ private:
   unsigned idle_ = 0, threads_ = 0;
   const unsigned warm_, ceiling_;
 };
@@ -109,6 +118,7 @@ void spawn(Task task) { workers().push(std::move(task)); }
 unsigned worker_limit() { return kWorkerCeiling; }
 void spawn_blocking(Task task) { blocking().push(std::move(task)); }
 bool try_spawn_blocking(Task task) { return blocking().push(std::move(task), true); }
+bool blocking_idle() { return blocking().idle(); }
 
 void post_main(Task fn) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_once, new Task(std::move(fn)), drop);

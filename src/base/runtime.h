@@ -31,6 +31,9 @@ void spawn_blocking(Task task);
 // The same for best-effort work that may be skipped: when no thread can be started for it, the
 // program goes on and false is returned (the task runs only if a pool thread frees up later).
 bool try_spawn_blocking(Task task);
+// Whether the blocking pool has nothing queued and nothing running (a task that is started or
+// queued before the call keeps it busy until it has ended).
+bool blocking_idle();
 
 // Runs `fn` on the GTK main loop (the default main context), in posting order. Safe from any thread.
 void post_main(Task fn);
