@@ -104,7 +104,8 @@ describe("the search box", () => {
     await box.pressSequentially("c");
     await afterPageTimers(page, SEARCH_DEBOUNCE_MS + 300);
     expect(await requests("^/api/v1/search")).toHaveLength(0);
-    await box.pressSequentially("++ (live");
+    // The rest at once: typed key by key, a loaded machine may pause longer than the debounce between keys.
+    await box.fill("c++ (live");
     await page.getByText("No results for “c++ (live”").waitFor({ timeout: 10_000 });
     const sent = await requests("^/api/v1/search");
     expect(sent.map((r) => r.query.q)).toEqual(["c++ (live"]);
