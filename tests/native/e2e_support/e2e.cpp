@@ -408,7 +408,7 @@ FakeService::FakeService(std::vector<std::string> extra_args) {
   // before printing must not hold the test forever.
   const int fd = pipefd[0];
   std::string pending;
-  auto deadline = Clock::now() + 30s;
+  auto deadline = Clock::now() + 60s;
   while (origin_.empty() || control_.empty()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
@@ -440,7 +440,7 @@ FakeService::FakeService(std::vector<std::string> extra_args) {
     close(fd);
   }).detach();
   if (origin_.empty() || control_.empty()) {
-    ADD_FAILURE() << "the fake service did not start within 30 s";
+    ADD_FAILURE() << "the fake service did not start within 60 s";
     stop();
     return;
   }

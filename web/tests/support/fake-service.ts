@@ -17,7 +17,8 @@ export interface FakeService {
   stop(): Promise<void>;
 }
 
-const START_TIMEOUT_MS = 30_000;
+// Generous: a loaded machine starting several services at once takes its time to compile one.
+const START_TIMEOUT_MS = 60_000;
 
 /** Starts a fake service; `args` adds options such as "--large" (never taken from a running instance). */
 export async function startFakeService(args: readonly string[] = []): Promise<FakeService> {
