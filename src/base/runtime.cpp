@@ -92,6 +92,15 @@ class Pool {
   std::mutex m_;
   std::condition_variable cv_;
   std::deque<Task> queue_;
+
+ public:
+  // Nothing queued and no thread running a task.
+  bool idle() {
+    std::lock_guard lock(m_);
+    return queue_.empty() && idle_ == threads_;
+  }
+
+ private:
   unsigned idle_ = 0, threads_ = 0;
   const unsigned warm_, ceiling_;
 };
@@ -125,6 +134,7 @@ std::size_t queue_limit() { return kQueueLimit; }
 void spawn_blocking(Task task) { blocking().push(std::move(task)); }
 void spawn_long(Task task) { long_waits().push(std::move(task)); }
 bool try_spawn_blocking(Task task) { return blocking().push(std::move(task), true); }
+bool blocking_idle() { return blocking().idle(); }
 
 void post_main(Task fn) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_once, new Task(std::move(fn)), drop);

@@ -41,6 +41,9 @@ bool try_spawn_blocking(Task task);
 // browser sign-in, a download): it has threads of its own, so such waits never hold the threads that
 // serve the page's requests.
 void spawn_long(Task task);
+// Whether the blocking pool has nothing queued and nothing running (a task that is started or
+// queued before the call keeps it busy until it has ended).
+bool blocking_idle();
 
 // Runs `fn` on the GTK main loop (the default main context), in posting order. Safe from any thread.
 void post_main(Task fn);

@@ -441,8 +441,11 @@ TEST(Client, PeerIsRecordedEvenWhenTheBodyFails) {
 }
 
 TEST(Client, ManyConcurrentRequestsEachGetTheirOwnAnswer) {
-  // Every tenth request goes over TLS: each opens its own connection, and a loaded machine must not
-  // push a test server's handshakes past the client's 3 s connect time-out.
+  // Every tenth request goes over TLS. The TLS connection is made first and answered, so the burst
+  // tests whose answer reaches whom, not how fast a loaded machine finishes handshakes against the
+  // client's 3 s connect time-out.
+  auto warm = send({.url = tls("/echo?n=warm")});
+  ASSERT_TRUE(std::holds_alternative<net::Response>(warm)) << std::get<net::TransportError>(warm).message;
   constexpr int kCount = 300;
   std::vector<rt::Oneshot<net::Result>> answers(kCount);
   for (int i = 0; i < kCount; ++i) {

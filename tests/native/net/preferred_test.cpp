@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/runtime.h"
 #include "net/preferred.h"
 
 namespace {
@@ -33,6 +34,15 @@ std::string read(const fs::path& p) {
   return s.str();
 }
 void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// The file is written on the blocking pool; waits until whatever `remember` handed it has ended.
+bool settled() {
+  for (int i = 0; i < 1500; ++i) {
+    if (rt::blocking_idle()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
 
 // The file is written in the background; waits for it to hold `expected`.
 bool eventually_holds(const fs::path& p, const std::string& expected) {
@@ -117,7 +127,7 @@ TEST(PreferredStore, SameAddressWritesNothing) {
   PreferredStore s;
   s.init(dir.path);
   s.remember(Address::parse("192.0.2.7"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(settled());
   EXPECT_EQ(read(dir.path / "preferred-address"), " 192.0.2.7\n");
   s.remember(std::nullopt);  // no peer address: nothing changes
   EXPECT_EQ(s.get()->text(), "192.0.2.7");
@@ -146,7 +156,7 @@ TEST(PreferredStore, UnwritableDirectoryIsIgnored) {
   s.init(tmp.path / "file");
   s.remember(Address::parse("198.51.100.2"));
   EXPECT_EQ(s.get()->text(), "198.51.100.2");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(settled());
   EXPECT_EQ(read(tmp.path / "file"), "x");
 }
 

@@ -340,8 +340,8 @@ TEST_F(Downloads, SameNameDownloadsTakeTurns) {
   auto second = std::async(std::launch::async, [&] { return download("a/b", plain("/bytes?n=500000&write=65536&gapMs=5")); });
   // A third waits its turn and is cancelled while it waits.
   auto third = std::async(std::launch::async, [&] { return download("a?b", plain("/bytes?n=10")); });
-  std::this_thread::sleep_for(100ms);
-  offline::offline_cancel("a?b");
+  // Its cancel flag exists once it has started; cancel until it ends, however late that is.
+  while (third.wait_for(20ms) != std::future_status::ready) offline::offline_cancel("a?b");
   EXPECT_EQ(describe(third.get()), "cancelled Cancelled.");
   EXPECT_EQ(first.wait_for(0ms), std::future_status::timeout) << "the first still runs";
   EXPECT_TRUE(std::holds_alternative<Saved>(first.get()));

@@ -7,6 +7,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control } from "../support/fake-service";
 import { desktopPerTest, type Desktop } from "./desktop";
+import { settled } from "./browser";
 
 const pageUrl = inject("pageUrl");
 const fakeControlUrl = inject("fakeControlUrl");
@@ -138,7 +139,7 @@ describe("the playlist page", () => {
     await page.getByRole("row").nth(1).hover();
     await page.getByRole("row").nth(1).getByRole("button", { name: "Remove from playlist" }).click();
     await expect.poll(() => grid.getAttribute("aria-rowcount")).toBe(String(own.count));
-    await page.waitForTimeout(300);
+    await settled(page);
     expect(await page.getByRole("row").filter({ hasText: firstTitle }).count()).toBe(0);
 
     // Add panel: a song already in the list reads "Added"; adding one appends it.
@@ -258,7 +259,7 @@ describe("the playlist page", () => {
     });
     await page.goto(`${pageUrl}/playlist/${own.id}`);
     await page.locator('[data-screen="PlaylistScreen"]').waitFor({ timeout: 20_000 });
-    await page.waitForTimeout(500);
+    await settled(page);
     expect(await page.getByRole("heading", { level: 1 }).count()).toBe(0);
     expect(await page.getByRole("button", { name: "Try again" }).count()).toBe(0);
     await control(fakeControlUrl, "/clear", {});
