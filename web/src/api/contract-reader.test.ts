@@ -3,6 +3,7 @@ import * as A from "./account-contracts";
 import * as C from "./contracts";
 import { readContract } from "./contract-reader";
 import type { z } from "./notation";
+import { ownerPlaylistAccess } from "../test/fakes";
 
 const track = {
   id: "quorvane:track:t1",
@@ -94,17 +95,7 @@ describe("the quick contract read", () => {
       albumId: null,
     });
     const entries = Array.from({ length: 5000 }, (_, i) => entry(i));
-    const access = {
-      canView: true,
-      canEdit: true,
-      canReorder: true,
-      canManageVisibility: true,
-      canSave: false,
-      isOwner: true,
-      role: "owner",
-      visibility: "public",
-      denialReason: null,
-    };
+    const access = ownerPlaylistAccess;
     const answer = {
       access,
       isSaved: false,
