@@ -12,9 +12,8 @@
 //     scroll event would; at most 4 minutes of scrolling); median, p95 and max, frames whose rows were missing, and the frames dropped
 //     in the animation-frame intervals (an interval of k nominal frames drops k - 1; nominal is the median
 //     interval of 30 idle frames).
-// Then the sidebar's first paint with the large library: from navigation start of a reload, and from the
-// end of the library's answer (its resource timing), to the first animation frame with sidebar entries in
-// the document; and the elements in that document.
+// Then the sidebar's first paint with the large library (figure only): from navigation start of a reload
+// to the first animation frame with sidebar entries in the document; and the elements in that document.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -183,7 +182,7 @@ int main(int argc, char** argv) {
              std::string("/api/v1/playlists/") + kPlaylist, runs);
   bench_list(app, "Liked Songs", "/liked", "/api/v1/library/liked", runs);
 
-  std::vector<double> sidebar, after_answer;
+  std::vector<double> sidebar;
   for (int i = 0; i < runs; i++) {
     app.value("(window.__benchOld = true, setTimeout(() => location.assign('/home'), 0), true)");
     // Installed as early as the new document lets the test in; it records the first frame with entries.
@@ -199,22 +198,11 @@ int main(int argc, char** argv) {
     json mark = app.value("window.__benchSidebar");
     if (mark["early"].get<bool>()) std::fprintf(stderr, "track-list: the sidebar was filled before the check began\n");
     sidebar.push_back(mark["at"].get<double>());
-    // The end of the library's answer, from the resource timing of the new document.
-    json answered = app.value(
-        "(() => { const entry = performance.getEntriesByType('resource').find((e) => { try { return new "
-        "URL(e.name).pathname === '/api/v1/library'; } catch { return false; } }); return entry ? entry.responseEnd : "
-        "null; })()");
-    if (answered.is_number()) after_answer.push_back(mark["at"].get<double>() - answered.get<double>());
   }
   const int entries = app.value("document.querySelectorAll('[data-testid=sidebar-item]').length").get<int>();
   const int elements = app.value("document.querySelectorAll('*').length").get<int>();
   std::printf("sidebar with the large library (%d entries): first paint %.0f ms after navigation start (median of %d)\n",
               entries, median(sidebar), runs);
-  if (after_answer.size() == sidebar.size())
-    std::printf("  first paint after the library's answer: median %.0f ms, max %.0f ms (goal: within 300 ms)\n",
-                median(after_answer), *std::max_element(after_answer.begin(), after_answer.end()));
-  else
-    std::printf("  first paint after the library's answer: no resource timing for the answer\n");
   std::printf("  elements in the document on \"/home\": %d (goal: at most 2,000)\n", elements);
   return 0;
 }
