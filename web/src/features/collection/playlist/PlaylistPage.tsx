@@ -60,15 +60,23 @@ export const QUICK_EDIT_FAILED = "Failed to save changes. Please try again.";
 
 interface ListCopy {
   tracks: Track[];
-  addedAt: (string | null)[];
+  /** "Date added" of the row at a position, formatted when the row is first drawn. */
+  addedAt: (position: number) => string | null;
   playlistTrackIds: string[];
 }
 
 function listOf(data: PlaylistDetailWithBlend | undefined): ListCopy {
   const entries = data?.detail?.entries ?? [];
+  const labels = new Map<number, string | null>();
   return {
     tracks: entries.map((entry) => toTrack(entry.track)),
-    addedAt: entries.map((entry) => addedAtText(entry.addedAt)),
+    addedAt: (position) => {
+      if (!labels.has(position)) {
+        const entry = entries[position];
+        labels.set(position, entry ? addedAtText(entry.addedAt) : null);
+      }
+      return labels.get(position) ?? null;
+    },
     playlistTrackIds: entries.map((entry) => entry.playlistTrackId),
   };
 }

@@ -5,6 +5,7 @@ import type { PlaylistDetailWithBlend, PlaylistEntry } from "../../../api/contra
 import * as api from "../../../api/endpoints";
 import { useUIStore } from "../../../components/ui-store";
 import { resetLikesForTests } from "../../library/likes";
+import { ownerPlaylistAccess } from "../../../test/fakes";
 import { renderWithProviders } from "../../../test/render";
 import { PlaylistPage } from "./PlaylistPage";
 
@@ -36,17 +37,7 @@ function entry(ptid: string, title: string): PlaylistEntry {
   };
 }
 
-const access: PlaylistDetailWithBlend["access"] = {
-  canView: true,
-  canEdit: true,
-  canReorder: true,
-  canManageVisibility: true,
-  canSave: false,
-  isOwner: true,
-  role: "owner",
-  visibility: "public",
-  denialReason: null,
-};
+const access: PlaylistDetailWithBlend["access"] = ownerPlaylistAccess;
 
 function page(name: string, entries: PlaylistEntry[] = []): PlaylistDetailWithBlend {
   return {
