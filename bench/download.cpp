@@ -17,6 +17,7 @@
 #include <csignal>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -84,9 +85,15 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Runs `fn` in a child process; its time in seconds and its peak resident memory in KiB.
+struct Run {
+  double seconds;  // wall-clock time
+  long peak_kib;   // peak resident memory
+  double cpu;      // user and system time, seconds: the fairer figure on a busy machine
+};
+
+// Runs `fn` in a child process and measures it.
 template <class F>
-std::pair<double, long> in_child(F fn) {
+Run in_child(F fn) {
   auto start = Clock::now();
   pid_t pid = fork();
   if (pid == 0) _exit(fn() ? 0 : 1);
@@ -98,7 +105,8 @@ std::pair<double, long> in_child(F fn) {
     std::fprintf(stderr, "a download failed\n");
     std::exit(1);
   }
-  return {seconds, usage.ru_maxrss};
+  const auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return {seconds, usage.ru_maxrss, secs(usage.ru_utime) + secs(usage.ru_stime)};
 }
 
 }  // namespace
@@ -137,20 +145,26 @@ int main(int argc, char** argv) {
 
   ours(kLarge);
   curl(kLarge);
-  std::vector<double> our_times, curl_times;
+  if (double load[3]; getloadavg(load, 3) == 3) std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  std::vector<double> our_times, curl_times, our_cpu, curl_cpu;
   for (int i = 0; i < 5; ++i) {
-    our_times.push_back(ours(kLarge).first);
-    curl_times.push_back(curl(kLarge).first);
+    const Run a = ours(kLarge), b = curl(kLarge);
+    our_times.push_back(a.seconds);
+    our_cpu.push_back(a.cpu);
+    curl_times.push_back(b.seconds);
+    curl_cpu.push_back(b.cpu);
   }
   const double mb = static_cast<double>(kLarge) / (1 << 20);
   const double our_rate = mb / median(our_times), curl_rate = mb / median(curl_times);
   std::printf("100 MB download: offline_download %.0f MB/s, curl -o %.0f MB/s, ratio %.2f (goal >= 0.90)\n", our_rate,
               curl_rate, our_rate / curl_rate);
+  std::printf("  CPU time per download: offline_download %.0f ms, curl -o %.0f ms\n", median(our_cpu) * 1000,
+              median(curl_cpu) * 1000);
 
   std::vector<double> small_rss, large_rss;
   for (int i = 0; i < 3; ++i) {
-    small_rss.push_back(static_cast<double>(ours(kSmall).second));
-    large_rss.push_back(static_cast<double>(ours(kLarge).second));
+    small_rss.push_back(static_cast<double>(ours(kSmall).peak_kib));
+    large_rss.push_back(static_cast<double>(ours(kLarge).peak_kib));
   }
   std::printf("peak resident memory of the downloading process: 10 MB body %.1f MB, 100 MB body %.1f MB (+%.1f MB)\n",
               median(small_rss) / 1024, median(large_rss) / 1024, (median(large_rss) - median(small_rss)) / 1024);

@@ -33,6 +33,9 @@ constexpr std::chrono::milliseconds kChunkWait = 30s;
 constexpr std::chrono::milliseconds kArtworkTime = 30s;
 // How often a wait looks at the cancel flag.
 constexpr std::chrono::milliseconds kCancelPoll = 50ms;
+// Written bytes are handed to the disk in steps of this size while the body still arrives, so the
+// sync before the rename only waits for the last step instead of the whole file.
+constexpr std::uint64_t kWritebackStep = 4u << 20;
 
 // Final names being written: one writer per name at a time, so two downloads that map to one name
 // never share a ".part" file and the stored file is always one whole answer.
@@ -178,7 +181,7 @@ std::variant<std::uint64_t, Failure> fetch(const std::string& track_id, const st
 
   File file(open_part(part));
   if (file.fd() < 0) return write_failure(last_error());
-  std::uint64_t received = 0;
+  std::uint64_t received = 0, written_back = 0;
   ProgressCounter progress;
   std::string chunk;
   for (;;) {
@@ -190,6 +193,12 @@ std::variant<std::uint64_t, Failure> fetch(const std::string& track_id, const st
     if (w == net::Stream::Wait::end) break;
     if (auto ec = write_all(file.fd(), chunk.data(), chunk.size())) return write_failure(ec);
     received += chunk.size();
+    if (received - written_back >= kWritebackStep) {
+      // Starts the write-out without waiting for it; an error here shows again at the sync.
+      (void)sync_file_range(file.fd(), static_cast<off_t>(written_back), static_cast<off_t>(received - written_back),
+                            SYNC_FILE_RANGE_WRITE);
+      written_back = received;
+    }
     if (progress.due(received)) emit_progress({track_id, received, total});
   }
   // Synced before the rename, so a replaced file is never swapped for one still in the cache only.
