@@ -1,8 +1,9 @@
 // Song download throughput and memory: offline_download against `curl -o` for one 100 MB body from a
 // loopback server (with Content-Length), both writing to the same file system; alternating, median
-// of 5 after a warm-up. Then the peak memory of a process that downloads 10 MB and one that
+// of the runs after a warm-up. Then the peak memory of a process that downloads 10 MB and one that
 // downloads 100 MB (the body is streamed, so the two should be about equal).
 //   bench-download [folder]   (default: a temporary folder under the build's file system, ".")
+// BENCH_DOWNLOAD_RUNS sets the number of timed runs of each (default 5).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -147,7 +148,9 @@ int main(int argc, char** argv) {
   curl(kLarge);
   if (double load[3]; getloadavg(load, 3) == 3) std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   std::vector<double> our_times, curl_times, our_cpu, curl_cpu;
-  for (int i = 0; i < 5; ++i) {
+  const char* runs_text = std::getenv("BENCH_DOWNLOAD_RUNS");  // more runs steady a busy machine's figures
+  const int runs = std::max(1, runs_text ? std::atoi(runs_text) : 5);
+  for (int i = 0; i < runs; ++i) {
     const Run a = ours(kLarge), b = curl(kLarge);
     our_times.push_back(a.seconds);
     our_cpu.push_back(a.cpu);

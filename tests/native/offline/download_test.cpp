@@ -205,6 +205,8 @@ TEST_F(Downloads, ServerBehaviourToAnswerEventsAndFiles) {
       {"/redirect?to=ftp%3A%2F%2F127.0.0.1%2Fx", lost, 0},
       {"/bytes?n=262143", "saved 262143", 0},
       {"/bytes?n=262144", "saved 262144", 1, 262144},
+      // Several steps of early write-out, and a tail after the last one: the file is still whole.
+      {"/bytes?n=9000000", "saved 9000000", 34, 9000000},
   };
   for (const auto& c : cases) {
     servers->host.take();
