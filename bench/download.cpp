@@ -1,7 +1,8 @@
 // Song download throughput and memory: offline_download against `curl -o` for one 100 MB body from a
 // loopback server (with Content-Length), both writing to the same file system; alternating, median
 // of the runs after a warm-up. Then the peak memory of a process that downloads 10 MB and one that
-// downloads 100 MB (the body is streamed, so the two should be about equal).
+// downloads 100 MB (the body is streamed, so the two should be about equal). A new download is timed,
+// and beside it one that replaces a stored song, which waits for the disk before the rename.
 //   bench-download [folder]   (default: a temporary folder under the build's file system, ".")
 // BENCH_DOWNLOAD_RUNS sets the number of timed runs of each (default 5).
 #include <arpa/inet.h>
@@ -130,7 +131,9 @@ int main(int argc, char** argv) {
     if (std::string_view(name) == "XDG_DATA_HOME") return data;
     return std::nullopt;
   };
-  auto ours = [&](std::uint64_t n) {
+  // `replacing`: the song is stored already (the earlier download stays), else a new download.
+  auto ours = [&](std::uint64_t n, bool replacing = false) {
+    if (!replacing) fs::remove_all(base / "data");
     return in_child([&] {
       auto r = offline::offline_download("bench", url + std::to_string(n), env);
       return std::holds_alternative<offline::Saved>(r) && std::get<offline::Saved>(r).bytes == n;
@@ -147,11 +150,12 @@ int main(int argc, char** argv) {
   ours(kLarge);
   curl(kLarge);
   if (double load[3]; getloadavg(load, 3) == 3) std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-  std::vector<double> our_times, curl_times, our_cpu, curl_cpu;
+  std::vector<double> our_times, curl_times, our_cpu, curl_cpu, replace_times;
   const char* runs_text = std::getenv("BENCH_DOWNLOAD_RUNS");  // more runs steady a busy machine's figures
   const int runs = std::max(1, runs_text ? std::atoi(runs_text) : 5);
   for (int i = 0; i < runs; ++i) {
     const Run a = ours(kLarge), b = curl(kLarge);
+    replace_times.push_back(ours(kLarge, true).seconds);
     our_times.push_back(a.seconds);
     our_cpu.push_back(a.cpu);
     curl_times.push_back(b.seconds);
@@ -161,6 +165,8 @@ int main(int argc, char** argv) {
   const double our_rate = mb / median(our_times), curl_rate = mb / median(curl_times);
   std::printf("100 MB download: offline_download %.0f MB/s, curl -o %.0f MB/s, ratio %.2f (goal >= 0.90)\n", our_rate,
               curl_rate, our_rate / curl_rate);
+  std::printf("  replacing a stored song (synced before the rename): %.0f MB/s, ratio %.2f\n",
+              mb / median(replace_times), mb / median(replace_times) / curl_rate);
   std::printf("  CPU time per download: offline_download %.0f ms, curl -o %.0f ms\n", median(our_cpu) * 1000,
               median(curl_cpu) * 1000);
 
