@@ -206,6 +206,7 @@ TEST_F(Downloads, ServerBehaviourToAnswerEventsAndFiles) {
       {"/redirect?to=ftp%3A%2F%2F127.0.0.1%2Fx", lost, 0},
       {"/bytes?n=262143", "saved 262143", 0},
       {"/bytes?n=262144", "saved 262144", 1, 262144},
+      {"/bytes?n=9000000", "saved 9000000", 34, 9000000},
   };
   for (const auto& c : cases) {
     servers->host.take();
@@ -298,6 +299,10 @@ TEST_F(Downloads, AFinalFileIsReplacedAndKeptWhenTheRenameFails) {
   auto answer = download("R", plain("/bytes?n=20"));
   EXPECT_EQ(describe(answer), R"(saved {"fileName":"R.audio","bytes":20})");
   EXPECT_EQ(read_file(dir_ / "R.audio"), generated(20));
+  // A replacement goes to the disk in steps as it arrives: larger than several steps, still whole.
+  answer = download("R", plain("/bytes?n=9000000"));
+  EXPECT_EQ(describe(answer), R"(saved {"fileName":"R.audio","bytes":9000000})");
+  EXPECT_TRUE(read_file(dir_ / "R.audio") == generated(9000000));
 
   // Nothing is deleted before the rename: what stands under the final name stays when it fails.
   fs::create_directories(dir_ / "K.audio");
