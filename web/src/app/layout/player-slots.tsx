@@ -1,10 +1,11 @@
 // What fills the player's places in the frame: the Connect picker, chip and
 // strip, the library's track row on the queue screen and the follow button of
-// the Now Playing View.
+// the Now Playing View, and the library's "Add to playlist" entry.
 
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu } from "../../components/context-menu";
-import { FollowArtistButton, TrackRow, useTrackMenu } from "../../features/collection";
+import { addToPlaylistItem, FollowArtistButton, TrackRow, useTrackMenu } from "../../features/collection";
+import { useLibraryStore } from "../../features/library";
 import { DeviceChip, DevicePicker, RemotePlaybackBanner } from "../../features/connect";
 import type { PlayerSlots, QueueTrackRowProps } from "../../features/player";
 
@@ -34,4 +35,5 @@ export const PLAYER_SLOTS: Partial<PlayerSlots> = {
   RemotePlaybackStrip: RemotePlaybackBanner,
   TrackRow: QueueTrackRow,
   FollowArtistButton,
+  addToPlaylistItem: (track) => addToPlaylistItem(() => [track], useLibraryStore.getState().playlists),
 };

@@ -53,7 +53,13 @@ export {
   toggleAlbumSaved,
 } from "./menu-actions";
 export { CreateFolderDialog, DeletePlaylistDialog, FOLDER_NAME_LIMIT } from "./dialogs";
-export { EditPlaylistDialog, PLAYLIST_DESCRIPTION_LIMIT, PLAYLIST_NAME_LIMIT, type EditPlaylistDialogProps } from "./EditPlaylistDialog";
+export { EditPlaylistDialog, type EditPlaylistDialogProps } from "./EditPlaylistDialog";
+export {
+  PLAYLIST_DESCRIPTION_LIMIT,
+  PLAYLIST_NAME_LIMIT,
+  PlaylistDetailsForm,
+  type PlaylistDetails,
+} from "./PlaylistDetailsForm";
 export {
   addSongChange,
   addSongsChange,

@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useRef, useState, type FormEvent } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "react-router";
 import { Heart, MoreHorizontal } from "lucide-react";
@@ -29,7 +29,8 @@ import {
   EditPlaylistDialog,
   flipPlaylistVisibility,
   movePlaylistToFolder,
-  PLAYLIST_NAME_LIMIT,
+  PlaylistDetailsForm,
+  type PlaylistDetails,
   isTempRowId,
   TEMP_ROW_PREFIX,
   playlistChange,
@@ -46,8 +47,6 @@ import { AddSongsPanel, type AddCandidate } from "./AddSongsPanel";
 import { PlaylistInsightsDialog } from "./PlaylistInsightsDialog";
 import { addedAtText, countAndDuration } from "./playlist-format";
 import { useUIStore } from "../../../components/ui-store";
-
-export const QUICK_DESCRIPTION_LIMIT = 300;
 
 export const SAVE_ERRORS: Record<string, string> = {
   not_found: "This playlist is no longer available.",
@@ -422,48 +421,11 @@ function QuickEditDialog({
   initialName: string;
   initialDescription: string;
   onClose: () => void;
-  onSave: (next: { name: string; description: string | null }) => void;
+  onSave: (next: PlaylistDetails) => void;
 }) {
-  const [name, setName] = useState(initialName);
-  const [description, setDescription] = useState(initialDescription);
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    const trimmed = name.trim();
-    if (trimmed === "") return;
-    const text = description.trim();
-    onSave({ name: trimmed, description: text === "" ? null : text });
-  };
   return (
     <Modal isOpen onClose={onClose} title="Edit details">
-      <form onSubmit={submit} className="flex flex-col gap-3">
-        <input
-          autoFocus
-          value={name}
-          maxLength={PLAYLIST_NAME_LIMIT}
-          onChange={(event) => setName(event.target.value)}
-          placeholder="Add a name"
-          aria-label="Name"
-          className="rounded bg-white/10 px-3 py-2 outline-none focus:ring-2 focus:ring-white/40"
-        />
-        <textarea
-          value={description}
-          maxLength={QUICK_DESCRIPTION_LIMIT}
-          onChange={(event) => setDescription(event.target.value)}
-          placeholder="Add an optional description"
-          aria-label="Description"
-          rows={4}
-          className="resize-none rounded bg-white/10 px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-white/40"
-        />
-        <div className="flex justify-end">
-          <button
-            type="submit"
-            disabled={name.trim() === ""}
-            className="rounded-full bg-[rgb(var(--qvn-ink))] px-6 py-2 text-sm font-bold text-[rgb(var(--qvn-paper))] disabled:opacity-50"
-          >
-            Save
-          </button>
-        </div>
-      </form>
+      <PlaylistDetailsForm initialName={initialName} initialDescription={initialDescription} onSave={onSave} />
     </Modal>
   );
 }

@@ -9,7 +9,7 @@ import { ContextMenu, type ContextMenuState } from "../../../components/ContextM
 import { useUIStore } from "../../../components/ui-store";
 import { artistQuery, similarTracksQuery } from "../../../query/queries";
 import { usePlayerStore } from "../playerStore";
-import { addToPlaylistItem, goToAlbumItem, goToArtistItem } from "../trackMenu";
+import { goToAlbumItem, goToArtistItem, useAddToPlaylistItem } from "../trackMenu";
 import { canControlPlayback } from "../viewRules";
 import { artistCardImage } from "./pictures";
 
@@ -136,6 +136,7 @@ function SimilarSongs({ track, go }: { track: Track; go: (path: string) => void 
   const playTrack = usePlayerStore((s) => s.playTrack);
   const addToQueue = usePlayerStore((s) => s.addToQueue);
   const [menu, setMenu] = useState<ContextMenuState | null>(null);
+  const addToPlaylistItem = useAddToPlaylistItem();
 
   const openMenu = (event: MouseEvent, song: Track) => {
     event.preventDefault();
@@ -143,7 +144,7 @@ function SimilarSongs({ track, go }: { track: Track; go: (path: string) => void 
       x: event.clientX,
       y: event.clientY,
       items: [
-        addToPlaylistItem(song),
+        ...[addToPlaylistItem(song)].filter((item) => item !== null),
         { id: "add-to-queue", label: "Add to queue", onSelect: () => addToQueue(song) },
         goToArtistItem(song, go),
         goToAlbumItem(song, go),
