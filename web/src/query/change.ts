@@ -7,6 +7,7 @@
 // on the fly) runs the same options through the client's mutation cache.
 
 import { MutationObserver, type QueryClient, type QueryKey, type UseMutationOptions } from "@tanstack/react-query";
+import type { Result } from "../api/client";
 import { queryClient as pageQueryClient } from "./client";
 
 export type ActionAnswer<R extends object = object> = ({ ok: true } & R) | { ok: false; reason: string };
@@ -25,6 +26,22 @@ export const THROWN_REASON = "thrown";
 /** The reason of a change's failure: the action's reason, or THROWN_REASON for anything thrown. */
 export function failureReason(error: unknown): string {
   return error instanceof ActionFailed ? error.reason : THROWN_REASON;
+}
+
+/** A service call's result as an action answer: a failure's reason is its message (the text the user sees). */
+export function answerOf<T>(result: Result<T>): ActionAnswer<{ value: T }> {
+  return result.ok ? { ok: true, value: result.value } : { ok: false, reason: result.failure.message };
+}
+
+/**
+ * A change that sends one service call and shows nothing before the answer:
+ * it settles `touches` whatever the outcome.
+ */
+export function sendChange<V, T>(
+  send: (vars: V) => Promise<Result<T>>,
+  touches: (vars: V) => readonly QueryKey[],
+): ChangeSpec<V, { value: T }> {
+  return { action: async (vars) => answerOf(await send(vars)), touches };
 }
 
 export interface ChangeSpec<V, R extends object> {

@@ -385,11 +385,6 @@ export function clearQueryCache(client: QueryClient = pageQueryClient): void {
   client.clear();
 }
 
-/** Marks every active query stale so that everything on screen refetches. */
-export function invalidateActiveQueries(client: QueryClient = pageQueryClient): Promise<void> {
-  return client.invalidateQueries({ type: "active" });
-}
-
 /** Marks one playlist stale (a track was removed on its page). */
 export function invalidatePlaylist(id: string, client: QueryClient = pageQueryClient): Promise<void> {
   return client.invalidateQueries({ queryKey: ["playlist", id] });

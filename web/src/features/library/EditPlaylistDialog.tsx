@@ -4,7 +4,6 @@ import { Modal } from "../../components/Modal";
 import { useUIStore } from "../../components/ui-store";
 import { CollectionArtwork } from "../../components/collection/CollectionArtwork";
 import { useImageUpload } from "../../components/image-upload";
-import { queryClient as pageQueryClient } from "../../query/client";
 import { runChange } from "../../query/change";
 import { playlistQuery } from "../../query/queries";
 import { libraryKey, playlistDetailsChange } from "./changes";
@@ -43,11 +42,8 @@ function EditPlaylistForm({
   const upload = useImageUpload({
     slot: "cover",
     playlistId,
-    onChange: (url) => {
-      setPicture(url);
-      void pageQueryClient.invalidateQueries({ queryKey: playlistQuery(playlistId).queryKey });
-      void pageQueryClient.invalidateQueries({ queryKey: libraryKey });
-    },
+    touches: [playlistQuery(playlistId).queryKey, libraryKey],
+    onChange: setPicture,
   });
 
   const submit = async (details: PlaylistDetails) => {

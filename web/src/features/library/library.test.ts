@@ -20,7 +20,15 @@ import {
   refreshLibrarySnapshot,
 } from "./read-cache";
 import { emptyLibraryData, INITIAL_VIEW, useLibraryStore } from "./store";
-import { isAlbumSaved, setPlaylistPinned, toggleAlbumSaved } from "./menu-actions";
+import {
+  flipPlaylistVisibility,
+  isAlbumSaved,
+  setFolderPinned,
+  setPlaylistPinned,
+  setPlaylistTasteExcluded,
+  toggleAlbumSaved,
+} from "./menu-actions";
+import { queryClient } from "../../query/client";
 import { useUIStore } from "../../components/ui-store";
 import { runChange } from "../../query/change";
 import { sidebarOrderChange } from "./changes";
@@ -34,16 +42,13 @@ vi.mock("../../api/endpoints", async (importOriginal) => {
     toggleLike: vi.fn(),
     createPlaylist: vi.fn(),
     updatePlaylist: vi.fn(),
+    updateFolder: vi.fn(),
     togglePlaylistSave: vi.fn(),
     saveSidebarOrder: vi.fn(),
     toggleAlbumSave: vi.fn(),
     fetchLyricLines: vi.fn(),
   };
 });
-vi.mock("../../query/queries", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../../query/queries")>()),
-  invalidateActiveQueries: vi.fn(async () => {}),
-}));
 
 const mocked = vi.mocked(api);
 
@@ -418,5 +423,61 @@ describe("sidebar order change", () => {
     await running;
     expect(useLibraryStore.getState().sidebarOrder).toEqual(expected);
     expect(failures).toHaveLength(errors);
+  });
+});
+
+describe("library menu changes", () => {
+  const folder = { id: "f", name: "F", isPinned: false, playlistIds: [], createdAt: "2026-01-01T00:00:00Z" };
+  const start = (): LibrarySnapshot => ({ ...emptyLibraryData(), playlists: [playlist("p")], folders: [folder] });
+  const view = (data: Pick<LibrarySnapshot, "playlists" | "folders" | "albums"> | undefined) => ({
+    pinned: data?.playlists[0]?.isPinned,
+    excluded: data?.playlists[0]?.excludeFromTaste,
+    visibility: data?.playlists[0]?.visibility,
+    folderPinned: data?.folders[0]?.isPinned,
+    albums: data?.albums.length,
+  });
+  const cached = [["library"], ["playlist", "p"], ["home"]] as const;
+
+  function seed(): void {
+    queryClient.setQueryData(["library"], start());
+    queryClient.setQueryData(["playlist", "p"], { cached: true });
+    queryClient.setQueryData(["home"], { cached: true });
+    useLibraryStore.getState().setSnapshot(start());
+  }
+
+  const cases = [
+    ["pin", () => setPlaylistPinned("p", true), { pinned: true }, "Couldn't update the pin. Try again.", ["library"]],
+    ["taste flag", () => setPlaylistTasteExcluded("p", true), { excluded: true }, "Couldn't update your taste profile. Try again.", ["library"]],
+    ["visibility", () => flipPlaylistVisibility("p", "public"), { visibility: "private" }, "Couldn't change who can see this playlist. Try again.", ["library", "playlist/p"]],
+    ["folder pin", () => setFolderPinned("f", true), { folderPinned: true }, "Couldn't update the pin. Try again.", ["library"]],
+    ["album save", () => toggleAlbumSaved({ id: "quorvane:album:a", title: "A", artworkUrl: null }), { albums: 1 }, "Couldn't update Your Library. Try again.", ["library"]],
+  ] as const;
+
+  function answerAll(result: Result<never> | "ok"): void {
+    const answer = (value: unknown) => (result === "ok" ? ok(value) : result);
+    mocked.updatePlaylist.mockResolvedValue(answer({ version: 2, visibility: "private" }) as never);
+    mocked.updateFolder.mockResolvedValue(answer({}) as never);
+    mocked.toggleAlbumSave.mockResolvedValue(answer({ isSaved: true }) as never);
+  }
+
+  it.each(cases)("a %s shows at once in the store and the library answer; a failure takes both back with its text", async (_, run, shown, text) => {
+    seed();
+    answerAll(fail("internal_error"));
+    const before = view(start());
+    const running = run();
+    expect(view(useLibraryStore.getState())).toEqual({ ...before, ...shown });
+    expect(view(queryClient.getQueryData<LibrarySnapshot>(["library"]))).toEqual({ ...before, ...shown });
+    expect(await running).toBe(false);
+    expect(view(useLibraryStore.getState())).toEqual(before);
+    expect(view(queryClient.getQueryData<LibrarySnapshot>(["library"]))).toEqual(before);
+    expect(useUIStore.getState().toast).toMatchObject({ message: text, variant: "error" });
+  });
+
+  it.each(cases)("a %s settles exactly the answers it changes", async (_, run, _shown, _text, settled) => {
+    seed();
+    answerAll("ok");
+    expect(await run()).toBe(true);
+    const stale = cached.filter((key) => queryClient.getQueryState(key)?.isInvalidated).map((key) => key.join("/"));
+    expect(stale).toEqual(settled);
   });
 });

@@ -15,7 +15,7 @@ import { rectSortingStrategy, SortableContext, sortableKeyboardCoordinates, vert
 import { Check, LayoutGrid, Library, List, ListCollapse, Maximize2, Minimize2, Plus, Search, X } from "lucide-react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useUIStore } from "../../components/ui-store";
-import { changeOptions } from "../../query/change";
+import { changeOptions, type ChangeSpec } from "../../query/change";
 import { libraryQuery } from "../../query/queries";
 import {
   CREATE_FAILED,
@@ -25,7 +25,7 @@ import {
   loadAndApplyLibrarySnapshot,
   movePlaylistToFolderAction,
   ORDER_FAILED,
-  refreshLibrarySnapshot,
+  libraryChange,
   sidebarOrderChange,
   SNAPSHOT_TTL_MS,
   useLibraryStore,
@@ -42,6 +42,10 @@ const NARROW_PX = 150;
 
 /** Reordering: the new order shows at once; a failed save puts the old one back with its error. */
 const reorderChange = sidebarOrderChange(() => useUIStore.getState().showError(ORDER_FAILED));
+const moveToFolderChange: ChangeSpec<{ playlistId: string; folderId: string }, object> = {
+  ...libraryChange(movePlaylistToFolderAction),
+  onFailure: () => useUIStore.getState().showError(MOVE_FAILED),
+};
 
 const SORTS: readonly (readonly [LibrarySortMode, string])[] = [
   ["recents", "Recents"],
@@ -315,17 +319,19 @@ export function LibrarySidebar() {
   const asCard = !isCollapsed && (isExpanded || viewMode === "grid");
   const trimmed = searchQuery.trim();
 
-  const reorder = useMutation(changeOptions(reorderChange, useQueryClient()));
+  const client = useQueryClient();
+  const reorder = useMutation(changeOptions(reorderChange, client));
+  const move = useMutation(changeOptions(moveToFolderChange, client));
 
   const onDragEnd = async ({ active, over }: DragEndEvent) => {
     setDraggingId(null);
     const outcome = decideDrop(items, String(active.id), over ? String(over.id) : null, reorderable);
     if (outcome === null) return;
     if (outcome.kind === "move") {
-      const result = await movePlaylistToFolderAction({ playlistId: outcome.playlistId, folderId: outcome.folderId });
-      await refreshLibrarySnapshot();
-      if (result.ok) useUIStore.getState().showToast(MOVED_TO_FOLDER);
-      else useUIStore.getState().showError(MOVE_FAILED);
+      move.mutate(
+        { playlistId: outcome.playlistId, folderId: outcome.folderId },
+        { onSuccess: () => useUIStore.getState().showToast(MOVED_TO_FOLDER) },
+      );
       return;
     }
     reorder.mutate(outcome.order);

@@ -12,7 +12,8 @@ import { resolveArtworkUrl } from "../../api/images";
 import { LoadState } from "../../components/fallbacks";
 import { EntityCard, EntityTrackList } from "../collection";
 import { profileQuery } from "../../query/queries";
-import { toggleFollowAction } from "./actions";
+import { followUserChange } from "./actions";
+import { runChange } from "../../query/change";
 import { Avatar } from "./Avatar";
 import { compactCount, followErrorText, followLabel, profileBackdrop, profileTint } from "./profile";
 
@@ -35,7 +36,7 @@ export function FollowButton({ targetUserId, name, initialIsFollowing }: FollowB
     setIsFollowing(!before);
     setMessage(null);
     setBusy(true);
-    const result = await toggleFollowAction({ targetUserId });
+    const result = await runChange(followUserChange, { targetUserId });
     setBusy(false);
     if (result.ok) {
       setIsFollowing(result.isFollowing);

@@ -40,7 +40,7 @@ async function loadDna(id: string, signal: AbortSignal): Promise<PlaylistDna> {
 
 export function PlaylistDnaScreen() {
   const { id = "" } = useParams();
-  const loaded = useKeyedLoad(id, loadDna);
+  const loaded = useKeyedLoad("playlist-dna", id, loadDna);
   return (
     <div data-screen="PlaylistDnaScreen" className="px-8 pb-16 pt-6">
       {loaded.status === "loading" ? (
