@@ -45,6 +45,8 @@ import { jamSummaryQuery, meQuery } from "../query/queries";
 import { claimDeviceAccount } from "./device";
 import { connectRadio } from "./discovery";
 import { LoadingScreen, RootErrorBoundary, RouteFallback, ScreenErrorBoundary } from "../components/fallbacks";
+import { RouteAnnouncer } from "../components/RouteAnnouncer";
+import { useScreenTitle } from "../components/screen-title";
 import { listenForServiceWorkerNavigation, takeResumeAfterOnboarding } from "./inert";
 import { jamBannerData } from "../features/jam";
 import { connectFrameShortcuts } from "./frame-shortcuts";
@@ -71,6 +73,7 @@ export function AppRoot() {
             <SessionProvider>
               <SessionSwitch />
             </SessionProvider>
+            <RouteAnnouncer />
           </BrowserRouter>
         </QueryClientProvider>
       </LazyMotion>
@@ -199,6 +202,7 @@ export function SignedInApp() {
         <>
           <DragStrip />
           <div className="h-screen overflow-y-auto pt-9">
+            <RouteTitle name="Welcome" />
             <ScreenErrorBoundary resetKey={pathname}>
               <Suspense fallback={<RouteFallback />}>
                 <OnboardingScreen />
@@ -232,25 +236,34 @@ function HomeEntry() {
   return <Home />;
 }
 
-function ScreenSlot({ children }: { children: ReactNode }) {
+/** Names the window after the route; rendered before the screen, so a screen that names its entity wins. */
+function RouteTitle({ name }: { name: string }) {
+  useScreenTitle(name);
+  return null;
+}
+
+function ScreenSlot({ title, children }: { title: string; children: ReactNode }) {
   const { pathname } = useLocation();
   return (
-    <ScreenErrorBoundary resetKey={pathname}>
-      <Suspense fallback={<RouteFallback />}>{children}</Suspense>
-    </ScreenErrorBoundary>
+    <>
+      <RouteTitle name={title} />
+      <ScreenErrorBoundary resetKey={pathname}>
+        <Suspense fallback={<RouteFallback />}>{children}</Suspense>
+      </ScreenErrorBoundary>
+    </>
   );
 }
 
 export function SignedInRoutes() {
   return (
     <Routes>
-      {signedInPaths.map(({ path, screen }) => {
+      {signedInPaths.map(({ path, screen, title }) => {
         const Screen = signedInScreens[screen];
         return (
           <Route
             key={path}
             path={path}
-            element={<ScreenSlot>{screen === "HomeScreen" ? <HomeEntry /> : <Screen />}</ScreenSlot>}
+            element={<ScreenSlot title={title}>{screen === "HomeScreen" ? <HomeEntry /> : <Screen />}</ScreenSlot>}
           />
         );
       })}
@@ -266,9 +279,20 @@ export function SignedOutApp() {
       <AuthLayout>
         <ScreenErrorBoundary resetKey={pathname}>
           <Routes>
-            {signedOutPaths.map(({ path, screen }) => {
+            {signedOutPaths.map(({ path, screen, title }) => {
               const Screen = signedOutScreens[screen];
-              return <Route key={path} path={path} element={<Screen />} />;
+              return (
+                <Route
+                  key={path}
+                  path={path}
+                  element={
+                    <>
+                      <RouteTitle name={title} />
+                      <Screen />
+                    </>
+                  }
+                />
+              );
             })}
             <Route path="*" element={<Navigate to="/login" replace />} />
           </Routes>

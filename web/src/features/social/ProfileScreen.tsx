@@ -15,6 +15,7 @@ import { profileQuery } from "../../query/queries";
 import { toggleFollowAction } from "./actions";
 import { Avatar } from "./Avatar";
 import { compactCount, followErrorText, followLabel, profileBackdrop, profileTint } from "./profile";
+import { useScreenTitle } from "../../components/screen-title";
 
 export interface FollowButtonProps {
   targetUserId: string;
@@ -159,6 +160,7 @@ export function ProfileScreen() {
   const query = useQuery(profileQuery(handle));
   const profile = query.data;
   const tracks = profile ? toTracks(profile.topTracks) : [];
+  useScreenTitle(profile?.displayName);
 
   return (
     <section data-screen="ProfileScreen" className="pb-16">
