@@ -4,6 +4,8 @@ import { LazyMotion } from "framer-motion";
 import { BrowserRouter, Navigate, Route, Routes, useLocation } from "react-router";
 import { lazyScreen, loadScreenModule } from "../components/lazy";
 import { LoadingScreen, RootErrorBoundary, ScreenErrorBoundary } from "../components/fallbacks";
+import { RouteAnnouncer } from "../components/RouteAnnouncer";
+import { RouteTitle } from "./route-title";
 import { listenForNavigation } from "../desktop/navigation";
 import { listenForBeforeQuit } from "../desktop/quit";
 import { SessionProvider, useSession } from "../desktop/session";
@@ -33,6 +35,7 @@ export function AppRoot() {
             <SessionProvider>
               <SessionSwitch />
             </SessionProvider>
+            <RouteAnnouncer />
           </BrowserRouter>
         </QueryClientProvider>
       </LazyMotion>
@@ -104,9 +107,20 @@ export function SignedOutApp() {
       <AuthLayout>
         <ScreenErrorBoundary resetKey={pathname}>
           <Routes>
-            {signedOutPaths.map(({ path, screen }) => {
+            {signedOutPaths.map(({ path, screen, title }) => {
               const Screen = signedOutScreens[screen];
-              return <Route key={path} path={path} element={<Screen />} />;
+              return (
+                <Route
+                  key={path}
+                  path={path}
+                  element={
+                    <>
+                      <RouteTitle name={title} />
+                      <Screen />
+                    </>
+                  }
+                />
+              );
             })}
             <Route path="*" element={<Navigate to="/login" replace />} />
           </Routes>

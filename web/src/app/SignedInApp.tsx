@@ -7,6 +7,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Navigate, Route, Routes, useLocation } from "react-router";
 import type { SessionUser } from "../api/account-contracts";
 import { RouteFallback, ScreenErrorBoundary, LoadingScreen } from "../components/fallbacks";
+import { RouteTitle } from "./route-title";
 import { ToastHost } from "../components/ToastHost";
 import { useUIStore } from "../components/ui-store";
 import { useMiniPlayer } from "../desktop/mini-player";
@@ -129,6 +130,7 @@ export function SignedInApp() {
         <>
           <DragStrip />
           <div className="h-screen overflow-y-auto pt-9">
+            <RouteTitle name="Welcome" />
             <ScreenErrorBoundary resetKey={pathname}>
               <Suspense fallback={<RouteFallback />}>
                 <OnboardingScreen />
@@ -161,21 +163,24 @@ function HomeEntry() {
   return <HomeScreen />;
 }
 
-function ScreenSlot({ children }: { children: ReactNode }) {
+function ScreenSlot({ title, children }: { title: string; children: ReactNode }) {
   const { pathname } = useLocation();
   return (
-    <ScreenErrorBoundary resetKey={pathname}>
-      <Suspense fallback={<RouteFallback />}>{children}</Suspense>
-    </ScreenErrorBoundary>
+    <>
+      <RouteTitle name={title} />
+      <ScreenErrorBoundary resetKey={pathname}>
+        <Suspense fallback={<RouteFallback />}>{children}</Suspense>
+      </ScreenErrorBoundary>
+    </>
   );
 }
 
 export function SignedInRoutes() {
   return (
     <Routes>
-      {signedInPaths.map(({ path, screen }) => {
+      {signedInPaths.map(({ path, screen, title }) => {
         const Screen = screen === "HomeScreen" ? HomeEntry : signedInScreens[screen];
-        return <Route key={path} path={path} element={<ScreenSlot>{<Screen />}</ScreenSlot>} />;
+        return <Route key={path} path={path} element={<ScreenSlot title={title}>{<Screen />}</ScreenSlot>} />;
       })}
       <Route path="*" element={<Navigate to="/home" replace />} />
     </Routes>

@@ -14,11 +14,19 @@ export interface AppLinkProps extends Omit<AnchorHTMLAttributes<HTMLAnchorElemen
 /**
  * The client's one link: an in-app route link, or a link that the shell opens
  * in the browser (other schemes, and paths that no route of the client knows,
- * which go to the service's web site).
+ * which go to the service's web site). A link that may not be followed
+ * (see `resolveLinkTarget`) renders its content as plain text.
  */
 export function AppLink({ href, replace = false, scroll = true, onClick, children, ...rest }: AppLinkProps) {
   const container = useScrollContainer();
   const target = resolveLinkTarget(href);
+  if (target.kind === "none") {
+    return (
+      <span className={rest.className} style={rest.style} title={rest.title}>
+        {children}
+      </span>
+    );
+  }
   if (target.kind === "external") {
     return (
       <a {...rest} href={target.href} target="_blank" rel="noopener noreferrer" onClick={onClick}>

@@ -1,12 +1,34 @@
+import { useRef, type FocusEvent } from "react";
 import { AnimatePresence, m } from "framer-motion";
 import { CircleCheck, TriangleAlert, X } from "lucide-react";
 import { useUIStore } from "./ui-store";
+
+/** Keeps an error toast up while it is pointed at or holds the focus (the store ignores this for other toasts). */
+function useToastHold() {
+  const holdToast = useUIStore((s) => s.holdToast);
+  const releaseToast = useUIStore((s) => s.releaseToast);
+  const inside = useRef({ pointer: false, focus: false });
+  const update = (change: Partial<typeof inside.current>) => {
+    inside.current = { ...inside.current, ...change };
+    if (inside.current.pointer || inside.current.focus) holdToast();
+    else releaseToast();
+  };
+  return {
+    onMouseEnter: () => update({ pointer: true }),
+    onMouseLeave: () => update({ pointer: false }),
+    onFocus: () => update({ focus: true }),
+    onBlur: (event: FocusEvent<HTMLElement>) => {
+      if (!event.currentTarget.contains(event.relatedTarget as Node | null)) update({ focus: false });
+    },
+  };
+}
 
 /** The one toast line, centred at the bottom of the window above the player bar. */
 export function ToastHost() {
   const toast = useUIStore((s) => s.toast);
   const dismiss = useUIStore((s) => s.dismissToast);
   const isError = toast?.variant === "error";
+  const hold = useToastHold();
   return (
     <div
       className="pointer-events-none fixed inset-x-0 bottom-28 z-[100] flex justify-center px-4"
@@ -22,6 +44,7 @@ export function ToastHost() {
             animate={{ opacity: 1, y: 0 }}
             exit={{ opacity: 0, y: 12 }}
             transition={{ duration: 0.22 }}
+            {...hold}
             className="pointer-events-auto flex max-w-md items-center gap-3 rounded-lg bg-[rgb(var(--qvn-elevated))] px-4 py-3 text-sm text-[rgb(var(--qvn-text))] shadow-xl ring-1 ring-[rgb(var(--qvn-border-subtle))]"
           >
             {isError ? (

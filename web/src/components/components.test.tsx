@@ -30,6 +30,12 @@ describe("AppLink", () => {
     }
   });
 
+  it("renders a link it may not follow as plain text", () => {
+    renderWithProviders(<AppLink href="javascript:alert(1)">Shelf item</AppLink>);
+    expect(screen.queryByRole("link")).toBeNull();
+    expect(screen.getByText("Shelf item").closest("a")).toBeNull();
+  });
+
   it("navigates in the app for known paths and '/'", () => {
     renderWithProviders(
       <>

@@ -46,6 +46,35 @@ describe("toasts", () => {
   });
 });
 
+describe("holding a toast", () => {
+  it.each([
+    ["error", "stays while held, then its full time again", 5_000, true],
+    ["success", "goes on time even while held", 3_000, false],
+  ] as const)("a held %s toast %s", (variant, _what, duration, stays) => {
+    state().showToast("message", variant);
+    vi.advanceTimersByTime(duration - 100);
+    state().holdToast();
+    vi.advanceTimersByTime(60_000);
+    expect(state().toast !== null).toBe(stays);
+    if (!stays) return;
+    state().releaseToast();
+    vi.advanceTimersByTime(duration - 1);
+    expect(state().toast).not.toBeNull();
+    vi.advanceTimersByTime(1);
+    expect(state().toast).toBeNull();
+  });
+
+  it("releasing twice does not shorten or lengthen the time", () => {
+    state().showError("bad");
+    state().holdToast();
+    state().releaseToast();
+    vi.advanceTimersByTime(2_000);
+    state().releaseToast();
+    vi.advanceTimersByTime(3_000);
+    expect(state().toast).toBeNull();
+  });
+});
+
 describe("side panels", () => {
   it("opening one closes the other", () => {
     state().toggleQueuePanel();

@@ -24,6 +24,10 @@ export interface UIState {
   showToast: (message: string, variant?: ToastVariant) => void;
   showError: (message: string) => void;
   dismissToast: () => void;
+  /** An error toast stays while the user points at it or has focus in it... */
+  holdToast: () => void;
+  /** ...and gets its full time again once they leave it. */
+  releaseToast: () => void;
 }
 
 let hideTimer: ReturnType<typeof setTimeout> | undefined;
@@ -34,28 +38,40 @@ function cancelHide(): void {
   hideTimer = undefined;
 }
 
-export const useUIStore = create<UIState>()((set, get) => ({
-  queuePanelOpen: false,
-  nowPlayingPanelOpen: false,
-  toast: null,
-  toggleQueuePanel: () => set((s) => ({ queuePanelOpen: !s.queuePanelOpen, nowPlayingPanelOpen: false })),
-  openQueuePanel: () => set({ queuePanelOpen: true, nowPlayingPanelOpen: false }),
-  closeQueuePanel: () => set({ queuePanelOpen: false }),
-  toggleNowPlayingPanel: () => set((s) => ({ nowPlayingPanelOpen: !s.nowPlayingPanelOpen, queuePanelOpen: false })),
-  closeNowPlayingPanel: () => set({ nowPlayingPanelOpen: false }),
-  showToast: (message, variant = "success") => {
+export const useUIStore = create<UIState>()((set, get) => {
+  const scheduleHide = (id: number, variant: ToastVariant) => {
     cancelHide();
-    lastToastId += 1;
-    const id = lastToastId;
-    set({ toast: { id, message, variant } });
     hideTimer = setTimeout(() => {
       hideTimer = undefined;
       if (get().toast?.id === id) set({ toast: null });
     }, TOAST_DURATION_MS[variant]);
-  },
-  showError: (message) => get().showToast(message, "error"),
-  dismissToast: () => {
-    cancelHide();
-    set({ toast: null });
-  },
-}));
+  };
+  return {
+    queuePanelOpen: false,
+    nowPlayingPanelOpen: false,
+    toast: null,
+    toggleQueuePanel: () => set((s) => ({ queuePanelOpen: !s.queuePanelOpen, nowPlayingPanelOpen: false })),
+    openQueuePanel: () => set({ queuePanelOpen: true, nowPlayingPanelOpen: false }),
+    closeQueuePanel: () => set({ queuePanelOpen: false }),
+    toggleNowPlayingPanel: () => set((s) => ({ nowPlayingPanelOpen: !s.nowPlayingPanelOpen, queuePanelOpen: false })),
+    closeNowPlayingPanel: () => set({ nowPlayingPanelOpen: false }),
+    showToast: (message, variant = "success") => {
+      lastToastId += 1;
+      const id = lastToastId;
+      set({ toast: { id, message, variant } });
+      scheduleHide(id, variant);
+    },
+    showError: (message) => get().showToast(message, "error"),
+    dismissToast: () => {
+      cancelHide();
+      set({ toast: null });
+    },
+    holdToast: () => {
+      if (get().toast?.variant === "error") cancelHide();
+    },
+    releaseToast: () => {
+      const toast = get().toast;
+      if (toast?.variant === "error" && hideTimer === undefined) scheduleHide(toast.id, toast.variant);
+    },
+  };
+});

@@ -140,6 +140,52 @@ describe("the signed-in frame", () => {
     await page.getByRole("alert").filter({ hasText: "Could not update" }).waitFor({ state: "detached" });
   });
 
+  it("an error toast stays while pointed at or focused; a success toast does not", async () => {
+    const { page } = await openSignedIn();
+    const ui = (kind: "showToast" | "showError", text: string) =>
+      page.evaluate(([k, t]) => window.__QUORVANE_TEST__!.ui.getState()[k](t), [kind, text] as const);
+    await ui("showError", "Could not update Liked Songs.");
+    const alert = page.getByRole("alert").filter({ hasText: "Could not update Liked Songs." });
+    await alert.hover();
+    await page.waitForTimeout(5_600);
+    expect(await alert.isVisible()).toBe(true);
+    await page.getByRole("button", { name: "Dismiss notification" }).focus();
+    await page.mouse.move(5, 400);
+    await page.waitForTimeout(5_600);
+    expect(await alert.isVisible()).toBe(true);
+    await page.getByTestId("title-bar").getByRole("button", { name: "Go back" }).focus();
+    await alert.waitFor({ state: "detached", timeout: 8_000 });
+
+    await ui("showToast", "Link copied to clipboard");
+    const status = page.getByRole("status").filter({ hasText: "Link copied to clipboard" });
+    await status.hover();
+    await status.waitFor({ state: "detached", timeout: 5_000 });
+  });
+
+  it("names the window after each screen or its entity, and announces the new screen's heading", async () => {
+    const desktop = await openSignedIn();
+    const { page } = desktop;
+    const albumTitle = await page.evaluate(async () => {
+      const library = await window.__QUORVANE_TEST__!.endpoints.fetchLibrary();
+      return library.ok ? library.value.albums[0]!.title : "";
+    });
+    await expect.poll(() => page.title()).toBe("Home – Quorvane");
+    const announced = () => page.getByTestId("route-announcer").textContent();
+    const steps: [string, () => Promise<void>, string, string][] = [
+      ["footer link", () => page.getByTestId("site-footer").getByRole("link", { name: "Discover", exact: true }).click(), "Discover – Quorvane", "Discover"],
+      ["shortcut", () => page.keyboard.press("Alt+Shift+Digit0"), "Your Library – Quorvane", "Your Library"],
+      ["an album", () => page.getByTestId("library-sidebar").getByText(albumTitle, { exact: true }).first().click(), `${albumTitle} – Quorvane`, albumTitle],
+      ["back home", () => page.keyboard.press("Alt+Shift+KeyH"), "Home – Quorvane", ""],
+    ];
+    for (const [, go, title, heading] of steps) {
+      await go();
+      await expect.poll(() => page.title(), { timeout: 15_000 }).toBe(title);
+      if (heading !== "") await expect.poll(announced, { timeout: 15_000 }).toBe(heading);
+      else await expect.poll(announced, { timeout: 15_000 }).toMatch(/^Good (morning|afternoon|evening|night)$/);
+    }
+    expect(await page.getByTestId("route-announcer").getAttribute("aria-live")).toBe("polite");
+  });
+
   it("a context menu opened near the bottom-right corner stays inside with 8 px to spare", async () => {
     const { page } = await openSignedIn();
     await page.evaluate(() => {

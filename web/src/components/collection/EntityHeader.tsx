@@ -1,6 +1,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { BadgeCheck } from "lucide-react";
 import { imageUrl } from "../../api/images";
+import { useScreenTitle } from "../screen-title";
 import { CollectionArtwork } from "./CollectionArtwork";
 import { averageTint, entityTint, FALLBACK_TINT } from "./entity-tint";
 
@@ -82,6 +83,7 @@ export function EntityHeader({
   children,
 }: EntityHeaderProps) {
   const tint = useHeaderTint(tintSeed, artworkUrl);
+  useScreenTitle(title);
   const editable = onEditClick !== undefined;
   const [first, ...rest] = meta;
   return (

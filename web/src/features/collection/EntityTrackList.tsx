@@ -8,6 +8,7 @@ import { useContextMenu, type MenuItem } from "../../components/context-menu";
 import { useScrollContainer } from "../../components/scroll-container";
 import { GRID_COLUMNS, rowLayout, TrackRow, type TrackListVariant } from "./TrackRow";
 import { useTrackMenu } from "./track-menu";
+import { useTrackGrid } from "./track-grid";
 
 export const ROW_HEIGHT = 56;
 export const OVERSCAN = 10;
@@ -109,6 +110,8 @@ export function EntityTrackList({
     if (Math.abs(margin - scrollMargin) > 0.5) setScrollMargin(margin);
   });
 
+  const grid = useTrackGrid(shown.length);
+
   // The windowing library keeps mutable state of its own; rows re-render through its updates.
   // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
@@ -118,6 +121,7 @@ export function EntityTrackList({
     overscan: OVERSCAN,
     scrollMargin,
     initialRect: { width: 1024, height: 800 },
+    rangeExtractor: grid.rangeExtractor,
   });
 
   if (tracks.length === 0) {
@@ -147,7 +151,14 @@ export function EntityTrackList({
           />
         </label>
       )}
-      <div role="grid" aria-rowcount={shown.length + 1} aria-label={contextLabel ?? "Songs"}>
+      <div
+        ref={grid.gridRef}
+        role="grid"
+        aria-rowcount={shown.length + 1}
+        aria-label={contextLabel ?? "Songs"}
+        onKeyDown={grid.onKeyDown}
+        onFocus={grid.onFocus}
+      >
         <div
           role="row"
           aria-rowindex={1}
@@ -183,6 +194,7 @@ export function EntityTrackList({
                 onRequestMenu={requestMenu}
                 onRemoveTrack={removers?.[position]}
                 ariaRowIndex={item.index + 2}
+                tabIndex={item.index === grid.active ? 0 : -1}
                 offsetY={item.start - scrollMargin}
               />
             );

@@ -24,6 +24,7 @@ import { changeOptions, type ActionAnswer, type ChangeSpec } from "../../query/c
 import { LoadState } from "../../components/fallbacks";
 import { CardGrid, CardSection, entityCard, Page, plural, Section } from "./common";
 import { LIKED_ARTWORK } from "./LikedPage";
+import { useScreenTitle } from "../../components/screen-title";
 
 const byName = (a: { name: string }, b: { name: string }) => a.name.localeCompare(b.name);
 function pinnedThenName<T extends { name: string; isPinned: boolean }>(items: readonly T[]): T[] {
@@ -343,6 +344,7 @@ export function FolderScreen() {
   const query = useQuery(libraryQuery());
   const library = query.data;
   const folder = library?.folders.find((f) => f.id === id);
+  useScreenTitle(folder?.name);
   const inside = library && folder ? library.playlists.filter((p) => folder.playlistIds.includes(p.id)) : [];
   return (
     <Page screen="FolderScreen">

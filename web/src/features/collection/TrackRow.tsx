@@ -49,9 +49,14 @@ export interface TrackRowProps {
   ariaRowIndex?: number;
   /** In a windowed list: the row's offset from the list's top, in pixels. */
   offsetY?: number;
+  /**
+   * In a keyboard grid: 0 for the list's one Tab stop, -1 for the other rows;
+   * the row's own buttons and links then leave the Tab order (the arrow keys reach them).
+   */
+  tabIndex?: 0 | -1;
 }
 
-function LikeButton({ track }: { track: Track }) {
+function LikeButton({ track, tabIndex }: { track: Track; tabIndex?: number }) {
   const { liked, busy, toggle } = useTrackLike(track.id);
   const on = liked === true;
   return (
@@ -60,6 +65,7 @@ function LikeButton({ track }: { track: Track }) {
       aria-label={on ? "Remove from Liked Songs" : "Save to Liked Songs"}
       aria-pressed={on}
       disabled={busy}
+      tabIndex={tabIndex}
       onClick={(event) => {
         event.stopPropagation();
         toggle();
@@ -104,7 +110,9 @@ function TrackRowView({
   onRemoveTrack,
   ariaRowIndex,
   offsetY,
+  tabIndex,
 }: TrackRowProps) {
+  const inner = tabIndex === undefined ? undefined : -1;
   const offlineMode = collectionLinks.useOfflineMode();
   const downloadState = collectionLinks.useTrackDownloadState(track.id);
   const notDownloaded = offlineMode && downloadState !== "done";
@@ -150,7 +158,7 @@ function TrackRowView({
       role="row"
       aria-rowindex={ariaRowIndex}
       aria-disabled={unavailable || undefined}
-      tabIndex={0}
+      tabIndex={tabIndex ?? 0}
       data-track-id={track.id}
       onDoubleClick={play}
       onKeyDown={onKeyDown}
@@ -177,6 +185,7 @@ function TrackRowView({
           type="button"
           aria-label={`${isPlaying ? "Pause" : "Play"} ${track.title}`}
           disabled={unavailable}
+          tabIndex={inner}
           onClick={(event) => {
             event.stopPropagation();
             play();
@@ -198,6 +207,7 @@ function TrackRowView({
         <div className="flex min-w-0 flex-col">
           <AppLink
             href={entityPath("track", track.id)}
+            tabIndex={inner}
             className={`truncate text-base hover:underline ${isCurrent ? "text-[rgb(var(--qvn-accent))]" : ""}`}
           >
             {track.title}
@@ -215,7 +225,7 @@ function TrackRowView({
                 : track.artists.map((artist, i) => (
                     <span key={`${artist.id}-${i}`}>
                       {i > 0 && ", "}
-                      <AppLink href={entityPath("artist", artist.id)} className="hover:underline">
+                      <AppLink href={entityPath("artist", artist.id)} tabIndex={inner} className="hover:underline">
                         {artist.name}
                       </AppLink>
                     </span>
@@ -233,7 +243,7 @@ function TrackRowView({
         <div role="gridcell" className="truncate text-[rgb(var(--qvn-text-muted))]">
           {album ? (
             albumHref ? (
-              <AppLink href={albumHref} className="hover:underline">
+              <AppLink href={albumHref} tabIndex={inner} className="hover:underline">
                 {album}
               </AppLink>
             ) : (
@@ -255,6 +265,7 @@ function TrackRowView({
           <button
             type="button"
             aria-label="Remove from playlist"
+            tabIndex={inner}
             onClick={(event) => {
               event.stopPropagation();
               onRemoveTrack();
@@ -264,12 +275,13 @@ function TrackRowView({
             <MinusCircle aria-hidden className="size-4" />
           </button>
         )}
-        <LikeButton track={track} />
+        <LikeButton track={track} tabIndex={inner} />
         <span className="w-10 text-right tabular-nums">{formatDuration(track.durationMs)}</span>
         {onRequestMenu && (
           <button
             type="button"
             aria-label={`More options for ${track.title}`}
+            tabIndex={inner}
             onClick={openMenu}
             className="flex size-6 items-center justify-center opacity-0 group-hover:opacity-100 group-focus-within:opacity-100"
           >

@@ -16,6 +16,7 @@ import { followUserChange } from "./actions";
 import { runChange } from "../../query/change";
 import { Avatar } from "./Avatar";
 import { compactCount, followErrorText, followLabel, profileBackdrop, profileTint } from "./profile";
+import { useScreenTitle } from "../../components/screen-title";
 
 export interface FollowButtonProps {
   targetUserId: string;
@@ -160,6 +161,7 @@ export function ProfileScreen() {
   const query = useQuery(profileQuery(handle));
   const profile = query.data;
   const tracks = profile ? toTracks(profile.topTracks) : [];
+  useScreenTitle(profile?.displayName);
 
   return (
     <section data-screen="ProfileScreen" className="pb-16">

@@ -28,6 +28,7 @@ import {
 } from "./dna";
 import { PlaylistSongMap } from "./PlaylistSongMap";
 import { moodColour } from "./songMap";
+import { useScreenTitle } from "../../../components/screen-title";
 
 const muted = "text-[rgb(var(--qvn-text-muted))]";
 const brand = "text-[rgb(var(--qvn-accent))]";
@@ -41,6 +42,7 @@ async function loadDna(id: string, signal: AbortSignal): Promise<PlaylistDna> {
 export function PlaylistDnaScreen() {
   const { id = "" } = useParams();
   const loaded = useKeyedLoad("playlist-dna", id, loadDna);
+  useScreenTitle(loaded.status === "loaded" ? `${loaded.value.playlist.title} DNA` : null);
   return (
     <div data-screen="PlaylistDnaScreen" className="px-8 pb-16 pt-6">
       {loaded.status === "loading" ? (
