@@ -64,8 +64,6 @@ export function WindowedEntries({ items, scrollRef, width, asCard, isExpanded, i
     [draggingRow],
   );
 
-  // The list is drawn from the virtualizer's answers at each render; nothing memoised holds them.
-  // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
     count: rows,
     getScrollElement: () => scrollRef.current,
