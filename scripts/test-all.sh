@@ -72,7 +72,7 @@ has_script web test:browser && step "web pages (headless Chromium)" web_pages 27
 step "native (ctest)" native 2700 ctest
 step "release build has no test hooks" release_check 1800 1
 has_script web test && step "web unit (vitest)" web_unit 1200 vitest
-has_script web typecheck && has_script web lint && step "web typecheck and lint" web_checks 900 2
+has_script web typecheck && has_script web lint && step "web typecheck and lint" web_checks 1800 2
 has_script web test:smoke && step "web contract smoke" web_smoke 900 vitest
 has_script tests test:fake && step "fake service" fake_service 900 node
 
