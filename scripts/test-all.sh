@@ -67,7 +67,7 @@ names=() funcs=() limits=() counts=()
 # node, or a number of checks when the step has no summary of its own).
 step() { names+=("$1"); funcs+=("$2"); limits+=("$3"); counts+=("$4"); }
 
-# The longest first, so that they start at once.
+# The longest first, so that they start at once (the native step waits for the others; see below).
 has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest
 step "native (ctest)" native 2700 ctest
 step "release build has no test hooks" release_check 1800 1
@@ -152,9 +152,18 @@ stop_steps() {
 }
 trap 'stop_steps; exit 130' INT TERM
 
-for i in "${!names[@]}"; do launch "$i"; done
+# The native end-to-end tests listen to the sound server and time real windows: they run once the
+# other steps are done, so the browsers and compilers of those steps do not take their processors.
+last=()
+for i in "${!names[@]}"; do
+  if [ "${funcs[$i]}" = native ]; then last+=("$i"); else launch "$i"; fi
+done
 
-while [ ${#pid_step[@]} -gt 0 ]; do
+while [ ${#pid_step[@]} -gt 0 ] || [ ${#last[@]} -gt 0 ]; do
+  if [ ${#pid_step[@]} -eq 0 ]; then
+    for i in "${last[@]}"; do launch "$i"; done
+    last=()
+  fi
   done_pid=
   wait -n -p done_pid "${!pid_step[@]}"
   rc=$?

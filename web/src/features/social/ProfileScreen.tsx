@@ -12,8 +12,8 @@ import { resolveArtworkUrl } from "../../api/images";
 import { LoadState } from "../../components/fallbacks";
 import { EntityCard, EntityTrackList } from "../collection";
 import { profileQuery } from "../../query/queries";
-import { followUserChange } from "./actions";
-import { runChange } from "../../query/change";
+import { followUserChange, toggleFollowAction } from "./actions";
+import { queryClient } from "../../query/client";
 import { Avatar } from "./Avatar";
 import { compactCount, followErrorText, followLabel, profileBackdrop, profileTint } from "./profile";
 import { useScreenTitle } from "../../components/screen-title";
@@ -37,7 +37,10 @@ export function FollowButton({ targetUserId, name, initialIsFollowing }: FollowB
     setIsFollowing(!before);
     setMessage(null);
     setBusy(true);
-    const result = await runChange(followUserChange, { targetUserId });
+    const result = await toggleFollowAction({ targetUserId });
+    // The answers a follow changes are settled whatever its outcome.
+    const touched = followUserChange.touches({ targetUserId }, result);
+    void Promise.all(touched.map((queryKey) => queryClient.invalidateQueries({ queryKey })));
     setBusy(false);
     if (result.ok) {
       setIsFollowing(result.isFollowing);
