@@ -3,7 +3,7 @@
 // optimistic change happens in onMutate and keeps its own undo, whose failure
 // undoes exactly that change and reports the reason, and whose settling marks
 // stale exactly the query keys the change touches. Components run a change
-// with useMutation(changeOptions(spec)); code outside components (menus built
+// with useMutation(changeOptions(change)); code outside components (menus built
 // on the fly) runs the same options through the client's mutation cache.
 
 import { MutationObserver, type QueryClient, type QueryKey, type UseMutationOptions } from "@tanstack/react-query";
@@ -64,27 +64,27 @@ export type ChangeOptions<V, R extends object> = UseMutationOptions<{ ok: true }
 
 /** The mutation options of a change, bound to a query client. */
 export function changeOptions<V, R extends object>(
-  spec: ChangeSpec<V, R>,
+  change: ChangeSpec<V, R>,
   client: QueryClient = pageQueryClient,
 ): ChangeOptions<V, R> {
   return {
     mutationFn: async (vars) => {
-      const result = await spec.action(vars);
+      const result = await change.action(vars);
       if (!result.ok) throw new ActionFailed(result.reason);
       return result;
     },
     onMutate: async (vars) => {
       // Keys this change rewrites must not be overwritten by a refetch that started before it.
-      await Promise.all(spec.touches(vars, undefined).map((queryKey) => client.cancelQueries({ queryKey })));
-      return { undo: spec.apply?.(vars, client) ?? undefined };
+      await Promise.all(change.touches(vars, undefined).map((queryKey) => client.cancelQueries({ queryKey })));
+      return { undo: change.apply?.(vars, client) ?? undefined };
     },
     onError: (error, vars, context) => {
       context?.undo?.();
-      spec.onFailure?.(failureReason(error), vars);
+      change.onFailure?.(failureReason(error), vars);
     },
-    onSuccess: (result, vars) => spec.onSuccess?.(result, vars, client),
+    onSuccess: (result, vars) => change.onSuccess?.(result, vars, client),
     onSettled: async (result, _error, vars) => {
-      await Promise.all(spec.touches(vars, result).map((queryKey) => client.invalidateQueries({ queryKey })));
+      await Promise.all(change.touches(vars, result).map((queryKey) => client.invalidateQueries({ queryKey })));
     },
   };
 }
@@ -94,11 +94,11 @@ export function changeOptions<V, R extends object>(
  * useMutation. Answers the action's answer; never throws.
  */
 export async function runChange<V, R extends object>(
-  spec: ChangeSpec<V, R>,
+  change: ChangeSpec<V, R>,
   vars: V,
   client: QueryClient = pageQueryClient,
 ): Promise<ActionAnswer<R>> {
-  const observer = new MutationObserver(client, changeOptions(spec, client));
+  const observer = new MutationObserver(client, changeOptions(change, client));
   try {
     return await observer.mutate(vars);
   } catch (error) {
