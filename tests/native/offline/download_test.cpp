@@ -206,7 +206,9 @@ TEST_F(Downloads, ServerBehaviourToAnswerEventsAndFiles) {
       {"/redirect?to=ftp%3A%2F%2F127.0.0.1%2Fx", lost, 0},
       {"/bytes?n=262143", "saved 262143", 0},
       {"/bytes?n=262144", "saved 262144", 1, 262144},
-      {"/bytes?n=9000000", "saved 9000000", 34, 9000000},
+      // A chunk can cross two 256 KiB marks at once, so how many events a large download gives depends on
+      // how its bytes arrive; each event is still checked below.
+      {"/bytes?n=9000000", "saved 9000000", -1, 9000000},
   };
   for (const auto& c : cases) {
     servers->host.take();
