@@ -14,9 +14,6 @@ import { useMiniPlayer } from "../desktop/mini-player";
 import { setQuitPause } from "../desktop/quit";
 import { useSession } from "../desktop/session";
 import {
-  loadArtistDetail,
-  loadSyncedLyrics,
-  loadTrackRecommendations,
   startLibraryAtSignIn,
   useTrackLike,
 } from "../features/library";
@@ -48,7 +45,7 @@ import { setNowPlayingWithdrawal } from "./sign-out";
 import { useStableNavigate } from "./stable-navigate";
 
 // The player's views read the library's cache and liked state.
-connectPlayerLibrary({ loadArtistDetail, loadSyncedLyrics, loadTrackRecommendations, useTrackLike });
+connectPlayerLibrary({ useTrackLike });
 
 /** Records the signed-in user as the device's owner. */
 export function AccountOwnerGuard({ userId }: { userId: string }) {
