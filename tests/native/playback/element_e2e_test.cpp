@@ -89,6 +89,8 @@ TEST(ElementPlayback, AWindowHiddenByCloseKeepsPlaying) {
   Service service;
   e2e::App app;
   ASSERT_EQ(app.value(start("a", service.source("qtsine1khz8db", "320kbps")), 30s), "playing");
+  app.value("a.events = [], ['pause', 'waiting', 'stalled', 'error', 'ended', 'emptied'].forEach(name => "
+            "a.addEventListener(name, () => a.events.push(name + '@' + a.currentTime.toFixed(1)))), true");
   const std::string window = e2e::window_of(app.pid());
   ASSERT_FALSE(window.empty());
   e2e::output_of("xdotool windowactivate --sync " + window);
@@ -97,8 +99,14 @@ TEST(ElementPlayback, AWindowHiddenByCloseKeepsPlaying) {
   ASSERT_EQ(app.value("document.visibilityState"), "hidden");
 
   const double before = app.value("a.currentTime").get<double>();
-  EXPECT_TRUE(app.wait_until("a.currentTime > " + std::to_string(before + 1.5))) << "time stood still while hidden";
-  EXPECT_EQ(app.value("a.paused"), false);
+  // On a failure, the element's own account of why it stopped (an error, the end, a stalled load).
+  const auto state = [&] {
+    return app.value("JSON.stringify({paused: a.paused, ended: a.ended, error: a.error && a.error.code, "
+                     "readyState: a.readyState, networkState: a.networkState, time: a.currentTime, events: a.events})").dump();
+  };
+  EXPECT_TRUE(app.wait_until("a.currentTime > " + std::to_string(before + 1.5)))
+      << "time stood still while hidden: " << state();
+  EXPECT_EQ(app.value("a.paused"), false) << state();
   EXPECT_GT(sound::rms_dbfs(sound::record(800ms).samples), -30) << "the hidden window went silent";
 }
 
