@@ -6,25 +6,18 @@
 import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control, asAccount as sharedAsAccount } from "../support/fake-service";
-import { desktopPerTest, type Desktop } from "./desktop";
+import { desktopPerTest, signedIn } from "./desktop";
 
-const pageUrl = inject("pageUrl");
 const fakeServiceUrl = inject("fakeServiceUrl");
 const fakeControlUrl = inject("fakeControlUrl");
 const openTestDesktop = desktopPerTest();
+const openSignedIn = signedIn(openTestDesktop);
 
 const asAccount = <T>(email: string, method: string, path: string, body?: unknown) =>
   sharedAsAccount<T>(fakeServiceUrl, email, method, path, body);
 
 const requestsTo = async (path: string) =>
   (await control<{ requests: unknown[] }>(fakeControlUrl, `/requests?path=${encodeURIComponent(path)}`)).requests.length;
-
-async function openSignedIn(path: string, email = "demo@quorvane.test"): Promise<Desktop> {
-  const desktop = await openTestDesktop({ prepare: (bridge) => bridge.signInAs(email) });
-  await desktop.page.goto(pageUrl + path);
-  await desktop.page.getByTestId("title-bar").waitFor({ timeout: 20_000 });
-  return desktop;
-}
 
 /** Makes the page's clipboard refuse, so the copy fails visibly, or record what it is given. */
 async function stubClipboard(page: Page, works: boolean): Promise<void> {

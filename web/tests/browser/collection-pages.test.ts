@@ -4,22 +4,12 @@
 
 import { describe, expect, inject, it } from "vitest";
 import { control } from "../support/fake-service";
-import { desktopPerTest, type Desktop } from "./desktop";
+import { desktopPerTest, type Desktop, signedIn } from "./desktop";
 
 const pageUrl = inject("pageUrl");
 const fakeControlUrl = inject("fakeControlUrl");
 const openTestDesktop = desktopPerTest();
-
-async function openSignedIn(path: string): Promise<Desktop> {
-  const desktop = await openTestDesktop({
-    prepare: async (bridge) => {
-      await bridge.signInAs("demo@quorvane.test");
-    },
-  });
-  await desktop.page.goto(pageUrl + path);
-  await desktop.page.getByTestId("title-bar").waitFor({ timeout: 20_000 });
-  return desktop;
-}
+const openSignedIn = signedIn(openTestDesktop);
 
 async function loggedRequests(pathPattern: string): Promise<{ method: string; body: unknown }[]> {
   const response = await fetch(`${fakeControlUrl}/requests?path=${encodeURIComponent(pathPattern)}`);

@@ -5,13 +5,13 @@
 import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control, signIn } from "../support/fake-service";
-import { desktopPerTest, type Desktop } from "./desktop";
+import { desktopPerTest, type Desktop, signedIn } from "./desktop";
 import { afterPageTimers } from "./browser";
 
-const pageUrl = inject("pageUrl");
 const fakeServiceUrl = inject("fakeServiceUrl");
 const fakeControlUrl = inject("fakeControlUrl");
 const openTestDesktop = desktopPerTest();
+const openHome = signedIn(openTestDesktop);
 
 interface SocketRow {
   email: string;
@@ -25,9 +25,7 @@ const ticketRequests = async () =>
   (await control<{ requests: unknown[] }>(fakeControlUrl, `/requests?path=${encodeURIComponent("^/api/v1/jam/ticket$")}`)).requests.length;
 
 async function openSignedIn(): Promise<Desktop> {
-  const desktop = await openTestDesktop({ prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
-  await desktop.page.goto(pageUrl + "/home");
-  await desktop.page.getByTestId("title-bar").waitFor({ timeout: 20_000 });
+  const desktop = await openHome();
   await expect.poll(connected, { timeout: 15_000 }).toHaveLength(1);
   return desktop;
 }

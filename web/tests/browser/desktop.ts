@@ -645,3 +645,32 @@ export function desktopPerTest(): (options?: DesktopOptions) => Promise<Desktop>
     return (opened = await openDesktop(fakeServiceUrl, options));
   };
 }
+
+/**
+ * What `signedIn`'s opener takes besides the path: the account, whether the path shows the app's
+ * frame (onboarding does not), and the desktop's own options.
+ */
+export type SignedInOptions = DesktopOptions & { email?: string; frame?: boolean };
+
+/**
+ * The opener most page tests start from: the desktop of `open` (a file's
+ * `desktopPerTest()`), signed in as `email` before the page runs, on `path`,
+ * once the frame shows and the page's test hooks are loaded.
+ */
+export function signedIn(open: (options?: DesktopOptions) => Promise<Desktop>) {
+  const pageUrl = inject("pageUrl");
+  return async (path = "/home", { email = "demo@quorvane.test", frame = true, prepare, ...options }: SignedInOptions = {}): Promise<Desktop> => {
+    const desktop = await open({
+      ...options,
+      prepare: async (bridge) => {
+        await bridge.signInAs(email);
+        await prepare?.(bridge);
+      },
+    });
+    await desktop.page.goto(pageUrl + path);
+    if (frame) await desktop.page.getByTestId("title-bar").waitFor({ timeout: 20_000 });
+    // The test hooks load on their own, after the first paint.
+    await desktop.page.waitForFunction(() => "__QUORVANE_TEST__" in window, undefined, { timeout: 20_000 });
+    return desktop;
+  };
+}

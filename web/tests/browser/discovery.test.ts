@@ -3,7 +3,7 @@
 import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control, signIn, loggedRequests, bodyOf } from "../support/fake-service";
-import { desktopPerTest, type Desktop } from "./desktop";
+import { desktopPerTest, signedIn } from "./desktop";
 import { afterPageTimers, settled } from "./browser";
 
 // How long the search box waits after typing (its SEARCH_DEBOUNCE_MS).
@@ -13,12 +13,7 @@ const pageUrl = inject("pageUrl");
 const controlUrl = inject("fakeControlUrl");
 const serviceUrl = inject("fakeServiceUrl");
 const openTestDesktop = desktopPerTest();
-
-async function openSignedIn(path: string, email = "demo@quorvane.test"): Promise<Desktop> {
-  const desktop = await openTestDesktop({ prepare: (bridge) => bridge.signInAs(email) });
-  await desktop.page.goto(pageUrl + path);
-  return desktop;
-}
+const openSignedIn = signedIn(openTestDesktop);
 
 const requests = (pathPattern: string) => loggedRequests(controlUrl, pathPattern);
 
@@ -204,7 +199,7 @@ describe("the radio page", () => {
 
 describe("onboarding", () => {
   it("a new account picks 3 genres, a language and artists (a slow first search ignored) and lands on /home", async () => {
-    const { page } = await openSignedIn("/home", "new@quorvane.test");
+    const { page } = await openSignedIn("/home", { email: "new@quorvane.test", frame: false });
     await expect.poll(() => location(page).pathname, { timeout: 20_000 }).toBe("/onboarding");
     await page.getByText("Step 1 of 3").waitFor({ timeout: 20_000 });
     const continueButton = page.getByRole("button", { name: "Continue" });

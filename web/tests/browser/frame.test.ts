@@ -4,23 +4,12 @@
 
 import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
-import { desktopPerTest, type Desktop, type DesktopOptions } from "./desktop";
+import { desktopPerTest, signedIn } from "./desktop";
 
 const pageUrl = inject("pageUrl");
 
 const openTestDesktop = desktopPerTest();
-
-async function openSignedIn(path = "/home", prepare?: DesktopOptions): Promise<Desktop> {
-  const desktop = await openTestDesktop({
-    ...prepare,
-    prepare: async (bridge) => {
-      await bridge.signInAs("demo@quorvane.test");
-    },
-  });
-  await desktop.page.goto(pageUrl + path);
-  await desktop.page.getByTestId("title-bar").waitFor({ timeout: 20_000 });
-  return desktop;
-}
+const openSignedIn = signedIn(openTestDesktop);
 
 const path = (page: Page) => new URL(page.url()).pathname;
 

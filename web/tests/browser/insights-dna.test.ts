@@ -2,18 +2,13 @@
 
 import { afterEach, describe, expect, inject, it } from "vitest";
 import { control, signIn, loggedRequests } from "../support/fake-service";
-import { desktopPerTest, type Desktop } from "./desktop";
+import { desktopPerTest, signedIn } from "./desktop";
 
 const pageUrl = inject("pageUrl");
 const controlUrl = inject("fakeControlUrl");
 const serviceUrl = inject("fakeServiceUrl");
 const openTestDesktop = desktopPerTest();
-
-async function openSignedIn(path: string): Promise<Desktop> {
-  const desktop = await openTestDesktop({ prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
-  await desktop.page.goto(pageUrl + path);
-  return desktop;
-}
+const openSignedIn = signedIn(openTestDesktop);
 
 const requests = (pathPattern: string) => loggedRequests(controlUrl, pathPattern);
 

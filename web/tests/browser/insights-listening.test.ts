@@ -6,20 +6,15 @@
 import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control, signIn } from "../support/fake-service";
-import { desktopPerTest, type Desktop } from "./desktop";
+import { desktopPerTest, signedIn } from "./desktop";
 
 const pageUrl = inject("pageUrl");
 const controlUrl = inject("fakeControlUrl");
 const serviceUrl = inject("fakeServiceUrl");
 const openTestDesktop = desktopPerTest();
+const openSignedIn = signedIn(openTestDesktop);
 
 const EDGE = "edge@quorvane.test";
-
-async function openSignedIn(path: string, email = "demo@quorvane.test"): Promise<Desktop> {
-  const desktop = await openTestDesktop({ prepare: (bridge) => bridge.signInAs(email) });
-  await desktop.page.goto(pageUrl + path);
-  return desktop;
-}
 
 async function asUser<T>(path: string, email = "demo@quorvane.test"): Promise<T> {
   const token = await signIn(serviceUrl, email);
@@ -86,7 +81,7 @@ describe("listening stats", () => {
   });
 
   it("shows every empty card for an account without listening", async () => {
-    const { page } = await openSignedIn("/stats", EDGE);
+    const { page } = await openSignedIn("/stats", { email: EDGE });
     await heading(page, "Your Listening Stats").waitFor({ timeout: 20_000 });
     for (const text of ["No track data yet", "No New Discoveries", "No tracks on repeat", "No significant shifts yet"]) {
       await page.getByText(text, { exact: true }).waitFor();
@@ -258,7 +253,7 @@ describe("the listening archive", () => {
   });
 
   it("says nothing was played for an account without listening", async () => {
-    const { page } = await openSignedIn("/archive", EDGE);
+    const { page } = await openSignedIn("/archive", { email: EDGE });
     await page.getByText("Nothing played this month.").waitFor({ timeout: 20_000 });
     expect(await page.getByRole("button", { name: "Previous month" }).isDisabled()).toBe(true);
   });

@@ -11,12 +11,12 @@ import { join } from "node:path";
 import { afterEach, describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control, asAccount as sharedAsAccount } from "../support/fake-service";
-import { desktopPerTest, type Desktop } from "./desktop";
+import { desktopPerTest, signedIn } from "./desktop";
 
-const pageUrl = inject("pageUrl");
 const fakeServiceUrl = inject("fakeServiceUrl");
 const fakeControlUrl = inject("fakeControlUrl");
 const openTestDesktop = desktopPerTest();
+const openSignedIn = signedIn(openTestDesktop);
 
 interface SocketRow {
   email: string;
@@ -51,13 +51,6 @@ async function stubClipboard(page: Page, clipboard: "works" | "refuses", command
     },
     { clipboard, command },
   );
-}
-
-async function openSignedIn(path: string): Promise<Desktop> {
-  const desktop = await openTestDesktop({ prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
-  await desktop.page.goto(pageUrl + path);
-  await desktop.page.getByTestId("title-bar").waitFor({ timeout: 20_000 });
-  return desktop;
 }
 
 const scratch: string[] = [];

@@ -3,22 +3,11 @@
 
 import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
-import { desktopPerTest, type Desktop } from "./desktop";
+import { desktopPerTest, signedIn } from "./desktop";
 
 const pageUrl = inject("pageUrl");
 const openTestDesktop = desktopPerTest();
-
-async function openSignedIn(path = "/home"): Promise<Desktop> {
-  const desktop = await openTestDesktop({
-    prepare: async (bridge) => {
-      await bridge.signInAs("demo@quorvane.test");
-    },
-  });
-  await desktop.page.goto(pageUrl + path);
-  await desktop.page.getByTestId("title-bar").waitFor({ timeout: 20_000 });
-  await desktop.page.waitForFunction(() => window.__QUORVANE_TEST__ !== undefined, undefined, { timeout: 20_000 });
-  return desktop;
-}
+const openSignedIn = signedIn(openTestDesktop);
 
 /** Makes one of demo's playlists hold `size` songs (the liked songs, over and over); answers its id. */
 async function longPlaylist(page: Page, size: number): Promise<string> {

@@ -4,22 +4,14 @@
 // and the mini player. Playback state is set on the store directly, so no
 // audio runs and positions stay where the test puts them.
 
-import { describe, expect, inject, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import type { Track } from "../../src/api/contracts";
-import { desktopPerTest, type Desktop } from "./desktop";
+import { desktopPerTest, signedIn } from "./desktop";
 import { settled } from "./browser";
 
-const pageUrl = inject("pageUrl");
 const openTestDesktop = desktopPerTest();
-
-async function openSignedIn(): Promise<Desktop> {
-  const desktop = await openTestDesktop({ prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
-  await desktop.page.goto(pageUrl + "/home");
-  await desktop.page.getByTestId("title-bar").waitFor({ timeout: 20_000 });
-  await desktop.page.waitForFunction(() => window.__QUORVANE_TEST__ !== undefined);
-  return desktop;
-}
+const openSignedIn = signedIn(openTestDesktop);
 
 /** The "Short Tones" EP's tracks by title prefix ("Tone 1" …). */
 async function tones(page: Page): Promise<Record<string, Track>> {

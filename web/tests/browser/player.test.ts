@@ -3,20 +3,15 @@
 // bar's labels and disabled states; a scrub released at 1:23 seeking once;
 // reordering the queue by dragging a row.
 
-import { describe, expect, inject, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { desktopPerTest, type Desktop } from "./desktop";
+import { desktopPerTest, type Desktop, signedIn } from "./desktop";
 
-const pageUrl = inject("pageUrl");
 const openTestDesktop = desktopPerTest();
+const openHome = signedIn(openTestDesktop);
 
 async function openSignedIn(): Promise<Desktop> {
-  const desktop = await openTestDesktop({
-    prepare: async (bridge) => {
-      await bridge.signInAs("demo@quorvane.test");
-    },
-  });
-  await desktop.page.goto(pageUrl + "/home");
+  const desktop = await openHome();
   await desktop.page.getByRole("region", { name: "Playback controls" }).waitFor({ timeout: 20_000 });
   return desktop;
 }

@@ -6,25 +6,13 @@ import { deflateSync } from "node:zlib";
 import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control } from "../support/fake-service";
-import { desktopPerTest, type Desktop } from "./desktop";
+import { desktopPerTest, signedIn } from "./desktop";
 import { settled } from "./browser";
 
 const pageUrl = inject("pageUrl");
 const fakeControlUrl = inject("fakeControlUrl");
 const openTestDesktop = desktopPerTest();
-
-async function openSignedIn(path: string): Promise<Desktop> {
-  const desktop = await openTestDesktop({
-    prepare: async (bridge) => {
-      await bridge.signInAs("demo@quorvane.test");
-    },
-  });
-  await desktop.page.goto(pageUrl + path);
-  await desktop.page.getByTestId("title-bar").waitFor({ timeout: 20_000 });
-  // The test hooks load on their own, after the first paint.
-  await desktop.page.waitForFunction(() => window.__QUORVANE_TEST__ !== undefined, undefined, { timeout: 20_000 });
-  return desktop;
-}
+const openSignedIn = signedIn(openTestDesktop);
 
 interface Found {
   id: string;

@@ -5,12 +5,13 @@
 
 import { describe, expect, inject, it } from "vitest";
 import { control, signIn } from "../support/fake-service";
-import { desktopPerTest, type Desktop } from "./desktop";
+import { desktopPerTest, signedIn } from "./desktop";
 
 const pageUrl = inject("pageUrl");
 const fakeServiceUrl = inject("fakeServiceUrl");
 const fakeControlUrl = inject("fakeControlUrl");
 const openTestDesktop = desktopPerTest();
+const openSignedIn = signedIn(openTestDesktop);
 
 interface SocketRow {
   email: string;
@@ -24,15 +25,6 @@ const requestsTo = async (path: string, method = "GET") =>
   (await control<{ requests: { method: string }[] }>(fakeControlUrl, `/requests?path=${encodeURIComponent(path)}`)).requests.filter(
     (r) => r.method === method,
   ).length;
-
-async function openSignedIn(path: string): Promise<Desktop> {
-  const desktop = await openTestDesktop({ prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
-  await desktop.page.goto(pageUrl + path);
-  await desktop.page.getByTestId("title-bar").waitFor({ timeout: 20_000 });
-  // The test hooks load on their own, after the first paint.
-  await desktop.page.waitForFunction(() => window.__QUORVANE_TEST__ !== undefined, undefined, { timeout: 20_000 });
-  return desktop;
-}
 
 /** A call to the fake service as another account. */
 async function as(email: string, method: string, path: string, body?: unknown): Promise<Record<string, unknown>> {
