@@ -3,10 +3,8 @@
 // a test build hands it the origin its process uses, so the fake service can
 // listen on any free port.
 
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { chromium, type BrowserContext, type BrowserContextOptions, type Page } from "playwright-core";
+import { afterAll } from "vitest";
+import { chromium, type Browser as Chromium, type BrowserContext, type BrowserContextOptions, type Page } from "playwright-core";
 
 export const CHROMIUM = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
 
@@ -31,26 +29,28 @@ export function websocketOrigin(origin: string): string {
   return origin.replace(/^http/, "ws");
 }
 
+// One Chromium per test file, started on the first open and ended with the file; every open is a
+// fresh context in it (its own storage, cookies and cache), which starts far faster than a browser.
+let chromiumOfFile: Promise<Chromium> | undefined;
+afterAll(async () => {
+  const started = chromiumOfFile;
+  chromiumOfFile = undefined;
+  await (await started?.catch(() => undefined))?.close();
+});
+
+function fileChromium(): Promise<Chromium> {
+  chromiumOfFile ??= chromium.launch({ executablePath: CHROMIUM, headless: true, args: ARGS });
+  return chromiumOfFile;
+}
+
 export async function openBrowser(fakeServiceUrl: string, options: BrowserContextOptions = {}): Promise<Browser> {
-  const profile = mkdtempSync(join(tmpdir(), "quorvane-chromium-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ARGS,
-    ...options,
-  });
+  const context = await (await fileChromium()).newContext(options);
   const origins = { service: fakeServiceUrl, media: fakeServiceUrl, websocket: websocketOrigin(fakeServiceUrl) };
   await context.addInitScript((given) => {
     (window as { __QUORVANE_TEST_ORIGINS__?: unknown }).__QUORVANE_TEST_ORIGINS__ = Object.freeze(given);
   }, origins);
   await context.addInitScript(countFetches);
-  return {
-    context,
-    close: async () => {
-      await context.close();
-      rmSync(profile, { recursive: true, force: true });
-    },
-  };
+  return { context, close: () => context.close() };
 }
 
 interface FetchCount {
