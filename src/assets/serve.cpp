@@ -1,5 +1,6 @@
 #include "assets/serve.h"
 
+#include "assets/sniff.h"
 #include "base/text.h"
 
 #include <brotli/decode.h>
@@ -60,14 +61,8 @@ std::string_view by_extension(std::string_view path) {
   return "text/html";
 }
 
-std::string_view sniff(std::string_view c) {
-  auto starts = [&](std::string_view p) { return c.substr(0, p.size()) == p; };
-  if (starts("\x89PNG\r\n\x1a\n")) return "image/png";
-  if (starts("GIF87a") || starts("GIF89a")) return "image/gif";
-  if (starts("\xff\xd8\xff")) return "image/jpeg";
-  if (starts("wOF2") || starts("wOFF")) return "application/font-woff";
-  if (starts("RIFF") && c.size() >= 12 && c.substr(8, 4) == "WEBP") return "image/webp";
-  // An HTML document: after optional white space, a doctype or one of the usual opening tags.
+// An HTML document: after optional white space, a doctype or one of the usual opening tags.
+std::string_view sniff_document(std::string_view c) {
   size_t i = 0;
   while (i < c.size() && (c[i] == ' ' || c[i] == '\t' || c[i] == '\n' || c[i] == '\r')) ++i;
   std::string head;
@@ -115,6 +110,7 @@ std::string policy_for_document(const Table& table, std::string_view policy, std
 std::string content_type(std::string_view path, std::string_view content) {
   if (ends_with(path, ".svg")) return "image/svg+xml";
   std::string_view sniffed = sniff(content);
+  if (sniffed.empty()) sniffed = sniff_document(content);
   if (sniffed.empty() || sniffed == "text/plain") return std::string(by_extension(path));
   return std::string(sniffed);
 }

@@ -2,12 +2,10 @@
 
 #include <gio/gio.h>
 #include <glib.h>
-#include <sys/random.h>
 
 #include <array>
-#include <cerrno>
 
-#include "base/fatal.h"
+#include "base/random.h"
 #include "url/url.h"
 
 namespace auth {
@@ -27,18 +25,6 @@ void sign_out_with(AuthState& s, const std::string& path) {
     (void)s.post_json<Json>(path, Json::object(), token.value());
   }
   s.forget();
-}
-
-void fill_random(unsigned char* out, size_t n) {
-  while (n > 0) {
-    ssize_t got = ::getrandom(out, n, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      base::fatal("random source unavailable");
-    }
-    out += got;
-    n -= static_cast<size_t>(got);
-  }
 }
 
 [[maybe_unused]] bool is_loopback_host(std::string host) {
@@ -122,7 +108,7 @@ std::string code_verifier() {
   out.reserve(64);
   std::array<unsigned char, 96> buf{};
   while (out.size() < 64) {
-    fill_random(buf.data(), buf.size());
+    base::random_bytes(buf.data(), buf.size());
     for (unsigned char b : buf) {
       if (b >= kLimit) continue;
       out += kAlphabet[b % 66];

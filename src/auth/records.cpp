@@ -3,7 +3,7 @@
 #include "base/json_read.h"
 
 #include <initializer_list>
-#include <limits>
+#include <type_traits>
 #include <set>
 #include <vector>
 
@@ -67,21 +67,12 @@ bool optional_string(const Json* v, std::optional<std::string>& out) {
 }
 
 bool required_i64(const Json* v, std::int64_t& out) {
-  if (!v) return false;
-  if (v->is_number_unsigned()) {
-    auto u = v->get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
-    out = static_cast<std::int64_t>(u);
-    return true;
-  }
-  if (v->is_number_integer()) {
-    out = v->get<std::int64_t>();
-    return true;
-  }
-  return false;
+  auto value = v ? jsonread::strict_i64(*v) : std::nullopt;
+  if (value) out = *value;
+  return value.has_value();
 }
 
-std::optional<TokenPair> read_token_pair(const Json& v, const Duplicates& d, const std::string& p) {
+std::optional<TokenPair> read(std::type_identity<TokenPair>, const Json& v, const Duplicates& d, const std::string& p) {
   auto f = Fields::open(v, d, p, {"accessToken", "refreshToken", "accessTokenExpiresAtMs"});
   TokenPair t;
   if (!f || !required_string(f->get(0), t.access_token) || !required_string(f->get(1), t.refresh_token) ||
@@ -91,14 +82,14 @@ std::optional<TokenPair> read_token_pair(const Json& v, const Duplicates& d, con
   return t;
 }
 
-std::optional<OAuthAuthorize> read_authorize(const Json& v, const Duplicates& d, const std::string& p) {
+std::optional<OAuthAuthorize> read(std::type_identity<OAuthAuthorize>, const Json& v, const Duplicates& d, const std::string& p) {
   auto f = Fields::open(v, d, p, {"authorizeUrl", "state"});
   OAuthAuthorize a;
   if (!f || !required_string(f->get(0), a.authorize_url) || !required_string(f->get(1), a.state)) return std::nullopt;
   return a;
 }
 
-std::optional<ApiErrorBody> read_error_body(const Json& v, const Duplicates& d, const std::string& p) {
+std::optional<ApiErrorBody> read(std::type_identity<ApiErrorBody>, const Json& v, const Duplicates& d, const std::string& p) {
   auto f = Fields::open(v, d, p, {"error"});
   if (!f || !f->get(0)) return std::nullopt;
   auto detail = Fields::open(*f->get(0), d, f->pointer(0), {"message"});
@@ -119,7 +110,7 @@ std::optional<MeUser> read_me_user(const Json& v, const Duplicates& d, const std
   return u;
 }
 
-std::optional<MeResponse> read_me_response(const Json& v, const Duplicates& d, const std::string& p) {
+std::optional<MeResponse> read(std::type_identity<MeResponse>, const Json& v, const Duplicates& d, const std::string& p) {
   auto f = Fields::open(v, d, p, {"user", "onboardedAt"});
   if (!f || !f->get(0)) return std::nullopt;
   auto user = read_me_user(*f->get(0), d, f->pointer(0));
@@ -129,47 +120,32 @@ std::optional<MeResponse> read_me_response(const Json& v, const Duplicates& d, c
   return r;
 }
 
+// Any value, as it is.
+std::optional<Json> read(std::type_identity<Json>, const Json& v, const Duplicates&, const std::string&) { return v; }
+
 Json optional_json(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
 
 }  // namespace
 
 SessionUser SessionUser::from(const MeResponse& me) {
-  const MeUser& u = me.user;
-  return SessionUser{u.id, u.email, u.display_name, u.handle, u.avatar_url, u.role, u.tier, me.onboarded_at};
+  return SessionUser{me.user, me.onboarded_at};
 }
 
-std::optional<Json> parse_value(std::string_view text) {
-  auto parsed = parse_text(text);
-  if (!parsed) return std::nullopt;
-  return std::move(parsed->value);
+std::optional<Json> parse_value(std::string_view text) { return parse_record<Json>(text); }
+
+template <class T>
+std::optional<T> parse_record(std::string_view text) {
+  auto p = parse_text(text);
+  return p ? read(std::type_identity<T>{}, p->value, p->duplicates, "") : std::nullopt;
 }
 
-template <>
-std::optional<Json> parse_record<Json>(std::string_view text) {
-  return parse_value(text);
-}
-template <>
-std::optional<TokenPair> parse_record<TokenPair>(std::string_view text) {
-  auto p = parse_text(text);
-  return p ? read_token_pair(p->value, p->duplicates, "") : std::nullopt;
-}
-template <>
-std::optional<OAuthAuthorize> parse_record<OAuthAuthorize>(std::string_view text) {
-  auto p = parse_text(text);
-  return p ? read_authorize(p->value, p->duplicates, "") : std::nullopt;
-}
-template <>
-std::optional<ApiErrorBody> parse_record<ApiErrorBody>(std::string_view text) {
-  auto p = parse_text(text);
-  return p ? read_error_body(p->value, p->duplicates, "") : std::nullopt;
-}
-template <>
-std::optional<MeResponse> parse_record<MeResponse>(std::string_view text) {
-  auto p = parse_text(text);
-  return p ? read_me_response(p->value, p->duplicates, "") : std::nullopt;
-}
+template std::optional<Json> parse_record<Json>(std::string_view);
+template std::optional<TokenPair> parse_record<TokenPair>(std::string_view);
+template std::optional<OAuthAuthorize> parse_record<OAuthAuthorize>(std::string_view);
+template std::optional<ApiErrorBody> parse_record<ApiErrorBody>(std::string_view);
+template std::optional<MeResponse> parse_record<MeResponse>(std::string_view);
 
-std::optional<MeResponse> read_me(const Json& value) { return read_me_response(value, Duplicates{}, ""); }
+std::optional<MeResponse> read_me(const Json& value) { return read(std::type_identity<MeResponse>{}, value, Duplicates{}, ""); }
 
 template <class T>
 Result<T> read_answer(const net::Result& answer) {

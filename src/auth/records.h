@@ -56,6 +56,7 @@ struct MeUser {
   std::optional<std::string> avatar_url;
   std::string role;
   std::string tier;
+  bool operator==(const MeUser&) const = default;
 };
 
 // The answer of GET /api/v1/me.
@@ -64,15 +65,8 @@ struct MeResponse {
   std::optional<std::string> onboarded_at;
 };
 
-// The user as the web client sees it.
-struct SessionUser {
-  std::string id;
-  std::string email;
-  std::optional<std::string> display_name;
-  std::optional<std::string> handle;
-  std::optional<std::string> avatar_url;
-  std::string role;
-  std::string tier;
+// The user as the web client sees it: the profile's user and whether onboarding is done.
+struct SessionUser : MeUser {
   std::optional<std::string> onboarded_at;
 
   static SessionUser from(const MeResponse& me);

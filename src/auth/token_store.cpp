@@ -171,6 +171,17 @@ std::string failure_of(const Calls& calls, const GError* e) {
   return describe(e);
 }
 
+// Runs one call whose outcome is yes or no; a failure's text goes to `error` when one is given.
+template <class Start, class Finish>
+bool call_succeeds(Calls& calls, Start start, Finish finish, std::string* error) {
+  AsyncResult r(calls.run(start));
+  GError* raw = nullptr;
+  const bool ok = r && finish(r.get(), &raw);
+  Error e(raw);
+  if (!ok && error) *error = failure_of(calls, e.get());
+  return ok;
+}
+
 Service open_service(Calls& calls, std::string& error) {
   AsyncResult r(calls.run([&](GAsyncReadyCallback cb, gpointer data) {
     secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, calls.cancellable(), cb, data);
@@ -207,13 +218,9 @@ std::optional<Items> search(Calls& calls, SecretService* service, const std::str
 }
 
 bool delete_item(Calls& calls, SecretItem* item) {
-  AsyncResult r(calls.run([&](GAsyncReadyCallback cb, gpointer data) {
-    secret_item_delete(item, calls.cancellable(), cb, data);
-  }));
-  GError* raw = nullptr;
-  bool ok = r && secret_item_delete_finish(item, r.get(), &raw);
-  Error e(raw);
-  return ok;
+  return call_succeeds(
+      calls, [&](GAsyncReadyCallback cb, gpointer data) { secret_item_delete(item, calls.cancellable(), cb, data); },
+      [&](GAsyncResult* r, GError** e) { return secret_item_delete_finish(item, r, e) != FALSE; }, nullptr);
 }
 
 std::optional<std::string> secret_read(const std::string& account) {
@@ -263,16 +270,13 @@ bool secret_write(Calls& calls, SecretService* service, const std::string& accou
   if (!items) return false;
   if (GList* first = items->list()) {
     auto* item = static_cast<SecretItem*>(first->data);
-    AsyncResult r(calls.run([&](GAsyncReadyCallback cb, gpointer data) {
-      secret_item_set_secret(item, value.get(), calls.cancellable(), cb, data);
-    }));
-    GError* raw = nullptr;
-    bool ok = r && secret_item_set_secret_finish(item, r.get(), &raw);
-    Error e(raw);
-    if (!ok) {
-      error = failure_of(calls, e.get());
-      return false;
-    }
+    const bool stored = call_succeeds(
+        calls,
+        [&](GAsyncReadyCallback cb, gpointer data) {
+          secret_item_set_secret(item, value.get(), calls.cancellable(), cb, data);
+        },
+        [&](GAsyncResult* r, GError** e) { return secret_item_set_secret_finish(item, r, e) != FALSE; }, &error);
+    if (!stored) return false;
     for (GList* l = first->next; l; l = l->next) delete_item(calls, static_cast<SecretItem*>(l->data));
     return true;
   }
@@ -286,18 +290,13 @@ bool secret_write(Calls& calls, SecretService* service, const std::string& accou
   std::string label = account + "@" + config::kIdentifier + ":" + kSecretTarget + " (" + config::kPackageName + " " +
                       config::kVersion + ")";
   // No schema: the item carries exactly its four attributes.
-  AsyncResult r(calls.run([&](GAsyncReadyCallback cb, gpointer data) {
-    secret_service_store(service, nullptr, attrs.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
-                         calls.cancellable(), cb, data);
-  }));
-  GError* raw = nullptr;
-  bool ok = r && secret_service_store_finish(service, r.get(), &raw);
-  Error e(raw);
-  if (!ok) {
-    error = failure_of(calls, e.get());
-    return false;
-  }
-  return true;
+  return call_succeeds(
+      calls,
+      [&](GAsyncReadyCallback cb, gpointer data) {
+        secret_service_store(service, nullptr, attrs.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
+                             calls.cancellable(), cb, data);
+      },
+      [&](GAsyncResult* r, GError** e) { return secret_service_store_finish(service, r, e) != FALSE; }, &error);
 }
 
 // The token's places are changed by one operation at a time.

@@ -11,7 +11,7 @@
 #include "base/guard.h"
 #include "base/log.h"
 #include "base/paths.h"
-#include "base/notify.h"
+#include "desktop_notify/notify.h"
 #include "config/identity.h"
 #include "deep_link/deep_link.h"
 #include "notifications/notifications.h"

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "assets/scope.h"
+#include "assets/sniff.h"
 #include "base/log.h"
 #include "base/runtime.h"
 #include "base/text.h"
@@ -79,20 +80,7 @@ std::optional<Range> parse_range(std::string_view value, std::uint64_t size) {
 }
 
 std::string content_type(std::string_view path, std::string_view c) {
-  auto starts = [&](std::string_view p, size_t at = 0) { return c.size() >= at + p.size() && c.substr(at, p.size()) == p; };
-  if (starts("ID3") || (c.size() >= 2 && static_cast<unsigned char>(c[0]) == 0xff &&
-                        (static_cast<unsigned char>(c[1]) & 0xe0) == 0xe0)) {
-    return "audio/mpeg";
-  }
-  if (starts("fLaC")) return "audio/flac";
-  if (starts("OggS")) return "audio/ogg";
-  if (starts("RIFF") && starts("WAVE", 8)) return "audio/wav";
-  if (starts("RIFF") && starts("WEBP", 8)) return "image/webp";
-  if (starts("\x1a\x45\xdf\xa3")) return "audio/webm";
-  if (starts("ftyp", 4)) return starts("avif", 8) || starts("avis", 8) ? "image/avif" : "audio/mp4";
-  if (starts("\x89PNG\r\n\x1a\n")) return "image/png";
-  if (starts("\xff\xd8\xff")) return "image/jpeg";
-  if (starts("GIF87a") || starts("GIF89a")) return "image/gif";
+  if (auto sniffed = assets::sniff(c); !sniffed.empty()) return std::string(sniffed);
   static constexpr std::pair<std::string_view, std::string_view> by_extension[] = {
       {".mp3", "audio/mpeg"}, {".flac", "audio/flac"}, {".ogg", "audio/ogg"},   {".opus", "audio/ogg"},
       {".m4a", "audio/mp4"},  {".wav", "audio/wav"},   {".png", "image/png"},   {".jpg", "image/jpeg"},

@@ -1,12 +1,11 @@
 #include "shell/bridge.h"
 
-#include <sys/random.h>
-
 #include <cstdio>
 #include <optional>
 #include <thread>
 
 #include "base/fatal.h"
+#include "base/random.h"
 #include "base/log.h"
 #include "base/runtime.h"
 #include "config/app_config.h"
@@ -118,12 +117,7 @@ constexpr std::string_view kScript = R"JS((() => {
 
 std::string new_token() {
   unsigned char bytes[16];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n <= 0) base::fatal("no random source for the bridge");
-    got += static_cast<size_t>(n);
-  }
+  base::random_bytes(bytes, sizeof bytes);
   std::string hex;
   char buf[3];
   for (unsigned char b : bytes) {

@@ -1,14 +1,11 @@
 #include "window/chrome.h"
 
-#include "host/host.h"
+#include "window/main_window.h"
 
 namespace chrome {
 
 std::optional<std::string> apply(bool dark) {
-  shell::Host* host = shell::host();
-  if (!host || !host->has_main_window()) return std::string("no main window");
-  host->set_dark_theme(dark);
-  return std::nullopt;
+  return main_window::ask("no main window", [dark](shell::Host& host) { host.set_dark_theme(dark); });
 }
 
 }  // namespace chrome

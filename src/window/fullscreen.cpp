@@ -1,14 +1,11 @@
 #include "window/fullscreen.h"
 
-#include "host/host.h"
+#include "window/main_window.h"
 
 namespace fullscreen {
 
 std::optional<std::string> window_set_fullscreen(bool enter) {
-  shell::Host* host = shell::host();
-  if (!host || !host->has_main_window()) return std::string("no window");
-  host->set_fullscreen(enter);
-  return std::nullopt;
+  return main_window::ask("no window", [enter](shell::Host& host) { host.set_fullscreen(enter); });
 }
 
 }  // namespace fullscreen

@@ -4,8 +4,8 @@
 #include <gio/gio.h>
 
 #include "base/json_read.h"
-#include "base/notify.h"
 #include "config/identity.h"
+#include "desktop_notify/notify.h"
 #include "shell/plugins/plugin.h"
 
 namespace shell::plugins {

@@ -1,7 +1,7 @@
 // Inbox items, the path rule, the id map of shown notifications and what an answer of the server does.
 #include <gtest/gtest.h>
 
-#include "base/notify.h"
+#include "desktop_notify/notify.h"
 #include "notifications/notifications.h"
 
 namespace {

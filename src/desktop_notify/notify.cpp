@@ -1,4 +1,4 @@
-#include "base/notify.h"
+#include "desktop_notify/notify.h"
 
 #include <memory>
 #include <mutex>

@@ -1,0 +1,112 @@
+#include "shell/main_window.h"
+
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+
+#include "base/log.h"
+#include "base/paths.h"
+#include "config/app_config.h"
+#include "host/host.h"
+#include "icon/icon.h"
+#include "shell/app_state.h"
+#include "shell/renderer.h"
+#include "shell/schemes.h"
+#include "shell/test_hooks.h"
+#include "shell/view.h"
+#include "shell/web_process.h"
+
+namespace shell {
+namespace {
+
+// Wires what the modules registered (navigation policy, page scripts, close handling) to the view.
+void attach_module_hooks(GtkWindow* window, WebKitWebView* view, WebKitUserContentManager* content) {
+  auto& h = hooks();
+  view::guard_navigation(view, h.navigation_policy);
+  for (const auto& source : h.page_scripts) view::add_script(content, source);
+  view::on_close(window, h.close_handler);
+  attach_test_messages(content);
+}
+
+// Composited with GL only on a GPU (see shell/renderer.h).
+shell::Compositing choose_compositing() {
+  const char* chosen = g_getenv("QUORVANE_COMPOSITING");
+  const std::string override_value = chosen ? chosen : "";
+  if (override_value == "always" || override_value == "never") return shell::compositing_for(override_value, std::nullopt);
+  const auto renderer = shell::probe_gl_renderer();
+  const auto choice = shell::compositing_for("", renderer);
+  QLOG_INFO("shell", "GL renderer: " + renderer.value_or("none") +
+                         (choice == shell::Compositing::never ? "; the web view does not composite" : "; the web view composites"));
+  return choice;
+}
+
+WebKitWebContext* make_context() {
+  auto data = paths::local_data_dir();
+  auto cache = paths::cache_dir();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data ? (*data / "webview").c_str() : nullptr,
+      "base-cache-directory", cache ? (*cache / "webview").c_str() : nullptr, nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  register_schemes_in(context);
+  return context;
+}
+
+}  // namespace
+
+void create_main_window(GtkApplication* app) {
+  const auto& c = config::kMainWindow;
+  gtk_window_set_default_icon(default_window_icon());
+  GtkWidget* window = gtk_application_window_new(app);
+  GtkWindow* w = GTK_WINDOW(window);
+  gtk_window_set_title(w, c.title);
+  gtk_window_set_default_size(w, c.width, c.height);
+  view::apply_size_hints(w, view::main_sizing());
+  if (c.centered) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+  gtk_window_set_decorated(w, c.decorations);
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", c.dark_theme ? TRUE : FALSE, nullptr);
+
+  // Opaque black behind the page while it loads.
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, "window { background-color: #000000; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+
+  WebKitWebContext* context = make_context();
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  // The page's own player starts on media keys, the tray and the desktop's player controls, none of which is a
+  // click in the page: sound may start without one. Without this policy the engine keeps an audio context made
+  // outside a click suspended, and every element routed into it refuses to play.
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "website-policies", policies, nullptr));
+  g_object_unref(policies);
+  g_object_unref(context);
+  g_object_unref(content);
+  const GdkRGBA black{c.background_rgba[0] / 255.0, c.background_rgba[1] / 255.0, c.background_rgba[2] / 255.0,
+                      c.background_rgba[3] / 255.0};
+  webkit_web_view_set_background_color(view, &black);
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings, choose_compositing() == shell::Compositing::never
+                                                                 ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                                                 : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  prepare_view_for_tests(settings, content);
+
+  app_state().window = w;
+  app_state().view = view;
+  watch_web_process(view);
+  for (auto& hook : app_state().view_hooks) hook(view, content);
+  attach_module_hooks(w, view, content);
+
+  // Undecorated, the window's own edges resize it.
+  gtk_container_add(GTK_CONTAINER(window), c.decorations ? GTK_WIDGET(view) : view::with_resize_edges(w, GTK_WIDGET(view)));
+  webkit_web_view_load_uri(view, c.url);
+  gtk_widget_show_all(window);
+  start_test_hooks(view);
+}
+
+
+}  // namespace shell
