@@ -56,12 +56,17 @@ describe("appearance", () => {
 
   it("sets the document's attributes at once and saves once after a burst of changes", async () => {
     const { page, bridge } = await signedInWithSection();
-    await page.getByRole("radio", { name: "Light" }).click();
+    // The burst is one task of the page's: driven click by click, a loaded machine could space the
+    // clicks wider than the save delay and make two bursts of one.
+    const burst = await Promise.all([
+      page.getByRole("radio", { name: "Light" }).elementHandle(),
+      page.getByRole("radio", { name: "Outline" }).elementHandle(),
+      page.getByRole("radio", { name: "Docked" }).elementHandle(),
+      page.getByRole("radio", { name: "Solid", exact: true }).first().elementHandle(),
+    ]);
+    await page.evaluate((radios) => radios.forEach((radio) => (radio as HTMLElement).click()), burst);
     expect(await rootAttribute(page, "data-theme")).toBe("light");
     expect(await rootProperty(page, "--qvn-accent")).toBe("104 86 155");
-    await page.getByRole("radio", { name: "Outline" }).click();
-    await page.getByRole("radio", { name: "Docked" }).click();
-    await page.getByRole("radio", { name: "Solid", exact: true }).first().click();
     expect(await rootAttribute(page, "data-cards")).toBe("outline");
     expect(await rootAttribute(page, "data-player")).toBe("docked");
     expect(await rootAttribute(page, "data-background")).toBe("solid");

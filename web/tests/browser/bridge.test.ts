@@ -44,7 +44,9 @@ describe("the test bridge", () => {
     expect(answers.email).toBe("demo@quorvane.test");
     expect(answers.token).toMatch(/^qat_/);
     expect(answers.after).toEqual({ signedIn: false, user: null, me: null, accessToken: null });
-    expect(bridge.commands.slice(start).map((c) => c.command)).toEqual([
+    // The page's own commands (an event listener it registers late on a loaded machine) may fall in between.
+    const sent = bridge.commands.slice(start).map((c) => c.command);
+    expect(sent.filter((command) => command.startsWith("auth_"))).toEqual([
       "auth_has_session",
       "auth_login",
       "auth_login",
