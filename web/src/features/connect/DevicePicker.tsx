@@ -2,11 +2,12 @@
 // account's devices, the remote player's controls, moving playback), and the
 // strip in the player bar while another device plays.
 
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useState, type ReactElement } from "react";
 import { AnimatePresence, m } from "framer-motion";
 import { Car, Globe, Laptop, MonitorSpeaker, Pause, Play, SkipBack, SkipForward, Smartphone, Speaker, Tablet, Tv, X } from "lucide-react";
 import { forgetConnectDevice } from "../../api/endpoints";
 import { imageUrl } from "../../api/images";
+import { Popover } from "../../components/Popover";
 import { useUIStore } from "../../components/ui-store";
 import type { ConnectClient } from "./client";
 import { useConnectClient, useConnectPlayer, useConnectState } from "./ConnectProvider";
@@ -224,34 +225,14 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
   const hasLocalTrack = useConnectPlayer((s) => s.nowPlaying !== null, false);
   const [open, setOpen] = useState(false);
   const now = useTicking(open);
-  const root = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    if (!open) return;
-    const outside = (event: Event) => {
-      if (root.current !== null && !root.current.contains(event.target as Node)) setOpen(false);
-    };
-    const escape = (event: KeyboardEvent) => {
-      if (event.key === "Escape") setOpen(false);
-    };
-    document.addEventListener("pointerdown", outside);
-    document.addEventListener("click", outside);
-    document.addEventListener("keydown", escape);
-    return () => {
-      document.removeEventListener("pointerdown", outside);
-      document.removeEventListener("click", outside);
-      document.removeEventListener("keydown", escape);
-    };
-  }, [open]);
-
   if (client === null) return null;
 
-  const toggle = () => {
-    if (!open) {
+  const onOpenChange = (opening: boolean) => {
+    if (opening) {
       client.wake();
       client.refresh();
     }
-    setOpen(!open);
+    setOpen(opening);
   };
   const forget = async (device: ConnectDevice) => {
     try {
@@ -266,14 +247,12 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
   const noOtherOnline = !devices.some((d) => d.isOnline && d.id !== self?.id && d.id !== remote?.id);
   const label = remote !== null ? `Playing on ${remote.name}` : "Connect to a device";
 
-  let button: ReactNode;
+  let button: ReactElement;
   if (variant === "chip") {
     const text = remote !== null ? `Playing on ${remote.name}` : self !== null ? `${self.name} · this device` : "Connect to a device";
     button = (
       <button
         type="button"
-        aria-expanded={open}
-        onClick={toggle}
         className={`flex items-center gap-2 rounded-full px-3 py-1 text-xs ${remote !== null ? "bg-[rgb(var(--qvn-accent))] text-black" : "bg-white/10"}`}
       >
         <MonitorSpeaker aria-hidden className="size-4" />
@@ -286,8 +265,6 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
         type="button"
         aria-label="Connect to a device"
         title={label}
-        aria-expanded={open}
-        onClick={toggle}
         className={`relative rounded p-1 ${remote !== null ? "text-[rgb(var(--qvn-accent))]" : ""}`}
       >
         <MonitorSpeaker aria-hidden className="size-5" />
@@ -297,55 +274,53 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
   }
 
   return (
-    <div ref={root} className="relative">
-      {button}
-      {open && (
-        <div
-          role="dialog"
-          aria-label="Connect to a device"
-          className={`absolute right-0 z-50 flex w-80 flex-col gap-3 rounded-lg bg-[rgb(var(--qvn-elevated,40_40_40))] p-4 shadow-xl ${placement === "up" ? "bottom-full mb-2" : "top-full mt-2"}`}
-        >
-          <div className="flex items-center justify-between">
-            <h2 className="text-base font-bold">Connect to a device</h2>
-            <span
-              title={phase === "open" ? "Connected" : "Connecting"}
-              className={`size-2 rounded-full ${phase === "open" ? "bg-green-500" : "bg-yellow-500"}`}
-            />
-          </div>
-          {remote !== null ? (
+    <Popover
+      open={open}
+      onOpenChange={onOpenChange}
+      trigger={button}
+      label="Connect to a device"
+      side={placement === "up" ? "top" : "bottom"}
+      className="flex w-80 flex-col gap-3 shadow-xl"
+    >
+      <div className="flex items-center justify-between">
+        <h2 className="text-base font-bold">Connect to a device</h2>
+        <span
+          title={phase === "open" ? "Connected" : "Connecting"}
+          className={`size-2 rounded-full ${phase === "open" ? "bg-green-500" : "bg-yellow-500"}`}
+        />
+      </div>
+      {remote !== null ? (
+        <>
+          <DeviceBadge label="Listening on" device={remote} playing={remote.state?.isPlaying === true} />
+          <RemoteDeviceCard device={remote} />
+        </>
+      ) : (
+        self !== null && <DeviceBadge label="Current device" device={self} playing={localPlaying} />
+      )}
+      <p className="text-sm font-semibold">Select another device</p>
+      <ul className="max-h-64 overflow-y-auto">
+        {remote !== null && self !== null && (
+          <DeviceRow device={self} name={`${self.name} (this device)`} now={now} canForget={false} onPick={() => pick(client, self, canMove)} onForget={() => {}} />
+        )}
+        {others.map((d) => (
+          <DeviceRow key={d.id} device={d} now={now} onPick={() => pick(client, d, canMove)} onForget={() => void forget(d)} />
+        ))}
+      </ul>
+      {noOtherOnline && (
+        <div className="rounded-md bg-white/5 p-3 text-sm">
+          {phase === "open" ? (
             <>
-              <DeviceBadge label="Listening on" device={remote} playing={remote.state?.isPlaying === true} />
-              <RemoteDeviceCard device={remote} />
+              <p className="font-semibold">Don{"\u2019"}t see your device?</p>
+              <p className="text-[rgb(var(--qvn-text-muted))]">
+                Open Quorvane on your phone, computer or another browser, signed in to this account. It shows up here in a moment.
+              </p>
             </>
           ) : (
-            self !== null && <DeviceBadge label="Current device" device={self} playing={localPlaying} />
-          )}
-          <p className="text-sm font-semibold">Select another device</p>
-          <ul className="max-h-64 overflow-y-auto">
-            {remote !== null && self !== null && (
-              <DeviceRow device={self} name={`${self.name} (this device)`} now={now} canForget={false} onPick={() => pick(client, self, canMove)} onForget={() => {}} />
-            )}
-            {others.map((d) => (
-              <DeviceRow key={d.id} device={d} now={now} onPick={() => pick(client, d, canMove)} onForget={() => void forget(d)} />
-            ))}
-          </ul>
-          {noOtherOnline && (
-            <div className="rounded-md bg-white/5 p-3 text-sm">
-              {phase === "open" ? (
-                <>
-                  <p className="font-semibold">Don{"\u2019"}t see your device?</p>
-                  <p className="text-[rgb(var(--qvn-text-muted))]">
-                    Open Quorvane on your phone, computer or another browser, signed in to this account. It shows up here in a moment.
-                  </p>
-                </>
-              ) : (
-                <p>Connecting…</p>
-              )}
-            </div>
+            <p>Connecting…</p>
           )}
         </div>
       )}
-    </div>
+    </Popover>
   );
 }
 

@@ -1,7 +1,7 @@
 // The title bar's search field: suggestions and results while typing, recent
 // searches before, a combobox driven by the keyboard.
 
-import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { Disc3, ListMusic, Loader2, Music, Search, User, X, Compass } from "lucide-react";
 import type { SearchResult } from "../../api/contracts";
@@ -13,6 +13,7 @@ import { openHref } from "./open-href";
 import { usePlayById } from "../collection";
 import { buildSuggestions, describeResult, isPlayableSong, type SuggestionEntry } from "./suggestions";
 import { isSearchable, useSearch, UNAVAILABLE_MESSAGE } from "./useSearch";
+import { AnchoredList } from "../../components/Popover";
 
 type Option =
   | { kind: "recent"; id: string; text: string }
@@ -46,7 +47,6 @@ export function SearchBox() {
   const player = usePlayById();
   const [open, setOpen] = useState(false);
   const [active, setActive] = useState(-1);
-  const root = useRef<HTMLFormElement>(null);
   const input = useRef<HTMLInputElement>(null);
   const listId = useId();
 
@@ -69,17 +69,6 @@ export function SearchBox() {
     setOpen(false);
     setActive(-1);
   }
-
-  useEffect(() => {
-    if (!open) return;
-    const onPointerDown = (event: PointerEvent) => {
-      if (root.current && event.target instanceof Node && root.current.contains(event.target)) return;
-      setOpen(false);
-      setActive(-1);
-    };
-    document.addEventListener("pointerdown", onPointerDown, true);
-    return () => document.removeEventListener("pointerdown", onPointerDown, true);
-  }, [open]);
 
   const close = () => {
     setOpen(false);
@@ -170,7 +159,6 @@ export function SearchBox() {
 
   return (
     <form
-      ref={root}
       role="search"
       className="relative min-w-0 flex-1"
       onSubmit={(event) => {
@@ -178,60 +166,63 @@ export function SearchBox() {
         submit(text);
       }}
     >
-      <div className="flex h-12 items-center gap-2 rounded-full bg-[rgb(var(--qvn-elevated))] px-4 ring-[rgb(var(--qvn-text))] focus-within:ring-2">
-        <Search aria-hidden className="size-5 shrink-0 text-[rgb(var(--qvn-text-muted))]" />
-        <input
-          ref={input}
-          role="combobox"
-          aria-label="Search"
-          aria-expanded={showList}
-          aria-controls={listId}
-          aria-autocomplete="list"
-          aria-activedescendant={showList && active >= 0 ? `${listId}-${active}` : undefined}
-          placeholder="What do you want to listen to?"
-          value={text}
-          onFocus={() => setOpen(true)}
-          onChange={(event) => {
-            search.setQuery(event.target.value);
-            setOpen(true);
-            setActive(-1);
-          }}
-          onKeyDown={onKeyDown}
-          className="min-w-0 flex-1 bg-transparent text-sm outline-none placeholder:text-[rgb(var(--qvn-text-muted))]"
-        />
-        {busy ? (
-          <Loader2 aria-label="Searching" role="status" className="size-5 shrink-0 animate-spin text-[rgb(var(--qvn-text-muted))]" />
-        ) : (
-          text !== "" && (
+      <AnchoredList
+        open={showList}
+        onOpenChange={(opening) => !opening && close()}
+        className="max-h-[70vh] w-[var(--radix-popover-trigger-width)] overflow-y-auto rounded-lg bg-[rgb(var(--qvn-elevated))] p-2 shadow-2xl ring-1 ring-white/10"
+        anchor={
+          <div className="flex h-12 items-center gap-2 rounded-full bg-[rgb(var(--qvn-elevated))] px-4 ring-[rgb(var(--qvn-text))] focus-within:ring-2">
+            <Search aria-hidden className="size-5 shrink-0 text-[rgb(var(--qvn-text-muted))]" />
+            <input
+              ref={input}
+              role="combobox"
+              aria-label="Search"
+              aria-expanded={showList}
+              aria-controls={listId}
+              aria-autocomplete="list"
+              aria-activedescendant={showList && active >= 0 ? `${listId}-${active}` : undefined}
+              placeholder="What do you want to listen to?"
+              value={text}
+              onFocus={() => setOpen(true)}
+              onChange={(event) => {
+                search.setQuery(event.target.value);
+                setOpen(true);
+                setActive(-1);
+              }}
+              onKeyDown={onKeyDown}
+              className="min-w-0 flex-1 bg-transparent text-sm outline-none placeholder:text-[rgb(var(--qvn-text-muted))]"
+            />
+            {busy ? (
+              <Loader2 aria-label="Searching" role="status" className="size-5 shrink-0 animate-spin text-[rgb(var(--qvn-text-muted))]" />
+            ) : (
+              text !== "" && (
+                <button
+                  type="button"
+                  aria-label="Clear search"
+                  onClick={() => {
+                    search.setQuery("");
+                    input.current?.focus();
+                  }}
+                  className="rounded-full p-1 text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+                >
+                  <X aria-hidden className="size-4" />
+                </button>
+              )
+            )}
+            <span aria-hidden className="h-6 w-px bg-white/20" />
             <button
               type="button"
-              aria-label="Clear search"
-              onClick={() => {
-                search.setQuery("");
-                input.current?.focus();
-              }}
+              aria-label="Browse"
+              title="Browse"
+              onClick={() => void navigate("/search")}
               className="rounded-full p-1 text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
             >
-              <X aria-hidden className="size-4" />
+              <Compass aria-hidden className="size-5" />
             </button>
-          )
-        )}
-        <span aria-hidden className="h-6 w-px bg-white/20" />
-        <button
-          type="button"
-          aria-label="Browse"
-          title="Browse"
-          onClick={() => void navigate("/search")}
-          className="rounded-full p-1 text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
-        >
-          <Compass aria-hidden className="size-5" />
-        </button>
-      </div>
-      {showList && (
-        <div
-          data-testid="search-dropdown"
-          className="absolute left-0 right-0 top-full z-[250] mt-2 max-h-[70vh] overflow-y-auto rounded-lg bg-[rgb(var(--qvn-elevated))] p-2 shadow-2xl ring-1 ring-white/10"
-        >
+          </div>
+        }
+      >
+        <div data-testid="search-dropdown">
           {showRecentHeader && (
             <div className="flex items-center justify-between px-2 py-1">
               <span className="text-sm font-bold">Recent searches</span>
@@ -327,7 +318,7 @@ export function SearchBox() {
             </div>
           )}
         </div>
-      )}
+      </AnchoredList>
     </form>
   );
 }

@@ -1,7 +1,8 @@
 // "Your Library": the left column of the main layout.
 
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
+import * as Menu from "@radix-ui/react-dropdown-menu";
 import {
   closestCenter,
   DndContext,
@@ -70,134 +71,96 @@ export async function createPlaylistAndOpen(navigate: (path: string) => void): P
   navigate(`/playlist/${encodeURIComponent(created.playlistId)}`);
 }
 
-/** A popover that closes on a press outside it and on Escape. */
-function Popover({ onClose, children, label }: { onClose: () => void; children: ReactNode; label: string }) {
-  const ref = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const onDown = (event: PointerEvent) => {
-      if (ref.current && event.target instanceof Node && !ref.current.contains(event.target)) onClose();
-    };
-    const onKey = (event: KeyboardEvent) => event.key === "Escape" && onClose();
-    document.addEventListener("pointerdown", onDown, true);
-    window.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("pointerdown", onDown, true);
-      window.removeEventListener("keydown", onKey);
-    };
-  }, [onClose]);
-  return (
-    <div
-      ref={ref}
-      role="menu"
-      aria-label={label}
-      className="absolute right-0 top-full z-[200] mt-1 min-w-56 rounded-lg bg-[rgb(var(--qvn-elevated))] p-1.5 shadow-2xl ring-1 ring-white/10"
-    >
-      {children}
-    </div>
-  );
-}
+const MENU_SURFACE =
+  "z-[200] min-w-56 rounded-lg bg-[rgb(var(--qvn-elevated))] p-1.5 shadow-2xl ring-1 ring-white/10 focus:outline-none";
+const MENU_ROW = "cursor-default rounded px-3 py-2 outline-none hover:bg-white/10 data-[highlighted]:bg-white/10";
 
 function CreateMenu({ onFolder }: { onFolder: () => void }) {
-  const [open, setOpen] = useState(false);
   const navigate = useNavigate();
   const choose = (id: (typeof CREATE_ENTRIES)[number]["id"]) => {
-    setOpen(false);
     if (id === "playlist") void createPlaylistAndOpen((path) => void navigate(path));
     else if (id === "folder") onFolder();
     else void navigate(`/${id}`);
   };
   return (
-    <div className="relative">
-      <button
-        type="button"
-        aria-haspopup="menu"
-        aria-expanded={open}
+    <Menu.Root>
+      <Menu.Trigger
         data-testid="sidebar-create"
-        onClick={() => setOpen((v) => !v)}
         className="flex items-center gap-1 rounded-full bg-white/10 px-3 py-1.5 text-sm font-bold hover:bg-white/20"
       >
         <Plus aria-hidden className="size-4" /> Create
-      </button>
-      {open && (
-        <Popover label="Create" onClose={() => setOpen(false)}>
+      </Menu.Trigger>
+      <Menu.Portal>
+        <Menu.Content aria-label="Create" align="end" sideOffset={4} loop className={MENU_SURFACE}>
           {CREATE_ENTRIES.map((entry) => (
-            <button
+            <Menu.Item
               key={entry.id}
-              type="button"
-              role="menuitem"
+              textValue={entry.label}
               data-create-entry={entry.id}
-              onClick={() => choose(entry.id)}
-              className="flex w-full flex-col items-start rounded px-3 py-2 text-left hover:bg-white/10"
+              onSelect={() => choose(entry.id)}
+              className={`flex w-full flex-col items-start text-left ${MENU_ROW}`}
             >
               <span className="text-sm font-bold">{entry.label}</span>
               <span className="text-xs text-[rgb(var(--qvn-text-muted))]">{entry.hint}</span>
-            </button>
+            </Menu.Item>
           ))}
-        </Popover>
-      )}
-    </div>
+        </Menu.Content>
+      </Menu.Portal>
+    </Menu.Root>
   );
 }
 
 function SortMenu() {
-  const [open, setOpen] = useState(false);
   const sortMode = useLibraryStore((s) => s.sortMode);
   const viewMode = useLibraryStore((s) => s.viewMode);
   const { setSortMode, setViewMode } = useLibraryStore.getState();
   const sortLabel = SORTS.find(([mode]) => mode === sortMode)?.[1] ?? "";
   const ViewIcon = VIEWS.find(([mode]) => mode === viewMode)?.[2] ?? List;
   return (
-    <div className="relative">
-      <button
-        type="button"
-        aria-haspopup="menu"
-        aria-expanded={open}
+    <Menu.Root>
+      <Menu.Trigger
         aria-label={`Sort and view: ${sortLabel}`}
         data-testid="sidebar-sort"
-        onClick={() => setOpen((v) => !v)}
         className="flex items-center gap-1 rounded px-2 py-1 text-sm text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
       >
         {sortLabel}
         <ViewIcon aria-hidden className="size-4" />
-      </button>
-      {open && (
-        <Popover label="Sort and view" onClose={() => setOpen(false)}>
-          <p className="px-3 py-1 text-xs font-bold text-[rgb(var(--qvn-text-muted))]">Sort by</p>
-          {SORTS.map(([mode, label]) => (
-            <button
-              key={mode}
-              type="button"
-              role="menuitemradio"
-              aria-checked={sortMode === mode}
-              onClick={() => {
-                setSortMode(mode);
-                setOpen(false);
-              }}
-              className="flex w-full items-center justify-between rounded px-3 py-2 text-sm hover:bg-white/10"
-            >
-              {label}
-              {sortMode === mode && <Check aria-hidden className="size-4 text-[rgb(var(--qvn-accent-bright))]" />}
-            </button>
-          ))}
-          <div role="separator" className="my-1 h-px bg-white/10" />
-          <p className="px-3 py-1 text-xs font-bold text-[rgb(var(--qvn-text-muted))]">View as</p>
-          {VIEWS.map(([mode, label, Icon]) => (
-            <button
-              key={mode}
-              type="button"
-              role="menuitemradio"
-              aria-checked={viewMode === mode}
-              onClick={() => setViewMode(mode)}
-              className="flex w-full items-center gap-2 rounded px-3 py-2 text-sm hover:bg-white/10"
-            >
-              <Icon aria-hidden className="size-4" />
-              <span className="flex-1 text-left">{label}</span>
-              {viewMode === mode && <Check aria-hidden className="size-4 text-[rgb(var(--qvn-accent-bright))]" />}
-            </button>
-          ))}
-        </Popover>
-      )}
-    </div>
+      </Menu.Trigger>
+      <Menu.Portal>
+        <Menu.Content aria-label="Sort and view" align="end" sideOffset={4} loop className={MENU_SURFACE}>
+          <Menu.Label className="px-3 py-1 text-xs font-bold text-[rgb(var(--qvn-text-muted))]">Sort by</Menu.Label>
+          <Menu.RadioGroup value={sortMode} onValueChange={(mode) => setSortMode(mode as typeof sortMode)}>
+            {SORTS.map(([mode, label]) => (
+              <Menu.RadioItem key={mode} value={mode} className={`flex w-full items-center justify-between text-sm ${MENU_ROW}`}>
+                {label}
+                <Menu.ItemIndicator>
+                  <Check aria-hidden className="size-4 text-[rgb(var(--qvn-accent-bright))]" />
+                </Menu.ItemIndicator>
+              </Menu.RadioItem>
+            ))}
+          </Menu.RadioGroup>
+          <Menu.Separator className="my-1 h-px bg-white/10" />
+          <Menu.Label className="px-3 py-1 text-xs font-bold text-[rgb(var(--qvn-text-muted))]">View as</Menu.Label>
+          <Menu.RadioGroup value={viewMode} onValueChange={(mode) => setViewMode(mode as typeof viewMode)}>
+            {VIEWS.map(([mode, label, Icon]) => (
+              <Menu.RadioItem
+                key={mode}
+                value={mode}
+                // Choosing a view keeps the menu open, so both can be set in one go.
+                onSelect={(event) => event.preventDefault()}
+                className={`flex w-full items-center gap-2 text-sm ${MENU_ROW}`}
+              >
+                <Icon aria-hidden className="size-4" />
+                <span className="flex-1 text-left">{label}</span>
+                <Menu.ItemIndicator>
+                  <Check aria-hidden className="size-4 text-[rgb(var(--qvn-accent-bright))]" />
+                </Menu.ItemIndicator>
+              </Menu.RadioItem>
+            ))}
+          </Menu.RadioGroup>
+        </Menu.Content>
+      </Menu.Portal>
+    </Menu.Root>
   );
 }
 

@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, within } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { FriendActivity, FriendListening, ListeningPrivacy } from "../../api/account-contracts";
 import type { Result } from "../../api/client";
@@ -287,7 +287,7 @@ describe("privacy menu", () => {
     const { user } = await show();
     await user.click(screen.getByRole("button", { name: "Your privacy" }));
     expect(await screen.findByRole("dialog")).toBeInTheDocument();
-    fireEvent.pointerDown(screen.getByRole("heading", { name: "Recent activity" }));
-    expect(screen.queryByRole("dialog")).toBeNull();
+    await user.click(screen.getByRole("heading", { name: "Recent activity" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
   });
 });

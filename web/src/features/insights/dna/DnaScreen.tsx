@@ -3,6 +3,7 @@ import { m } from "framer-motion";
 import { Pause, Play, RotateCcw } from "lucide-react";
 import type { DnaEvolution, DnaMonth } from "../../../api/account-contracts";
 import { AppLink } from "../../../components/AppLink";
+import { AnchoredList } from "../../../components/Popover";
 import { GenreLandscape } from "../landscape/GenreLandscape";
 import { buildLandscapeModel, genreNames } from "../landscape/model";
 import { loadDnaEvolution } from "../requests";
@@ -252,21 +253,11 @@ function CompareChooser({
 }) {
   const [open, setOpen] = useState(false);
   const [highlight, setHighlight] = useState(0);
-  const root = useRef<HTMLDivElement>(null);
   const current = Math.max(
     0,
     entries.findIndex((e) => e.value === value),
   );
   const chosen = entries[current]!;
-
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (event: PointerEvent) => {
-      if (!root.current?.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener("pointerdown", onPress);
-    return () => document.removeEventListener("pointerdown", onPress);
-  }, [open]);
 
   const openAt = () => {
     setHighlight(current);
@@ -299,52 +290,56 @@ function CompareChooser({
   };
 
   return (
-    <div ref={root} className="relative">
-      <button
-        type="button"
-        role="combobox"
-        aria-expanded={open}
-        aria-haspopup="listbox"
-        aria-controls="dna-compare-list"
-        aria-activedescendant={open ? `dna-compare-${highlight}` : undefined}
-        onClick={() => (open ? setOpen(false) : openAt())}
-        onKeyDown={onKeyDown}
-        className="min-w-48 rounded-md bg-white/10 px-3 py-2 text-left text-sm hover:bg-white/15"
-      >
-        {chosen.value === null ? "Compare with…" : `Compare with ${chosen.label}`}
-      </button>
-      {open && (
-        <ul
-          id="dna-compare-list"
-          role="listbox"
-          aria-label="Compare with"
-          className="absolute right-0 z-20 mt-1 max-h-72 w-64 overflow-auto rounded-md bg-[rgb(var(--qvn-highlight))] py-1 shadow-xl"
+    <AnchoredList
+      open={open}
+      onOpenChange={setOpen}
+      align="end"
+      anchor={
+        <button
+          type="button"
+          role="combobox"
+          aria-expanded={open}
+          aria-haspopup="listbox"
+          aria-controls="dna-compare-list"
+          aria-activedescendant={open ? `dna-compare-${highlight}` : undefined}
+          onClick={() => (open ? setOpen(false) : openAt())}
+          onKeyDown={onKeyDown}
+          className="min-w-48 rounded-md bg-white/10 px-3 py-2 text-left text-sm hover:bg-white/15"
         >
-          {entries.map((entry, i) => (
-            <li
-              key={entry.value ?? "none"}
-              id={`dna-compare-${i}`}
-              role="option"
-              aria-selected={i === current}
-              aria-disabled={entry.disabled || undefined}
-              onPointerDown={(e) => e.preventDefault()}
-              onClick={() => pick(i)}
-              className={`flex items-center justify-between gap-2 px-3 py-1.5 text-sm ${
-                entry.disabled ? "opacity-40" : "cursor-pointer"
-              } ${i === highlight ? "bg-white/10" : ""}`}
-            >
-              <span className="flex items-center gap-2">
-                {entry.colour && (
-                  <span aria-hidden className="size-2 rounded-full" style={{ background: entry.colour }} />
-                )}
-                {entry.label}
-              </span>
-              <span className={`text-xs ${muted}`}>{entry.hint}</span>
-            </li>
-          ))}
-        </ul>
-      )}
-    </div>
+          {chosen.value === null ? "Compare with…" : `Compare with ${chosen.label}`}
+        </button>
+      }
+    >
+      <ul
+        id="dna-compare-list"
+        role="listbox"
+        aria-label="Compare with"
+        className="max-h-72 w-64 overflow-auto rounded-md bg-[rgb(var(--qvn-highlight))] py-1 shadow-xl"
+      >
+        {entries.map((entry, i) => (
+          <li
+            key={entry.value ?? "none"}
+            id={`dna-compare-${i}`}
+            role="option"
+            aria-selected={i === current}
+            aria-disabled={entry.disabled || undefined}
+            onPointerDown={(e) => e.preventDefault()}
+            onClick={() => pick(i)}
+            className={`flex items-center justify-between gap-2 px-3 py-1.5 text-sm ${
+              entry.disabled ? "opacity-40" : "cursor-pointer"
+            } ${i === highlight ? "bg-white/10" : ""}`}
+          >
+            <span className="flex items-center gap-2">
+              {entry.colour && (
+                <span aria-hidden className="size-2 rounded-full" style={{ background: entry.colour }} />
+              )}
+              {entry.label}
+            </span>
+            <span className={`text-xs ${muted}`}>{entry.hint}</span>
+          </li>
+        ))}
+      </ul>
+    </AnchoredList>
   );
 }
 

@@ -1,6 +1,6 @@
 // "/stats": the user's listening over a chosen period, from one stats answer.
 
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useMemo, useState, type ReactNode } from "react";
 import { useLocation, useNavigate, useSearchParams } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { m } from "framer-motion";
@@ -9,6 +9,7 @@ import type { StatsArtist, StatsPeriod, StatsResponse } from "../../../api/accou
 import { resolveArtworkUrl } from "../../../api/images";
 import { LoadState, RouteFallback } from "../../../components/fallbacks";
 import { AppLink } from "../../../components/AppLink";
+import { Popover } from "../../../components/Popover";
 import { EntityCard, EntityTrackList, CollectionArtwork } from "../../collection";
 import { statsQuery } from "../../../query/queries";
 import { formatListeningTime, formatSessionLength } from "../durations";
@@ -68,17 +69,6 @@ function PeriodMenu({ period }: { period: StatsPeriod }) {
   const [params] = useSearchParams();
   const { pathname } = useLocation();
   const navigate = useNavigate();
-  const box = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (event: MouseEvent) => {
-      if (box.current && !box.current.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
-  }, [open]);
-
   const choose = (value: StatsPeriod) => {
     setOpen(false);
     if (value === period) return;
@@ -88,34 +78,37 @@ function PeriodMenu({ period }: { period: StatsPeriod }) {
   };
 
   return (
-    <div ref={box} className="relative">
-      <button
-        type="button"
-        aria-haspopup="listbox"
-        aria-expanded={open}
-        onClick={() => setOpen((v) => !v)}
-        className="flex items-center gap-2 rounded-full bg-white/10 px-4 py-2 text-sm font-semibold hover:bg-white/15"
-      >
-        {periodLabel(period)}
-        <ChevronDown aria-hidden className="size-4" />
-      </button>
-      {open && (
-        <ul role="listbox" aria-label="Period" className="absolute right-0 z-20 mt-2 w-40 rounded-lg bg-[rgb(var(--qvn-elevated))] p-1 shadow-xl">
-          {PERIODS.map((p) => (
-            <li key={p.value} role="option" aria-selected={p.value === period}>
-              <button
-                type="button"
-                onClick={() => choose(p.value)}
-                className="flex w-full items-center justify-between rounded px-3 py-2 text-left text-sm hover:bg-white/10"
-              >
-                {p.label}
-                {p.value === period && <Check aria-hidden className="size-4 text-[rgb(var(--qvn-accent-bright))]" />}
-              </button>
-            </li>
-          ))}
-        </ul>
-      )}
-    </div>
+    <Popover
+      open={open}
+      onOpenChange={setOpen}
+      label="Choose a period"
+      className="w-40 p-1 shadow-xl"
+      trigger={
+        <button
+          type="button"
+          aria-haspopup="listbox"
+          className="flex items-center gap-2 rounded-full bg-white/10 px-4 py-2 text-sm font-semibold hover:bg-white/15"
+        >
+          {periodLabel(period)}
+          <ChevronDown aria-hidden className="size-4" />
+        </button>
+      }
+    >
+      <ul role="listbox" aria-label="Period">
+        {PERIODS.map((p) => (
+          <li key={p.value} role="option" aria-selected={p.value === period}>
+            <button
+              type="button"
+              onClick={() => choose(p.value)}
+              className="flex w-full items-center justify-between rounded px-3 py-2 text-left text-sm hover:bg-white/10"
+            >
+              {p.label}
+              {p.value === period && <Check aria-hidden className="size-4 text-[rgb(var(--qvn-accent-bright))]" />}
+            </button>
+          </li>
+        ))}
+      </ul>
+    </Popover>
   );
 }
 
