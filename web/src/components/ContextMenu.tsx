@@ -1,14 +1,15 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import * as Menu from "@radix-ui/react-dropdown-menu";
 import { ChevronRight } from "lucide-react";
+import { pointMenuOpeners } from "./focus-return";
 import { estimateMenuHeight, MENU_WIDTH, placeMenu, type ContextMenuState, type MenuItem } from "./context-menu";
 
 export type { ContextMenuState, MenuItem };
 
 const SURFACE =
-  "z-[9999] rounded-lg bg-[rgb(var(--qvn-elevated))] p-1.5 text-[rgb(var(--qvn-text))] shadow-2xl ring-1 ring-[rgb(var(--qvn-border-subtle))] focus:outline-none";
+  "z-[9999] rounded-lg bg-elevated p-1.5 text-fg shadow-2xl ring-1 ring-border-subtle focus:outline-none";
 const ROW =
-  "flex h-9 cursor-default select-none items-center gap-3 rounded px-3 text-sm outline-none data-[highlighted]:bg-[rgb(var(--qvn-highlight))] data-[state=open]:bg-[rgb(var(--qvn-highlight))] aria-disabled:opacity-40";
+  "flex h-9 cursor-default select-none items-center gap-3 rounded px-3 text-sm outline-none data-[highlighted]:bg-highlight data-[state=open]:bg-highlight aria-disabled:opacity-40";
 
 function RowContent({ item, hasSub }: { item: MenuItem; hasSub: boolean }) {
   return (
@@ -25,7 +26,7 @@ function RowContent({ item, hasSub }: { item: MenuItem; hasSub: boolean }) {
  * as disabled) but do nothing; a row with sub-items opens its submenu beside it.
  */
 function Row({ item }: { item: MenuItem }) {
-  if (item.separator) return <Menu.Separator className="my-1 h-px bg-[rgb(var(--qvn-border-subtle))]" />;
+  if (item.separator) return <Menu.Separator className="my-1 h-px bg-border-subtle" />;
   const tone = item.destructive ? " text-red-400" : "";
   const subItems = item.subItems ?? [];
   if (subItems.length > 0 && !item.disabled) return <SubRow item={item} subItems={subItems} tone={tone} />;
@@ -128,7 +129,14 @@ function OpenMenu({ state, onClose }: { state: ContextMenuState; onClose: () => 
   return (
     <Menu.Root open modal={false} onOpenChange={(open) => !open && onClose()}>
       <Menu.Trigger asChild>
-        <span aria-hidden tabIndex={-1} style={{ position: "fixed", left, top, width: 0, height: 0 }} />
+        <span
+          ref={(node) => {
+            if (node && opener) pointMenuOpeners.set(node, opener);
+          }}
+          aria-hidden
+          tabIndex={-1}
+          style={{ position: "fixed", left, top, width: 0, height: 0 }}
+        />
       </Menu.Trigger>
       <Menu.Portal>
         <Menu.Content

@@ -70,7 +70,7 @@ export function Modal({ isOpen, onClose, title, children, className }: ModalProp
             onCloseAutoFocus={focusReturn.onCloseAutoFocus}
             {...(title ? {} : { "aria-labelledby": headingId })}
             className={twMerge(
-              "relative max-h-[calc(100vh-2rem)] w-full max-w-[28rem] overflow-y-auto rounded-xl bg-[rgb(var(--qvn-elevated))] p-6 text-[rgb(var(--qvn-text))] shadow-2xl focus:outline-none",
+              "relative max-h-[calc(100vh-2rem)] w-full max-w-[28rem] overflow-y-auto rounded-xl bg-elevated p-6 text-fg shadow-2xl focus:outline-none",
               className,
             )}
           >
@@ -79,7 +79,7 @@ export function Modal({ isOpen, onClose, title, children, className }: ModalProp
                 <Dialog.Title className="text-lg font-bold">{title}</Dialog.Title>
                 <Dialog.Close
                   aria-label="Close"
-                  className="rounded-full p-1 text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+                  className="rounded-full p-1 text-fg-muted hover:text-fg"
                 >
                   <X aria-hidden className="size-5" />
                 </Dialog.Close>

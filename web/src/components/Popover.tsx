@@ -33,7 +33,7 @@ export function Popover({ open, onOpenChange, trigger, label, side = "bottom", a
           sideOffset={8}
           collisionPadding={8}
           className={twMerge(
-            "z-[260] rounded-lg bg-[rgb(var(--qvn-elevated))] p-4 text-[rgb(var(--qvn-text))] shadow-2xl ring-1 ring-white/10 focus:outline-none",
+            "z-[260] rounded-lg bg-elevated p-4 text-fg shadow-2xl ring-1 ring-ink/10 focus:outline-none",
             className,
           )}
         >
@@ -78,7 +78,7 @@ export function AnchoredList({ open, onOpenChange, anchor, align = "start", clas
           // Presses on the combobox itself are its own business (it opens, closes or types).
           onPointerDownOutside={(event) => isOnAnchor(event.target) && event.preventDefault()}
           onFocusOutside={(event) => isOnAnchor(event.target) && event.preventDefault()}
-          className={twMerge("z-[260] text-[rgb(var(--qvn-text))] focus:outline-none", className)}
+          className={twMerge("z-[260] text-fg focus:outline-none", className)}
         >
           {children}
         </Radix.Content>

@@ -5,9 +5,11 @@
 
 import { describe, expect, inject, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
+import { control } from "../support/fake-service";
 import { desktopPerTest, type Desktop } from "./desktop";
 
 const pageUrl = inject("pageUrl");
+const fakeControlUrl = inject("fakeControlUrl");
 const openTestDesktop = desktopPerTest();
 
 async function openSignedIn(path = "/home"): Promise<Desktop> {
@@ -147,6 +149,8 @@ interface Overlay {
   kind: "modal" | "menu" | "popover" | "list";
   /** An overlay under this one that the same Escape must leave open. */
   below?: (page: Page) => Locator;
+  /** Escape with nothing highlighted also leaves the field (the search box). */
+  leavesField?: boolean;
 }
 
 async function pressOn(page: Page, opener: Locator, key = "Enter") {
@@ -297,6 +301,7 @@ const OVERLAYS: Overlay[] = [
     name: "search suggestions",
     path: "/home",
     kind: "list",
+    leavesField: true,
     async open(page) {
       const opener = page.getByRole("combobox", { name: "Search" });
       await opener.waitFor();
@@ -327,7 +332,8 @@ describe("every overlay from the keyboard", () => {
     await page.keyboard.press("Escape");
     await overlay.waitFor({ state: "detached" });
     if (entry.below) expect(await entry.below(page).isVisible(), "the layer below stays").toBe(true);
-    await expect.poll(() => opener.evaluate((element) => element === document.activeElement), { message: "focus is back" }).toBe(true);
+    const focusBack = () => opener.evaluate((element) => element === document.activeElement);
+    await expect.poll(focusBack, { message: "focus is back" }).toBe(!entry.leavesField);
   });
 });
 
@@ -344,13 +350,13 @@ describe("the track menu from the keyboard", () => {
     const active = () => page.evaluate(() => document.activeElement?.textContent?.trim() ?? "");
     await expect.poll(active).toBe("Play now");
 
-    const steps: [string, string | RegExp][] = [
+    const steps: [string, string][] = [
       ["ArrowDown", "Add to playlist"],
       ["End", "Copy link to song"],
       ["ArrowDown", "Play now"],
       ["ArrowUp", "Copy link to song"],
       ["Home", "Play now"],
-      ["g", /^Go to/],
+      ["g", "Go to song radio"],
       ["Home", "Play now"],
       ["ArrowDown", "Add to playlist"],
       ["ArrowRight", "+ New playlist"],
@@ -365,26 +371,19 @@ describe("the track menu from the keyboard", () => {
     expect(await menu.isVisible(), "Escape in the submenu keeps the menu").toBe(true);
     expect(await page.getByRole("menuitem", { name: "Add to playlist" }).getAttribute("aria-haspopup")).toBe("menu");
 
-    // Into the submenu again, down to the first playlist, and choose it.
+    // Into the submenu again, down to the first playlist, and choose it: the song goes to that playlist.
     await page.keyboard.press("ArrowRight");
     await page.keyboard.press("ArrowDown");
-    const playlist = await active();
-    const before = await page.evaluate(async (name) => {
-      const api = window.__QUORVANE_TEST__!.endpoints;
-      const library = await api.fetchLibrary();
-      const found = library.ok ? library.value.playlists.find((p) => p.name === name) : undefined;
-      return { id: found?.id ?? "" };
-    }, playlist);
+    await control(fakeControlUrl, "/requests/clear", {});
     await page.keyboard.press("Enter");
     await menu.waitFor({ state: "detached" });
     await expect.poll(() => row.evaluate((element) => element === document.activeElement)).toBe(true);
     await expect
-      .poll(() =>
-        page.evaluate(async (id) => {
-          const detail = await window.__QUORVANE_TEST__!.endpoints.fetchPlaylistDetail(id);
-          return detail.ok ? (detail.value.detail?.entries ?? []).map((entry) => entry.track.title) : [];
-        }, before.id),
-      )
-      .toContain(title);
+      .poll(async () => {
+        const answer = await fetch(`${fakeControlUrl}/requests?path=${encodeURIComponent("^/api/v1/playlists/[^/]+/tracks$")}`);
+        const { requests } = (await answer.json()) as { requests: { method: string; body: string }[] };
+        return requests.filter((r) => r.method === "POST").map((r) => Buffer.from(r.body, "base64").toString("utf8"));
+      })
+      .toEqual([expect.stringContaining(JSON.stringify(title))]);
   });
 });

@@ -52,7 +52,7 @@ function Avatar({ displayName, avatarUrl, size }: { displayName: string; avatarU
   ) : (
     <span
       aria-hidden
-      className={`${size} flex items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] font-bold text-black`}
+      className={`${size} flex items-center justify-center rounded-full bg-accent-bright font-bold text-black`}
     >
       {accountInitial(displayName)}
     </span>
@@ -60,7 +60,7 @@ function Avatar({ displayName, avatarUrl, size }: { displayName: string; avatarU
 }
 
 const item =
-  "flex w-full cursor-default items-center rounded px-3 py-2 text-left text-sm text-[rgb(var(--qvn-text))] outline-none hover:bg-white/10 data-[highlighted]:bg-white/10";
+  "flex w-full cursor-default items-center rounded px-3 py-2 text-left text-sm text-fg outline-none hover:bg-ink/10 data-[highlighted]:bg-ink/10";
 
 export function AccountMenu({ displayName, handle, avatarUrl }: AccountMenuProps) {
   const [busy, setBusy] = useState(false);
@@ -94,22 +94,22 @@ export function AccountMenu({ displayName, handle, avatarUrl }: AccountMenuProps
           align="end"
           sideOffset={8}
           loop
-          className="z-[250] max-h-[calc(100vh-88px)] w-[19rem] max-w-[19rem] overflow-y-auto rounded-lg bg-[rgb(var(--qvn-elevated))] p-1.5 shadow-2xl ring-1 ring-[rgb(var(--qvn-border-subtle))] focus:outline-none"
+          className="z-[250] max-h-[calc(100vh-88px)] w-[19rem] max-w-[19rem] overflow-y-auto rounded-lg bg-elevated p-1.5 shadow-2xl ring-1 ring-border-subtle focus:outline-none"
         >
           <Menu.Item asChild textValue={displayName}>
             <AppLink href={profileHref} className={`${item} gap-3 py-3`}>
               <Avatar displayName={displayName} avatarUrl={avatarUrl} size="size-10 shrink-0 text-base" />
               <span className="flex min-w-0 flex-col">
                 <span className="truncate font-bold">{displayName}</span>
-                <span className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">
+                <span className="truncate text-xs text-fg-muted">
                   {handle ? `@${handle} · View profile` : "View profile"}
                 </span>
               </span>
             </AppLink>
           </Menu.Item>
           {SECTIONS.map((section) => (
-            <Menu.Group key={section.title} aria-label={section.title} className="mt-1 border-t border-white/10 pt-1">
-              <Menu.Label className="px-3 pb-1 pt-2 text-xs font-bold uppercase tracking-wide text-[rgb(var(--qvn-text-muted))]">
+            <Menu.Group key={section.title} aria-label={section.title} className="mt-1 border-t border-ink/10 pt-1">
+              <Menu.Label className="px-3 pb-1 pt-2 text-xs font-bold uppercase tracking-wide text-fg-muted">
                 {section.title}
               </Menu.Label>
               {section.links.map(([label, href]) => (
@@ -121,7 +121,7 @@ export function AccountMenu({ displayName, handle, avatarUrl }: AccountMenuProps
               ))}
             </Menu.Group>
           ))}
-          <div className="mt-1 border-t border-white/10 pt-1">
+          <div className="mt-1 border-t border-ink/10 pt-1">
             <Menu.Item onSelect={() => void logOut()} className={`${item} gap-2`}>
               <LogOut aria-hidden className="size-4" />
               Log out

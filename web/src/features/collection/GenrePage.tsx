@@ -90,7 +90,7 @@ export function GenreScreen() {
                     type="button"
                     disabled={loadingMore}
                     onClick={() => void showMore()}
-                    className="rounded-full border border-white/40 px-4 py-1.5 text-sm font-bold disabled:opacity-50"
+                    className="rounded-full border border-ink/40 px-4 py-1.5 text-sm font-bold disabled:opacity-50"
                   >
                     Show more songs
                   </button>

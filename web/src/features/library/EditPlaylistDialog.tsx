@@ -79,8 +79,8 @@ function EditPlaylistForm({
             {picture || (first4Artworks && first4Artworks.length > 0) ? (
               <CollectionArtwork artworkUrl={picture} first4Artworks={first4Artworks} size={300} className="size-full" />
             ) : (
-              <div className="flex size-full items-center justify-center rounded-md bg-white/10">
-                <Music aria-hidden className="size-12 text-[rgb(var(--qvn-text-muted))]" />
+              <div className="flex size-full items-center justify-center rounded-md bg-ink/10">
+                <Music aria-hidden className="size-12 text-fg-muted" />
               </div>
             )}
             <button
@@ -99,7 +99,7 @@ function EditPlaylistForm({
               type="button"
               disabled={upload.busy}
               onClick={() => void upload.remove()}
-              className="text-left text-sm text-[rgb(var(--qvn-text-muted))] underline hover:text-[rgb(var(--qvn-text))]"
+              className="text-left text-sm text-fg-muted underline hover:text-fg"
             >
               Remove photo
             </button>
@@ -118,7 +118,7 @@ function EditPlaylistForm({
             onChange={(event) => setName(event.target.value)}
             placeholder="Add a name"
             aria-label="Name"
-            className="rounded bg-white/10 px-3 py-2 outline-none focus:ring-2 focus:ring-white/40"
+            className="rounded bg-ink/10 px-3 py-2 outline-none focus:ring-2 focus:ring-ink/40"
           />
           <textarea
             value={description}
@@ -127,7 +127,7 @@ function EditPlaylistForm({
             placeholder="Add an optional description"
             aria-label="Description"
             rows={5}
-            className="resize-none rounded bg-white/10 px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-white/40"
+            className="resize-none rounded bg-ink/10 px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-ink/40"
           />
           {formError && (
             <p role="alert" className="text-sm text-red-400">
@@ -138,7 +138,7 @@ function EditPlaylistForm({
             <button
               type="submit"
               disabled={name.trim() === "" || saving}
-              className="rounded-full bg-[rgb(var(--qvn-ink))] px-6 py-2 text-sm font-bold text-[rgb(var(--qvn-paper))] disabled:opacity-50"
+              className="rounded-full bg-ink px-6 py-2 text-sm font-bold text-paper disabled:opacity-50"
             >
               Save
             </button>

@@ -63,7 +63,7 @@ function Ring({ progress }: { progress: number }) {
   const length = 2 * Math.PI * radius;
   return (
     <svg aria-hidden viewBox="0 0 32 32" className="absolute inset-0 size-full -rotate-90">
-      <circle cx="16" cy="16" r={radius} fill="none" strokeWidth="2.5" className="stroke-white/15" />
+      <circle cx="16" cy="16" r={radius} fill="none" strokeWidth="2.5" className="stroke-ink/15" />
       <circle
         data-testid="download-ring"
         data-progress={progress.toFixed(3)}
@@ -75,7 +75,7 @@ function Ring({ progress }: { progress: number }) {
         strokeLinecap="round"
         strokeDasharray={length}
         strokeDashoffset={length * (1 - progress)}
-        className="stroke-[rgb(var(--qvn-accent-bright))] transition-[stroke-dashoffset]"
+        className="stroke-accent-bright transition-[stroke-dashoffset]"
       />
     </svg>
   );
@@ -118,8 +118,8 @@ export function DownloadCollectionButton({ kind, id, title, tracks, artworkUrl, 
       disabled={tracks.length === 0}
       onClick={onClick}
       className={twMerge(
-        "relative inline-flex size-8 shrink-0 items-center justify-center rounded-full text-[rgb(var(--qvn-text-muted))] transition-colors hover:text-[rgb(var(--qvn-text))] disabled:pointer-events-none disabled:opacity-40",
-        state === "done" && "bg-[rgb(var(--qvn-accent-bright))] text-black hover:text-black",
+        "relative inline-flex size-8 shrink-0 items-center justify-center rounded-full text-fg-muted transition-colors hover:text-fg disabled:pointer-events-none disabled:opacity-40",
+        state === "done" && "bg-accent-bright text-black hover:text-black",
         className,
       )}
     >

@@ -35,7 +35,7 @@ export function QueueScreen() {
           <button
             type="button"
             onClick={() => playerStore.getState().clearQueue()}
-            className="rounded-full border border-white/30 px-4 py-1.5 text-sm font-semibold hover:border-white"
+            className="rounded-full border border-ink/30 px-4 py-1.5 text-sm font-semibold hover:border-white"
           >
             Clear queue
           </button>

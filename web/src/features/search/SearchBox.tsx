@@ -31,8 +31,8 @@ function ResultArtwork({ result }: { result: SearchResult }) {
   const round = result.entityType === "artist" ? "rounded-full" : "rounded";
   if (!result.artworkUrl) {
     return (
-      <span className={`flex size-10 shrink-0 items-center justify-center bg-[rgb(var(--qvn-highlight))] ${round}`}>
-        <Icon aria-hidden className="size-5 text-[rgb(var(--qvn-text-muted))]" />
+      <span className={`flex size-10 shrink-0 items-center justify-center bg-highlight ${round}`}>
+        <Icon aria-hidden className="size-5 text-fg-muted" />
       </span>
     );
   }
@@ -169,10 +169,10 @@ export function SearchBox() {
       <AnchoredList
         open={showList}
         onOpenChange={(opening) => !opening && close()}
-        className="max-h-[70vh] w-[var(--radix-popover-trigger-width)] overflow-y-auto rounded-lg bg-[rgb(var(--qvn-elevated))] p-2 shadow-2xl ring-1 ring-white/10"
+        className="max-h-[70vh] w-[var(--radix-popover-trigger-width)] overflow-y-auto rounded-lg bg-elevated p-2 shadow-2xl ring-1 ring-ink/10"
         anchor={
-          <div className="flex h-12 items-center gap-2 rounded-full bg-[rgb(var(--qvn-elevated))] px-4 ring-[rgb(var(--qvn-text))] focus-within:ring-2">
-            <Search aria-hidden className="size-5 shrink-0 text-[rgb(var(--qvn-text-muted))]" />
+          <div className="flex h-12 items-center gap-2 rounded-full bg-elevated px-4 ring-fg focus-within:ring-2">
+            <Search aria-hidden className="size-5 shrink-0 text-fg-muted" />
             <input
               ref={input}
               role="combobox"
@@ -190,10 +190,10 @@ export function SearchBox() {
                 setActive(-1);
               }}
               onKeyDown={onKeyDown}
-              className="min-w-0 flex-1 bg-transparent text-sm outline-none placeholder:text-[rgb(var(--qvn-text-muted))]"
+              className="min-w-0 flex-1 bg-transparent text-sm outline-none placeholder:text-fg-muted"
             />
             {busy ? (
-              <Loader2 aria-label="Searching" role="status" className="size-5 shrink-0 animate-spin text-[rgb(var(--qvn-text-muted))]" />
+              <Loader2 aria-label="Searching" role="status" className="size-5 shrink-0 animate-spin text-fg-muted" />
             ) : (
               text !== "" && (
                 <button
@@ -203,19 +203,19 @@ export function SearchBox() {
                     search.setQuery("");
                     input.current?.focus();
                   }}
-                  className="rounded-full p-1 text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+                  className="rounded-full p-1 text-fg-muted hover:text-fg"
                 >
                   <X aria-hidden className="size-4" />
                 </button>
               )
             )}
-            <span aria-hidden className="h-6 w-px bg-white/20" />
+            <span aria-hidden className="h-6 w-px bg-ink/20" />
             <button
               type="button"
               aria-label="Browse"
               title="Browse"
               onClick={() => void navigate("/search")}
-              className="rounded-full p-1 text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+              className="rounded-full p-1 text-fg-muted hover:text-fg"
             >
               <Compass aria-hidden className="size-5" />
             </button>
@@ -226,7 +226,7 @@ export function SearchBox() {
           {showRecentHeader && (
             <div className="flex items-center justify-between px-2 py-1">
               <span className="text-sm font-bold">Recent searches</span>
-              <button type="button" onClick={clearRecent} className="text-xs text-[rgb(var(--qvn-text-muted))] hover:underline">
+              <button type="button" onClick={clearRecent} className="text-xs text-fg-muted hover:underline">
                 Clear all
               </button>
             </div>
@@ -245,12 +245,12 @@ export function SearchBox() {
                 }
                 onPointerMove={() => setActive(index)}
                 onClick={() => choose(option)}
-                className={`${index === firstResult && index > 0 ? "mt-1 border-t border-white/10 pt-1" : ""}`}
+                className={`${index === firstResult && index > 0 ? "mt-1 border-t border-ink/10 pt-1" : ""}`}
               >
-                <div className={`flex cursor-default items-center gap-3 rounded px-2 py-1.5 ${index === active ? "bg-[rgb(var(--qvn-highlight))]" : ""}`}>
+                <div className={`flex cursor-default items-center gap-3 rounded px-2 py-1.5 ${index === active ? "bg-highlight" : ""}`}>
                   {option.kind === "recent" && (
                     <>
-                      <Search aria-hidden className="size-4 shrink-0 text-[rgb(var(--qvn-text-muted))]" />
+                      <Search aria-hidden className="size-4 shrink-0 text-fg-muted" />
                       <span className="min-w-0 flex-1 truncate text-sm">{option.text}</span>
                       <button
                         type="button"
@@ -259,7 +259,7 @@ export function SearchBox() {
                           event.stopPropagation();
                           removeRecent(option.text);
                         }}
-                        className="rounded-full p-1 text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+                        className="rounded-full p-1 text-fg-muted hover:text-fg"
                       >
                         <X aria-hidden className="size-4" />
                       </button>
@@ -267,8 +267,8 @@ export function SearchBox() {
                   )}
                   {option.kind === "query" && (
                     <>
-                      <Search aria-hidden className="size-4 shrink-0 text-[rgb(var(--qvn-text-muted))]" />
-                      <span className="min-w-0 flex-1 truncate text-sm text-[rgb(var(--qvn-text-muted))]">
+                      <Search aria-hidden className="size-4 shrink-0 text-fg-muted" />
+                      <span className="min-w-0 flex-1 truncate text-sm text-fg-muted">
                         <Highlighted text={option.label} query={text} />
                       </span>
                     </>
@@ -277,10 +277,10 @@ export function SearchBox() {
                     <>
                       <ResultArtwork result={option.result} />
                       <span className="flex min-w-0 flex-1 flex-col">
-                        <span className="truncate text-sm text-[rgb(var(--qvn-text-muted))]">
+                        <span className="truncate text-sm text-fg-muted">
                           <Highlighted text={option.result.title} query={text} />
                         </span>
-                        <span className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">{describeResult(option.result)}</span>
+                        <span className="truncate text-xs text-fg-muted">{describeResult(option.result)}</span>
                       </span>
                       {isPlayableSong(option.result) && (
                         <button
@@ -292,7 +292,7 @@ export function SearchBox() {
                             close();
                             openHref(navigate, option.result.href);
                           }}
-                          className="rounded-full px-2 py-1 text-xs text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+                          className="rounded-full px-2 py-1 text-xs text-fg-muted hover:text-fg"
                         >
                           Go to
                         </button>
@@ -306,15 +306,15 @@ export function SearchBox() {
           {placeholders &&
             Array.from({ length: 3 }, (_, i) => (
               <div key={i} data-testid="search-placeholder" className="flex items-center gap-3 px-2 py-1.5">
-                <div className="size-10 rounded bg-[rgb(var(--qvn-highlight))]" />
-                <div className="h-3 w-1/2 rounded bg-[rgb(var(--qvn-highlight))]" />
+                <div className="size-10 rounded bg-highlight" />
+                <div className="h-3 w-1/2 rounded bg-highlight" />
               </div>
             ))}
-          {failed && <p className="px-2 py-3 text-sm text-[rgb(var(--qvn-text-muted))]">{UNAVAILABLE_MESSAGE}</p>}
+          {failed && <p className="px-2 py-3 text-sm text-fg-muted">{UNAVAILABLE_MESSAGE}</p>}
           {noResults && (
             <div className="px-2 py-3">
               <p className="text-sm font-bold">No results for “{text}”</p>
-              <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Check the spelling, or try fewer words.</p>
+              <p className="text-sm text-fg-muted">Check the spelling, or try fewer words.</p>
             </div>
           )}
         </div>

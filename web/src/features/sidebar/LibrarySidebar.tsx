@@ -72,8 +72,8 @@ export async function createPlaylistAndOpen(navigate: (path: string) => void): P
 }
 
 const MENU_SURFACE =
-  "z-[200] min-w-56 rounded-lg bg-[rgb(var(--qvn-elevated))] p-1.5 shadow-2xl ring-1 ring-white/10 focus:outline-none";
-const MENU_ROW = "cursor-default rounded px-3 py-2 outline-none hover:bg-white/10 data-[highlighted]:bg-white/10";
+  "z-[200] min-w-56 rounded-lg bg-elevated p-1.5 shadow-2xl ring-1 ring-ink/10 focus:outline-none";
+const MENU_ROW = "cursor-default rounded px-3 py-2 outline-none hover:bg-ink/10 data-[highlighted]:bg-ink/10";
 
 function CreateMenu({ onFolder }: { onFolder: () => void }) {
   const navigate = useNavigate();
@@ -86,7 +86,7 @@ function CreateMenu({ onFolder }: { onFolder: () => void }) {
     <Menu.Root>
       <Menu.Trigger
         data-testid="sidebar-create"
-        className="flex items-center gap-1 rounded-full bg-white/10 px-3 py-1.5 text-sm font-bold hover:bg-white/20"
+        className="flex items-center gap-1 rounded-full bg-ink/10 px-3 py-1.5 text-sm font-bold hover:bg-ink/20"
       >
         <Plus aria-hidden className="size-4" /> Create
       </Menu.Trigger>
@@ -101,7 +101,7 @@ function CreateMenu({ onFolder }: { onFolder: () => void }) {
               className={`flex w-full flex-col items-start text-left ${MENU_ROW}`}
             >
               <span className="text-sm font-bold">{entry.label}</span>
-              <span className="text-xs text-[rgb(var(--qvn-text-muted))]">{entry.hint}</span>
+              <span className="text-xs text-fg-muted">{entry.hint}</span>
             </Menu.Item>
           ))}
         </Menu.Content>
@@ -121,26 +121,26 @@ function SortMenu() {
       <Menu.Trigger
         aria-label={`Sort and view: ${sortLabel}`}
         data-testid="sidebar-sort"
-        className="flex items-center gap-1 rounded px-2 py-1 text-sm text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+        className="flex items-center gap-1 rounded px-2 py-1 text-sm text-fg-muted hover:text-fg"
       >
         {sortLabel}
         <ViewIcon aria-hidden className="size-4" />
       </Menu.Trigger>
       <Menu.Portal>
         <Menu.Content aria-label="Sort and view" align="end" sideOffset={4} loop className={MENU_SURFACE}>
-          <Menu.Label className="px-3 py-1 text-xs font-bold text-[rgb(var(--qvn-text-muted))]">Sort by</Menu.Label>
+          <Menu.Label className="px-3 py-1 text-xs font-bold text-fg-muted">Sort by</Menu.Label>
           <Menu.RadioGroup value={sortMode} onValueChange={(mode) => setSortMode(mode as typeof sortMode)}>
             {SORTS.map(([mode, label]) => (
               <Menu.RadioItem key={mode} value={mode} className={`flex w-full items-center justify-between text-sm ${MENU_ROW}`}>
                 {label}
                 <Menu.ItemIndicator>
-                  <Check aria-hidden className="size-4 text-[rgb(var(--qvn-accent-bright))]" />
+                  <Check aria-hidden className="size-4 text-accent-bright" />
                 </Menu.ItemIndicator>
               </Menu.RadioItem>
             ))}
           </Menu.RadioGroup>
-          <Menu.Separator className="my-1 h-px bg-white/10" />
-          <Menu.Label className="px-3 py-1 text-xs font-bold text-[rgb(var(--qvn-text-muted))]">View as</Menu.Label>
+          <Menu.Separator className="my-1 h-px bg-ink/10" />
+          <Menu.Label className="px-3 py-1 text-xs font-bold text-fg-muted">View as</Menu.Label>
           <Menu.RadioGroup value={viewMode} onValueChange={(mode) => setViewMode(mode as typeof viewMode)}>
             {VIEWS.map(([mode, label, Icon]) => (
               <Menu.RadioItem
@@ -153,7 +153,7 @@ function SortMenu() {
                 <Icon aria-hidden className="size-4" />
                 <span className="flex-1 text-left">{label}</span>
                 <Menu.ItemIndicator>
-                  <Check aria-hidden className="size-4 text-[rgb(var(--qvn-accent-bright))]" />
+                  <Check aria-hidden className="size-4 text-accent-bright" />
                 </Menu.ItemIndicator>
               </Menu.RadioItem>
             ))}
@@ -179,15 +179,15 @@ function SearchField() {
         type="button"
         aria-label="Search in Your Library"
         onClick={() => setOpen(true)}
-        className="rounded-full p-1.5 text-[rgb(var(--qvn-text-muted))] hover:bg-white/10 hover:text-[rgb(var(--qvn-text))]"
+        className="rounded-full p-1.5 text-fg-muted hover:bg-ink/10 hover:text-fg"
       >
         <Search aria-hidden className="size-4" />
       </button>
     );
   }
   return (
-    <div className="flex min-w-0 flex-1 items-center gap-1 rounded bg-white/10 px-2">
-      <Search aria-hidden className="size-4 shrink-0 text-[rgb(var(--qvn-text-muted))]" />
+    <div className="flex min-w-0 flex-1 items-center gap-1 rounded bg-ink/10 px-2">
+      <Search aria-hidden className="size-4 shrink-0 text-fg-muted" />
       <input
         ref={input}
         autoFocus
@@ -279,7 +279,7 @@ export function LibrarySidebar() {
             aria-label={isCollapsed ? "Open Your Library" : "Collapse Your Library"}
             title={isCollapsed ? "Open Your Library" : "Collapse Your Library"}
             onClick={() => library.setCollapsed(!isCollapsed)}
-            className="flex items-center gap-3 rounded px-2 py-1 font-bold text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+            className="flex items-center gap-3 rounded px-2 py-1 font-bold text-fg-muted hover:text-fg"
           >
             <Library aria-hidden className="size-6" />
             {!isCollapsed && <span>Your Library</span>}
@@ -293,7 +293,7 @@ export function LibrarySidebar() {
                   aria-label={isExpanded ? "Show less of Your Library" : "Show more of Your Library"}
                   title={isExpanded ? "Show less" : "Show more"}
                   onClick={() => library.setExpanded(!isExpanded)}
-                  className="rounded-full p-1.5 text-[rgb(var(--qvn-text-muted))] hover:bg-white/10 hover:text-[rgb(var(--qvn-text))]"
+                  className="rounded-full p-1.5 text-fg-muted hover:bg-ink/10 hover:text-fg"
                 >
                   {isExpanded ? <Minimize2 aria-hidden className="size-4" /> : <Maximize2 aria-hidden className="size-4" />}
                 </button>
@@ -308,7 +308,7 @@ export function LibrarySidebar() {
                 type="button"
                 aria-label="Clear filter"
                 onClick={() => library.setFilter("all")}
-                className="rounded-full bg-white/10 p-1.5 hover:bg-white/20"
+                className="rounded-full bg-ink/10 p-1.5 hover:bg-ink/20"
               >
                 <X aria-hidden className="size-3.5" />
               </button>
@@ -319,7 +319,7 @@ export function LibrarySidebar() {
                 type="button"
                 aria-pressed={filter === kind}
                 onClick={() => library.setFilter(filter === kind ? "all" : kind)}
-                className={`rounded-full px-3 py-1 text-sm ${filter === kind ? "bg-[rgb(var(--qvn-text))] text-black" : "bg-white/10 hover:bg-white/20"}`}
+                className={`rounded-full px-3 py-1 text-sm ${filter === kind ? "bg-fg text-black" : "bg-ink/10 hover:bg-ink/20"}`}
               >
                 {label}
               </button>
@@ -338,18 +338,18 @@ export function LibrarySidebar() {
           <ul aria-hidden data-testid="sidebar-placeholder" className="flex flex-col gap-2">
             {Array.from({ length: 8 }, (_, i) => (
               <li key={i} className="flex items-center gap-3 p-2">
-                <span className="size-12 rounded bg-[rgb(var(--qvn-highlight))]" />
-                {!isCollapsed && <span className="h-3 w-2/3 rounded bg-[rgb(var(--qvn-highlight))]" />}
+                <span className="size-12 rounded bg-highlight" />
+                {!isCollapsed && <span className="h-3 w-2/3 rounded bg-highlight" />}
               </li>
             ))}
           </ul>
         ) : items.length === 0 ? (
           !isCollapsed && (
-            <div className="flex flex-col items-start gap-2 p-3 text-sm text-[rgb(var(--qvn-text-muted))]">
+            <div className="flex flex-col items-start gap-2 p-3 text-sm text-fg-muted">
               {trimmed !== "" ? (
                 <>
                   <p>Nothing in Your Library matches “{trimmed}”.</p>
-                  <button type="button" onClick={() => library.setSearchQuery("")} className="font-bold text-[rgb(var(--qvn-text))] hover:underline">
+                  <button type="button" onClick={() => library.setSearchQuery("")} className="font-bold text-fg hover:underline">
                     Clear search
                   </button>
                 </>

@@ -217,7 +217,7 @@ describe("recent activity", () => {
     expect(rows[0]).toHaveTextContent("Now Tune · Band");
     expect(rows[0]).toHaveTextContent("5m");
     expect(rows[1]).toHaveTextContent("1:23");
-    expect(within(rows[0]!).getByText("Now Tune · Band").className).toContain("qvn-accent");
+    expect(within(rows[0]!).getByText("Now Tune · Band").className).toMatch(/\btext-accent\b/);
     fireEvent.click(within(rows[1]!).getByRole("button", { name: "Play Old Tune" }));
     expect(playTrack).toHaveBeenCalledWith(expect.objectContaining({ id: "quorvane:track:qt1", title: "Old Tune" }));
     expect(playTrack.mock.calls[0]).toHaveLength(1);

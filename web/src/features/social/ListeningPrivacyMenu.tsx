@@ -67,24 +67,24 @@ export function ListeningPrivacyMenu() {
       open={open}
       onOpenChange={onOpenChange}
       label="Who sees your listening"
-      className="w-[26rem] bg-[rgb(var(--qvn-highlight))]"
+      className="w-[26rem] bg-highlight"
       trigger={
         <button
           type="button"
-          className="flex items-center gap-2 rounded-full bg-white/10 px-4 py-2 text-sm font-semibold hover:bg-white/15"
+          className="flex items-center gap-2 rounded-full bg-ink/10 px-4 py-2 text-sm font-semibold hover:bg-ink/15"
         >
           <Shield aria-hidden className="size-4" /> Your privacy
         </button>
       }
     >
       <h2 className="text-base font-bold">Who sees your listening</h2>
-      <p className="mt-1 text-sm text-[rgb(var(--qvn-text-muted))]">
+      <p className="mt-1 text-sm text-fg-muted">
         Friends are people you both added. Followers follow you.
       </p>
       {settings === null ? (
         <div aria-busy="true" data-testid="privacy-placeholder" className="mt-4 space-y-4">
-          <div className="h-14 animate-pulse rounded bg-white/10" />
-          <div className="h-14 animate-pulse rounded bg-white/10" />
+          <div className="h-14 animate-pulse rounded bg-ink/10" />
+          <div className="h-14 animate-pulse rounded bg-ink/10" />
         </div>
       ) : (
         ROWS.map(([field, label]) => (
@@ -101,7 +101,7 @@ export function ListeningPrivacyMenu() {
                     aria-checked={checked}
                     onClick={() => void choose(field, audience)}
                     className={`rounded-full px-2 py-1.5 text-xs font-semibold ${
-                      checked ? "bg-[rgb(var(--qvn-accent))] text-black" : "bg-white/10 hover:bg-white/15"
+                      checked ? "bg-accent text-black" : "bg-ink/10 hover:bg-ink/15"
                     }`}
                   >
                     {name}

@@ -34,7 +34,7 @@ export function DatePicker({ value, min, max, onChange }: DatePickerProps) {
 
 
   const month = pickerMonth(shown, value, min, max);
-  const arrow = "flex size-8 items-center justify-center rounded-full hover:bg-white/10 disabled:opacity-30";
+  const arrow = "flex size-8 items-center justify-center rounded-full hover:bg-ink/10 disabled:opacity-30";
   return (
     <Popover
       open={open}
@@ -44,12 +44,12 @@ export function DatePicker({ value, min, max, onChange }: DatePickerProps) {
       }}
       label="Pick a date"
       align="start"
-      className="w-72 rounded-xl bg-[rgb(var(--qvn-highlight))] p-3"
+      className="w-72 rounded-xl bg-highlight p-3"
       trigger={
         <button
           type="button"
           aria-label={`Travel to a date, now ${text}`}
-          className="flex items-center gap-2 rounded-full bg-white/10 px-4 py-1.5 text-sm hover:bg-white/15"
+          className="flex items-center gap-2 rounded-full bg-ink/10 px-4 py-1.5 text-sm hover:bg-ink/15"
         >
           <CalendarDays className="size-4" aria-hidden />
           {text}
@@ -79,7 +79,7 @@ export function DatePicker({ value, min, max, onChange }: DatePickerProps) {
       </div>
       <div className="grid grid-cols-7 gap-1 text-center text-xs">
         {WEEKDAY_INITIALS.map((d, i) => (
-          <span key={i} aria-hidden className="text-[rgb(var(--qvn-text-muted))]">
+          <span key={i} aria-hidden className="text-fg-muted">
             {d}
           </span>
         ))}
@@ -99,10 +99,10 @@ export function DatePicker({ value, min, max, onChange }: DatePickerProps) {
             }}
             className={`size-8 rounded-full disabled:opacity-30 ${
               day.isValue
-                ? "bg-[rgb(var(--qvn-accent-bright))] font-bold text-black"
+                ? "bg-accent-bright font-bold text-black"
                 : day.isMax
-                  ? "ring-1 ring-white/60 hover:bg-white/10"
-                  : "hover:bg-white/10"
+                  ? "ring-1 ring-ink/60 hover:bg-ink/10"
+                  : "hover:bg-ink/10"
             }`}
           >
             {day.day}

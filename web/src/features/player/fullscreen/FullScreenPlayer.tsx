@@ -49,7 +49,7 @@ export function FullScreenPlayer() {
 const STAGE_PICTURE = "aspect-square h-full max-h-[28rem] object-cover shadow-2xl";
 
 const ICON_BUTTON =
-  "flex size-9 items-center justify-center rounded-full text-white/80 hover:bg-white/10 hover:text-white disabled:opacity-40 aria-pressed:text-[rgb(var(--qvn-accent-bright))]";
+  "flex size-9 items-center justify-center rounded-full text-fg/80 hover:bg-ink/10 hover:text-fg disabled:opacity-40 aria-pressed:text-accent-bright";
 
 function firstArtistId(track: Track | null): string {
   const first = track?.artists[0];
@@ -141,12 +141,13 @@ export function FullScreenView() {
       >
         <m.div
           tabIndex={-1}
+          data-on-media=""
           data-testid="full-screen-player"
           initial={{ y: "100%" }}
           animate={{ y: 0 }}
           exit={{ y: "100%" }}
           transition={{ type: "tween", duration: 0.25 }}
-          className="fixed inset-0 z-[200] flex flex-col overflow-hidden bg-[rgb(var(--qvn-base))] text-white outline-none"
+          className="fixed inset-0 z-[200] flex flex-col overflow-hidden bg-surface text-fg outline-none"
         >
           <BlurredBackdrop url={backdropUrl(artistImage ?? track?.artworkUrl)} />
           <header className="relative flex items-center gap-3 px-6 pb-2 pt-4">
@@ -154,7 +155,7 @@ export function FullScreenView() {
               <ChevronDown aria-hidden className="size-6" />
             </button>
             <div className="min-w-0 flex-1 text-center">
-              <p className="truncate text-xs font-bold uppercase tracking-wider text-white/70">{heading.eyebrow}</p>
+              <p className="truncate text-xs font-bold uppercase tracking-wider text-fg/70">{heading.eyebrow}</p>
               <p className="truncate text-sm font-bold">{heading.title}</p>
             </div>
             <button
@@ -227,7 +228,7 @@ export function FullScreenView() {
               <section aria-label="Player controls" className="flex flex-col gap-3">
                 <div className="min-w-0">
                   <p className="truncate text-2xl font-bold">{track ? track.title : "Nothing playing"}</p>
-                  <p className="truncate text-white/70">
+                  <p className="truncate text-fg/70">
                     {track ? track.artists.map((a) => a.name).join(", ") : "Pick a track to start"}
                   </p>
                 </div>
@@ -278,7 +279,7 @@ export function FullScreenView() {
 
 function Placeholder({ icon }: { icon: ReactNode }) {
   return (
-    <div className="flex aspect-square h-full max-h-[28rem] items-center justify-center rounded-lg bg-white/10 text-white/50">
+    <div className="flex aspect-square h-full max-h-[28rem] items-center justify-center rounded-lg bg-ink/10 text-fg/50">
       {icon}
     </div>
   );
