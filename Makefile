@@ -5,7 +5,7 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-native test-web bench bench-playback release screenshots clean
+.PHONY: deps build run test test-native test-web bench bench-playback bench-playback-cpu release screenshots clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -34,6 +34,11 @@ bench: build
 # of the process tree every minute, and its CPU use with and without effects (about 40 minutes).
 bench-playback: build
 	@tests/e2e/session.sh $(BUILD)/bench/playback-bench
+
+# CPU of playback on each screen, window shown and hidden, against the bare window playing the same stream
+# (also part of make bench). BENCH_CPU_POLICIES=1 also measures "/home" with compositing forced off and on.
+bench-playback-cpu: build
+	@tests/e2e/session.sh $(BUILD)/bench/bench-playback-cpu
 
 clean:
 	rm -rf $(BUILD) build-release web/dist

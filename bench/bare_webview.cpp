@@ -1,13 +1,15 @@
 // The reference for the start-up and memory benchmark: the same built web client in a bare GTK 3 +
 // WebKitGTK window, with only what the app gives the web view that weighs on the figures:
 //   - the app's window size, undecorated, black behind the page;
+//   - its autoplay policy;
 //   - its content origin: the built files served over a minimal "shell" scheme of its own
 //     (shell://localhost/index.html), so that the page's storage is the app's;
 //   - its persistent website data and cache folders, its cache model, no page cache;
 //   - a stand-in bridge that answers what the client asks at start (auth_has_session, auth_status,
 //     auth_access_token) from a recorded session status, and null to everything else;
 //   - the service origins a test build hands to the page, and the benchmark's marks.
-// Prints "load-finished <ms>" and "frame-painted <ms>" as the app does (shell/bench_marks.h).
+// Prints "load-finished <ms>", "frame-painted <ms>" and "main-loop-idle <ms>" as the app does
+// (shell/bench_marks.h).
 //   bare-webview WEB_DIST STATUS_JSON SERVICE_ORIGIN
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -167,8 +169,11 @@ int main(int argc, char** argv) {
   const auto& c = config::kMainWindow;
   gtk_window_set_default_size(GTK_WINDOW(window), c.width, c.height);
   gtk_window_set_decorated(GTK_WINDOW(window), c.decorations);
-  auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+  // As the app: sound may start without a click (the playback benchmark's reference page plays on its own).
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                            "website-policies", policies, nullptr));
+  g_object_unref(policies);
   g_object_unref(context);
   g_object_unref(content);
   const GdkRGBA black{0, 0, 0, 1};
@@ -186,6 +191,10 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   webkit_web_view_load_uri(view, c.url);
   gtk_widget_show_all(window);
+  g_idle_add(+[](gpointer) -> gboolean {
+    mark(bench_marks::kFirstIdle);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
   gtk_main();
   return 0;
 }

@@ -1,8 +1,10 @@
 // Song download throughput and memory: offline_download against `curl -o` for one 100 MB body from a
 // loopback server (with Content-Length), both writing to the same file system; alternating, median
-// of 5 after a warm-up. Then the peak memory of a process that downloads 10 MB and one that
-// downloads 100 MB (the body is streamed, so the two should be about equal).
+// of the runs after a warm-up. Then the peak memory of a process that downloads 10 MB and one that
+// downloads 100 MB (the body is streamed, so the two should be about equal). A new download is timed,
+// and beside it one that replaces a stored song, which waits for the disk before the rename.
 //   bench-download [folder]   (default: a temporary folder under the build's file system, ".")
+// BENCH_DOWNLOAD_RUNS sets the number of timed runs of each (default 5).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -17,6 +19,7 @@
 #include <csignal>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -84,9 +87,15 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Runs `fn` in a child process; its time in seconds and its peak resident memory in KiB.
+struct Run {
+  double seconds;  // wall-clock time
+  long peak_kib;   // peak resident memory
+  double cpu;      // user and system time, seconds: the fairer figure on a busy machine
+};
+
+// Runs `fn` in a child process and measures it.
 template <class F>
-std::pair<double, long> in_child(F fn) {
+Run in_child(F fn) {
   auto start = Clock::now();
   pid_t pid = fork();
   if (pid == 0) _exit(fn() ? 0 : 1);
@@ -98,7 +107,8 @@ std::pair<double, long> in_child(F fn) {
     std::fprintf(stderr, "a download failed\n");
     std::exit(1);
   }
-  return {seconds, usage.ru_maxrss};
+  const auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return {seconds, usage.ru_maxrss, secs(usage.ru_utime) + secs(usage.ru_stime)};
 }
 
 }  // namespace
@@ -121,7 +131,9 @@ int main(int argc, char** argv) {
     if (std::string_view(name) == "XDG_DATA_HOME") return data;
     return std::nullopt;
   };
-  auto ours = [&](std::uint64_t n) {
+  // `replacing`: the song is stored already (the earlier download stays), else a new download.
+  auto ours = [&](std::uint64_t n, bool replacing = false) {
+    if (!replacing) fs::remove_all(base / "data");
     return in_child([&] {
       auto r = offline::offline_download("bench", url + std::to_string(n), env);
       return std::holds_alternative<offline::Saved>(r) && std::get<offline::Saved>(r).bytes == n;
@@ -137,20 +149,31 @@ int main(int argc, char** argv) {
 
   ours(kLarge);
   curl(kLarge);
-  std::vector<double> our_times, curl_times;
-  for (int i = 0; i < 5; ++i) {
-    our_times.push_back(ours(kLarge).first);
-    curl_times.push_back(curl(kLarge).first);
+  if (double load[3]; getloadavg(load, 3) == 3) std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  std::vector<double> our_times, curl_times, our_cpu, curl_cpu, replace_times;
+  const char* runs_text = std::getenv("BENCH_DOWNLOAD_RUNS");  // more runs steady a busy machine's figures
+  const int runs = std::max(1, runs_text ? std::atoi(runs_text) : 5);
+  for (int i = 0; i < runs; ++i) {
+    const Run a = ours(kLarge), b = curl(kLarge);
+    replace_times.push_back(ours(kLarge, true).seconds);
+    our_times.push_back(a.seconds);
+    our_cpu.push_back(a.cpu);
+    curl_times.push_back(b.seconds);
+    curl_cpu.push_back(b.cpu);
   }
   const double mb = static_cast<double>(kLarge) / (1 << 20);
   const double our_rate = mb / median(our_times), curl_rate = mb / median(curl_times);
   std::printf("100 MB download: offline_download %.0f MB/s, curl -o %.0f MB/s, ratio %.2f (goal >= 0.90)\n", our_rate,
               curl_rate, our_rate / curl_rate);
+  std::printf("  replacing a stored song (synced before the rename): %.0f MB/s, ratio %.2f\n",
+              mb / median(replace_times), mb / median(replace_times) / curl_rate);
+  std::printf("  CPU time per download: offline_download %.0f ms, curl -o %.0f ms\n", median(our_cpu) * 1000,
+              median(curl_cpu) * 1000);
 
   std::vector<double> small_rss, large_rss;
   for (int i = 0; i < 3; ++i) {
-    small_rss.push_back(static_cast<double>(ours(kSmall).second));
-    large_rss.push_back(static_cast<double>(ours(kLarge).second));
+    small_rss.push_back(static_cast<double>(ours(kSmall).peak_kib));
+    large_rss.push_back(static_cast<double>(ours(kLarge).peak_kib));
   }
   std::printf("peak resident memory of the downloading process: 10 MB body %.1f MB, 100 MB body %.1f MB (+%.1f MB)\n",
               median(small_rss) / 1024, median(large_rss) / 1024, (median(large_rss) - median(small_rss)) / 1024);

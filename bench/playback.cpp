@@ -7,6 +7,7 @@
 // as long with a 6 s crossfade, normalisation and an equaliser preset, set on the account before a
 // second start. Run inside a desktop session with a sound server (make bench-playback):
 //   tests/e2e/session.sh build/bench/playback-bench
+#include "playback_support.h"
 #include "proc_tree.h"
 
 #include <unistd.h>
@@ -27,127 +28,7 @@
 
 namespace {
 
-using json = nlohmann::json;
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-int env_int(const char* name, int fallback) {
-  const char* v = std::getenv(name);
-  const int n = v ? std::atoi(v) : 0;
-  return n > 0 ? n : fallback;
-}
-
-// CPU time (user + system) of a process tree, in clock ticks.
-long long tree_ticks(int root) {
-  long long ticks = 0;
-  for (int pid : proc_tree::process_tree(root)) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
-    std::string field;
-    long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-      if (i == 14) utime = std::atoll(field.c_str());
-      if (i == 15) stime = std::atoll(field.c_str());
-    }
-    ticks += utime + stime;
-  }
-  return ticks;
-}
-
-struct Service {
-  e2e::FakeService fake;
-  std::string token;
-
-  Service() { sign_in(); }
-  // Also again before a later change: the access token lasts less than the long run.
-  void sign_in() {
-    auto answer = e2e::http("POST", fake.origin() + "/api/v1/auth/login",
-                            R"({"email":"demo@quorvane.test","password":"correct horse battery"})",
-                            {"content-type: application/json"});
-    token = json::parse(answer.body, nullptr, false).value("accessToken", "");
-  }
-  json get(const std::string& path) {
-    auto a = e2e::http("GET", fake.origin() + path, {}, {"authorization: Bearer " + token});
-    return json::parse(a.body, nullptr, false);
-  }
-  void preferences(const json& patch) {
-    auto a = e2e::http("PATCH", fake.origin() + "/api/v1/me", patch.dump(),
-                       {"content-type: application/json", "authorization: Bearer " + token});
-    if (a.status != 200) std::fprintf(stderr, "playback-bench: preferences refused: %ld %s\n", a.status, a.body.c_str());
-  }
-};
-
-// Six catalogue tracks of 2 to 5 minutes (WAV) and six made for the compressed formats, interleaved.
-json bench_queue(Service& service) {
-  std::vector<json> wav, compressed;
-  for (const char* letter : {"a", "e", "o", "i", "u"}) {
-    // Kept in a variable: a range-for over a member of a temporary reads a destroyed object.
-    const json found = service.get(std::string("/api/v1/search?q=") + letter);
-    if (!found.contains("tracks")) continue;
-    for (const auto& hit : found["tracks"]) {
-      const auto ms = hit.value("durationMs", 0);
-      if (!hit.value("isPlayable", false) || ms < 120000 || ms > 300000) continue;
-      const std::string id = hit["id"];
-      if (std::any_of(wav.begin(), wav.end(), [&](const json& t) { return t["id"] == id; })) continue;
-      if (wav.size() < 6) wav.push_back(service.get("/api/v1/tracks/" + id)["track"]);
-    }
-  }
-  for (const char* id : {"qtlongmp3a", "qtlongopusa", "qtlongmp3b", "qtlongopusb", "qtlongmp3c", "qtlongopusc"}) {
-    compressed.push_back(service.get(std::string("/api/v1/tracks/") + id)["track"]);
-    // Encoded now, so the first play of each does not wait for the encoder.
-    auto songs = service.get(std::string("/api/v1/songs?ids=") + id);
-    for (const auto& s : songs["data"][0]["downloadUrl"]) e2e::http("GET", s["url"]);
-  }
-  json queue = json::array();
-  for (size_t i = 0; i < 6; ++i) {
-    if (i < wav.size()) queue.push_back(wav[i]);
-    queue.push_back(compressed[i]);
-  }
-  return queue;
-}
-
-// Signs in, opens the home screen and starts the queue with repeat "context"; `preset` is applied
-// to the equaliser first (empty: flat and off).
-void start_playing(e2e::App& app, const json& queue, const std::string& preset) {
-  app.value("window.__SHELL_INTERNALS__.invoke('auth_login', {email: 'demo@quorvane.test', password: "
-            "'correct horse battery'}).then(() => true)");
-  app.value("(setTimeout(() => location.assign('/home'), 0), true)");
-  std::this_thread::sleep_for(1s);
-  if (!app.wait_until("location.pathname === '/home' && document.readyState === 'complete' && "
-                      "window.__QUORVANE_TEST__ && __QUORVANE_TEST__.player",
-                      60s)) {
-    std::fprintf(stderr, "playback-bench: the signed-in page did not open (a test build with the player?)\n");
-    std::exit(1);
-  }
-  std::this_thread::sleep_for(2s);
-  const std::string sound = preset.empty()
-                                ? "s.applyPreset('flat'); s.update({enabled: false});"
-                                : "s.applyPreset(" + json(preset).dump() + "); s.update({enabled: true});";
-  auto started = app.eval(
-      "(() => { const t = __QUORVANE_TEST__, p = t.player; const s = t.soundSettings.getState(); " + sound +
-      " const q = " + queue.dump() +
-      "; const st = p.getState(); st.playTrack(q[0], {source: 'context', context: {type: 'playlist', id: "
-      "'bench', label: 'Bench'}, contextTracks: q}); "
-      "while (p.getState().repeatMode !== 'context') p.getState().cycleRepeatMode(); "
-      "return p.getState().queue.length; })()");
-  if (!started.value("ok", false)) {
-    std::fprintf(stderr, "playback-bench: could not start the queue: %s\n", started.dump().c_str());
-    std::exit(1);
-  }
-  if (!app.wait_until("__QUORVANE_TEST__.player.getState().isPlaying && "
-                      "__QUORVANE_TEST__.player.getState().progress > 1000",
-                      60s)) {
-    std::fprintf(stderr, "playback-bench: nothing plays: %s\n",
-                 app.eval("JSON.stringify((({status, error, nowPlaying}) => ({status, error, nowPlaying}))"
-                          "(__QUORVANE_TEST__.player.getState()))")
-                     .dump()
-                     .c_str());
-    std::exit(1);
-  }
-}
+using namespace playback_support;
 
 // One line about what plays: title, position, queue index, status; and what the monitor hears.
 std::string playing(e2e::App& app) {
@@ -160,10 +41,6 @@ std::string playing(e2e::App& app) {
   return (s.value("ok", false) ? s["value"].get<std::string>() : std::string("?")) + heard;
 }
 
-double cpu_percent(long long ticks, Clock::duration elapsed) {
-  const double seconds = std::chrono::duration<double>(elapsed).count();
-  return 100.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 // records the session status for the reference's stand-in bridge. Then both programs start from fresh
 // copies of that profile, one warm-up run each and RUNS (at least 5) alternating runs, and the medians
 // of these figures are printed with their app/reference ratios:
+//   - process start to the main loop's first idle moment, once the window is up (reported);
 //   - process start to the main document's load-finished (goal <= 1.10);
 //   - process start to the first paint of the signed-in frame at "/home" from the start-up cache;
 //   - the proportional set size of the whole process tree after 5 s idle (goal <= 1.10).
@@ -28,6 +29,7 @@
 
 #include "e2e_support/e2e.h"
 #include "proc_tree.h"
+#include "shell/bench_marks.h"
 
 namespace {
 
@@ -71,7 +73,7 @@ nlohmann::json prepare(const fs::path& profile) {
 }
 
 struct Sample {
-  double load = -1, paint = -1, pss = 0;
+  double idle = -1, load = -1, paint = -1, pss = 0;
   std::map<std::string, double> pss_by_process;  // MB per process name
 };
 
@@ -103,7 +105,7 @@ Sample measure(const std::vector<std::string>& argv, const fs::path& profile,
   Sample s;
   std::string buffer;
   const double deadline = start + 60000;
-  while ((s.load < 0 || s.paint < 0) && now_ms() < deadline) {
+  while ((s.idle < 0 || s.load < 0 || s.paint < 0) && now_ms() < deadline) {
     pollfd p{out[0], POLLIN, 0};
     if (poll(&p, 1, 200) <= 0) continue;
     char chunk[512];
@@ -112,6 +114,8 @@ Sample measure(const std::vector<std::string>& argv, const fs::path& profile,
     buffer.append(chunk, n);
     for (size_t nl; (nl = buffer.find('\n')) != std::string::npos; buffer.erase(0, nl + 1)) {
       const std::string line = buffer.substr(0, nl);
+      const std::string idle_mark = std::string(bench_marks::kFirstIdle) + " ";
+      if (line.rfind(idle_mark, 0) == 0 && s.idle < 0) s.idle = std::atof(line.c_str() + idle_mark.size()) - start;
       if (line.rfind("load-finished ", 0) == 0 && s.load < 0) s.load = std::atof(line.c_str() + 14) - start;
       if (line.rfind("frame-painted ", 0) == 0 && s.paint < 0) s.paint = std::atof(line.c_str() + 14) - start;
     }
@@ -174,11 +178,13 @@ int main(int argc, char** argv) {
   const std::string load_before = load_average();
   measure(app, profile, app_env);
   measure(bare, profile, bare_env);
-  std::vector<double> app_load, app_paint, app_pss, bare_load, bare_paint, bare_pss;
+  std::vector<double> app_idle, app_load, app_paint, app_pss, bare_idle, bare_load, bare_paint, bare_pss;
   std::map<std::string, std::vector<double>> app_parts, bare_parts;
   for (int i = 0; i < runs; ++i) {
     const Sample a = measure(app, profile, app_env);
     const Sample b = measure(bare, profile, bare_env);
+    app_idle.push_back(a.idle);
+    bare_idle.push_back(b.idle);
     app_load.push_back(a.load);
     app_paint.push_back(a.paint);
     app_pss.push_back(a.pss);
@@ -187,8 +193,8 @@ int main(int argc, char** argv) {
     bare_pss.push_back(b.pss);
     for (const auto& [name, mb] : a.pss_by_process) app_parts[name].push_back(mb);
     for (const auto& [name, mb] : b.pss_by_process) bare_parts[name].push_back(mb);
-    std::printf("  run %d: app %.0f / %.0f ms, %.1f MB; reference %.0f / %.0f ms, %.1f MB\n", i + 1, a.load, a.paint,
-                a.pss, b.load, b.paint, b.pss);
+    std::printf("  run %d: app %.0f / %.0f / %.0f ms, %.1f MB; reference %.0f / %.0f / %.0f ms, %.1f MB\n", i + 1,
+                a.idle, a.load, a.paint, a.pss, b.idle, b.load, b.paint, b.pss);
   }
   auto row = [&](const char* what, const std::vector<double>& a, const std::vector<double>& b, const char* unit,
                  const char* goal) {
@@ -202,6 +208,7 @@ int main(int argc, char** argv) {
   std::printf("start-up, app against the same client in a bare web view from copies of one signed-in profile\n");
   std::printf("(medians of %d alternating runs after a warm-up; load average %s before, %s after)\n", runs,
               load_before.c_str(), load_average().c_str());
+  row("cold start to the main loop's first idle", app_idle, bare_idle, "ms", " (reported)");
   row("cold start to load-finished", app_load, bare_load, "ms", " (goal <= 1.10)");
   row("cold start to the signed-in frame painted at /home from the start-up cache", app_paint, bare_paint, "ms",
       " (reported)");

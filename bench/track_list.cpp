@@ -13,7 +13,7 @@
 //     in the animation-frame intervals (an interval of k nominal frames drops k - 1; nominal is the median
 //     interval of 30 idle frames).
 // Then the sidebar's first paint with the large library (figure only): from navigation start of a reload
-// to the first animation frame with sidebar entries in the document.
+// to the first animation frame with sidebar entries in the document; and the elements in that document.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -200,7 +200,9 @@ int main(int argc, char** argv) {
     sidebar.push_back(mark["at"].get<double>());
   }
   const int entries = app.value("document.querySelectorAll('[data-testid=sidebar-item]').length").get<int>();
+  const int elements = app.value("document.querySelectorAll('*').length").get<int>();
   std::printf("sidebar with the large library (%d entries): first paint %.0f ms after navigation start (median of %d)\n",
               entries, median(sidebar), runs);
+  std::printf("  elements in the document on \"/home\": %d (goal: at most 2,000)\n", elements);
   return 0;
 }

@@ -20,6 +20,10 @@ constexpr std::array<std::string_view, 5> kAnswerHeaders = {"content-type", "cac
 constexpr std::string_view kExposed = "retry-after, x-request-id, x-quorvane-transport-error";
 constexpr std::string_view kTransportErrorBody =
     R"({"error":{"code":"network_error","message":"Connection lost. Check your network and try again."}})";
+// A request body above the scheme's limit can only be an upload too large for the service; the page
+// shows the message as its upload error.
+constexpr std::string_view kTooLargeBody =
+    R"({"error":{"code":"payload_too_large","message":"Choose an image under 10 MB."}})";
 constexpr auto kTimeout = std::chrono::milliseconds(30000);
 // Picture uploads may carry up to 10 MB; they get as long as the page gives them.
 constexpr auto kUploadTimeout = std::chrono::milliseconds(60000);
@@ -96,6 +100,15 @@ shell::SchemeResponse transport_error(const std::string& origin) {
   return r;
 }
 
+shell::SchemeResponse too_large(const std::string& origin) {
+  shell::SchemeResponse r;
+  r.status = 413;
+  with_cors(r.headers, origin);
+  r.headers.emplace_back("content-type", "application/json");
+  r.body = std::string(kTooLargeBody);
+  return r;
+}
+
 std::string origin_of(const shell::SchemeRequest& request) { return first(request.headers, "origin").value_or("*"); }
 
 std::variant<net::Request, shell::SchemeResponse> forward(shell::SchemeRequest request, std::string_view base_url) {
@@ -108,6 +121,7 @@ std::variant<net::Request, shell::SchemeResponse> forward(shell::SchemeRequest r
     with_cors(r.headers, origin);
     return r;
   }
+  if (request.body_too_large) return too_large(origin);
   net::Request out;
   out.method = request.method;
   out.url = std::string(base_url) + target.path;

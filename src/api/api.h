@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "net/http.h"
-#include "shell/scheme.h"
+#include "host/scheme.h"
 
 namespace api {
 
@@ -26,6 +26,9 @@ void with_cors(shell::Headers& headers, const std::string& origin);
 
 // The synthetic answer for a service that cannot be reached: 502 with the marker header.
 shell::SchemeResponse transport_error(const std::string& origin);
+
+// The answer to a request whose body was larger than the scheme takes: 413 with the upload error.
+shell::SchemeResponse too_large(const std::string& origin);
 
 // The first step of serving: either the request to forward to `base_url` (the service origin
 // without trailing "/"), or the answer given without the network (preflight, refused path).

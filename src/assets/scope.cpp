@@ -48,13 +48,18 @@ void allow_directory(const fs::path& dir) {
     if (existing == d) return;
   }
   dirs().list.push_back(std::move(d));
-  // For helper processes started from now on; a name with a line break cannot be handed over.
+}
+
+std::string environment_text() {
+  std::lock_guard lock(dirs().m);
   std::string text;
   for (const auto& existing : dirs().list) {
     if (existing.find('\n') == std::string::npos) text += existing + '\n';
   }
-  setenv(kEnvironment, text.c_str(), 1);
+  return text;
 }
+
+void export_to_environment() { setenv(kEnvironment, environment_text().c_str(), 1); }
 
 void import_directories(std::string_view text) {
   while (!text.empty()) {
@@ -79,7 +84,6 @@ void set_configured(std::string_view pattern, const std::optional<fs::path>& loc
 void clear() {
   std::lock_guard lock(dirs().m);
   dirs().list.clear();
-  unsetenv(kEnvironment);
 }
 
 std::optional<std::string> path_of(std::string_view url) {

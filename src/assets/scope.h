@@ -19,7 +19,7 @@
 namespace assets::scope {
 
 // Adds a directory to the scope (its files, not its subdirectories); a relative path is ignored.
-// Safe from any thread.
+// Safe from any thread; the process environment is left alone.
 void allow_directory(const std::filesystem::path& dir);
 // Sets the configured pattern, "$APPLOCALDATA/…/*", with $APPLOCALDATA standing for `local_data`.
 // Without a local data directory the pattern allows nothing.
@@ -28,9 +28,14 @@ void set_configured(std::string_view pattern, const std::optional<std::filesyste
 void clear();
 
 // The program's helper processes that read asset addresses themselves (the web engine's media
-// pipeline) learn the scope from this environment variable: the directories, one per line. Every
-// change of the scope rewrites it, so processes started afterwards inherit the scope.
+// pipeline) learn the scope from this environment variable: the directories, one per line.
 inline constexpr const char* kEnvironment = "QUORVANE_ASSET_SCOPE";
+// The variable's text for the scope as it stands (names with a line break cannot be handed over).
+std::string environment_text();
+// Writes the variable. Only while the process has a single thread (at start, before the toolkit
+// runs): writing the environment beside other threads is unsafe, so directories added later reach
+// this process's own checks only.
+void export_to_environment();
 // Adds each directory named in such a text, and its canonical form when it has one (as the program
 // adds both spellings of its offline directory).
 void import_directories(std::string_view text);

@@ -34,7 +34,7 @@ AuthState& state() {
 
 void start_session_restore() {
   AuthState* s = &state();
-  rt::spawn([s] { (void)s->restore_on_start(); });
+  rt::spawn_long([s] { (void)s->restore_on_start(); });
 }
 
 void handle_sign_in_callback(std::string link, std::function<void()> focus_main) {

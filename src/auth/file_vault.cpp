@@ -63,7 +63,8 @@ std::filesystem::path temporary_of(const std::filesystem::path& file) {
 }
 
 std::optional<std::string> read_at(const std::filesystem::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // The vault is a file of our own: a link in its place is not followed.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
   std::string content;
   char buf[4096];

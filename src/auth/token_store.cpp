@@ -1,5 +1,8 @@
 #include "auth/token_store.h"
 
+// The session's object path, to close it when an operation's service goes (long part of libsecret,
+// though still marked as subject to change).
+#define SECRET_API_SUBJECT_TO_CHANGE 1
 #include <libsecret/secret.h>
 
 #include <atomic>
@@ -27,10 +30,25 @@ struct HashFree {
 };
 using Attributes = std::unique_ptr<GHashTable, HashFree>;
 
-struct ObjectUnref {
-  void operator()(gpointer o) const { g_object_unref(o); }
+// An operation's own connection to the Secret Service. It is never libsecret's shared instance: that
+// one would stay bound to the first operation's private main context, whose signals are never
+// delivered again, so it would miss the keyring daemon going away and coming back and keep talking
+// to the old one. When it goes, its encryption session is closed (without waiting for an answer), so
+// the daemon does not keep one for every operation until the program ends.
+struct ServiceClose {
+  void operator()(SecretService* service) const {
+    const gchar* session = secret_service_get_session_dbus_path(service);
+    GDBusProxy* proxy = G_DBUS_PROXY(service);
+    if (gchar* owner = session ? g_dbus_proxy_get_name_owner(proxy) : nullptr) {
+      g_dbus_connection_call(g_dbus_proxy_get_connection(proxy), owner, session, "org.freedesktop.Secret.Session",
+                             "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr,
+                             nullptr);
+      g_free(owner);
+    }
+    g_object_unref(service);
+  }
 };
-using Service = std::unique_ptr<SecretService, ObjectUnref>;
+using Service = std::unique_ptr<SecretService, ServiceClose>;
 
 struct ValueUnref {
   void operator()(SecretValue* v) const { secret_value_unref(v); }
@@ -155,10 +173,10 @@ std::string failure_of(const Calls& calls, const GError* e) {
 
 Service open_service(Calls& calls, std::string& error) {
   AsyncResult r(calls.run([&](GAsyncReadyCallback cb, gpointer data) {
-    secret_service_get(SECRET_SERVICE_OPEN_SESSION, calls.cancellable(), cb, data);
+    secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, calls.cancellable(), cb, data);
   }));
   GError* raw = nullptr;
-  SecretService* s = r ? secret_service_get_finish(r.get(), &raw) : nullptr;
+  SecretService* s = r ? secret_service_open_finish(r.get(), &raw) : nullptr;
   Error e(raw);
   if (!s) {
     error = failure_of(calls, e.get());

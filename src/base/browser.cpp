@@ -2,21 +2,25 @@
 
 #include <gio/gio.h>
 
+#include <memory>
+
+#include "base/guard.h"
 #include "base/runtime.h"
 
 namespace base {
 namespace {
 
 void on_launched(GObject*, GAsyncResult* result, gpointer data) {
-  auto* done = static_cast<OpenDone*>(data);
+  std::unique_ptr<OpenDone> done(static_cast<OpenDone*>(data));  // released whatever `done` does
   GError* error = nullptr;
   std::optional<std::string> failure;
   if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-    failure = error ? error->message : "the link could not be opened";
+    failure = error && error->message ? error->message : "the link could not be opened";
     g_clear_error(&error);
   }
-  if (*done) (*done)(std::move(failure));
-  delete done;
+  base::guard("quorvane_desktop_lib::browser", [&] {
+    if (*done) (*done)(std::move(failure));
+  });
 }
 
 }  // namespace

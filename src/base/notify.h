@@ -1,6 +1,8 @@
 #pragma once
-// The freedesktop Notifications service on the session bus: the one "Notify" call of the program,
-// shared by the page's notification plug-in and the service's inbox notifications.
+// The freedesktop Notifications service on the session bus: the one sender of the program, shared by
+// the page's notification plug-in and the service's inbox notifications. It asks the server once
+// whether it reads markup in bodies and escapes every body for such a server, so that a body always
+// shows as the text it is.
 #include <gio/gio.h>
 
 #include <cstdint>
@@ -36,7 +38,7 @@ void notify_async(GDBusConnection* bus, const Notification& n, std::function<voi
 // Sends "Notify" and waits for the answer (at most `timeout_ms`); only off the main thread.
 Shown notify_sync(GDBusConnection* bus, const Notification& n, int timeout_ms);
 
-// Asks the server for its capabilities ("GetCapabilities"); nothing when it cannot be asked.
-std::optional<std::vector<std::string>> capabilities_sync(GDBusConnection* bus, int timeout_ms);
+// The body as sent: escaped when the server reads markup in it, else unchanged.
+std::string body_for(const std::string& body, bool server_reads_markup);
 
 }  // namespace desktop_notify

@@ -1,6 +1,9 @@
 #include "base/paths.h"
 
+#include <glib.h>
+
 #include <cstdlib>
+#include <system_error>
 
 #include "config/identity.h"
 
@@ -41,6 +44,20 @@ std::optional<std::filesystem::path> user_data_home(const EnvLookup& env) {
 
 std::optional<std::filesystem::path> user_config_home(const EnvLookup& env) {
   return base_dir(env, "XDG_CONFIG_HOME", ".config");
+}
+
+std::optional<std::filesystem::path> executable() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || p.empty()) return std::nullopt;
+  return p;
+}
+
+bool replace_contents(const std::filesystem::path& file, std::string_view contents) {
+  return g_file_set_contents_full(file.c_str(), contents.data(), static_cast<gssize>(contents.size()),
+                                  static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT |
+                                                                     G_FILE_SET_CONTENTS_DURABLE),
+                                  0666, nullptr) != FALSE;
 }
 
 }  // namespace paths

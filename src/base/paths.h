@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace paths {
 
@@ -24,5 +25,12 @@ std::optional<std::filesystem::path> cache_dir(const EnvLookup& env = process_en
 // else HOME + ".local/share" / ".config"), without the application identifier.
 std::optional<std::filesystem::path> user_data_home(const EnvLookup& env = process_env());
 std::optional<std::filesystem::path> user_config_home(const EnvLookup& env = process_env());
+
+// The running executable's own path; nothing when the system does not tell it.
+std::optional<std::filesystem::path> executable();
+
+// Replaces the file's contents as one step: written beside it, flushed to disk and renamed over it,
+// so that a crash leaves the old contents or the new ones, never a part. False when it failed.
+bool replace_contents(const std::filesystem::path& file, std::string_view contents);
 
 }  // namespace paths

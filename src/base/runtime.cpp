@@ -8,28 +8,28 @@
 #include <thread>
 
 #include "base/fatal.h"
+#include "base/guard.h"
 #include "base/log.h"
 
 namespace rt {
 namespace {
 
 constexpr unsigned kWorkerCeiling = 256;
+// The most tasks that wait in one pool's queue. The program's real bursts (a page's requests at start,
+// a playlist's downloads) stay in the hundreds; a task past this is refused and released at once, so
+// whatever it held (a responder, a resolver) answers its request as unanswered.
+constexpr size_t kQueueLimit = 10000;
+
+// Releases a task (and whatever it holds); a failure there goes no further.
+void run_guarded_release(Task& task) noexcept {
+  base::guard("runtime", [&] { task = nullptr; });
+}
 
 // Runs one task or posted function. Nothing is thrown through the caller (a pool thread, a GLib
 // dispatch): a failure is logged, and whatever the function held answers its request when it goes.
 void run_guarded(Task& task) noexcept {
-  try {
-    task();
-  } catch (const std::exception& e) {
-    QLOG_ERROR("runtime", std::string("a task failed: ") + e.what());
-  } catch (...) {
-    QLOG_ERROR("runtime", "a task failed");
-  }
-  try {
-    task = nullptr;
-  } catch (...) {
-    QLOG_ERROR("runtime", "a task failed while it was released");
-  }
+  base::guard("runtime", [&] { task(); });
+  run_guarded_release(task);
 }
 
 // A pool that keeps a few threads warm and starts another whenever every thread is busy,
@@ -38,12 +38,21 @@ class Pool {
  public:
   Pool(unsigned warm, unsigned ceiling) : warm_(warm), ceiling_(ceiling) {}
 
-  // Queues the task; starts a thread when none is free. When that thread cannot be started the
-  // program stops, unless `best_effort`: then the task waits for a later thread and false is returned.
+  // Queues the task; starts a thread when no idle one is left for it. When that thread cannot be
+  // started the program stops, unless `best_effort`: then the task waits for a later thread and false
+  // is returned.
   bool push(Task task, bool best_effort = false) {
     std::unique_lock lock(m_);
+    if (queue_.size() >= kQueueLimit) {
+      lock.unlock();
+      QLOG_ERROR("runtime", "a task was refused: too many tasks wait");
+      run_guarded_release(task);
+      return false;
+    }
     queue_.push_back(std::move(task));
-    if (idle_ > 0 || threads_ >= ceiling_) {
+    // A woken thread counts as idle until it runs and takes its task, so each idle thread covers one
+    // queued task; every task beyond them needs a thread of its own.
+    if (queue_.size() <= idle_ || threads_ >= ceiling_) {
       cv_.notify_one();
       return true;
     }
@@ -83,6 +92,15 @@ class Pool {
   std::mutex m_;
   std::condition_variable cv_;
   std::deque<Task> queue_;
+
+ public:
+  // Nothing queued and no thread running a task.
+  bool idle() {
+    std::lock_guard lock(m_);
+    return queue_.empty() && idle_ == threads_;
+  }
+
+ private:
   unsigned idle_ = 0, threads_ = 0;
   const unsigned warm_, ceiling_;
 };
@@ -93,6 +111,11 @@ Pool& workers() {
 }
 Pool& blocking() {
   static Pool* p = new Pool(1, 512);
+  return *p;
+}
+
+Pool& long_waits() {
+  static Pool* p = new Pool(1, kWorkerCeiling);
   return *p;
 }
 
@@ -107,8 +130,11 @@ void drop(gpointer data) { delete static_cast<Task*>(data); }
 
 void spawn(Task task) { workers().push(std::move(task)); }
 unsigned worker_limit() { return kWorkerCeiling; }
+std::size_t queue_limit() { return kQueueLimit; }
 void spawn_blocking(Task task) { blocking().push(std::move(task)); }
+void spawn_long(Task task) { long_waits().push(std::move(task)); }
 bool try_spawn_blocking(Task task) { return blocking().push(std::move(task), true); }
+bool blocking_idle() { return blocking().idle(); }
 
 void post_main(Task fn) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_once, new Task(std::move(fn)), drop);

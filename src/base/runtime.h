@@ -1,10 +1,11 @@
 #pragma once
-// The program's small async run time: tasks on worker threads, a blocking pool for file and keyring
-// work, one-shot hand-overs with time-outs, and posting work to the GTK main loop.
+// The program's small async run time: tasks on worker threads, a blocking pool for file work, a pool
+// for tasks that wait long (the keyring, a browser sign-in, the commands), one-shot hand-overs with
+// time-outs, and posting work to the GTK main loop.
 //
-// Tasks are plain callables that may block their worker thread (network, locks); the pools grow when
-// every thread is busy, up to a ceiling, so a task waiting for another task rarely starves it; every
-// wait is bounded all the same. The GTK main thread is never made to wait: code elsewhere reaches it
+// Tasks are plain callables that may block their thread (network, locks); a pool starts another thread
+// whenever more tasks wait than it has idle threads, up to a ceiling, so a task never queues behind a
+// busy one while the pool may still grow; every wait is bounded all the same. The GTK main thread is never made to wait: code elsewhere reaches it
 // only through post_main / after_main, and hands results for main-thread objects over with
 // complete_on_main.
 //
@@ -12,11 +13,14 @@
 // whatever the function held (a responder, a resolver) answers its request as unanswered.
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
+
+#include "base/guard.h"
 
 namespace rt {
 
@@ -26,11 +30,20 @@ using Task = std::function<void()>;
 void spawn(Task task);
 // The most worker threads the run time starts; further tasks wait for a free one.
 unsigned worker_limit();
-// Runs `task` on the blocking pool (file, keyring and other blocking system calls).
+// The most tasks that wait in a pool's queue; a task past it is refused: released at once, never run.
+std::size_t queue_limit();
+// Runs `task` on the blocking pool (file and other short blocking system calls).
 void spawn_blocking(Task task);
 // The same for best-effort work that may be skipped: when no thread can be started for it, the
 // program goes on and false is returned (the task runs only if a pool thread frees up later).
 bool try_spawn_blocking(Task task);
+// Runs `task` on the pool for work that may wait a long time (the keyring and its unlock prompt, a
+// browser sign-in, a download): it has threads of its own, so such waits never hold the threads that
+// serve the page's requests.
+void spawn_long(Task task);
+// Whether the blocking pool has nothing queued and nothing running (a task that is started or
+// queued before the call keeps it busy until it has ended).
+bool blocking_idle();
 
 // Runs `fn` on the GTK main loop (the default main context), in posting order. Safe from any thread.
 void post_main(Task fn);
@@ -141,19 +154,22 @@ std::function<void(V)> complete_on_main(MainRef<T> object, void (*finish)(T*, V)
       std::lock_guard lock(m);
       return std::move(object);
     }
-    // The last copy went away: answer as unanswered, on the main thread.
+    // The last copy went away: answer as unanswered, on the main thread. A destructor must not
+    // throw: a failing answer is logged and the object is released all the same.
     ~Slot() {
       if (!object) return;
-      auto held = std::make_shared<MainRef<T>>(std::move(object));
-      auto run = [held, u = unanswered] {
-        MainRef<T> own = std::move(*held);
-        u(own.get());
-      };
-      if (on_main()) {
-        run();
-      } else {
-        post_main(std::move(run));
-      }
+      base::guard("runtime", [&] {
+        auto held = std::make_shared<MainRef<T>>(std::move(object));
+        auto run = [held, u = unanswered] {
+          MainRef<T> own = std::move(*held);
+          u(own.get());
+        };
+        if (on_main()) {
+          run();
+        } else {
+          post_main(std::move(run));
+        }
+      });
     }
   };
   auto slot = std::make_shared<Slot>(std::move(object), unanswered);

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <optional>
 
-#include "url/url.h"
+#include <glib.h>
 
 namespace config {
 namespace {
@@ -20,13 +20,19 @@ struct Origins {
 // An http or https origin (scheme, host, optional port; no path, query or fragment); its ws or wss
 // form. Nothing when the text is not such an origin.
 std::optional<std::string> websocket_form(std::string_view text) {
-  auto u = url::parse(text);
-  if (!u || !u->host || u->host->empty() || !(u->path.empty() || u->path == "/") || u->query || u->fragment) {
-    return std::nullopt;
+  GUri* u = g_uri_parse(std::string(text).c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!u) return std::nullopt;
+  const std::string scheme = g_uri_get_scheme(u);  // always lower case
+  const char* host = g_uri_get_host(u);
+  const std::string path = g_uri_get_path(u);
+  const bool origin = host && *host && (path.empty() || path == "/") && !g_uri_get_query(u) && !g_uri_get_fragment(u) &&
+                      !g_uri_get_userinfo(u) && (scheme == "http" || scheme == "https");
+  std::optional<std::string> ws;
+  if (origin) {
+    ws = (scheme == "https" ? "wss://" : "ws://") + std::string(host);
+    if (g_uri_get_port(u) >= 0) *ws += ":" + std::to_string(g_uri_get_port(u));
   }
-  if (u->scheme != "http" && u->scheme != "https") return std::nullopt;
-  std::string ws = (u->scheme == "https" ? "wss://" : "ws://") + *u->host;
-  if (u->port >= 0) ws += ":" + std::to_string(u->port);
+  g_uri_unref(u);
   return ws;
 }
 #endif

@@ -7,7 +7,7 @@
 
 #include "base/runtime.h"
 #include "config/identity.h"
-#include "shell/host.h"
+#include "host/host.h"
 
 namespace deep_link {
 namespace {
@@ -104,7 +104,7 @@ void handle(std::string_view link, DeepLinkState& state) {
       handler = auth_handler();
     }
     if (handler) {
-      rt::spawn([handler = std::move(handler), text = std::string(link)]() mutable { handler(std::move(text)); });
+      rt::spawn_long([handler = std::move(handler), text = std::string(link)]() mutable { handler(std::move(text)); });
     }
   } else if (auto* cb = std::get_if<ConnectCallback>(&r)) {
     nlohmann::json query = nlohmann::json::array();

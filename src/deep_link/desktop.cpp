@@ -16,11 +16,7 @@ constexpr const char* kTarget = "quorvane_desktop_lib";
 namespace fs = std::filesystem;
 
 // The program's own path when the image's path is not known.
-std::string current_executable() {
-  std::error_code ec;
-  auto p = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : p.string();
-}
+std::string current_executable() { return paths::executable().value_or(fs::path()).string(); }
 
 // A program on the given PATH. GLib's g_find_program_in_path reads only the process's own PATH (the
 // variant that takes one needs GLib 2.76), and the caller's PATH is our rule here, so tests can choose.

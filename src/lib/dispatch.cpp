@@ -11,6 +11,7 @@
 #include "offline/cancels.h"
 #include "offline/download.h"
 #include "offline/store.h"
+#include "tray/tray.h"
 #include "window/chrome.h"
 #include "window/color_scheme.h"
 #include "window/fullscreen.h"
@@ -81,14 +82,16 @@ std::vector<Command> build_table() {
                                                    auto error = chrome::apply(dark);
                                                    return error ? fail(*error) : ok();
                                                  }),
-      // Media controls: the playing track, or nothing playing.
+      // Media controls and the tray's now-playing line: the playing track, or nothing playing.
       command<media::NowPlaying>("media_update", sync, {"playing"},
                                  [](const Call&, media::NowPlaying playing) {
+                                   tray::set_now_playing(tray::Track{playing.title, playing.artist}, playing.is_playing);
                                    auto error = media::media_update(playing);
                                    return error ? fail(*error) : ok();
                                  }),
       command<>("media_clear", sync, {},
                 [](const Call&) {
+                  tray::set_now_playing(std::nullopt, false);
                   auto error = media::media_clear();
                   return error ? fail(*error) : ok();
                 }),
@@ -191,7 +194,9 @@ bool dispatch_in(const std::vector<Command>& table, shell::Invocation& inv) {
   if (found->mode == Mode::sync) {
     run(*found, inv.args, call, inv.resolver);
   } else {
-    rt::spawn([command = *found, args = std::move(inv.args), call = std::move(call), resolver = inv.resolver] {
+    // Commands may wait long (the keyring, a browser sign-in, a download): never on the threads that
+    // serve the page's requests.
+    rt::spawn_long([command = *found, args = std::move(inv.args), call = std::move(call), resolver = inv.resolver] {
       run(command, args, call, resolver);
     });
   }

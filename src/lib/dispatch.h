@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "shell/invoke.h"
+#include "host/invoke.h"
 
 namespace dispatch {
 

@@ -20,7 +20,7 @@
 #include "shell/app.h"
 #include "shell/asset.h"
 #include "shell/bridge.h"
-#include "shell/host.h"
+#include "host/host.h"
 #include "tray/tray.h"
 #include "webkit/prepare.h"
 #include "webkit/tune.h"
@@ -47,7 +47,8 @@ StepResult open_local_data() {
   return std::nullopt;
 }
 
-// The offline directory opens to the asset scheme, whether or not the data directory was found.
+// The offline directory opens to the asset scheme, whether or not the data directory was found (the
+// start already opened it; this brings back a directory removed since).
 StepResult allow_offline_assets() {
   offline::allow_asset_access();
   return std::nullopt;
@@ -137,8 +138,12 @@ void run(int argc, char** argv) {
   // The page bridge and the program's own commands behind it.
   shell::add_view_hook(shell::install_bridge);
   shell::set_command_handler(dispatch::dispatch_command);
-  // Local files for the page, limited to the offline directory.
+  // Local files for the page, limited to the offline directory. The directory is settled now, under
+  // both its spellings, and handed to helper processes through the environment while this is still
+  // the process's only thread.
   assets::scope::set_configured(config::kAssetScope, paths::local_data_dir());
+  offline::allow_asset_access();
+  assets::scope::export_to_environment();
   shell::register_scheme(std::string(shell::asset::kScheme), shell::asset::handle,
                          shell::SchemeOptions{.secure = true, .cors_enabled = true, .local = false});
   // A later launch hands its links to this instance; the view only ever shows the app itself.

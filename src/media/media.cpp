@@ -1,10 +1,35 @@
 #include "media/media.h"
 
+#include <gio/gio.h>
+
+#include "base/log.h"
+#include "base/runtime.h"
 #include "config/identity.h"
-#include "shell/host.h"
-#include "tray/tray.h"
+#include "host/host.h"
 
 namespace media {
+namespace {
+
+constexpr const char* kLogTarget = "quorvane_desktop_lib::media";
+
+// The application's own connection to the session bus (made when it registered, before the set-up
+// step), so that attaching never waits for the bus. Null when there is none.
+GDBusConnection* application_bus() {
+  GApplication* app = g_application_get_default();
+  return app ? g_application_get_dbus_connection(app) : nullptr;
+}
+
+// Drops `controls` from the state if it is still the state's handle.
+void release(MediaState& state, const Controls* controls) {
+  std::unique_ptr<Controls> old;
+  {
+    std::lock_guard lock(state.mutex);
+    if (state.controls.get() != controls) return;
+    old = std::move(state.controls);
+  }
+}
+
+}  // namespace
 
 MediaState& shared_state() {
   static MediaState* state = new MediaState();  // lives until the process ends
@@ -13,7 +38,14 @@ MediaState& shared_state() {
 
 std::optional<std::string> attach(MediaState& state) {
   auto service = std::make_unique<MprisService>(config::kProductName, config::kIdentifier, kBusSuffix);
-  if (auto error = service->attach(handle_control_event)) return error;
+  // The name is claimed in the background; when another program holds it, the program goes on
+  // without media controls, as when attaching fails.
+  const Controls* handle = service.get();
+  auto lost = [&state, handle](const std::string& why) {
+    QLOG_WARN(kLogTarget, "media controls unavailable: " + why);
+    rt::post_main([&state, handle] { release(state, handle); });
+  };
+  if (auto error = service->attach(application_bus(), handle_control_event, lost)) return error;
   install(state, std::move(service));
   return std::nullopt;
 }
@@ -27,7 +59,6 @@ void install(MediaState& state, std::unique_ptr<Controls> controls) {
 }
 
 std::optional<std::string> media_update(const NowPlaying& playing, MediaState& state) {
-  tray::set_now_playing(tray::Track{playing.title, playing.artist}, playing.is_playing);
   std::lock_guard lock(state.mutex);
   if (!state.controls) return std::nullopt;
   Metadata metadata{playing.title, playing.album, playing.artist, playing.artwork_url, ms_to_us(playing.duration_ms)};
@@ -37,7 +68,6 @@ std::optional<std::string> media_update(const NowPlaying& playing, MediaState& s
 }
 
 std::optional<std::string> media_clear(MediaState& state) {
-  tray::set_now_playing(std::nullopt, false);
   std::lock_guard lock(state.mutex);
   if (!state.controls) return std::nullopt;
   return state.controls->set_playback(Playback{Status::stopped, 0});

@@ -1,6 +1,6 @@
 #pragma once
 // Media controls: the page reports the playing track (media_update) or that nothing plays
-// (media_clear); the tray shows it first, then the MPRIS service publishes it. Bus peers' control
+// (media_clear); the command shows it in the tray first, then the MPRIS service publishes it. Bus peers' control
 // requests reach the page as "quorvane://media-command".
 #include <memory>
 #include <mutex>
@@ -24,7 +24,9 @@ class MediaState {
 // The process-wide state.
 MediaState& shared_state();
 
-// Starts the MPRIS service and keeps its handle; the error text when it cannot run. Main thread.
+// Starts the MPRIS service on the application's session-bus connection and keeps its handle; the
+// error text when it cannot run. Never waits for the bus: when the player's name turns out to be
+// taken, the handle is dropped again and a warning logged. Main thread.
 std::optional<std::string> attach(MediaState& state = shared_state());
 // Keeps `controls` as the state's handle (an older handle is released first).
 void install(MediaState& state, std::unique_ptr<Controls> controls);

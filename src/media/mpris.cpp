@@ -1,14 +1,12 @@
 #include "media/mpris.h"
 
-#include "base/bus.h"
-
-#include <future>
+#include "base/guard.h"
 #include <limits>
-#include <system_error>
 
 namespace media {
 namespace {
 
+constexpr const char* kGuardTarget = "quorvane_desktop_lib::media";
 constexpr const char* kRootInterface = "org.mpris.MediaPlayer2";
 constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 
@@ -103,16 +101,18 @@ struct MprisService::Impl {
   std::string identity, desktop_entry, bus_name;
   ControlHandler handler;
 
+  LostHandler lost;
+
+  // The main context the service was attached from; every change and request runs there.
   GMainContext* context = nullptr;
-  GMainLoop* loop = nullptr;
   GDBusConnection* bus = nullptr;
   GDBusNodeInfo* node = nullptr;
-  guint root_id = 0, player_id = 0;
+  guint root_id = 0, player_id = 0, owner_id = 0;
 
-  std::atomic<bool> running{false};
-  std::atomic<bool> ended{false};
+  std::atomic<bool> attached{false};
+  bool lost_reported = false;
 
-  // Owned by the service's thread once it runs.
+  // Touched on the service's main context only.
   Metadata metadata;
   Playback playback;
 
@@ -171,11 +171,16 @@ struct MprisService::Impl {
 
   static void on_call(GDBusConnection*, const char*, const char*, const char* interface, const char* method,
                       GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
-    static_cast<Impl*>(data)->call(interface, method, params, invocation);
+    const bool answered = base::guard(kGuardTarget, false, [&] {
+      static_cast<Impl*>(data)->call(interface, method, params, invocation);
+      return true;
+    });
+    if (!answered) g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED, "%s failed", method);
   }
   static GVariant* on_get(GDBusConnection*, const char*, const char*, const char* interface, const char* name,
                           GError** error, gpointer data) {
-    GVariant* v = static_cast<Impl*>(data)->property(interface, name);
+    GVariant* v = base::guard(kGuardTarget, static_cast<GVariant*>(nullptr),
+                              [&] { return static_cast<Impl*>(data)->property(interface, name); });
     if (!v) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No such property: %s", name);
     return v;
   }
@@ -184,7 +189,9 @@ struct MprisService::Impl {
     auto* self = static_cast<Impl*>(data);
     // Volume and Rate are fixed at 1.0: setting them is accepted and changes nothing.
     if (g_strcmp0(name, "Volume") == 0) {
-      if (self->handler) self->handler(ControlRequest{Method::set_volume});
+      base::guard(kGuardTarget, [&] {
+        if (self->handler) self->handler(ControlRequest{Method::set_volume});
+      });
       return TRUE;
     }
     if (g_strcmp0(name, "Rate") == 0) return TRUE;
@@ -192,53 +199,29 @@ struct MprisService::Impl {
     return FALSE;
   }
 
-  // Runs on the service's thread: connects, exports, owns the name, then serves until stopped.
-  void serve(std::promise<std::optional<std::string>>& started) {
-    g_main_context_push_thread_default(context);
-    auto fail = [&](std::string text) { started.set_value(std::move(text)); };
-    std::string failure;
-    bus = bus::new_session_connection(failure);
-    if (!bus) {
-      fail(failure);
-      return finish();
-    }
-    GError* error = nullptr;
-    node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-    static const GDBusInterfaceVTable vtable = {on_call, on_get, on_set, {}};
-    root_id = g_dbus_connection_register_object(bus, kObjectPath, node->interfaces[0], &vtable, this, nullptr, &error);
-    if (root_id) {
-      player_id = g_dbus_connection_register_object(bus, kObjectPath, node->interfaces[1], &vtable, this, nullptr, &error);
-    }
-    if (!root_id || !player_id) {
-      fail(std::string("bus error: ") + (error ? error->message : "the player could not be exported"));
-      g_clear_error(&error);
-      return finish();
-    }
-    if (auto taken = bus::own_name(bus, bus_name)) {
-      fail(*taken);
-      return finish();
-    }
-    running = true;
-    started.set_value(std::nullopt);
-    g_main_loop_run(loop);
-    running = false;
-    finish();
+  static void on_name_lost(GDBusConnection* connection, const char* name, gpointer data) {
+    base::guard(kGuardTarget, [&] {
+      auto* self = static_cast<Impl*>(data);
+      if (self->lost_reported) return;
+      self->lost_reported = true;
+      if (!self->lost) return;
+      self->lost(connection ? std::string("the bus name ") + name + " is taken by another program"
+                            : std::string("the session bus connection closed"));
+    });
   }
 
-  void finish() {
+  // Withdraws the objects and the name; nothing is called back afterwards.
+  void withdraw() {
+    if (owner_id) g_bus_unown_name(owner_id);
+    owner_id = 0;
     if (bus) {
       if (root_id) g_dbus_connection_unregister_object(bus, root_id);
       if (player_id) g_dbus_connection_unregister_object(bus, player_id);
-      g_dbus_connection_close_sync(bus, nullptr, nullptr);
       g_clear_object(&bus);
     }
+    root_id = player_id = 0;
     if (node) g_dbus_node_info_unref(node);
     node = nullptr;
-    // Run what was queued meanwhile, so nothing it owns leaks.
-    while (g_main_context_iteration(context, FALSE)) {
-    }
-    g_main_context_pop_thread_default(context);
-    ended = true;
   }
 };
 
@@ -247,50 +230,53 @@ MprisService::MprisService(std::string identity, std::string desktop_entry, std:
   impl_->identity = std::move(identity);
   impl_->desktop_entry = std::move(desktop_entry);
   impl_->bus_name = "org.mpris.MediaPlayer2." + bus_suffix;
-  impl_->context = g_main_context_new();
-  impl_->loop = g_main_loop_new(impl_->context, FALSE);
 }
 
 MprisService::~MprisService() {
-  if (thread_.joinable()) {
-    GMainLoop* loop = impl_->loop;
-    // Quit from inside the loop, so a quit that comes before the loop runs is not lost.
-    g_main_context_invoke(impl_->context, [](gpointer l) -> gboolean {
-      g_main_loop_quit(static_cast<GMainLoop*>(l));
-      return G_SOURCE_REMOVE;
-    }, loop);
-    g_main_loop_quit(loop);
-    thread_.join();
-  }
-  g_main_loop_unref(impl_->loop);
-  g_main_context_unref(impl_->context);
+  impl_->attached = false;
+  impl_->withdraw();
+  if (impl_->context) g_main_context_unref(impl_->context);
 }
 
-std::optional<std::string> MprisService::attach(ControlHandler handler) {
-  if (thread_.joinable()) return std::string("the media controls are already attached");
-  impl_->handler = std::move(handler);
-  std::promise<std::optional<std::string>> started;
-  auto result = started.get_future();
-  try {
-    thread_ = std::thread([this, &started] { impl_->serve(started); });
-  } catch (const std::system_error& e) {
-    return std::string("the media controls' thread could not be started: ") + e.what();
+std::optional<std::string> MprisService::attach(GDBusConnection* bus, ControlHandler handler, LostHandler lost) {
+  Impl& s = *impl_;
+  if (s.attached || s.bus) return std::string("the media controls are already attached");
+  if (!bus) return std::string("no session bus");
+  s.handler = std::move(handler);
+  s.lost = std::move(lost);
+  s.context = g_main_context_ref_thread_default();
+  s.bus = G_DBUS_CONNECTION(g_object_ref(bus));
+  GError* error = nullptr;
+  s.node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  static const GDBusInterfaceVTable vtable = {Impl::on_call, Impl::on_get, Impl::on_set, {}};
+  s.root_id = g_dbus_connection_register_object(s.bus, kObjectPath, s.node->interfaces[0], &vtable, &s, nullptr, &error);
+  if (s.root_id) {
+    s.player_id = g_dbus_connection_register_object(s.bus, kObjectPath, s.node->interfaces[1], &vtable, &s, nullptr, &error);
   }
-  return result.get();
+  if (!s.root_id || !s.player_id) {
+    std::string text = std::string("bus error: ") + (error ? error->message : "the player could not be exported");
+    g_clear_error(&error);
+    s.withdraw();
+    return text;
+  }
+  s.owner_id = g_bus_own_name_on_connection(s.bus, s.bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, nullptr,
+                                            Impl::on_name_lost, &s, nullptr);
+  s.attached = true;
+  return std::nullopt;
 }
 
 std::optional<std::string> MprisService::post(std::function<void(Impl&)> change) {
-  if (impl_->ended) return std::string("the media controls' thread has ended");
-  if (!impl_->running) return std::string("the media controls' thread is not running");
+  if (!impl_->attached) return std::string("the media controls are not attached");
   struct Job {
     Impl* impl;
     std::function<void(Impl&)> change;
   };
+  // At once on the service's own main context; from any other thread, queued to it.
   g_main_context_invoke_full(
       impl_->context, G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         auto* job = static_cast<Job*>(data);
-        job->change(*job->impl);
+        base::guard(kGuardTarget, [&] { job->change(*job->impl); });
         return G_SOURCE_REMOVE;
       },
       new Job{impl_.get(), std::move(change)}, [](gpointer data) { delete static_cast<Job*>(data); });

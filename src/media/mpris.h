@@ -1,9 +1,9 @@
 #pragma once
 // The MPRIS media-controls service: the player object "/org/mpris/MediaPlayer2" under the name
-// "org.mpris.MediaPlayer2.<suffix>", served from a thread of its own with its own main context and
-// its own session-bus connection. The program hands it metadata and the playback status without
-// waiting for the bus; bus peers' control requests come back through the control handler, on the
-// service's thread.
+// "org.mpris.MediaPlayer2.<suffix>", exported on the application's own session-bus connection and
+// served by the main loop. Nothing here waits for the bus: the name is claimed in the background, and
+// metadata and the playback status only queue their signals. Bus peers' control requests come back
+// through the control handler, on the main loop.
 #include <gio/gio.h>
 
 #include <atomic>
@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 
 namespace media {
@@ -61,17 +60,23 @@ class Controls {
   virtual std::optional<std::string> set_playback(Playback playback) = 0;
 };
 
+// Why the service stopped serving after it was attached (its name was taken, or the bus went away).
+using LostHandler = std::function<void(const std::string& why)>;
+
 class MprisService final : public Controls {
  public:
   MprisService(std::string identity, std::string desktop_entry, std::string bus_suffix);
-  // Stops the service and waits until its thread has ended.
+  // Withdraws the player and gives its name up. On the thread that attached it.
   ~MprisService() override;
   MprisService(const MprisService&) = delete;
   MprisService& operator=(const MprisService&) = delete;
 
-  // Connects to the session bus, exports the player, owns the name (a taken name is an error) and
-  // starts serving. The handler runs on the service's thread, once per accepted request.
-  std::optional<std::string> attach(ControlHandler handler);
+  // Exports the player on `bus` and claims the name without queueing behind another owner; an
+  // error when there is no bus or the player cannot be exported. The claim's outcome comes later:
+  // when the name cannot be had (another program owns it) or is lost, `lost` runs once. The handlers
+  // run on the attaching thread's main context (the main loop), the control handler once per accepted
+  // request.
+  std::optional<std::string> attach(GDBusConnection* bus, ControlHandler handler, LostHandler lost = {});
 
   std::optional<std::string> set_metadata(Metadata metadata) override;
   std::optional<std::string> set_playback(Playback playback) override;
@@ -82,7 +87,6 @@ class MprisService final : public Controls {
   std::optional<std::string> post(std::function<void(Impl&)> change);
 
   std::unique_ptr<Impl> impl_;
-  std::thread thread_;
 };
 
 }  // namespace media

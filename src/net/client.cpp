@@ -39,6 +39,19 @@ namespace {
 
 constexpr long kIdleConnectionSeconds = 90;
 constexpr long kKeepAliveSeconds = 30;
+
+// How long a connection of the service client may stay idle and still carry the next request. A
+// connection shows it is alive only by answering: one that has carried no answer for the keep-alive
+// interval may have been dropped on the way without a word (a router's table, a suspended laptop),
+// and a request sent on it would wait out its whole time-out. Such a connection is closed instead,
+// and the request opens a fresh one. (The HTTP/2 keep-alive ping that would prove an idle
+// connection alive is out of reach here: this libcurl sends upkeep pings only for connections of a
+// handle that runs its own transfers, not for a shared multi handle, and never closes a connection
+// whose ping goes unanswered.)
+long service_reuse_seconds() {
+  const auto ms = rt::scaled(std::chrono::seconds(kKeepAliveSeconds)).count();
+  return std::max<long>(1, static_cast<long>(ms / 1000));
+}
 // How long a waiting caller waits beyond the request's time-out for the answer to be handed over.
 constexpr std::chrono::seconds kHandOverGrace{2};
 
@@ -122,6 +135,7 @@ struct Transfer {
   curl_slist* headers = nullptr;
   curl_slist* resolve = nullptr;
   Response response;
+  bool too_large = false;  // the body went past the request's limit; the transfer was stopped
   char error[CURL_ERROR_SIZE] = {};
 
   ~Transfer() {
@@ -159,6 +173,10 @@ size_t on_body(char* data, size_t size, size_t n, void* p) {
   try {
     auto* t = static_cast<Transfer*>(p);
     if (!t->stream) {
+      if (size * n > t->request.max_body - t->response.body.size()) {
+        t->too_large = true;
+        return 0;  // ends the transfer; nothing above the limit is kept
+      }
       t->response.body.append(data, size * n);
       return size * n;
     }
@@ -307,8 +325,13 @@ class Client {
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, settings_.connect_timeout_ms);
     // A request without a time-out (a download) has none overall; 0 tells libcurl so.
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, r.timeout.count() == 0 ? 0L : remaining_ms(t));
-    if (t.stream) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kStreamBufferSize);
-    curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
+    if (t.stream) {
+      curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kStreamBufferSize);
+    } else {
+      // An announced length above the limit is refused before the body arrives.
+      curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.max_body));
+    }
+    curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, settings_.service ? service_reuse_seconds() : kIdleConnectionSeconds);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
@@ -440,6 +463,11 @@ class Client {
                   : code == CURLE_PARTIAL_FILE ? Stream::Wait::incomplete
                                                : Stream::Wait::failed;
       s.cv.notify_all();
+      return;
+    }
+    if (t->too_large || code == CURLE_FILESIZE_EXCEEDED) {
+      deliver(std::move(t->done), t->completion,
+              TransportError{"the answer is larger than " + std::to_string(t->request.max_body) + " bytes"});
       return;
     }
     if (code != CURLE_OK) {

@@ -10,6 +10,7 @@
 // proxies from the usual environment variables and keeps no cookies. Host names are looked up with
 // the remembered preferred address first (net/preferred.h).
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,11 @@
 namespace net {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;  // names in lower case
+
+// The most a whole answer's body may hold, as delivered (after gzip or brotli decoding): 32 MiB, far
+// above any answer of the service. A larger body is not read on; the request fails as a transport
+// error.
+inline constexpr std::size_t kMaxAnswerBody = std::size_t{32} << 20;
 
 struct Request {
   std::string method = "GET";
@@ -35,6 +41,8 @@ struct Request {
   bool https_only = false;
   // Whether a redirect to another origin may be followed (never with a body). Account requests say no.
   bool follow_cross_origin = true;
+  // The most bytes of the answer's body kept (whole answers only; streams are bounded by their queue).
+  std::size_t max_body = kMaxAnswerBody;
 };
 
 struct Response {

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/paths.h"
 #include "base/runtime.h"
 
 namespace net {
@@ -27,12 +28,11 @@ std::optional<std::string> read_small_file(const std::filesystem::path& path) {
   return text;
 }
 
-// Overwrites the file in place; any error leaves it as it was and is ignored.
+// Replaces the file as one step; any error leaves it as it was and is ignored.
 void write_address(const std::filesystem::path& path, const std::string& text) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out << text;
+  paths::replace_contents(path, text);
 }
 
 }  // namespace

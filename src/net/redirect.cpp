@@ -78,6 +78,9 @@ Decision next(const Request& first, const Request& current, int status, std::str
   const bool same_origin = target_origin == origin_of(first.url);
   if (!same_origin && (!first.follow_cross_origin || carries_body)) return Final{};
 
+  // The peer's address stands for the service only while the hops stay on its origin: another origin's
+  // address must never become the remembered one.
+  out.remember_peer = first.remember_peer && same_origin;
   // The authorization header only ever goes to the first origin.
   drop_header(out.headers, "authorization");
   if (same_origin) {

@@ -4,7 +4,8 @@
 //     over plain http;
 //   - 303, and 301/302 of a POST, continue as GET without a body (HEAD stays HEAD); 307 and 308 keep
 //     the method and the body;
-//   - the "authorization" header goes only to the first request's origin;
+//   - the "authorization" header goes only to the first request's origin, and so does remembering the
+//     answering peer's address;
 //   - a body never goes to another origin: such a hop is not followed, and neither is any hop to another
 //     origin of a request that asks for none (the account requests). A redirect that is not followed
 //     is the answer.

@@ -48,10 +48,6 @@ void handle_notification_action(Response response, const std::string& path,
   focus();
 }
 
-std::string body_for(const std::string& body, bool server_reads_markup) {
-  return server_reads_markup ? base::escape_markup(body) : body;
-}
-
 }  // namespace notifications
 
 namespace jsonread {

@@ -51,9 +51,6 @@ enum class Response { default_action, other_action, closed };
 void handle_notification_action(Response response, const std::string& path,
                                 const std::function<void(std::string)>& open, const std::function<void()>& focus);
 
-// The notification's body as sent: escaped when the server reads markup in it, else unchanged.
-std::string body_for(const std::string& body, bool server_reads_markup);
-
 // Shows the item as a desktop notification and returns at once; its activation is handled later.
 // The one notification thread is started on first use (its failure stops the program with
 // "failed to spawn thread").

@@ -3,13 +3,14 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
-#include <climits>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "base/fatal.h"
+#include "base/guard.h"
 #include "base/log.h"
+#include "base/paths.h"
 #include "base/notify.h"
 #include "config/identity.h"
 #include "deep_link/deep_link.h"
@@ -23,12 +24,8 @@ constexpr int kCallTimeoutMs = 10000;
 
 // The running executable's file name, the notification's icon name.
 std::string executable_name() {
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return config::kPackageName;
-  exe[n] = '\0';
-  std::string path(exe);
-  return path.substr(path.rfind('/') + 1);
+  auto exe = paths::executable();
+  return exe ? exe->filename().string() : std::string(config::kPackageName);
 }
 
 class Notifier {
@@ -54,7 +51,7 @@ class Notifier {
         context_, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
           auto* job = static_cast<Job*>(data);
-          job->self->show_now(std::move(job->item));
+          base::guard(kTarget, [&] { job->self->show_now(std::move(job->item)); });
           return G_SOURCE_REMOVE;
         },
         new Job{this, std::move(item)}, [](gpointer data) { delete static_cast<Job*>(data); });
@@ -86,18 +83,6 @@ class Notifier {
     return true;
   }
 
-  // Asked once: whether the server reads markup in bodies.
-  bool reads_markup() {
-    if (!markup_) {
-      if (auto caps = desktop_notify::capabilities_sync(bus_, kCallTimeoutMs)) {
-        bool markup = false;
-        for (const auto& c : *caps) markup = markup || c == "body-markup";
-        markup_ = markup;
-      }
-    }
-    return markup_.value_or(false);
-  }
-
   void show_now(Delivered item) {
     std::string error;
     if (!ensure_bus(error)) {
@@ -108,7 +93,7 @@ class Notifier {
     n.app_name = config::kProductName;
     n.icon = icon_;
     n.summary = std::move(item.title);
-    n.body = body_for(item.body, reads_markup());
+    n.body = std::move(item.body);
     n.actions = {{"default", "Open"}};
     auto shown = desktop_notify::notify_sync(bus_, n, kCallTimeoutMs);
     if (auto* text = std::get_if<std::string>(&shown)) {
@@ -120,7 +105,10 @@ class Notifier {
 
   static void on_signal(GDBusConnection*, const char*, const char*, const char*, const char* signal,
                         GVariant* params, gpointer data) {
-    auto* self = static_cast<Notifier*>(data);
+    base::guard(kTarget, [&] { static_cast<Notifier*>(data)->answer(signal, params); });
+  }
+
+  void answer(const char* signal, GVariant* params) {
     guint32 id = 0;
     Response response = Response::closed;
     if (g_strcmp0(signal, "ActionInvoked") == 0) {
@@ -134,7 +122,7 @@ class Notifier {
       g_variant_get(params, "(uu)", &id, &reason);
     }
     // Only notifications of this program, each answered once.
-    auto path = self->paths_.take(id);
+    auto path = paths_.take(id);
     if (!path) return;
     handle_notification_action(
         response, *path, [](std::string p) { deep_link::open_path(std::move(p)); }, [] { deep_link::focus_main(); });
@@ -143,7 +131,6 @@ class Notifier {
   GMainContext* context_;
   GMainLoop* loop_;
   GDBusConnection* bus_ = nullptr;
-  std::optional<bool> markup_;
   std::string icon_ = executable_name();
   ShownPaths paths_;
 };

@@ -90,8 +90,7 @@ void Progress::save(const std::optional<std::filesystem::path>& file) const {
   if (!file) return;
   std::error_code ignored;
   std::filesystem::create_directories(file->parent_path(), ignored);
-  std::ofstream out(*file, std::ios::binary | std::ios::trunc);
-  if (out) out << to_text();
+  paths::replace_contents(*file, to_text());  // a failure is ignored
 }
 
 std::vector<Delivered> Progress::take(Page page) {
@@ -157,7 +156,8 @@ struct Loop {
 void run_step(std::shared_ptr<Loop> loop) {
   const auto wait = step(loop->deps, loop->progress, loop->file);
   // The wait is a main-loop timer; the next cycle runs on a worker again.
-  rt::after_main(rt::scaled(wait), [loop] { rt::spawn([loop] { run_step(loop); }); });
+  // A cycle may wait for the keyring (a token refresh): it runs beside the page's requests, not on them.
+  rt::after_main(rt::scaled(wait), [loop] { rt::spawn_long([loop] { run_step(loop); }); });
 }
 
 // The signed-in user's access token. After the user refused to unlock the keyring, cycles use only
@@ -181,7 +181,7 @@ void start() {
       .send = [](net::Request r) { return net::send_and_wait(std::move(r)); },
       .show = [](Delivered d) { show(std::move(d)); },
   };
-  rt::spawn([loop] {
+  rt::spawn_long([loop] {
     if (auto dir = paths::local_data_dir()) loop->file = *dir / "notifications.json";
     loop->progress = Progress::load(loop->file);
     run_step(loop);

@@ -17,7 +17,7 @@
 #include "base/runtime.h"
 #include "net/http.h"
 #include "offline/cancels.h"
-#include "shell/host.h"
+#include "host/host.h"
 #include "url/url.h"
 
 namespace offline {
@@ -33,6 +33,9 @@ constexpr std::chrono::milliseconds kChunkWait = 30s;
 constexpr std::chrono::milliseconds kArtworkTime = 30s;
 // How often a wait looks at the cancel flag.
 constexpr std::chrono::milliseconds kCancelPoll = 50ms;
+// When a download replaces a stored file, its written bytes are handed to the disk in steps of this
+// size while the body still arrives, so the sync before the rename only waits for the last step.
+constexpr std::uint64_t kWritebackStep = 4u << 20;
 
 // Final names being written: one writer per name at a time, so two downloads that map to one name
 // never share a ".part" file and the stored file is always one whole answer.
@@ -93,10 +96,10 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   int fd() const { return fd_; }
-  // Syncs and closes; the first error.
-  std::error_code finish() {
+  // Syncs (when `durable`) and closes; the first error.
+  std::error_code finish(bool durable = true) {
     std::error_code ec;
-    if (fsync(fd_) != 0) ec = last_error();
+    if (durable && fsync(fd_) != 0) ec = last_error();
     if (::close(fd_) != 0 && !ec) ec = last_error();
     fd_ = -1;
     return ec;
@@ -106,8 +109,11 @@ class File {
   int fd_;
 };
 
-// Creates or truncates the ".part" file (mode 0666 less the umask).
-int open_part(const fs::path& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }
+// Creates or truncates the ".part" file (mode 0666 less the umask). A link planted under that name is
+// refused, never written through.
+int open_part(const fs::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+}
 
 std::error_code write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -157,8 +163,9 @@ Failure connection_lost() { return Failure::make(kNetwork, "Connection lost."); 
 Failure incomplete() { return Failure::make(kCorrupt, "The download was incomplete."); }
 
 // The transfer stage of a song download: the body into the ".part" file. Gives the bytes written.
+// `durable`: the file reaches the disk before the stage ends (it is to replace a stored file).
 std::variant<std::uint64_t, Failure> fetch(const std::string& track_id, const std::string& url, const fs::path& part,
-                                           const std::atomic<bool>& cancel) {
+                                           bool durable, const std::atomic<bool>& cancel) {
   auto stream = net::open_stream({.url = url, .timeout = 0ms});
 
   // The head: bounded, and a cancel ends the wait.
@@ -178,7 +185,7 @@ std::variant<std::uint64_t, Failure> fetch(const std::string& track_id, const st
 
   File file(open_part(part));
   if (file.fd() < 0) return write_failure(last_error());
-  std::uint64_t received = 0;
+  std::uint64_t received = 0, written_back = 0;
   ProgressCounter progress;
   std::string chunk;
   for (;;) {
@@ -190,10 +197,18 @@ std::variant<std::uint64_t, Failure> fetch(const std::string& track_id, const st
     if (w == net::Stream::Wait::end) break;
     if (auto ec = write_all(file.fd(), chunk.data(), chunk.size())) return write_failure(ec);
     received += chunk.size();
+    if (durable && received - written_back >= kWritebackStep) {
+      // Starts the write-out without waiting for it; an error here shows again at the sync.
+      (void)sync_file_range(file.fd(), static_cast<off_t>(written_back), static_cast<off_t>(received - written_back),
+                            SYNC_FILE_RANGE_WRITE);
+      written_back = received;
+    }
     if (progress.due(received)) emit_progress({track_id, received, total});
   }
-  // Synced before the rename, so a replaced file is never swapped for one still in the cache only.
-  if (auto ec = file.finish()) return write_failure(ec);
+  // A replacement is synced before the rename, so a stored file is never swapped for one still in
+  // the cache only. A new file is not: after a crash it is at worst short, which the size check of
+  // the stored downloads tells, and the wait for the disk would cost a large part of the download.
+  if (auto ec = file.finish(durable)) return write_failure(ec);
   if (received == 0 || (total != 0 && total != received)) return incomplete();
   return received;
 }
@@ -233,7 +248,9 @@ std::variant<Saved, Failure> offline_download(const std::string& track_id, const
     unregister_download(track_id, flag);
     return cancelled();
   }
-  auto fetched = fetch(track_id, url, part, *flag);
+  std::error_code lookup_error;  // unknown counts as a replacement
+  const bool replaces = fs::symlink_status(final_path, lookup_error).type() != fs::file_type::not_found;
+  auto fetched = fetch(track_id, url, part, replaces, *flag);
   unregister_download(track_id, flag);
   if (auto* f = std::get_if<Failure>(&fetched)) {
     std::error_code ignored;

@@ -6,15 +6,17 @@
 #include <memory>
 
 #include "assets/serve.h"
+#include "base/guard.h"
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/runtime.h"
 #include "config/app_config.h"
+#include "host/host.h"
+#include "host/scheme.h"
+#include "icon/icon.h"
 #include "shell/bench_marks.h"
 #include "shell/file_stream.h"
-#include "shell/host.h"
-#include "shell/icon.h"
-#include "shell/scheme.h"
+#include "shell/renderer.h"
 #include "shell/test_control.h"
 #include "shell/view.h"
 #include "shell/web_process.h"
@@ -22,21 +24,8 @@
 namespace shell {
 namespace {
 
-struct SchemeEntry {
-  std::string name;
-  SchemeHandler handler;
-  SchemeOptions options;
-};
-
 struct State {
-  std::vector<SchemeEntry> schemes;
   std::vector<ViewHook> view_hooks;
-  NavigationPolicy navigation_policy;
-  std::vector<std::string> page_scripts;
-  std::function<void()> close_handler;
-#ifdef QUORVANE_TEST_HOOKS
-  std::vector<std::pair<std::string, std::function<void()>>> test_messages;
-#endif
   SecondLaunchHandler second_launch;
   SetUp set_up;
   std::vector<std::string> start_args;
@@ -50,8 +39,6 @@ State& state() {
   static State s;
   return s;
 }
-
-Host* g_host = nullptr;
 
 // --- custom schemes ---------------------------------------------------------------------------
 
@@ -105,55 +92,68 @@ SchemeRequest read_head(WebKitURISchemeRequest* request) {
 // Hands a complete request to its scheme's handler. The handler is the scheme's code, called from a
 // C callback: a fault there answers the request with a server error instead of crossing into WebKit.
 void dispatch(SchemeEntry* entry, SchemeRequest request, Responder respond) {
-  try {
+  const bool handled = base::guard("shell", false, [&] {
     entry->handler(std::move(request), respond);
-  } catch (const std::exception& e) {
-    QLOG_ERROR("shell", "the " + entry->name + " scheme handler failed: " + e.what());
-    respond(SchemeResponse{.status = 500, .content_type = "text/plain", .headers = {}, .body = "internal error"});
-  } catch (...) {
-    QLOG_ERROR("shell", "the " + entry->name + " scheme handler failed");
-    respond(SchemeResponse{.status = 500, .content_type = "text/plain", .headers = {}, .body = "internal error"});
-  }
+    return true;
+  });
+  if (!handled) respond(SchemeResponse{.status = 500, .content_type = "text/plain", .headers = {}, .body = "internal error"});
 }
 
-// A request with a body (an upload from a File or Blob) is read asynchronously before its handler
-// runs, so a large or slow body never holds the main loop.
+// A request with a body (an upload from a File or Blob) is read asynchronously, chunk by chunk, before
+// its handler runs, so a large or slow body never holds the main loop. At most the scheme's limit is
+// kept: past it reading stops and the handler gets the request marked as too large.
+constexpr gsize kBodyChunk = 256 * 1024;
+
 struct BodyRead {
   SchemeEntry* entry;
   SchemeRequest request;
   Responder respond;
+  GInputStream* source;
+  ~BodyRead() {
+    g_input_stream_close(source, nullptr, nullptr);
+    g_object_unref(source);
+  }
 };
 
-void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
+void read_body_chunk(std::unique_ptr<BodyRead> read);
+
+void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
   GError* error = nullptr;
-  gssize n = g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, &error);
-  if (n < 0) {
+  GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  if (!bytes) {
     QLOG_WARN("shell", std::string("a request body could not be read: ") + (error ? error->message : "unknown error"));
     g_clear_error(&error);
-    g_object_unref(source);
-    read->respond = nullptr;  // the last copy: the request fails as unanswered
-    return;
+    return;  // the last copy of the responder goes: the request fails as unanswered
   }
-  GBytes* bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(source));
   gsize size = 0;
-  const char* body = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  try {
-    read->request.body.assign(body ? body : "", size);
-  } catch (...) {
-    g_bytes_unref(bytes);
-    g_object_unref(source);
-    QLOG_ERROR("shell", "a request body could not be kept");
-    return;
-  }
+  const char* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  base::guard("shell", [&] {
+    auto& body = read->request.body;
+    if (size == 0) {
+      dispatch(read->entry, std::move(read->request), std::move(read->respond));
+    } else if (size > read->entry->options.max_body - body.size()) {
+      // Nothing more is read or kept; the handler refuses the request.
+      body = std::string();
+      read->request.body_too_large = true;
+      dispatch(read->entry, std::move(read->request), std::move(read->respond));
+    } else {
+      body.append(chunk, size);
+      read_body_chunk(std::move(read));
+    }
+  });
   g_bytes_unref(bytes);
-  g_object_unref(source);
-  dispatch(read->entry, std::move(read->request), std::move(read->respond));
+}
+
+void read_body_chunk(std::unique_ptr<BodyRead> read) {
+  GInputStream* source = read->source;
+  g_input_stream_read_bytes_async(source, kBodyChunk, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read.release());
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* entry = static_cast<SchemeEntry*>(data);
-  try {
+  // Nothing crosses into WebKit; a responder made before a fault answers as unanswered.
+  base::guard("shell", [&] {
     Responder respond = make_responder(request);
     SchemeRequest head = read_head(request);
     GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
@@ -161,16 +161,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
       dispatch(entry, std::move(head), std::move(respond));
       return;
     }
-    GOutputStream* sink = g_memory_output_stream_new_resizable();
-    auto* read = new BodyRead{entry, std::move(head), std::move(respond)};
-    g_output_stream_splice_async(
-        sink, body, static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-        G_PRIORITY_DEFAULT, nullptr, on_body_read, read);
-    g_object_unref(body);
-  } catch (...) {
-    // Nothing crosses into WebKit; a responder made before the fault answers as unanswered.
-    QLOG_ERROR("shell", "a scheme request could not be taken");
-  }
+    read_body_chunk(std::unique_ptr<BodyRead>(new BodyRead{entry, std::move(head), std::move(respond), body}));
+  });
 }
 
 // The embedded web client on shell://localhost; each file is decompressed off the main thread.
@@ -266,18 +258,18 @@ class GtkHost final : public Host {
 
 #ifdef QUORVANE_TEST_HOOKS
 void on_test_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
+  base::guard("shell", [&] { (*static_cast<std::function<void()>*>(data))(); });
 }
 #endif
 
 // Wires what the modules registered (navigation policy, page scripts, close handling) to the view.
 void attach_module_hooks(GtkWindow* window, WebKitWebView* view, WebKitUserContentManager* content) {
-  auto& s = state();
-  view::guard_navigation(view, s.navigation_policy);
-  for (const auto& source : s.page_scripts) view::add_script(content, source);
-  view::on_close(window, s.close_handler);
+  auto& h = hooks();
+  view::guard_navigation(view, h.navigation_policy);
+  for (const auto& source : h.page_scripts) view::add_script(content, source);
+  view::on_close(window, h.close_handler);
 #ifdef QUORVANE_TEST_HOOKS
-  for (auto& [name, handler] : s.test_messages) {
+  for (auto& [name, handler] : h.test_messages) {
     g_signal_connect(content, ("script-message-received::" + name).c_str(), G_CALLBACK(on_test_message), &handler);
     webkit_user_content_manager_register_script_message_handler(content, name.c_str());
   }
@@ -299,6 +291,18 @@ void report_load_for_benchmarks(WebKitWebView* view) {
                                g_signal_handler_disconnect(v, handler);
                              }),
                              nullptr);
+}
+
+// With QUORVANE_BENCH_REPORT set, also print "main-loop-idle <ms>" when the main loop first has
+// nothing else to do: added while the window is made, it runs once the set-up step and everything
+// that it queued at a higher priority are done.
+void mark_first_idle_for_benchmarks() {
+  if (!g_getenv("QUORVANE_BENCH_REPORT")) return;
+  g_idle_add(+[](gpointer) -> gboolean {
+    std::printf("%s %.1f\n", bench_marks::kFirstIdle, g_get_monotonic_time() / 1000.0);
+    std::fflush(stdout);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
 }
 
 // With QUORVANE_BENCH_REPORT set, also print "frame-painted <ms>" once the signed-in frame has painted
@@ -335,6 +339,18 @@ void hand_origins_to_page(WebKitUserContentManager* content) {
 
 // --- the main window --------------------------------------------------------------------------
 
+// Composited with GL only on a GPU (see shell/renderer.h).
+shell::Compositing choose_compositing() {
+  const char* chosen = g_getenv("QUORVANE_COMPOSITING");
+  const std::string override_value = chosen ? chosen : "";
+  if (override_value == "always" || override_value == "never") return shell::compositing_for(override_value, std::nullopt);
+  const auto renderer = shell::probe_gl_renderer();
+  const auto choice = shell::compositing_for("", renderer);
+  QLOG_INFO("shell", "GL renderer: " + renderer.value_or("none") +
+                         (choice == shell::Compositing::never ? "; the web view does not composite" : "; the web view composites"));
+  return choice;
+}
+
 WebKitWebContext* make_context() {
   auto data = paths::local_data_dir();
   auto cache = paths::cache_dir();
@@ -344,7 +360,7 @@ WebKitWebContext* make_context() {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  for (auto& entry : state().schemes) {
+  for (auto& entry : registered_schemes()) {
     webkit_web_context_register_uri_scheme(context, entry.name.c_str(), on_scheme_request, &entry, nullptr);
     if (entry.options.secure) webkit_security_manager_register_uri_scheme_as_secure(security, entry.name.c_str());
     if (entry.options.cors_enabled) webkit_security_manager_register_uri_scheme_as_cors_enabled(security, entry.name.c_str());
@@ -388,6 +404,9 @@ void create_main_window(GtkApplication* app) {
   webkit_web_view_set_background_color(view, &black);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings, choose_compositing() == shell::Compositing::never
+                                                                 ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                                                 : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 #ifdef QUORVANE_TEST_HOOKS
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   hand_origins_to_page(content);
@@ -407,6 +426,7 @@ void create_main_window(GtkApplication* app) {
 #ifdef QUORVANE_TEST_HOOKS
   start_test_control(view);
   report_load_for_benchmarks(view);
+  mark_first_idle_for_benchmarks();
 #endif
 }
 
@@ -438,21 +458,7 @@ gint on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpoint
 
 }  // namespace
 
-Host* host() { return g_host; }
-void set_host(Host* h) { g_host = h; }
-
-void register_scheme(const std::string& scheme, SchemeHandler handler, SchemeOptions options) {
-  state().schemes.push_back({scheme, std::move(handler), options});
-}
 void add_view_hook(ViewHook hook) { state().view_hooks.push_back(std::move(hook)); }
-void set_navigation_policy(NavigationPolicy policy) { state().navigation_policy = std::move(policy); }
-void add_page_script(std::string source) { state().page_scripts.push_back(std::move(source)); }
-void set_close_handler(std::function<void()> handler) { state().close_handler = std::move(handler); }
-#ifdef QUORVANE_TEST_HOOKS
-void add_test_message(std::string name, std::function<void()> handler) {
-  state().test_messages.emplace_back(std::move(name), std::move(handler));
-}
-#endif
 void set_second_launch_handler(SecondLaunchHandler handler) { state().second_launch = std::move(handler); }
 const std::vector<std::string>& start_arguments() { return state().start_args; }
 GtkWindow* main_window() { return state().window; }
@@ -467,7 +473,7 @@ int run_application(int argc, char** argv, AppOptions options) {
   register_scheme("shell", serve_embedded, SchemeOptions{.secure = true, .cors_enabled = true, .local = false});
 
   // The schemes are registered when the view is created; the list must not move after that.
-  s.schemes.shrink_to_fit();
+  registered_schemes().shrink_to_fit();
   s.app = gtk_application_new(config::kIdentifier, G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(s.app, "command-line", G_CALLBACK(on_command_line), nullptr);
   // Registering on the session bus decides whether this process is the running instance or hands

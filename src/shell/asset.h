@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/scheme.h"
+#include "host/scheme.h"
 
 namespace shell::asset {
 

@@ -4,8 +4,12 @@
 // compare like with like.
 //   load-finished <ms>   the main document's load-finished
 //   frame-painted <ms>   the first paint of the signed-in frame at "/home"
+//   main-loop-idle <ms>  the main loop's first idle moment, once the window is up (and, in the app, its
+//                        set-up step has run)
 // <ms> is the monotonic clock (g_get_monotonic_time) in milliseconds.
 namespace bench_marks {
+
+inline constexpr const char* kFirstIdle = "main-loop-idle";
 
 // The script message handler the page script below posts to.
 inline constexpr const char* kMessageHandler = "quorvaneBenchMark";

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/gate.h"
-#include "shell/invoke.h"
+#include "host/gate.h"
+#include "host/invoke.h"
 
 namespace shell {
 

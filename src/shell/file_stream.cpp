@@ -7,10 +7,6 @@
 
 namespace shell {
 
-FileBody::~FileBody() {
-  if (fd >= 0) ::close(fd);
-}
-
 namespace {
 
 struct RangeStream {

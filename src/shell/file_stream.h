@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "shell/scheme.h"
+#include "host/scheme.h"
 
 namespace shell {
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/guard.h"
+
 namespace shell {
 namespace {
 
@@ -23,6 +25,7 @@ struct Connection {
   std::string snapshot_path;  // of the snapshot being taken
 };
 
+constexpr const char* kTarget = "shell::test_control";
 constexpr std::string_view kSnapshot = ":snapshot ";
 
 void read_next(Connection* c);
@@ -44,20 +47,22 @@ void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   auto* c = static_cast<Connection*>(data);
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (!value) {
-    reply(c, {{"ok", false}, {"error", error ? error->message : "evaluation failed"}});
-    g_clear_error(&error);
-  } else {
-    nlohmann::json v = nullptr;
-    if (jsc_value_is_string(value)) {
-      gchar* text = jsc_value_to_string(value);
-      v = nlohmann::json::parse(text, nullptr, false);
-      if (v.is_discarded()) v = nullptr;
-      g_free(text);
+  base::guard(kTarget, [&] {
+    if (!value) {
+      reply(c, {{"ok", false}, {"error", error ? error->message : "evaluation failed"}});
+    } else {
+      nlohmann::json v = nullptr;
+      if (jsc_value_is_string(value)) {
+        gchar* text = jsc_value_to_string(value);
+        v = nlohmann::json::parse(text, nullptr, false);
+        if (v.is_discarded()) v = nullptr;
+        g_free(text);
+      }
+      reply(c, {{"ok", true}, {"value", v}});
     }
-    reply(c, {{"ok", true}, {"value", v}});
-    g_object_unref(value);
-  }
+  });
+  g_clear_error(&error);
+  if (value) g_object_unref(value);
   read_next(c);
 }
 
@@ -66,18 +71,20 @@ void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
   auto* c = static_cast<Connection*>(data);
   GError* error = nullptr;
   cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (!surface) {
-    reply(c, {{"ok", false}, {"error", error ? error->message : "no snapshot"}});
-    g_clear_error(&error);
-  } else {
-    cairo_status_t status = cairo_surface_write_to_png(surface, c->snapshot_path.c_str());
-    cairo_surface_destroy(surface);
-    if (status == CAIRO_STATUS_SUCCESS) {
-      reply(c, {{"ok", true}, {"value", c->snapshot_path}});
+  base::guard(kTarget, [&] {
+    if (!surface) {
+      reply(c, {{"ok", false}, {"error", error ? error->message : "no snapshot"}});
     } else {
-      reply(c, {{"ok", false}, {"error", cairo_status_to_string(status)}});
+      cairo_status_t status = cairo_surface_write_to_png(surface, c->snapshot_path.c_str());
+      if (status == CAIRO_STATUS_SUCCESS) {
+        reply(c, {{"ok", true}, {"value", c->snapshot_path}});
+      } else {
+        reply(c, {{"ok", false}, {"error", cairo_status_to_string(status)}});
+      }
     }
-  }
+  });
+  g_clear_error(&error);
+  if (surface) cairo_surface_destroy(surface);
   read_next(c);
 }
 
@@ -89,23 +96,27 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
     close_connection(c);
     return;
   }
-  std::string expr(line, length);
+  const bool started = base::guard(kTarget, false, [&] {
+    std::string expr(line, length);
+    if (expr.empty()) {
+      read_next(c);
+      return true;
+    }
+    if (expr.rfind(kSnapshot, 0) == 0) {
+      c->snapshot_path = expr.substr(kSnapshot.size());
+      webkit_web_view_get_snapshot(c->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                   on_snapshot, c);
+      return true;
+    }
+    // The expression is the test's own code; it is evaluated as written.
+    std::string body = "const __v = await (async () => (" + expr +
+                       "\n))(); return JSON.stringify(__v === undefined ? null : __v);";
+    webkit_web_view_call_async_javascript_function(c->view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                   on_evaluated, c);
+    return true;
+  });
   g_free(line);
-  if (expr.empty()) {
-    read_next(c);
-    return;
-  }
-  if (expr.rfind(kSnapshot, 0) == 0) {
-    c->snapshot_path = expr.substr(kSnapshot.size());
-    webkit_web_view_get_snapshot(c->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-                                 on_snapshot, c);
-    return;
-  }
-  // The expression is the test's own code; it is evaluated as written.
-  std::string body = "const __v = await (async () => (" + expr +
-                     "\n))(); return JSON.stringify(__v === undefined ? null : __v);";
-  webkit_web_view_call_async_javascript_function(c->view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                                 on_evaluated, c);
+  if (!started) close_connection(c);
 }
 
 void read_next(Connection* c) {

@@ -3,13 +3,16 @@
 #include <memory>
 #include <vector>
 
+#include "base/guard.h"
 #include "config/app_config.h"
 
 namespace shell::view {
 namespace {
 
+constexpr const char* kTarget = "shell::view";
+
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
+  base::guard(kTarget, [&] { (*static_cast<std::function<void()>*>(data))(); });
   return TRUE;  // the window stays alive with its web view; playback and page state go on
 }
 
@@ -21,7 +24,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   const auto& policy = *static_cast<NavigationPolicy*>(data);
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const bool allowed = policy(uri ? uri : "");
+  // A policy that fails refuses the navigation.
+  const bool allowed = base::guard(kTarget, false, [&] { return policy(uri ? uri : ""); });
   // A new-window request never opens a window: the target went through the policy and the view stays.
   if (allowed && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     webkit_policy_decision_use(decision);
@@ -34,7 +38,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 // window.open() and targets that reach the shell without a policy decision.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  (*static_cast<NavigationPolicy*>(data))(uri ? uri : "");
+  base::guard(kTarget, [&] { (*static_cast<NavigationPolicy*>(data))(uri ? uri : ""); });
   return nullptr;
 }
 
@@ -180,7 +184,7 @@ gboolean on_edge_press(GtkWidget* box, GdkEventButton* event, gpointer data) {
 }
 
 gboolean on_window_state(GtkWidget* widget, GdkEventWindowState*, gpointer) {
-  update_resize_edges(GTK_WINDOW(widget));
+  base::guard(kTarget, [&] { update_resize_edges(GTK_WINDOW(widget)); });
   return FALSE;
 }
 

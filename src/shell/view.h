@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/host.h"
+#include "host/host.h"
 #include "shell/window_sizing.h"
 
 namespace shell::view {

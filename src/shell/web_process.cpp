@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/guard.h"
 #include "base/log.h"
 #include "base/runtime.h"
 #include "config/app_config.h"
@@ -41,7 +42,7 @@ void reload(WebKitWebView* view) {
 }
 
 void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-  try {
+  base::guard(kTarget, [&] {
     std::string why = reason_text(reason);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
       QLOG_INFO(kTarget, "the web process " + why);
@@ -56,9 +57,7 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
     QLOG_WARN(kTarget, "the web process " + why + "; the client reloads in " + std::to_string(delay.count()) + " ms");
     r.pending = true;
     rt::after_main(delay, [view] { reload(view); });
-  } catch (...) {
-    QLOG_ERROR(kTarget, "the web process ended and the reload could not be planned");
-  }
+  });
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <libdbusmenu-glib/dbusmenu-glib.h>
 #include <unistd.h>
 
-#include "base/bus.h"
+#include "base/guard.h"
 #include "base/log.h"
-#include "shell/host.h"
-#include "shell/icon.h"
+#include "host/host.h"
+#include "icon/icon.h"
 #include "tray/tray.h"
 #include "window/lifecycle.h"
 
@@ -64,7 +64,8 @@ struct Tray {
   int icon_width = 0, icon_height = 0;
   Tooltip tooltip{kTitle, ""};
   GDBusConnection* bus = nullptr;
-  std::string name;  // the well-known name the item registers with
+  std::string name;  // the well-known name the item registers with, once owned
+  bool watching = false;
   bool built = false;
   bool unavailable_logged = false;
 };
@@ -113,14 +114,16 @@ void on_item_call(GDBusConnection*, const char*, const char*, const char*, const
                   GDBusMethodInvocation* invocation, gpointer) {
   // Activate is the icon's primary click; the other requests do nothing.
   if (g_strcmp0(method, "Activate") == 0) {
-    handle_icon_event(IconEvent{IconEventKind::click, Button::left, ButtonState::up}, main_window());
+    base::guard(kTarget, [] {
+      handle_icon_event(IconEvent{IconEventKind::click, Button::left, ButtonState::up}, main_window());
+    });
   }
   g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
 GVariant* on_item_get(GDBusConnection*, const char*, const char*, const char*, const char* name, GError** error,
                       gpointer) {
-  GVariant* v = item_property(name);
+  GVariant* v = base::guard(kTarget, static_cast<GVariant*>(nullptr), [&] { return item_property(name); });
   if (!v) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No such property: %s", name);
   return v;
 }
@@ -131,38 +134,68 @@ void on_registered(GObject* source, GAsyncResult* result, gpointer) {
   if (reply) {
     g_variant_unref(reply);
   } else {
-    log_unavailable(std::string("the status-area host refused the icon: ") + (error ? error->message : "unknown error"));
+    base::guard(kTarget, [&] {
+      log_unavailable(std::string("the status-area host refused the icon: ") + (error ? error->message : "unknown error"));
+    });
     g_clear_error(&error);
   }
 }
 
 // A watcher appeared, or another program took its place: register (again) with it.
 void on_watcher_appeared(GDBusConnection* bus, const char*, const char*, gpointer) {
-  const std::string& service = tray().name.empty() ? std::string(kItemPath) : tray().name;
-  g_dbus_connection_call(bus, kWatcherName, "/StatusNotifierWatcher", kWatcherName, "RegisterStatusNotifierItem",
-                         g_variant_new("(s)", service.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                         on_registered, nullptr);
+  base::guard(kTarget, [&] {
+    const std::string service = tray().name.empty() ? std::string(kItemPath) : tray().name;
+    g_dbus_connection_call(bus, kWatcherName, "/StatusNotifierWatcher", kWatcherName, "RegisterStatusNotifierItem",
+                           g_variant_new("(s)", service.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                           on_registered, nullptr);
+  });
 }
 
 void on_watcher_vanished(GDBusConnection*, const char*, gpointer) {
-  log_unavailable("no status-area host on the session bus");
+  base::guard(kTarget, [] { log_unavailable("no status-area host on the session bus"); });
 }
 
 void on_item_activated(DbusmenuMenuitem* item, guint, gpointer) {
-  handle_menu_event(menu_id(dbusmenu_menuitem_get_id(item)));
+  base::guard(kTarget, [&] { handle_menu_event(menu_id(dbusmenu_menuitem_get_id(item))); });
 }
 
-// Exports the item on the application's connection and follows the watcher. Without a session bus
-// the program runs without a tray icon.
+// Follows the watcher, once the item's name is settled: it registers by that name.
+void watch_watcher() {
+  Tray& t = tray();
+  if (t.watching) return;
+  t.watching = true;
+  g_bus_watch_name_on_connection(t.bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, on_watcher_appeared,
+                                 on_watcher_vanished, nullptr, nullptr);
+}
+
+void on_name_acquired(GDBusConnection*, const char* name, gpointer) {
+  base::guard(kTarget, [&] {
+    tray().name = name;
+    watch_watcher();
+  });
+}
+
+// The name could not be had (or went with the bus): the item registers by its path.
+void on_name_lost(GDBusConnection*, const char*, gpointer) {
+  base::guard(kTarget, [] {
+    tray().name.clear();
+    watch_watcher();
+  });
+}
+
+// Exports the item on the application's connection (made when it registered, so nothing here waits
+// for the bus), claims its name in the background and then follows the watcher. Without a session
+// bus the program runs without a tray icon.
 void export_item() {
   Tray& t = tray();
-  GError* error = nullptr;
-  t.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  GApplication* app = g_application_get_default();
+  t.bus = app ? g_application_get_dbus_connection(app) : nullptr;
   if (!t.bus) {
-    log_unavailable(std::string("no session bus: ") + (error ? error->message : "unknown error"));
-    g_clear_error(&error);
+    log_unavailable("no session bus");
     return;
   }
+  g_object_ref(t.bus);
+  GError* error = nullptr;
   static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
   static const GDBusInterfaceVTable vtable = {on_item_call, on_item_get, nullptr, {}};
   if (!g_dbus_connection_register_object(t.bus, kItemPath, node->interfaces[0], &vtable, nullptr, nullptr, &error)) {
@@ -170,11 +203,10 @@ void export_item() {
     g_clear_error(&error);
     return;
   }
-  // The conventional name of an item; when it cannot be had, the item registers by its path.
+  // The conventional name of an item, not queued behind another owner.
   const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
-  if (!bus::own_name(t.bus, name)) t.name = name;
-  g_bus_watch_name_on_connection(t.bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, on_watcher_appeared,
-                                 on_watcher_vanished, nullptr, nullptr);
+  g_bus_own_name_on_connection(t.bus, name.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, on_name_acquired,
+                               on_name_lost, nullptr, nullptr);
 }
 
 void emit_new_tooltip() {

@@ -1,6 +1,8 @@
 #pragma once
 // Parsing of absolute URLs and of form-encoded query texts, shared by the navigation guard, the
-// deep-link router and the sign-in callback.
+// deep-link router and the sign-in callback. Links are read as the web engine reads them (the WHATWG
+// URL rules), so a link that the page or the browser accepts is never dropped here: a stray "%" stays
+// as written, spaces in the path, query and fragment become "%20".
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,14 +11,17 @@
 
 namespace url {
 
-// An absolute URL, parts kept as written (percent-escapes not decoded). The scheme is lower-cased;
-// the host is kept as written (hosts of custom schemes are case-sensitive).
+// An absolute URL, parts as the parser serialises them: percent-escapes are never decoded, and
+// only characters a URL cannot hold as they are get escaped. The scheme is lower-cased. The host of
+// http, https, ws, wss, ftp and file is a lower-case domain or an IP address in its canonical form
+// ("[::1]" with brackets); the host of any other scheme is kept as written (hosts of custom schemes
+// are case-sensitive).
 struct Url {
   std::string text;                  // the whole text as given
   std::string scheme;                // lower case
   std::optional<std::string> host;   // none: the URL has no authority ("about:blank", "x:y")
-  int port = -1;                     // -1: none
-  std::string path;                  // "/a/b", or an opaque path ("blank" in "about:blank")
+  int port = -1;                     // -1: none, or the scheme's default port
+  std::string path;                  // "/a/b" with "." and ".." resolved, or an opaque path ("blank" in "about:blank")
   std::optional<std::string> query;  // without the "?"
   std::optional<std::string> fragment;
 };

@@ -69,8 +69,7 @@ void prepare() {
     (void)std::filesystem::status("/proc/driver/nvidia/version", ec);
     return !ec;
   });
-  std::error_code ec;
-  auto plugin_dir = find_media_plugin_dir(std::filesystem::read_symlink("/proc/self/exe", ec));
+  auto plugin_dir = find_media_plugin_dir(paths::executable().value_or(std::filesystem::path()));
   if (!plugin_dir) QLOG_WARN("webkit::prepare", "the media source for stored songs is missing; they will not play");
   for (auto& a : plan_media_source(paths::process_env(), plugin_dir)) plan.push_back(std::move(a));
   for (const auto& [name, value] : plan) {

@@ -1,7 +1,7 @@
 #pragma once
 // One-time tuning of the main web view's engine: the "document browser" cache model and no
 // back-forward page cache (the single-page client never navigates back to a cached page).
-#include "shell/host.h"
+#include "host/host.h"
 
 namespace webkit {
 

@@ -1,6 +1,6 @@
 #include "window/chrome.h"
 
-#include "shell/host.h"
+#include "host/host.h"
 
 namespace chrome {
 

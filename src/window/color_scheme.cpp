@@ -4,11 +4,13 @@
 
 #include <atomic>
 
-#include "shell/host.h"
+#include "base/guard.h"
+#include "host/host.h"
 
 namespace color_scheme {
 namespace {
 
+constexpr const char* kGuardTarget = "quorvane_desktop_lib::color_scheme";
 constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
 constexpr const char* kPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kInterface = "org.freedesktop.portal.Settings";
@@ -38,7 +40,7 @@ void on_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, cons
   const gchar* key = nullptr;
   GVariant* value = nullptr;
   g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
-  if (g_strcmp0(ns, kNamespace) == 0 && g_strcmp0(key, kKey) == 0) adopt(value);
+  if (g_strcmp0(ns, kNamespace) == 0 && g_strcmp0(key, kKey) == 0) base::guard(kGuardTarget, [&] { adopt(value); });
   g_variant_unref(value);
 }
 
@@ -58,7 +60,7 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
     return;
   }
   GVariant* value = g_variant_get_child_value(reply, 0);
-  adopt(value);
+  base::guard(kGuardTarget, [&] { adopt(value); });
   g_variant_unref(value);
   g_variant_unref(reply);
 }

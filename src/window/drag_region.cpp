@@ -1,6 +1,6 @@
 #include "window/drag_region.h"
 
-#include "shell/host.h"
+#include "host/host.h"
 
 namespace drag_region {
 

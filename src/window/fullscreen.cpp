@@ -1,6 +1,6 @@
 #include "window/fullscreen.h"
 
-#include "shell/host.h"
+#include "host/host.h"
 
 namespace fullscreen {
 

@@ -7,7 +7,7 @@
 
 #include "base/log.h"
 #include "base/runtime.h"
-#include "shell/host.h"
+#include "host/host.h"
 
 namespace lifecycle {
 namespace {

@@ -8,7 +8,8 @@
 #include <algorithm>
 
 #include "base/log.h"
-#include "shell/host.h"
+#include "host/gate.h"
+#include "host/host.h"
 
 namespace navigation {
 namespace {
@@ -33,7 +34,8 @@ Decision decide(std::string_view uri) {
   auto u = url::parse(uri);
   if (!u) return Decision::refuse;
   if (is_app_url(*u)) return Decision::allow;
-  if (u->scheme == "https") return Decision::open_in_browser;
+  // The browser gets only what the opener itself would open for the page.
+  if (u->scheme == "https" && shell::gate::opener_allows(uri)) return Decision::open_in_browser;
   return Decision::refuse;
 }
 

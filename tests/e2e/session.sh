@@ -6,6 +6,10 @@
 # the bus and the display are: a test never plays through, nor captures from, the user's own.
 #   tests/e2e/session.sh COMMAND [ARGS...]
 set -uo pipefail
+# Listing a test executable's cases needs no session: run it as it is.
+for arg in "$@"; do
+  [ "$arg" = --gtest_list_tests ] && exec "$@"
+done
 if [ -z "${QUORVANE_PRIVATE_BUS:-}" ]; then
   export QUORVANE_PRIVATE_BUS=1
   exec dbus-run-session -- "$0" "$@"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/browser.h"
-#include "shell/gate.h"
+#include "host/gate.h"
 #include "shell/plugins/plugin.h"
 
 namespace shell::plugins {

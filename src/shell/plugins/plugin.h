@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/invoke.h"
+#include "host/invoke.h"
 
 namespace shell::plugins {
 

@@ -28,8 +28,8 @@
 //   deep-link|get_current -> the start arguments that are quorvane: links, or null
 // The window sends "window://resized" {width, height} (physical pixels) to the page when its
 // size changes.
-#include "shell/gate.h"
-#include "shell/invoke.h"
+#include "host/gate.h"
+#include "host/invoke.h"
 
 namespace shell::plugins {
 

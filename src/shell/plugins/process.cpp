@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
 #include "shell/app.h"
 #include "shell/plugins/plugin.h"
 
@@ -15,17 +16,16 @@ namespace shell::plugins {
 namespace {
 
 void restart(Context&) {
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) throw ArgError{std::string("cannot find the program to restart: ") + std::strerror(errno)};
-  exe[n] = '\0';
+  auto found = paths::executable();
+  if (!found) throw ArgError{std::string("cannot find the program to restart: ") + std::strerror(errno)};
+  const std::string exe = found->string();
   std::vector<std::string> args{exe};
   for (const auto& a : start_arguments()) args.push_back(a);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::fflush(nullptr);
-  execv(exe, argv.data());
+  execv(exe.c_str(), argv.data());
   throw ArgError{std::string("cannot restart: ") + std::strerror(errno)};
 }
 

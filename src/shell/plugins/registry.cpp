@@ -2,7 +2,7 @@
 #include <map>
 #include <string>
 
-#include "shell/host.h"
+#include "host/host.h"
 #include "shell/plugins/plugin.h"
 #include "shell/plugins/plugins.h"
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/guard.h"
 #include "shell/app.h"
 #include "shell/plugins/plugin.h"
 #include "shell/plugins/plugins.h"
@@ -252,14 +253,16 @@ Commands window_commands() {
 namespace {
 
 gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer) {
-  static int last_width = -1, last_height = -1;
-  view::main_sizing().size_changed(shell::Size{event->width, event->height});
-  if (event->width != last_width || event->height != last_height) {
-    last_width = event->width;
-    last_height = event->height;
-    int scale = std::max(1, gtk_widget_get_scale_factor(widget));
-    emit_event("window://resized", {{"width", event->width * scale}, {"height", event->height * scale}});
-  }
+  base::guard("shell::plugins::window", [&] {
+    static int last_width = -1, last_height = -1;
+    view::main_sizing().size_changed(shell::Size{event->width, event->height});
+    if (event->width != last_width || event->height != last_height) {
+      last_width = event->width;
+      last_height = event->height;
+      int scale = std::max(1, gtk_widget_get_scale_factor(widget));
+      emit_event("window://resized", {{"width", event->width * scale}, {"height", event->height * scale}});
+    }
+  });
   return FALSE;
 }
 

@@ -16,7 +16,20 @@ describe('lyrics fixtures of the Short Tones EP', () => {
   });
   after(() => fake.stop());
 
-  const lines = (name: string) => fake.api(`/api/v1/tracks/${encodeURIComponent(ids.get(name)!)}/lyrics/lines`, { token });
+  const short = (id: string) => id.slice(id.lastIndexOf(':') + 1);
+  const linesOf = (id: string) => fake.api(`/api/v1/tracks/${encodeURIComponent(id)}/lyrics/lines`, { token });
+  const lines = (name: string) => linesOf(short(ids.get(name)!));
+
+  it('answers for the short id only: a whole catalogue id names no song', async () => {
+    const full = ids.get('Tone 1')!;
+    for (const [id, status] of [
+      [short(full), 200],
+      [full, 404],
+      [`quorvane:${short(full)}`, 404],
+    ] as const) {
+      assert.equal((await linesOf(id)).status, status, id);
+    }
+  });
 
   it('Tone 1 has synced lines at known times, one of them untimed', async () => {
     const r = await lines('Tone 1');

@@ -153,6 +153,33 @@ TEST(ApiSchemeE2e, BinaryUploadsArriveWhole) {
   }
 }
 
+TEST(ApiSchemeE2e, BodiesAboveTheLimitAreRefusedUnsent) {
+  // 16 MiB is the most a request body may carry: the largest picture upload fits, one byte more does not.
+  e2e::FakeService service;
+  e2e::App app;
+  install_fetch_helper(app);
+  constexpr const char* kRefusal = R"({"error":{"code":"payload_too_large","message":"Choose an image under 10 MB."}})";
+  struct Case {
+    const char* name;
+    long long bytes;
+    bool refused_here;
+  } cases[] = {
+      {"at-limit", 16LL << 20, false},  // forwarded: the fake service answers with its own refusal
+      {"above-limit", (16LL << 20) + 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string("/api/v1/e2e/limit-") + c.name;
+    auto r = q(app, "api://localhost" + path,
+               "{method: 'POST', headers: {'content-type': 'application/octet-stream'}, body: new Uint8Array(" +
+                   std::to_string(c.bytes) + ")}");
+    // Readable by the page either way: the refusal carries the CORS headers.
+    EXPECT_EQ(r["status"], 413);
+    EXPECT_EQ(r["body"] == kRefusal, c.refused_here) << r["body"];
+    if (c.refused_here) EXPECT_TRUE(last_request(service, "^" + path + "$").is_null()) << "sent to the service";
+  }
+}
+
 TEST(ApiSchemeE2e, UnreachableServiceIsATransportError) {
   e2e::FakeService service;
   e2e::App app({.env = {{"QUORVANE_TEST_TIME_SCALE", "0.05"}}});

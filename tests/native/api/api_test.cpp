@@ -154,6 +154,19 @@ TEST(Forward, BodiesExceptForGetAndHead) {
   }
 }
 
+TEST(Forward, ABodyAboveTheLimitIsRefusedWithTheUploadError) {
+  Headers expected = kCors;
+  expected.emplace_back("content-type", "application/json");
+  for (const char* method : {"POST", "PUT", "PATCH"}) {
+    SCOPED_TRACE(method);
+    auto r = immediate({.method = method, .uri = "api://localhost/api/v1/media/cover", .headers = {{"Origin", "shell://localhost"}},
+                        .body = {}, .body_too_large = true});
+    EXPECT_EQ(r.status, 413);
+    EXPECT_EQ(r.headers, expected);
+    EXPECT_EQ(r.body, R"({"error":{"code":"payload_too_large","message":"Choose an image under 10 MB."}})");
+  }
+}
+
 TEST(Answer, StatusAllowedHeadersAndBodyPassThrough) {
   net::Response service{.status = 429,
                         .headers = {{"set-cookie", "s=1"},

@@ -21,17 +21,6 @@ std::string shell_quote(const std::string& s) {
   return out + "'";
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
 using e2e::Keyring;
 
 // Starts a command in the page and keeps its outcome in window.__auth[name].
@@ -55,22 +44,31 @@ std::string state_of(const std::string& authorize_url) {
 std::vector<std::string> opened(const fs::path& log) { return e2e::read_lines(log); }
 
 bool wait_for_lines(const fs::path& log, size_t n) {
-  for (int i = 0; i < 300 && opened(log).size() < n; ++i) std::this_thread::sleep_for(50ms);
-  return opened(log).size() >= n;
+  return e2e::eventually([&] { return opened(log).size() >= n; }, 15s);
 }
 
-TEST(SignInE2E, BrowserSignInRoundTripThroughTheDesktopBrowser) {
+// What a browser sign-in needs: an unlocked keyring, the fake service, and a fake default browser
+// that records every URL it is given in `log` and then runs `then` (a shell script, $1 the URL).
+struct BrowserSignIn {
   Keyring keyring;
   e2e::FakeService service;
   e2e::TempDir scratch;
   const fs::path log = scratch.path() / "opened.txt";
+
+  e2e::AppOptions options(const std::string& then = {}) const {
+    e2e::AppOptions o;
+    o.browser_script = e2e::recording_browser(log) + then;
+    return o;
+  }
+};
+
+TEST(SignInE2E, BrowserSignInRoundTripThroughTheDesktopBrowser) {
+  BrowserSignIn s;
   // The fake browser follows the fake service's consent page, which sends it back to the program's
   // link scheme, and hands that link to the program as a desktop browser would.
-  e2e::AppOptions options;
-  options.browser_script = e2e::recording_browser(log) +
-                           "link=$(curl -s -o /dev/null -D - \"$1\" | tr -d '\\r' | sed -n 's/^[Ll]ocation: //p')\n"
-                           "exec " + shell_quote(QUORVANE_APP_FOR_TESTS) + " \"$link\"\n";
-  e2e::App app(options);
+  e2e::App app(s.options("link=$(curl -s -o /dev/null -D - \"$1\" | tr -d '\\r' | sed -n 's/^[Ll]ocation: //p')\n"
+                         "exec " + shell_quote(QUORVANE_APP_FOR_TESTS) + " \"$link\"\n"));
+  const fs::path& log = s.log;
 
   ASSERT_TRUE(app.value(start("a", "auth_oauth_start", "{provider: 'github'}")).get<bool>());
   auto r = outcome(app, "a");
@@ -82,23 +80,19 @@ TEST(SignInE2E, BrowserSignInRoundTripThroughTheDesktopBrowser) {
 
   auto urls = opened(log);
   ASSERT_EQ(urls.size(), 1u);
-  EXPECT_EQ(urls[0].rfind(service.origin() + "/api/v1/auth/oauth/github/consent?state=", 0), 0u) << urls[0];
+  EXPECT_EQ(urls[0].rfind(s.service.origin() + "/api/v1/auth/oauth/github/consent?state=", 0), 0u) << urls[0];
   // The refresh token is in the Secret Service, not in a file.
-  EXPECT_FALSE(run(kLookup).empty());
+  EXPECT_FALSE(e2e::output_of(kLookup).empty());
   EXPECT_FALSE(fs::exists(app.data_dir() / "session-refresh-token"));
   // The exchange carried a verifier that matches the challenge (the fake service checks it).
-  auto exchanges = service.control_get("/requests?path=oauth/exchange");
+  auto exchanges = s.service.control_get("/requests?path=oauth/exchange");
   EXPECT_EQ(exchanges["requests"].size(), 1u);
 }
 
 TEST(SignInE2E, CallbackOutcomes) {
-  Keyring keyring;
-  e2e::FakeService service;
-  e2e::TempDir scratch;
-  const fs::path log = scratch.path() / "opened.txt";
-  e2e::AppOptions options;
-  options.browser_script = e2e::recording_browser(log);
-  e2e::App app(options);
+  BrowserSignIn s;
+  e2e::App app(s.options());
+  const fs::path& log = s.log;
 
   // A wrong state is ignored; the right one with a refused consent ends the sign-in.
   app.value(start("a", "auth_oauth_start", "{provider: 'google'}"));
@@ -136,14 +130,11 @@ TEST(SignInE2E, CallbackOutcomes) {
 }
 
 TEST(SignInE2E, WaitTimesOut) {
-  Keyring keyring;
-  e2e::FakeService service;
-  e2e::TempDir scratch;
-  const fs::path log = scratch.path() / "opened.txt";
-  e2e::AppOptions options;
-  options.browser_script = e2e::recording_browser(log);
+  BrowserSignIn s;
+  auto options = s.options();
   options.env["QUORVANE_TEST_TIME_SCALE"] = "0.01";  // 300 s → 3 s
   e2e::App app(options);
+  const fs::path& log = s.log;
   app.value(start("a", "auth_oauth_start", "{provider: 'google'}"));
   ASSERT_TRUE(wait_for_lines(log, 1));
   EXPECT_EQ(outcome(app, "a", 20s), nlohmann::json({{"ok", false}, {"e", "Sign in timed out."}}));
@@ -207,7 +198,7 @@ TEST(SignInE2E, SessionSurvivesARestart) {
   EXPECT_EQ(app.value("window.__SHELL_INTERNALS__.invoke('auth_status')"),
             nlohmann::json({{"signedIn", false}, {"user", nullptr}, {"me", nullptr}, {"accessToken", nullptr}}));
   EXPECT_EQ(app.value("window.__SHELL_INTERNALS__.invoke('auth_has_session')"), false);
-  EXPECT_TRUE(run(kLookup).empty());
+  EXPECT_TRUE(e2e::output_of(kLookup).empty());
 }
 
 }  // namespace

@@ -79,4 +79,20 @@ TEST_F(Keyring, ItemOfAnEarlierVersionIsFoundAndUpdated) {
   EXPECT_EQ(run("secret-tool lookup " + kAttrs), "");
 }
 
+TEST_F(Keyring, AKeyringDaemonThatRestartedStillKeepsTheToken) {
+  auto store = system_token_store("refresh-token");
+  ASSERT_FALSE(store.store("qrt_before"));
+  ASSERT_EQ(run("secret-tool lookup " + kAttrs), "qrt_before");
+  // The daemon goes away and a new one takes the Secret Service's name (as after a desktop crash).
+  run("printf keyring-test-password | gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null 2>&1");
+  ASSERT_EQ(run("secret-tool lookup " + kAttrs), "qrt_before");
+
+  ASSERT_FALSE(store.store("qrt_after"));
+  EXPECT_EQ(run("secret-tool lookup " + kAttrs), "qrt_after");
+  EXPECT_FALSE(fs::exists(file)) << "the token went to the file vault";
+  EXPECT_EQ(store.read(), "qrt_after");
+  store.clear();
+  EXPECT_EQ(run("secret-tool lookup " + kAttrs), "");
+}
+
 }  // namespace

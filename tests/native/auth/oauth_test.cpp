@@ -49,7 +49,9 @@ TEST(ProofKey, AuthorizeUrlsThatMayBeOpened) {
       {"file:///etc/passwd", false},
       {"javascript:alert(1)", false},
       {"quorvane://auth/callback?code=x", false},
-      {"https:///nohost", false},
+      {"https:///nohost", true},  // read as https://nohost/, as the browser reads it
+      {"https://", false},
+      {"https://@/x", false},
       {"/relative", false},
       {"", false},
   };
@@ -70,6 +72,8 @@ TEST(SignInCallback, LinksAgainstAPendingSignIn) {
       {"code=A&code=B&state=S", 1, "B"},
       {"state=X&state=S&code=C", 1, "C"},
       {"code=a%2Fb+c&state=S", 1, "a/b c"},
+      {"code=%zz&state=S", 1, "%zz"},  // a stray "%" stays as written
+      {"code=a b&state=S", 1, "a b"},
       {"error=unauthenticated&state=S", 2, "Sign in was not completed."},
       {"error=access_denied&state=S", 2, "Sign in failed."},
       {"state=S", 2, "Sign in failed."},

@@ -116,6 +116,19 @@ TEST(FileVault, ReadRules) {
     EXPECT_EQ(file_vault::read_at(dir / "f"), c.token);
   }
   EXPECT_FALSE(file_vault::read_at(dir / "missing"));
+
+  // A link in the vault's place is never followed, wherever it points.
+  put(dir / "elsewhere", "planted");
+  struct Link {
+    std::string name;
+    fs::path target;
+  } links[] = {{"to a file", dir / "elsewhere"}, {"to a missing file", dir / "nothing"}, {"relative", "elsewhere"}};
+  for (auto& l : links) {
+    SCOPED_TRACE(l.name);
+    fs::remove(dir / "link");
+    fs::create_symlink(l.target, dir / "link");
+    EXPECT_FALSE(file_vault::read_at(dir / "link"));
+  }
 }
 
 TEST(FileVault, FailedWriteLeavesNoTemporaryFile) {

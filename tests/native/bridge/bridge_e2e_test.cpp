@@ -235,23 +235,10 @@ TEST(BridgeE2e, AssetSchemeServesTheOfflineDirectoryOnly) {
 TEST(BridgeE2e, AudioSeeksThroughByteRanges) {
   e2e::App app;
   const fs::path offline = app.data_dir() / "offline";
-  // 20 s of 8 kHz mono 16-bit silence as WAV.
-  const std::uint32_t samples = 8000 * 20, data = samples * 2;
-  std::string wav = "RIFF";
-  auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) wav += static_cast<char>(v >> (8 * i)); };
-  auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) wav += static_cast<char>(v >> (8 * i)); };
-  u32(36 + data);
-  wav += "WAVEfmt ";
-  u32(16); u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
-  wav += "data";
-  u32(data);
-  wav += std::string(data, '\0');
-  std::ofstream(offline / "t.audio", std::ios::binary) << wav;
-  auto metadata = app.value(
-      "new Promise(r => { const a = new Audio(); window.a = a; a.crossOrigin = 'anonymous'; a.preload = 'auto'; "
-      "a.onloadedmetadata = () => r(a.duration); a.onerror = () => r('error'); a.src = " +
-      std::string("__SHELL_INTERNALS__.convertFileSrc(") + json((offline / "t.audio").string()).dump() + "); })");
-  if (metadata == "error") GTEST_SKIP() << "media playback is not available in this session";
+  e2e::write_wav(offline / "t.audio", 20, 0);  // silence
+  auto metadata = app.value(e2e::load_media_js("a", offline / "t.audio"));
+  // An element that cannot load the file is the very fault this looks for.
+  ASSERT_TRUE(metadata.is_number()) << "the offline file did not load as media: " << metadata.dump();
   EXPECT_NEAR(metadata.get<double>(), 20.0, 0.1);
   EXPECT_EQ(app.value("new Promise(r => { a.onseeked = () => r(a.currentTime); a.currentTime = 19; })"), 19);
   EXPECT_EQ(app.value("a.seekable.length > 0 && a.seekable.end(0) > 19"), true);

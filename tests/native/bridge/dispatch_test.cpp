@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "bridge/support.h"
@@ -234,14 +235,26 @@ TEST(Dispatch, AsyncCommandsConvertAndAnswerOnAWorkerThread) {
 
 TEST(Dispatch, TwoAsyncInvocationsTogetherAreAnsweredIndependentlyOnce) {
   std::atomic<int> ran{0};
-  auto table = test_table(ran);
+  // The command waits until both invocations were dispatched, so "not answered yet" does not depend
+  // on how fast the machine is.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::vector<dispatch::Command> table = {
+      command<>("auth_status", Mode::async, {},
+                [&ran, released](const Call&) {
+                  ++ran;
+                  released.wait();
+                  return dispatch::fail("Sign in failed.");
+                }),
+  };
   auto [a, ra] = invocation("auth_status", json::object());
   auto [b, rb] = invocation("auth_status", json::object());
   auto main_thread = std::this_thread::get_id();
   ASSERT_TRUE(dispatch::dispatch_in(table, a));
   ASSERT_TRUE(dispatch::dispatch_in(table, b));
   // Neither has answered yet: the dispatcher returned at once.
-  EXPECT_TRUE(ra->answers.empty() || rb->answers.empty());
+  EXPECT_TRUE(ra->answers.empty() && rb->answers.empty());
+  release.set_value();
   EXPECT_EQ(wait_answer(ra).value, "Sign in failed.");
   EXPECT_EQ(wait_answer(rb).value, "Sign in failed.");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,5 +1,5 @@
 // The access gate: callers, granted plug-in commands, refusal texts and the opener's URL scope.
-#include "shell/gate.h"
+#include "host/gate.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/runtime.h"
-#include "shell/gate.h"
-#include "shell/host.h"
-#include "shell/invoke.h"
+#include "host/host.h"
+#include "host/invoke.h"
+#include "host/gate.h"
 
 namespace bridge_test {
 

@@ -1,11 +1,12 @@
 #pragma once
 // A shell::Host that records what module code asks of the window shell, for tests without a window.
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "shell/host.h"
+#include "host/host.h"
 
 namespace testing_host {
 
@@ -64,6 +65,11 @@ class FakeHost final : public shell::Host {
     }
     return out;
   }
+  // Waits until `count` calls have been made (from any thread); false when the time ran out first.
+  bool wait_for_calls(size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_);
+    return changed_.wait_for(lock, timeout, [&] { return calls_.size() >= count; });
+  }
   void clear() {
     std::lock_guard lock(m_);
     calls_.clear();
@@ -72,10 +78,14 @@ class FakeHost final : public shell::Host {
  private:
   void record(Call c) {
     c.at = std::chrono::steady_clock::now();
-    std::lock_guard lock(m_);
-    calls_.push_back(std::move(c));
+    {
+      std::lock_guard lock(m_);
+      calls_.push_back(std::move(c));
+    }
+    changed_.notify_all();
   }
   mutable std::mutex m_;
+  mutable std::condition_variable changed_;
   std::vector<Call> calls_;
 };
 

@@ -18,10 +18,26 @@ json with(json v, const char* key, json value) {
 
 std::string pc(const std::string& args) { return output_of("playerctl -p quorvane " + args); }
 
+// The unique connection name that owns `name` on the bus ("" when nobody does).
+std::string owner_of(const std::string& name) {
+  GVariant* reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+                         g_variant_new("(s)", name.c_str()));
+  if (!reply) return "";
+  const char* owner = nullptr;
+  g_variant_get(reply, "(&s)", &owner);
+  std::string out(owner);
+  g_variant_unref(reply);
+  return out;
+}
+
 TEST(MediaE2e, PlayerctlSeesTheTrackAndItsRequestsReachThePage) {
   e2e::App app;
   record(app, "quorvane://media-command", "cmds");
   ASSERT_TRUE(e2e::eventually([] { return output_of("playerctl -l") == "quorvane"; })) << output_of("playerctl -l");
+  // Served from the application's own bus connection, which the start never waits for, not from a
+  // connection of its own.
+  EXPECT_EQ(owner_of("org.mpris.MediaPlayer2.quorvane"), owner_of("in.quorvane.desktop"));
+  EXPECT_NE(owner_of("in.quorvane.desktop"), "");
   EXPECT_EQ(pc("status"), "Stopped");
 
   EXPECT_EQ(app.value(settle("media_update", {{"playing", kTrack}})), outcome(true, nullptr));

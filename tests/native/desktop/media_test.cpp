@@ -6,7 +6,7 @@
 
 #include "deep_link/fake_host.h"
 #include "media/media.h"
-#include "shell/invoke.h"
+#include "host/invoke.h"
 
 namespace {
 
@@ -175,7 +175,7 @@ media::NowPlaying track(bool playing, std::string artist = "Band", std::optional
 
 TEST(MediaCommands, HandTheTrackAndStatusToTheService) {
   media::MediaState state;
-  EXPECT_EQ(media::media_update(track(true), state), std::nullopt);  // no handle: only the tray
+  EXPECT_EQ(media::media_update(track(true), state), std::nullopt);  // no handle: nothing to hand over
   EXPECT_EQ(media::media_clear(state), std::nullopt);
 
   FakeControls::Log log;

@@ -92,9 +92,11 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
   EXPECT_EQ(requests.back()["query"], json({{"after", "20000"}})) << requests.back().dump();
 }
 
+// The inbox and the page's own notifications go through one sender with one escaping rule.
 TEST(NotificationsE2e, BodiesAreEscapedOnlyForServersThatReadMarkup) {
   const std::string body = "<b>Tom & Jerry</b>";
   for (bool markup : {false, true}) {
+    SCOPED_TRACE(markup ? "markup" : "plain text");
     Server server(markup ? std::vector<std::string>{"actions", "body", "body-markup"}
                          : std::vector<std::string>{"actions", "body"});
     e2e::FakeService service;
@@ -104,7 +106,12 @@ TEST(NotificationsE2e, BodiesAreEscapedOnlyForServersThatReadMarkup) {
     service.control_post("/inbox", inbox_item("m1", "/blend", body));
     service.control_post("/inbox", inbox_item("m2", "/blend", body));
     ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 2; }));
-    for (const auto& s : server.shown()) EXPECT_EQ(s.body, markup ? "&lt;b&gt;Tom &amp; Jerry&lt;/b&gt;" : body);
+    const json page = app.value(settle("plugin:notification|notify", {{"options", {{"title", "Page"}, {"body", body}}}}));
+    EXPECT_EQ(page["ok"], true) << page.dump();
+    ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 3; }));
+    for (const auto& s : server.shown()) {
+      EXPECT_EQ(s.body, markup ? "&lt;b&gt;Tom &amp; Jerry&lt;/b&gt;" : body) << s.summary;
+    }
     EXPECT_EQ(server.capability_requests(), 1);
   }
 }

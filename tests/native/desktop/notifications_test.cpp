@@ -1,6 +1,7 @@
 // Inbox items, the path rule, the id map of shown notifications and what an answer of the server does.
 #include <gtest/gtest.h>
 
+#include "base/notify.h"
 #include "notifications/notifications.h"
 
 namespace {
@@ -107,8 +108,8 @@ TEST(NotificationAction, OnlyTheDefaultActionOpensAndFocuses) {
 
 TEST(NotificationBody, IsEscapedOnlyForServersThatReadMarkup) {
   const std::string body = "<b>Tom & Jerry</b> <a href=\"x\">x</a>";
-  EXPECT_EQ(notifications::body_for(body, false), body);
-  EXPECT_EQ(notifications::body_for(body, true), "&lt;b&gt;Tom &amp; Jerry&lt;/b&gt; &lt;a href=\"x\"&gt;x&lt;/a&gt;");
+  EXPECT_EQ(desktop_notify::body_for(body, false), body);
+  EXPECT_EQ(desktop_notify::body_for(body, true), "&lt;b&gt;Tom &amp; Jerry&lt;/b&gt; &lt;a href=\"x\"&gt;x&lt;/a&gt;");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 #include "notifications/poller.h"
 
@@ -200,6 +202,21 @@ TEST(Poller, AFirstAnswerWithANegativeCursorStoresZero) {
   // Without a path nothing is saved and nothing fails.
   progress.save(std::nullopt);
   EXPECT_EQ(Progress::load(std::nullopt), Progress{});
+}
+
+TEST(ProgressFile, IsReplacedWholeAndNeverWrittenThroughALink) {
+  const fs::path dir = fs::temp_directory_path() / ("quorvane-progress-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / "notifications.json", victim = dir / "victim";
+  std::ofstream(victim) << "keep";
+  fs::create_symlink(victim, file);
+  Progress{7, {"a"}}.save(file);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+  EXPECT_EQ(Progress::load(file), (Progress{7, {"a"}}));
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "base/bus.h"
+#include "e2e_support/bus.h"
 #include "e2e_support/e2e.h"
 
 namespace desktop_e2e {

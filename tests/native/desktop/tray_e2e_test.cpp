@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "base/bus.h"
+#include "e2e_support/bus.h"
 #include "desktop/support.h"
 
 namespace {

@@ -1,4 +1,5 @@
 // The tray's decisions without a desktop: its texts, its menu ids, the icon's clicks and pixels.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "deep_link/fake_host.h"
@@ -140,8 +141,18 @@ TEST(TrayIcon, PixelsBecomeArgbInNetworkOrder) {
 }
 
 TEST(TrayIcon, SetNowPlayingBeforeTheTrayExistsDoesNothing) {
+  // Before the menu exists there is no item to change: touching one would log a GLib critical.
+  static std::vector<std::string> logged;
+  logged.clear();
+  const GLogFunc earlier = g_log_set_default_handler(
+      [](const gchar* domain, GLogLevelFlags, const gchar* message, gpointer) {
+        logged.push_back(std::string(domain ? domain : "") + ": " + (message ? message : ""));
+      },
+      nullptr);
   tray::set_now_playing(Track{"a", "b"}, true);
   tray::set_now_playing(std::nullopt, false);
+  g_log_set_default_handler(earlier, nullptr);
+  EXPECT_EQ(logged, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -160,6 +163,43 @@ Keyring::Keyring(bool locked) {
                           "\"['/org/freedesktop/secrets/collection/login']\" >/dev/null"),
               0);
   }
+}
+
+void write_wav(const fs::path& file, int seconds, double tone_hz) {
+  const std::uint32_t rate = 8000, samples = rate * static_cast<std::uint32_t>(seconds), data = samples * 2;
+  std::string wav = "RIFF";
+  auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) wav += static_cast<char>(v >> (8 * i)); };
+  auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) wav += static_cast<char>(v >> (8 * i)); };
+  u32(36 + data);
+  wav += "WAVEfmt ";
+  u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
+  wav += "data";
+  u32(data);
+  for (std::uint32_t i = 0; i < samples; ++i) {
+    const double v = tone_hz > 0 ? 8000 * std::sin(2 * M_PI * tone_hz * i / rate) : 0;
+    u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
+  }
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << wav;
+}
+
+std::string load_media_js(const std::string& name, const fs::path& file) {
+  return "new Promise(r => { const a = new Audio(); window." + name + " = a; a.crossOrigin = 'anonymous'; "
+         "a.preload = 'auto'; a.onloadedmetadata = () => r(a.duration); a.onerror = () => r('error'); "
+         "a.src = __SHELL_INTERNALS__.convertFileSrc(" + nlohmann::json(file.string()).dump() + "); })";
+}
+
+std::string window_of(int pid) {
+  for (int i = 0; i < 100; ++i) {
+    std::string id = output_of("xdotool search --onlyvisible --pid " + std::to_string(pid));
+    if (!id.empty() && id.find('\n') == std::string::npos) return id;
+    std::this_thread::sleep_for(100ms);
+  }
+  return {};
+}
+
+bool mapped(const std::string& window) {
+  return output_of("xwininfo -id " + window).find("Map State: IsViewable") != std::string::npos;
 }
 
 std::vector<std::string> read_lines(const fs::path& file) {
@@ -364,25 +404,46 @@ FakeService::FakeService(std::vector<std::string> extra_args) {
   }
   pid_ = pid;
   close(pipefd[1]);
-  FILE* out = fdopen(pipefd[0], "r");
-  char* line = nullptr;
-  size_t cap = 0;
-  auto deadline = Clock::now() + 30s;
-  while ((origin_.empty() || control_.empty()) && Clock::now() < deadline && getline(&line, &cap, out) > 0) {
-    std::string l(line);
-    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-    if (l.rfind("listening ", 0) == 0) origin_ = l.substr(10);
-    if (l.rfind("control ", 0) == 0) control_ = l.substr(8);
-  }
-  free(line);
-  // Keep draining its output so the service never blocks on a full pipe.
-  std::thread([out] {
+  // Read its first lines until it names both origins, never past the deadline: a service that hangs
+  // before printing must not hold the test forever.
+  const int fd = pipefd[0];
+  std::string pending;
+  auto deadline = Clock::now() + 60s;
+  while (origin_.empty() || control_.empty()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     char buf[4096];
-    while (fread(buf, 1, sizeof buf, out) > 0) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // it exited
+    pending.append(buf, static_cast<size_t>(n));
+    for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
+      std::string l = pending.substr(0, nl);
+      pending.erase(0, nl + 1);
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      if (l.rfind("listening ", 0) == 0) origin_ = l.substr(10);
+      if (l.rfind("control ", 0) == 0) control_ = l.substr(8);
     }
-    fclose(out);
+  }
+  // Keep draining its output so the service never blocks on a full pipe.
+  std::thread([fd] {
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+    }
+    close(fd);
   }).detach();
-  if (origin_.empty()) ADD_FAILURE() << "the fake service did not start";
+  if (origin_.empty() || control_.empty()) {
+    ADD_FAILURE() << "the fake service did not start within 60 s";
+    stop();
+    return;
+  }
 }
 
 FakeService::~FakeService() { stop(); }

@@ -143,4 +143,18 @@ std::vector<std::string> read_lines(const fs::path& file);
 
 fs::path source_dir();
 
+// A WAV file of `seconds` at 8 kHz, mono, 16-bit: a sine of `tone_hz` at about a quarter of full scale,
+// or silence when `tone_hz` is 0.
+void write_wav(const fs::path& file, int seconds, double tone_hz = 440);
+
+// JavaScript: loads `file` (through the shell's asset address) into a new audio element kept as
+// window[name], made as the player makes them (crossOrigin "anonymous"); its duration, or "error".
+std::string load_media_js(const std::string& name, const fs::path& file);
+
+// The program's one visible top-level window (its X id as xdotool prints it), or "" when none shows
+// within 10 s.
+std::string window_of(int pid);
+// Whether the X window is mapped and viewable.
+bool mapped(const std::string& window);
+
 }  // namespace e2e

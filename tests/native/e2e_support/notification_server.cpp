@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "base/bus.h"
+#include "e2e_support/bus.h"
 
 namespace e2e {
 

@@ -1,8 +1,15 @@
 #include "e2e_support/sound.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <sstream>
 
 #include "e2e_support/e2e.h"
@@ -36,6 +43,64 @@ Recording record(std::chrono::milliseconds length) {
     r.samples.push_back((frame[0] + frame[1]) / 65536.0f);
   pclose(p);
   return r;
+}
+
+Recorder::Recorder() {
+  const std::string rate = "--rate=" + std::to_string(kRate);
+  const char* const argv[] = {"parec", "-d", "@DEFAULT_MONITOR@", "--raw", "--format=s16le", "--channels=2",
+                              rate.c_str(), "--latency-msec=50", nullptr};
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    execvp(argv[0], const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid_ < 0) {
+    close(fds[0]);
+    return;
+  }
+  reader_ = std::thread([this, fd = fds[0]] {
+    std::string pending;
+    for (;;) {
+      char buf[8192];
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      pending.append(buf, static_cast<size_t>(n));
+      const size_t whole = pending.size() / 4 * 4;
+      std::lock_guard lock(m_);
+      for (size_t at = 0; at < whole; at += 4) {
+        std::int16_t frame[2];
+        std::memcpy(frame, pending.data() + at, 4);
+        heard_.samples.push_back((frame[0] + frame[1]) / 65536.0f);
+      }
+      pending.erase(0, whole);
+      if (whole > 0) any_ = true;
+    }
+    close(fd);
+  });
+}
+
+Recorder::~Recorder() { stop(); }
+
+bool Recorder::started(std::chrono::milliseconds timeout) {
+  return e2e::eventually([this] { return any_.load(); }, timeout);
+}
+
+Recording Recorder::stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  if (reader_.joinable()) reader_.join();
+  std::lock_guard lock(m_);
+  return heard_;
 }
 
 double rms_dbfs(const std::vector<float>& samples, size_t from, size_t count) {

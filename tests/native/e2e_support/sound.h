@@ -6,8 +6,11 @@
 //   auto heard = sound::record(1500ms);
 //   EXPECT_GT(sound::rms_dbfs(heard.samples), -40);        // not silence
 //   EXPECT_NEAR(sound::tone_dbfs(heard, 1000), -8, 1);       // a 1 kHz sine at -8 dBFS
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sound {
@@ -30,6 +33,31 @@ struct Recording {
   double seconds() const { return static_cast<double>(samples.size()) / kRate; }
 };
 Recording record(std::chrono::milliseconds length);
+
+// A recording of the monitor that runs until it is stopped, for as long as an event takes to come:
+//   sound::Recorder rec;
+//   ASSERT_TRUE(rec.started());
+//   ... wait for the event ...
+//   auto heard = rec.stop();
+class Recorder {
+ public:
+  Recorder();
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // Waits until the first samples have come; false when none came within `timeout`.
+  bool started(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // Ends the recording; what was heard from its start.
+  Recording stop();
+
+ private:
+  int pid_ = -1;
+  std::thread reader_;
+  std::mutex m_;
+  Recording heard_;
+  std::atomic<bool> any_{false};
+};
 
 // Level of a whole recording (or a slice of it), in dB relative to full scale; -200 for silence.
 double rms_dbfs(const std::vector<float>& samples, size_t from = 0, size_t count = static_cast<size_t>(-1));

@@ -2,6 +2,8 @@
 #include <glib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -9,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/guard.h"
 #include "base/runtime.h"
 
 namespace {
@@ -27,6 +30,39 @@ TEST(Runtime, TasksThatWaitOnEachOtherDoNotStarve) {
   }
   rt::spawn([&] { release.close(); });
   EXPECT_TRUE(all.recv_for(std::chrono::seconds(10)).value_or(false));
+}
+
+TEST(Runtime, ABurstBehindOneBlockedTaskDoesNotWaitForIt) {
+  // Each pool with one idle thread: the first task of a burst blocks it, and the rest of the burst
+  // must get threads of their own instead of queueing behind that task.
+  const struct {
+    const char* pool;
+    void (*spawn)(rt::Task);
+  } pools[] = {
+      {"workers", rt::spawn},
+      {"blocking", rt::spawn_blocking},
+      {"long waits", rt::spawn_long},
+  };
+  for (const auto& p : pools) {
+    SCOPED_TRACE(p.pool);
+    rt::Oneshot<bool> warm;
+    p.spawn([&] { warm.send(true); });
+    ASSERT_TRUE(warm.recv_for(std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the thread is idle again
+
+    rt::Oneshot<int> release;
+    p.spawn([release] { (void)release.recv_for(std::chrono::seconds(60)); });
+    const int burst = 16;
+    auto done = std::make_shared<std::atomic<int>>(0);
+    rt::Oneshot<bool> all;
+    for (int i = 0; i < burst; ++i) {
+      p.spawn([done, all] {
+        if (++*done == burst) all.send(true);
+      });
+    }
+    EXPECT_TRUE(all.recv_for(std::chrono::seconds(10)).value_or(false)) << done->load() << " of " << burst;
+    release.close();
+  }
 }
 
 TEST(Runtime, OneshotDeliversOnceAndTimesOut) {
@@ -94,6 +130,7 @@ Journal journal;
 
 struct Counted {
   int id;
+  bool unanswered_throws = false;
 };
 void release_counted(Counted* c) {
   journal.add("release", c->id);
@@ -103,7 +140,10 @@ void finish_counted(Counted* c, int value) {
   if (value < 0) throw std::runtime_error("finish fault");
   journal.add("finish " + std::to_string(value), c->id);
 }
-void unanswered_counted(Counted* c) { journal.add("unanswered", c->id); }
+void unanswered_counted(Counted* c) {
+  journal.add("unanswered", c->id);
+  if (c->unanswered_throws) throw std::runtime_error("unanswered fault");
+}
 
 using Completion = std::function<void(int)>;
 
@@ -113,6 +153,7 @@ TEST(Runtime, MainThreadObjectsAreAnsweredAndReleasedOnTheMainThreadOnly) {
     const char* name;
     std::function<void(Completion)> use;  // gets the only copy of the completion
     std::string outcome;
+    bool unanswered_throws = false;
   } cases[] = {
       {"answered on a thread of its own", [](Completion c) { std::thread([c] { c(7); }).join(); }, "finish 7"},
       {"answered by a pool task", [](Completion c) { rt::spawn([c] { c(3); }); }, "finish 3"},
@@ -129,12 +170,17 @@ TEST(Runtime, MainThreadObjectsAreAnsweredAndReleasedOnTheMainThreadOnly) {
       {"answered on the main loop", [](Completion c) { rt::post_main([c] { c(5); }); }, "finish 5"},
       {"dropped unanswered on the main loop", [](Completion c) { rt::post_main([c] {}); }, "unanswered"},
       {"whose finish throws", [](Completion c) { std::thread([c] { c(-1); }).join(); }, "unanswered"},
+      // The last copy goes in a destructor: a throwing answer there must not end the program.
+      {"dropped on the main loop, whose unanswered throws", [](Completion c) { rt::post_main([c] {}); }, "unanswered",
+       true},
+      {"dropped on another thread, whose unanswered throws",
+       [](Completion c) { std::thread([c = std::move(c)] {}).join(); }, "unanswered", true},
   };
   int id = 0;
   for (auto& c : cases) {
     ++id;
-    c.use(rt::complete_on_main(rt::MainRef<Counted>(new Counted{id}, release_counted), finish_counted,
-                               unanswered_counted));
+    c.use(rt::complete_on_main(rt::MainRef<Counted>(new Counted{id, c.unanswered_throws}, release_counted),
+                               finish_counted, unanswered_counted));
   }
   for (int i = 0; i < 20000; ++i) {
     bool all = true;
@@ -168,6 +214,58 @@ TEST(Runtime, AMainRefDroppedElsewhereIsReleasedOnTheMainLoop) {
   auto records = journal.of(id);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_TRUE(records[0].on_main_thread);
+}
+
+TEST(Guard, NothingThrownLeavesACallback) {
+  struct Case {
+    const char* name;
+    std::function<int()> body;
+    int result;
+  } cases[] = {
+      {"returns", [] { return 7; }, 7},
+      {"throws a standard exception", []() -> int { throw std::runtime_error("fault"); }, -1},
+      {"throws bad_alloc", []() -> int { throw std::bad_alloc(); }, -1},
+      {"throws something else", []() -> int { throw 42; }, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::guard("test", -1, c.body), c.result) << c.name;
+    bool after = false;
+    base::guard("test", [&] {
+      after = true;
+      c.body();
+    });
+    EXPECT_TRUE(after) << c.name;
+  }
+}
+
+TEST(Runtime, TasksPastTheQueueLimitAreReleasedUnrun) {
+  // Every worker busy and the queue full: one more task is refused, and what it holds goes at once.
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  std::atomic<int> ran{0};
+  auto gate = [&] {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return open; });
+    ++ran;
+  };
+  const std::size_t total = rt::worker_limit() + rt::queue_limit() + 1;
+  auto held = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = held;
+  for (std::size_t i = 0; i + 1 < total; ++i) rt::spawn(gate);
+  rt::spawn([gate, held = std::move(held)] { gate(); });
+  EXPECT_TRUE(watch.expired()) << "the refused task was kept";
+  {
+    std::lock_guard lock(m);
+    open = true;
+  }
+  cv.notify_all();
+  for (int i = 0; i < 2000 && ran.load() + 1 < static_cast<int>(total); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The pool still runs what it took.
+  EXPECT_GE(ran.load(), static_cast<int>(rt::queue_limit()));
 }
 
 }  // namespace

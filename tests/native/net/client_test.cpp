@@ -74,6 +74,8 @@ struct Servers : ::testing::Environment {
     setenv("QUORVANE_TEST_CA_FILE", (dir / "trusted-ca.pem").c_str(), 1);
     setenv("SSL_CERT_FILE", (dir / "system-ca.pem").c_str(), 1);
     setenv("SSL_CERT_DIR", dir.c_str(), 1);
+    // The keep-alive interval of 30 s becomes 1.5 s (the client counts it in whole seconds: 1 s).
+    setenv("QUORVANE_TEST_TIME_SCALE", "0.05", 1);
     for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
       unsetenv(v);
     }
@@ -191,6 +193,37 @@ TEST(Client, DecodesGzipAndBrotli) {
   }
 }
 
+TEST(Client, BodiesAboveTheLimitAreATransportError) {
+  constexpr std::size_t kLimit = 100000;
+  struct Case {
+    std::string name;
+    std::string path;
+    bool answered;
+  } cases[] = {
+      {"at the limit", "/bytes?n=100000", true},
+      {"one byte more", "/bytes?n=100001", false},
+      {"no announced length", "/bytes?n=100001&length=missing", false},
+      {"small coded body that decodes above the limit", "/bytes?n=400000&coding=gzip", false},
+      {"coded body that decodes to the limit", "/bytes?n=100000&coding=br", true},
+      {"in small writes", "/bytes?n=300000&write=1000", false},
+  };
+  for (const auto& c : cases) {
+    for (const auto& url : {plain(c.path), tls(c.path)}) {
+      SCOPED_TRACE(c.name + " " + url);
+      auto result = send({.url = url, .max_body = kLimit});
+      if (c.answered) {
+        ASSERT_TRUE(std::holds_alternative<net::Response>(result));
+        EXPECT_EQ(std::get<net::Response>(result).body.size(), kLimit);
+      } else {
+        ASSERT_TRUE(std::holds_alternative<net::TransportError>(result));
+        EXPECT_EQ(std::get<net::TransportError>(result).message, "the answer is larger than 100000 bytes");
+      }
+    }
+  }
+  // The client stays usable afterwards.
+  EXPECT_EQ(answered({.url = plain("/bytes?n=10")}).body.size(), 10u);
+}
+
 TEST(Client, AnyStatusIsAnAnswer) {
   for (int code : {204, 304, 401, 429, 500, 503}) {
     auto response = answered({.url = plain("/status?code=" + std::to_string(code))});
@@ -298,6 +331,19 @@ TEST(Client, RequestTimeOutCoversTheWholeAnswer) {
   close(listener);
 }
 
+TEST(Client, AConnectionIdlePastTheKeepAliveIntervalIsNotTrustedWithARequest) {
+  const json first = echo({.url = tls("/echo")});
+  // The same connection carries the next request at once; then the server stops answering on it.
+  const json muted = echo({.url = tls("/mute")});
+  EXPECT_EQ(muted["port"], first["port"]);
+  std::this_thread::sleep_for(2200ms);
+  auto result = send({.url = tls("/echo"), .timeout = 5s});
+  auto* response = std::get_if<net::Response>(&result);
+  ASSERT_TRUE(response) << "the request waited on the silent connection: " << std::get<net::TransportError>(result).message;
+  EXPECT_EQ(response->status, 200);
+  EXPECT_NE(json::parse(response->body)["port"], first["port"]);
+}
+
 TEST(Client, BadRequestsFailWithoutTheNetwork) {
   for (net::Request r : {net::Request{.url = "not a url"}, net::Request{.url = "ftp://127.0.0.1/x"},
                          net::Request{.method = "GET /x HTTP/1.1\r\nX:", .url = plain("/echo")},
@@ -395,8 +441,11 @@ TEST(Client, PeerIsRecordedEvenWhenTheBodyFails) {
 }
 
 TEST(Client, ManyConcurrentRequestsEachGetTheirOwnAnswer) {
-  // Every tenth request goes over TLS: each opens its own connection, and a loaded machine must not
-  // push a test server's handshakes past the client's 3 s connect time-out.
+  // Every tenth request goes over TLS. The TLS connection is made first and answered, so the burst
+  // tests whose answer reaches whom, not how fast a loaded machine finishes handshakes against the
+  // client's 3 s connect time-out.
+  auto warm = send({.url = tls("/echo?n=warm")});
+  ASSERT_TRUE(std::holds_alternative<net::Response>(warm)) << std::get<net::TransportError>(warm).message;
   constexpr int kCount = 300;
   std::vector<rt::Oneshot<net::Result>> answers(kCount);
   for (int i = 0; i < kCount; ++i) {

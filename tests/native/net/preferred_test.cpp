@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "base/runtime.h"
 #include "net/preferred.h"
 
 namespace {
@@ -30,6 +34,15 @@ std::string read(const fs::path& p) {
   return s.str();
 }
 void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// The file is written on the blocking pool; waits until whatever `remember` handed it has ended.
+bool settled() {
+  for (int i = 0; i < 1500; ++i) {
+    if (rt::blocking_idle()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
 
 // The file is written in the background; waits for it to hold `expected`.
 bool eventually_holds(const fs::path& p, const std::string& expected) {
@@ -80,13 +93,41 @@ TEST(PreferredStore, NewAddressOverwritesUnreadableFile) {
   EXPECT_TRUE(eventually_holds(dir.path / "preferred-address", "198.51.100.2"));
 }
 
+TEST(PreferredStore, TheFileIsReplacedWholeAndNeverWrittenThroughALink) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& file, const fs::path& victim)> plant;
+  } cases[] = {
+      {"an older file", [](const fs::path& file, const fs::path&) { write(file, "192.0.2.1"); }},
+      {"a link to another file", [](const fs::path& file, const fs::path& victim) { fs::create_symlink(victim, file); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir.path / "preferred-address", victim = dir.path / "victim";
+    write(victim, "keep");
+    c.plant(file, victim);
+    struct stat old {};
+    ::stat(file.c_str(), &old);
+    PreferredStore s;
+    s.init(dir.path);
+    s.remember(Address::parse("198.51.100.2"));
+    ASSERT_TRUE(eventually_holds(file, "198.51.100.2"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(read(victim), "keep");
+    struct stat now {};
+    ::stat(file.c_str(), &now);
+    EXPECT_NE(now.st_ino, old.st_ino) << "rewritten in place";
+  }
+}
+
 TEST(PreferredStore, SameAddressWritesNothing) {
   TempDir dir;
   write(dir.path / "preferred-address", " 192.0.2.7\n");
   PreferredStore s;
   s.init(dir.path);
   s.remember(Address::parse("192.0.2.7"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(settled());
   EXPECT_EQ(read(dir.path / "preferred-address"), " 192.0.2.7\n");
   s.remember(std::nullopt);  // no peer address: nothing changes
   EXPECT_EQ(s.get()->text(), "192.0.2.7");
@@ -115,7 +156,7 @@ TEST(PreferredStore, UnwritableDirectoryIsIgnored) {
   s.init(tmp.path / "file");
   s.remember(Address::parse("198.51.100.2"));
   EXPECT_EQ(s.get()->text(), "198.51.100.2");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(settled());
   EXPECT_EQ(read(tmp.path / "file"), "x");
 }
 

@@ -81,4 +81,31 @@ TEST(Redirect, CountsHopsAndSendsTheCredentialOnlyToTheFirstOrigin) {
   EXPECT_EQ(describe(redirect::next(first, away, 302, "relative", 1)), "GET https://cdn.example/relative body= auth=no");
 }
 
+TEST(Redirect, RemembersThePeerOnlyOnTheFirstOrigin) {
+  const Request first{.method = "GET", .url = "https://api.example/a", .remember_peer = true};
+  const Request plain{.method = "GET", .url = "https://api.example/a"};
+  auto away = std::get<Request>(redirect::next(first, first, 302, "https://cdn.example/x", 0));
+  struct Hop {
+    std::string name;
+    const Request& first;
+    const Request& current;
+    std::string location;
+    bool remember;
+  };
+  const Hop hops[] = {
+      {"same origin keeps it", first, first, "/b", true},
+      {"another host clears it", first, first, "https://cdn.example/x", false},
+      {"another port clears it", first, first, "https://api.example:8443/b", false},
+      {"back on the first origin restores it", first, away, "https://api.example/c", true},
+      {"a relative hop while away stays cleared", first, away, "/y", false},
+      {"a request that never remembers does not start to", plain, plain, "/b", false},
+  };
+  for (const auto& h : hops) {
+    SCOPED_TRACE(h.name);
+    auto next = redirect::next(h.first, h.current, 302, h.location, 1);
+    ASSERT_TRUE(std::holds_alternative<Request>(next));
+    EXPECT_EQ(std::get<Request>(next).remember_peer, h.remember);
+  }
+}
+
 }  // namespace

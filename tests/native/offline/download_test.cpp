@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -16,7 +17,7 @@
 #include "net/child.h"
 #include "net/test_ca.h"
 #include "offline/cancels.h"
-#include "shell/host.h"
+#include "host/host.h"
 
 namespace {
 
@@ -205,6 +206,9 @@ TEST_F(Downloads, ServerBehaviourToAnswerEventsAndFiles) {
       {"/redirect?to=ftp%3A%2F%2F127.0.0.1%2Fx", lost, 0},
       {"/bytes?n=262143", "saved 262143", 0},
       {"/bytes?n=262144", "saved 262144", 1, 262144},
+      // A chunk can cross two 256 KiB marks at once, so how many events a large download gives depends on
+      // how its bytes arrive; each event is still checked below.
+      {"/bytes?n=9000000", "saved 9000000", -1, 9000000},
   };
   for (const auto& c : cases) {
     servers->host.take();
@@ -297,12 +301,43 @@ TEST_F(Downloads, AFinalFileIsReplacedAndKeptWhenTheRenameFails) {
   auto answer = download("R", plain("/bytes?n=20"));
   EXPECT_EQ(describe(answer), R"(saved {"fileName":"R.audio","bytes":20})");
   EXPECT_EQ(read_file(dir_ / "R.audio"), generated(20));
+  // A replacement goes to the disk in steps as it arrives: larger than several steps, still whole.
+  answer = download("R", plain("/bytes?n=9000000"));
+  EXPECT_EQ(describe(answer), R"(saved {"fileName":"R.audio","bytes":9000000})");
+  EXPECT_TRUE(read_file(dir_ / "R.audio") == generated(9000000));
 
   // Nothing is deleted before the rename: what stands under the final name stays when it fails.
   fs::create_directories(dir_ / "K.audio");
   EXPECT_EQ(describe(download("K", plain("/bytes?n=20"))), "unavailable The download could not be saved.");
   EXPECT_TRUE(fs::is_directory(dir_ / "K.audio"));
   EXPECT_EQ(read_file(dir_ / "K.audio.part"), generated(20)) << "the complete .part stays";
+}
+
+TEST_F(Downloads, APlantedLinkInPlaceOfThePartFileIsNeverWrittenThrough) {
+  fs::create_directories(dir_);
+  const fs::path victim = root_ / "victim";
+  std::ofstream(victim) << "keep";
+  struct Case {
+    std::string name;
+    std::string part;
+    std::function<std::string()> run;
+  };
+  const Case cases[] = {
+      {"song", "L.audio.part", [&] { return describe(download("L", plain("/bytes?n=20"))); }},
+      {"artwork", "L.art.part",
+       [&] {
+         auto r = offline::offline_save_artwork("L", tls("/bytes?n=20"), env());
+         return std::holds_alternative<std::string>(r) ? "saved" : std::string(std::get<Failure>(r).code);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_symlink(victim, dir_ / c.part);
+    EXPECT_NE(c.run(), "saved");
+    EXPECT_EQ(read_file(victim), "keep");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "L.audio"));
+  EXPECT_FALSE(fs::exists(dir_ / "L.art"));
 }
 
 TEST_F(Downloads, SameNameDownloadsTakeTurns) {
@@ -312,8 +347,8 @@ TEST_F(Downloads, SameNameDownloadsTakeTurns) {
   auto second = std::async(std::launch::async, [&] { return download("a/b", plain("/bytes?n=500000&write=65536&gapMs=5")); });
   // A third waits its turn and is cancelled while it waits.
   auto third = std::async(std::launch::async, [&] { return download("a?b", plain("/bytes?n=10")); });
-  std::this_thread::sleep_for(100ms);
-  offline::offline_cancel("a?b");
+  // Its cancel flag exists once it has started; cancel until it ends, however late that is.
+  while (third.wait_for(20ms) != std::future_status::ready) offline::offline_cancel("a?b");
   EXPECT_EQ(describe(third.get()), "cancelled Cancelled.");
   EXPECT_EQ(first.wait_for(0ms), std::future_status::timeout) << "the first still runs";
   EXPECT_TRUE(std::holds_alternative<Saved>(first.get()));

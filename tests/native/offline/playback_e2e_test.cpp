@@ -1,13 +1,14 @@
 // Stored songs play in the real web view from their asset addresses, through the program's own media
-// source: with no service running, with a known duration, seeking, and feeding Web Audio real samples;
-// addresses outside the asset scope, and links that lead out of it, do not play. And the page's
-// download manager takes a queued song to a file on disk.
+// source: with the service gone, with a known duration, seeking, feeding Web Audio real samples and
+// heard through the sound server; addresses outside the asset scope, and links that lead out of it, do
+// not play. And the page's download manager takes a queued song to a file on disk.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <fstream>
 
 #include "e2e_support/e2e.h"
+#include "e2e_support/sound.h"
+#include "playback/support.h"
 
 namespace {
 
@@ -15,47 +16,43 @@ using json = nlohmann::json;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A WAV file: `seconds` of a 440 Hz tone, 8 kHz mono 16-bit, at about a quarter of full scale.
-void write_tone(const fs::path& file, int seconds) {
-  const std::uint32_t rate = 8000, samples = rate * seconds, data = samples * 2;
-  std::string wav = "RIFF";
-  auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) wav += static_cast<char>(v >> (8 * i)); };
-  auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) wav += static_cast<char>(v >> (8 * i)); };
-  u32(36 + data);
-  wav += "WAVEfmt ";
-  u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
-  wav += "data";
-  u32(data);
-  for (std::uint32_t i = 0; i < samples; ++i) u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate))));
-  std::ofstream(file, std::ios::binary) << wav;
-}
-
-// Loads `path` into a new audio element (as the player makes them: crossOrigin "anonymous") kept as
-// window[name]; the duration, or "error".
-std::string load(const std::string& name, const fs::path& path) {
-  return "new Promise(r => { const a = new Audio(); window." + name + " = a; a.crossOrigin = 'anonymous'; "
-         "a.preload = 'auto'; a.onloadedmetadata = () => r(a.duration); a.onerror = () => r('error'); "
-         "a.src = __SHELL_INTERNALS__.convertFileSrc(" + json(path.string()).dump() + "); })";
-}
-
-TEST(OfflinePlayback, AStoredSongPlaysSeeksAndFeedsWebAudio) {
-  // No fake service: the service is unreachable and nothing listens on its port.
+// A song downloaded from the service plays from its stored file after the service has gone: with its
+// duration, seeking, feeding Web Audio real samples, and through the sound server at its level.
+TEST(OfflinePlayback, ADownloadedSongPlaysWithTheServiceStopped) {
+  ASSERT_TRUE(sound::available());
   e2e::App app;
-  const fs::path offline = app.data_dir() / "offline";
-  // Long enough to be still playing at the end on a loaded machine, where a real sound server may take a
-  // few seconds to start the output.
-  write_tone(offline / "song.audio", 30);
+  std::string file;
+  {
+    playback_e2e::Service service;
+    const std::string url = service.source("qtsine1khz8db", "320kbps");
+    auto saved = app.value("__SHELL_INTERNALS__.invoke('offline_download', {trackId: 'quorvane:track:qtsine1khz8db', "
+                           "url: " + json(url).dump() + "})",
+                           60s);
+    ASSERT_TRUE(saved.is_object() && saved.contains("fileName")) << saved.dump();
+    EXPECT_EQ(saved["bytes"], 44 + 30 * 22050 * 2);
+    file = (app.data_dir() / "offline" / saved["fileName"].get<std::string>()).string();
+  }  // the fake service stops here: nothing answers on its port
 
-  EXPECT_NEAR(app.value(load("a", offline / "song.audio")).get<double>(), 30.0, 0.1);
-  EXPECT_EQ(app.value("new Promise(r => { a.onseeked = () => r(a.currentTime); a.currentTime = 24; })"), 24);
+  ASSERT_EQ(app.value("fetch(__QUORVANE_TEST__.serviceOrigin + '/api/v1/health').then(() => 'up', () => 'down')"), "down");
+  // As the player makes its elements: crossOrigin "anonymous", so Web Audio may read the samples, and wired
+  // through an analyser into the sink before it is given its source.
+  const auto loaded = app.value(
+      "new Promise(r => { const a = window.a = new Audio(); a.crossOrigin = 'anonymous'; "
+      "  const ctx = window.ctx = new AudioContext(); const an = window.an = ctx.createAnalyser(); "
+      "  ctx.createMediaElementSource(a).connect(an); an.connect(ctx.destination); "
+      "  a.onloadedmetadata = () => r(a.duration); a.onerror = () => r('error'); "
+      "  a.src = __SHELL_INTERNALS__.convertFileSrc(" + json(file).dump() + "); })",
+      30s);
+  ASSERT_TRUE(loaded.is_number()) << loaded.dump();
+  EXPECT_NEAR(loaded.get<double>(), 30.0, 0.1);
+  EXPECT_EQ(app.value("new Promise(r => { a.onseeked = () => r(a.currentTime); a.currentTime = 20; })"), 20);
   EXPECT_EQ(app.value("a.seekable.length > 0 && a.seekable.end(0) > 29.9"), true);
 
-  // Played through an analyser: the tone's samples arrive, not silence.
+  // The analyser sees the sine and the monitor hears it.
   auto peak = app.value(
       "(async () => {"
-      "  const ctx = new AudioContext(); await ctx.resume();"
-      "  const an = ctx.createAnalyser(); ctx.createMediaElementSource(a).connect(an); an.connect(ctx.destination);"
-      "  a.currentTime = 0; await a.play();"
+      "  await ctx.resume();"
+      "  await a.play();"
       "  const buf = new Float32Array(an.fftSize); let peak = 0;"
       "  for (let i = 0; i < 50 && peak < 0.1; i++) {"
       "    await new Promise(r => setTimeout(r, 100)); an.getFloatTimeDomainData(buf);"
@@ -63,27 +60,28 @@ TEST(OfflinePlayback, AStoredSongPlaysSeeksAndFeedsWebAudio) {
       "  }"
       "  return peak; })()",
       30s);
-  EXPECT_GT(peak.get<double>(), 0.1) << "the analyser heard silence";
-  EXPECT_EQ(app.value("a.paused === false && a.currentTime > 0"), true)
+  EXPECT_NEAR(peak.get<double>(), 0.398, 0.05) << "the analyser's peak of a -8 dBFS sine";
+  EXPECT_NEAR(playback_e2e::hear_steady(800), -8, 2);
+  EXPECT_EQ(app.value("a.paused === false && a.currentTime >= 20"), true)
       << app.value("({paused: a.paused, time: a.currentTime, ended: a.ended, error: a.error && a.error.code})");
 }
 
 TEST(OfflinePlayback, NothingOutsideTheScopePlays) {
   e2e::App app;
   const fs::path offline = app.data_dir() / "offline";
-  write_tone(app.data_dir() / "outside.audio", 2);
+  e2e::write_wav(app.data_dir() / "outside.audio", 2);
   fs::create_directories(offline / "sub");
-  write_tone(offline / "sub/inner.audio", 2);
+  e2e::write_wav(offline / "sub/inner.audio", 2);
   fs::create_symlink(app.data_dir() / "outside.audio", offline / "escape.audio");
-  write_tone(offline / "inside.audio", 2);
+  e2e::write_wav(offline / "inside.audio", 2);
 
-  EXPECT_EQ(app.value(load("out", app.data_dir() / "outside.audio")), "error");
-  EXPECT_EQ(app.value(load("link", offline / "escape.audio")), "error");
-  EXPECT_EQ(app.value(load("sub", offline / "sub/inner.audio")), "error");
-  EXPECT_EQ(app.value(load("dots", offline.string() + "/sub/../../outside.audio")), "error");
-  EXPECT_EQ(app.value(load("missing", offline / "missing.audio")), "error");
+  EXPECT_EQ(app.value(e2e::load_media_js("out", app.data_dir() / "outside.audio")), "error");
+  EXPECT_EQ(app.value(e2e::load_media_js("link", offline / "escape.audio")), "error");
+  EXPECT_EQ(app.value(e2e::load_media_js("sub", offline / "sub/inner.audio")), "error");
+  EXPECT_EQ(app.value(e2e::load_media_js("dots", offline.string() + "/sub/../../outside.audio")), "error");
+  EXPECT_EQ(app.value(e2e::load_media_js("missing", offline / "missing.audio")), "error");
   // The same session plays what is inside.
-  EXPECT_NEAR(app.value(load("in", offline / "inside.audio")).get<double>(), 2.0, 0.1);
+  EXPECT_NEAR(app.value(e2e::load_media_js("in", offline / "inside.audio")).get<double>(), 2.0, 0.1);
 }
 
 // The download manager in the real window: a queued song is fetched from the fake service by the

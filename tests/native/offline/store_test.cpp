@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <map>
@@ -129,6 +130,25 @@ TEST_F(TempRoot, AllowAssetAccessOpensTheDirectoryUnderBothSpellings) {
   EXPECT_TRUE(assets::scope::locate((real / "a.audio").string()).has_value());
   EXPECT_FALSE(assets::scope::locate((real / "sub/b.audio").string()).has_value());
   EXPECT_FALSE(assets::scope::locate((real / "sub/../a.audio").string()).has_value());
+}
+
+TEST_F(TempRoot, OpeningTheScopeLeavesTheEnvironmentUntilTheStartExportsIt) {
+  // The set-up step runs beside the toolkit's threads: adding to the scope must not write the
+  // environment; only the start, on its one thread, hands the scope to helper processes.
+  unsetenv(assets::scope::kEnvironment);
+  fs::create_directories(root_ / "real");
+  fs::create_symlink(root_ / "real", root_ / "link");
+  offline::allow_asset_access(env_of({{"XDG_DATA_HOME", (root_ / "link").string()}}));
+  assets::scope::allow_directory(root_ / "extra");
+  EXPECT_EQ(std::getenv(assets::scope::kEnvironment), nullptr);
+
+  assets::scope::export_to_environment();
+  const char* exported = std::getenv(assets::scope::kEnvironment);
+  ASSERT_NE(exported, nullptr);
+  EXPECT_EQ(std::string(exported), (root_ / "link/in.quorvane.desktop/offline").string() + "\n" +
+                                       (fs::canonical(root_) / "real/in.quorvane.desktop/offline").string() + "\n" +
+                                       (root_ / "extra").string() + "\n");
+  unsetenv(assets::scope::kEnvironment);
 }
 
 TEST_F(TempRoot, AllowAssetAccessDoesNothingWithoutADataDirectory) {

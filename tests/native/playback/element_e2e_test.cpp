@@ -89,11 +89,11 @@ TEST(ElementPlayback, AWindowHiddenByCloseKeepsPlaying) {
   Service service;
   e2e::App app;
   ASSERT_EQ(app.value(start("a", service.source("qtsine1khz8db", "320kbps")), 30s), "playing");
-  const std::string window = visible_window(app.pid());
+  const std::string window = e2e::window_of(app.pid());
   ASSERT_FALSE(window.empty());
   e2e::output_of("xdotool windowactivate --sync " + window);
   e2e::output_of("xdotool key --clearmodifiers alt+F4");  // openbox's close binding
-  ASSERT_TRUE(e2e::eventually([&] { return !mapped(window); })) << "the window is still shown";
+  ASSERT_TRUE(e2e::eventually([&] { return !e2e::mapped(window); })) << "the window is still shown";
   ASSERT_EQ(app.value("document.visibilityState"), "hidden");
 
   const double before = app.value("a.currentTime").get<double>();

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the playback end-to-end tests: the fake service with a signed-in test client that
-// looks up stream links, a media element started in the page, and the window as the window manager
-// shows it.
+// looks up stream links, a media element started in the page, what the sound server hears, and the
+// desktop's media players.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,20 +65,6 @@ inline double hear_steady(int ms) {
     return sound::rms_dbfs(heard.samples, heard.samples.size() / 4);
   }
   return -200;
-}
-
-// The app's visible top-level window (X id), or "" when none shows.
-inline std::string visible_window(int pid) {
-  for (int i = 0; i < 100; ++i) {
-    std::string id = e2e::output_of("xdotool search --onlyvisible --pid " + std::to_string(pid));
-    if (!id.empty() && id.find('\n') == std::string::npos) return id;
-    std::this_thread::sleep_for(100ms);
-  }
-  return {};
-}
-
-inline bool mapped(const std::string& window) {
-  return e2e::output_of("xwininfo -id " + window).find("Map State: IsViewable") != std::string::npos;
 }
 
 // The MPRIS players on the session bus (their bus names), sorted.

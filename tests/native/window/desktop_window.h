@@ -21,19 +21,8 @@ struct Geometry {
 
 inline void xdo(const std::string& args) { e2e::output_of("xdotool " + args); }
 
-// The app's one visible top-level window (its X id as xdotool prints it), or "" when none shows.
-inline std::string window_of(int pid) {
-  for (int i = 0; i < 100; ++i) {
-    std::string id = e2e::output_of("xdotool search --onlyvisible --pid " + std::to_string(pid));
-    if (!id.empty() && id.find('\n') == std::string::npos) return id;
-    std::this_thread::sleep_for(100ms);
-  }
-  return {};
-}
-
-inline bool mapped(const std::string& window) {
-  return e2e::output_of("xwininfo -id " + window).find("Map State: IsViewable") != std::string::npos;
-}
+using e2e::mapped;
+using e2e::window_of;
 
 inline Geometry geometry(const std::string& window) {
   std::map<std::string, int> values;

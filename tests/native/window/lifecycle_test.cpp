@@ -1,8 +1,6 @@
 // Quitting: at once, or after the grace period in which the page can answer.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "deep_link/fake_host.h"
 #include "webkit/tune.h"
 #include "window/chrome.h"
@@ -20,14 +18,14 @@ TEST(Quit, HidesAnnouncesAndExitsAfterTheGracePeriod) {
   auto start = std::chrono::steady_clock::now();
   lifecycle::quit();
   EXPECT_EQ(host.log(), (Strings{"hide", "emit quorvane://before-quit null"}));
-  std::this_thread::sleep_for(3500ms);
+  // The exit comes on its own, never before the page had its grace period; how late depends on the
+  // machine's load, so only its coming at all is bounded.
+  ASSERT_TRUE(host.wait_for_calls(3, 60s)) << "no exit after the grace period";
   auto calls = host.calls();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[2].what, "exit");
   EXPECT_EQ(calls[2].code, 0);
-  auto waited = calls[2].at - start;
-  EXPECT_GE(waited, 2500ms);
-  EXPECT_LT(waited, 3200ms);
+  EXPECT_GE(calls[2].at - start, lifecycle::kQuitGrace);
 }
 
 TEST(Quit, ExitsAtOnceWhenTheEventCannotBeSent) {

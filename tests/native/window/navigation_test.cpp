@@ -42,11 +42,18 @@ TEST(Navigation, DecidesEveryKindOfAddress) {
       {"javascript:alert(1)", Decision::refuse},
       {"", Decision::refuse},
       {"not a url", Decision::refuse},
-      // A secure web address opens in the browser, whatever the site.
-      {"https://example.com/a?b#c", Decision::open_in_browser},
-      {"https://localhost/", Decision::open_in_browser},
-      {"HTTPS://Example.com/", Decision::open_in_browser},
-      {"https://api.quorvane.in/api/v1/health", Decision::open_in_browser},
+      // A secure web address opens in the browser when the opener may open it, and only then.
+      {"https://accounts.google.com/o/oauth2/auth?x=1", Decision::open_in_browser},
+      {"https://discord.com/invite/x?y#z", Decision::open_in_browser},
+      {"HTTPS://GitHub.com/", Decision::open_in_browser},
+      {"https://github.com:443/login", Decision::open_in_browser},
+      {"https://example.com/a?b#c", Decision::refuse},
+      {"https://localhost/", Decision::refuse},
+      {"HTTPS://Example.com/", Decision::refuse},
+      {"https://github.com.evil.example/", Decision::refuse},
+      {"https://evil.example/https://github.com/", Decision::refuse},
+      {"https://github.com:8443/", Decision::refuse},
+      {"https://user@evil.example/", Decision::refuse},
   };
   for (const auto& c : cases) EXPECT_EQ(navigation::decide(c.uri), c.decision) << c.uri;
 }

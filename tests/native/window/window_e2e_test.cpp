@@ -92,7 +92,7 @@ TEST(Window, QuitWithoutAnAnswerFromThePageEndsAfterTheGracePeriod) {
   EXPECT_LT(waited, 4500ms);
 }
 
-TEST(Navigation, SecureAddressesOpenInTheBrowserOnceAndThePageStays) {
+TEST(Navigation, SecureAddressesInTheOpenersScopeOpenInTheBrowserOnceAndThePageStays) {
   e2e::TempDir logs;
   const auto log = logs.path() / "browser.log";
   e2e::AppOptions options;
@@ -102,24 +102,25 @@ TEST(Navigation, SecureAddressesOpenInTheBrowserOnceAndThePageStays) {
   ASSERT_TRUE(app.wait_until("location.pathname === '/login'"));
   const std::string home = "shell://localhost/login";
 
-  // Refused outright: nothing opens.
+  // Refused outright: nothing opens, also for a secure address outside the opener's scope.
   for (const char* target : {"http://localhost:5173/", "mailto:someone@example.com", "file:///etc/hostname",
-                             "data:text/html,x", "quorvane://track/a1"}) {
+                             "data:text/html,x", "quorvane://track/a1", "https://example.com/outside"}) {
     app.value(std::string("(location.href = '") + target + "', true)");
   }
   // Handed to the browser.
-  app.value("(location.href = 'https://example.com/page?q=1#f', true)");
+  app.value("(location.href = 'https://github.com/page?q=1#f', true)");
   ASSERT_TRUE(e2e::eventually([&] { return !e2e::read_lines(log).empty(); })) << "the browser was not started";
   std::this_thread::sleep_for(1s);
-  EXPECT_EQ(e2e::read_lines(log), std::vector<std::string>{"https://example.com/page?q=1#f"});
+  EXPECT_EQ(e2e::read_lines(log), std::vector<std::string>{"https://github.com/page?q=1#f"});
   EXPECT_EQ(app.value("location.href"), home);
 
-  // A new window is never made; its https target goes to the browser.
+  // A new window is never made; its https target goes to the browser when the opener may open it.
   EXPECT_EQ(app.value("window.open('https://example.org/new') === null"), true);
+  EXPECT_EQ(app.value("window.open('https://discord.com/new') === null"), true);
   EXPECT_TRUE(e2e::eventually([&] { return e2e::read_lines(log).size() == 2; }));
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(e2e::read_lines(log).size(), 2u);
-  EXPECT_EQ(e2e::read_lines(log).back(), "https://example.org/new");
+  EXPECT_EQ(e2e::read_lines(log).back(), "https://discord.com/new");
   EXPECT_EQ(e2e::output_of("xdotool search --onlyvisible --pid " + std::to_string(app.pid())).find('\n'), std::string::npos);
   EXPECT_EQ(app.value("location.href"), home);
 }
@@ -151,7 +152,10 @@ TEST(Navigation, NewTabLinksGoToTheOpenerWithinItsScope) {
   app.value("(() => { const a = __link('https://github.com/handled', '_blank'); a.addEventListener('click', e => e.preventDefault()); __click(a, {}); return true; })()");
   app.value("__click(__link('https://github.com/right', '_blank'), { button: 2 })");
   app.value("__click(__link('ftp://example.com/f', '_blank'), {})");
-  // A Meta-click asks for a new window, and a plain click navigates: the guard hands both to the browser.
+  // A Meta-click asks for a new window, and a plain click navigates: the guard applies the opener's
+  // scope to both.
+  app.value("__click(__link('https://github.com/meta', '_blank'), { metaKey: true })");
+  app.value("__click(__link('https://github.com/plain'), {})");
   app.value("__click(__link('https://example.com/meta', '_blank'), { metaKey: true })");
   app.value("__click(__link('https://example.com/plain'), {})");
 
@@ -159,8 +163,8 @@ TEST(Navigation, NewTabLinksGoToTheOpenerWithinItsScope) {
   std::this_thread::sleep_for(1s);
   auto lines = e2e::read_lines(log);
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"https://discord.com/ctrl", "https://example.com/meta",
-                                             "https://example.com/plain", "https://github.com/blank"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"https://discord.com/ctrl", "https://github.com/blank",
+                                             "https://github.com/meta", "https://github.com/plain"}));
   // The page stays where the client put it (signed out: its sign-in path).
   EXPECT_EQ(app.value("location.href"), "shell://localhost/login");
 }

@@ -9,6 +9,7 @@ import { count, map, number, optional, record, text, z } from "./notation";
 import { tokenProvider, type RefreshOutcome, type TokenProvider } from "./tokens";
 import { hasInvalidSegment, INVALID_REQUEST_MESSAGE } from "./paths";
 import { pageFetch } from "./transport";
+import { readContract } from "./contract-reader";
 
 export { hasInvalidSegment };
 
@@ -145,7 +146,7 @@ export function validatedAnswer<T>(body: string, schema: z.ZodType<T, unknown>):
   } catch {
     return { ok: false, failure: failure("invalid_response", MESSAGES.malformed) };
   }
-  const checked = schema.safeParse(parsed);
+  const checked = readContract(schema, parsed);
   if (!checked.success) return { ok: false, failure: failure("contract_mismatch", MESSAGES.shape) };
   return { ok: true, value: checked.data };
 }

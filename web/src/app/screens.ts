@@ -3,7 +3,6 @@
 
 import { lazyScreen, prefetchWhenIdle, type ModuleLoader } from "../components/lazy";
 import type { SignedInScreen, SignedOutScreen } from "../lib/paths";
-import { HomeScreen } from "./screens/HomeScreen";
 
 export const screenModules = {
   account: () => import("./screens/AccountScreen"),
@@ -88,8 +87,8 @@ function lazyTable<K extends string>(modules: Record<K, ModuleLoader>): Record<K
   return table;
 }
 
-/** The component of every signed-in screen (home comes with the main script). */
-export const signedInScreens: Record<SignedInScreen, Screen> = { ...lazyTable(signedInModules), HomeScreen };
+/** The component of every signed-in screen but home (which comes with the signed-in module). */
+export const signedInScreens: Record<Exclude<SignedInScreen, "HomeScreen">, Screen> = lazyTable(signedInModules);
 export const signedOutScreens: Record<SignedOutScreen, Screen> = lazyTable(signedOutModules);
 export const OnboardingScreen = lazyScreen(m.onboarding, "OnboardingScreen");
 export const AuthLayout = lazyScreen<{ children?: React.ReactNode }>(m.authLayout, "AuthLayout");

@@ -13,6 +13,14 @@ export function formatTime(ms: number): string {
 /** "m:ss", from one hour on "h:mm:ss"; "0:00" for a value that is not a finite number ≥ 0. */
 export const formatDuration: (ms: number) => string = formatTime;
 
+/** "<n> min ago", then rounded hours "<n> h ago" under a day, then rounded days "<n> d ago", for whole minutes. */
+export function minutesAgoText(minutes: number): string {
+  if (minutes < 60) return `${minutes} min ago`;
+  const hours = Math.round(minutes / 60);
+  if (hours < 24) return `${hours} h ago`;
+  return `${Math.round(minutes / 1440)} d ago`;
+}
+
 /** "n song" / "n songs". */
 export function songCount(count: number): string {
   return `${count} ${count === 1 ? "song" : "songs"}`;

@@ -5,9 +5,10 @@
 
 import { queryOptions, type QueryClient } from "@tanstack/react-query";
 import * as A from "../api/account-contracts";
-import { toTrack, type HomeResponse } from "../api/contracts";
+import { toTrack, type HomeResponse, type LyricLine, type Track } from "../api/contracts";
 import { unwrapResult } from "../api/client";
 import * as api from "../api/endpoints";
+import { shortId } from "../api/ids";
 import { queryClient as pageQueryClient } from "./client";
 
 export const ME_STALE_TIME_MS = 300_000;
@@ -308,6 +309,51 @@ export const trackLyricsQuery = (id: string) =>
     staleTime: LONG_STALE_TIME_MS,
   });
 
+export const SYNCED_LYRICS_STALE_TIME_MS = 300_000;
+export const SIMILAR_TRACKS_STALE_TIME_MS = 600_000;
+
+export interface SyncedLyrics {
+  synced: boolean;
+  lines: LyricLine[];
+}
+
+/** Timed lyric lines of a track (the lyrics route, never cached by the web view); null when it has none. */
+export const syncedLyricsQuery = (trackId: string) => {
+  const id = shortId(trackId.trim()).trim();
+  return queryOptions({
+    queryKey: ["track", id, "lyrics", "synced"] as const,
+    queryFn: async ({ signal }): Promise<SyncedLyrics | null> => {
+      // The lyrics lines are the service's by the short id, like every track path.
+      const result = await api.fetchLyricLines(id, { cache: "no-store", signal });
+      if (!result.ok) {
+        if (result.failure.code === "not_found") return null;
+        throw new Error(result.failure.message);
+      }
+      const answer = result.value;
+      if (answer.ok) return { synced: answer.synced, lines: answer.lines };
+      if (answer.reason === "not_found") return null;
+      throw new Error(answer.reason);
+    },
+    staleTime: SYNCED_LYRICS_STALE_TIME_MS,
+    retry: false,
+  });
+};
+
+/** Songs like one track, through the batch recommendations request (seed: its short id); [] on failure. */
+export async function fetchSimilarTracks(trackId: string, count: number, signal?: AbortSignal): Promise<Track[]> {
+  const id = shortId(trackId.trim());
+  if (id === "") return [];
+  const result = await api.fetchRecommendations({ seeds: [id], limit: count }, { signal }).catch(() => null);
+  return result?.ok ? result.value.tracks : [];
+}
+
+export const similarTracksQuery = (trackId: string, count: number) =>
+  queryOptions({
+    queryKey: ["track", shortId(trackId.trim()), "recommendations", count] as const,
+    queryFn: ({ signal }) => fetchSimilarTracks(trackId, count, signal),
+    staleTime: SIMILAR_TRACKS_STALE_TIME_MS,
+  });
+
 export const trackRecommendationsQuery = (id: string) =>
   queryOptions({
     queryKey: ["track", id, "recommendations"] as const,
@@ -337,11 +383,6 @@ export const blendInviteQuery = (code: string, lookup: InviteLookup<A.BlendInvit
 /** Drops every cached query (sign-out, another user, lost session). */
 export function clearQueryCache(client: QueryClient = pageQueryClient): void {
   client.clear();
-}
-
-/** Marks every active query stale so that everything on screen refetches. */
-export function invalidateActiveQueries(client: QueryClient = pageQueryClient): Promise<void> {
-  return client.invalidateQueries({ type: "active" });
 }
 
 /** Marks one playlist stale (a track was removed on its page). */

@@ -58,3 +58,16 @@ export function fakeTokens(initial: string | null = "t1", refresh?: () => Promis
   } satisfies TokenProvider;
   return provider;
 }
+
+/** The access record of a playlist that the viewer owns. */
+export const ownerPlaylistAccess = {
+  canView: true,
+  canEdit: true,
+  canReorder: true,
+  canManageVisibility: true,
+  canSave: false,
+  isOwner: true,
+  role: "owner",
+  visibility: "public",
+  denialReason: null,
+} as const;

@@ -1,12 +1,14 @@
 // Test builds only: hands the data layer and the page's stores to end-to-end tests that drive the
 // real window or a browser, so they can call endpoint functions from the page and see them travel
 // through the transport, and set the frame's state directly.
+import { LazyMotion } from "framer-motion";
 import { createRoot } from "react-dom/client";
 import type { Track } from "../api/contracts";
 import * as endpoints from "../api/endpoints";
 import { probeServiceHealth } from "../api/images";
 import { useSidebarStore } from "../features/library/sidebar-store";
 import { ContextMenu } from "../components/ContextMenu";
+import motionFeatures from "../components/motion-features";
 import type { MenuItem } from "../components/context-menu";
 import { useUIStore } from "../components/ui-store";
 import { SERVICE_ORIGIN } from "../config";
@@ -34,7 +36,12 @@ function showContextMenu(x: number, y: number, labels: string[]) {
     disabled: label.startsWith("!"),
     onSelect: () => chosen.push(label),
   }));
-  root.render(<ContextMenu state={{ x, y, items }} onClose={close} />);
+  // A root of its own: it needs the animation features the app root gives its tree.
+  root.render(
+    <LazyMotion features={motionFeatures}>
+      <ContextMenu state={{ x, y, items }} onClose={close} />
+    </LazyMotion>,
+  );
   return chosen;
 }
 

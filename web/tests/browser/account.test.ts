@@ -4,8 +4,14 @@
 
 import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control } from "../support/fake-service";
+import { control, loggedRequests, bodyOf } from "../support/fake-service";
 import { API_SCHEME_ORIGIN, desktopPerTest, type Desktop } from "./desktop";
+import { afterPageTimers } from "./browser";
+
+// How long the page waits after typing a handle, and after moving a slider, before asking the
+// service (its HANDLE_CHECK_DELAY_MS and SLIDER_SAVE_DELAY_MS).
+const HANDLE_CHECK_DELAY_MS = 400;
+const SLIDER_SAVE_DELAY_MS = 600;
 
 const pageUrl = inject("pageUrl");
 const fakeServiceUrl = inject("fakeServiceUrl");
@@ -13,19 +19,7 @@ const fakeControlUrl = inject("fakeControlUrl");
 
 const openTestDesktop = desktopPerTest();
 
-interface Logged {
-  method: string;
-  path: string;
-  query: Record<string, string>;
-  body: string;
-}
-
-async function requests(path: string, method?: string): Promise<Logged[]> {
-  const log = await control<{ requests: Logged[] }>(fakeControlUrl, `/requests?path=${encodeURIComponent(path)}`);
-  return log.requests.filter((r) => method === undefined || r.method === method);
-}
-
-const bodyOf = (r: Logged | undefined) => JSON.parse(Buffer.from(r?.body ?? "", "base64").toString("utf8")) as Record<string, unknown>;
+const requests = (path: string, method?: string) => loggedRequests(fakeControlUrl, path, method);
 
 const fail = (rule: Record<string, unknown>) => control(fakeControlUrl, "/fail", rule);
 
@@ -59,7 +53,8 @@ describe("account settings", () => {
     await username.fill("@Admin");
     expect(await status.textContent()).toBe("That username is reserved.");
     expect(await page.getByRole("button", { name: "Save Profile" }).isDisabled()).toBe(true);
-    await page.waitForTimeout(800);
+    // Past the check's delay, had it been asked for.
+    await afterPageTimers(page, HANDLE_CHECK_DELAY_MS + 300);
     expect(await requests("^/api/v1/account/handle$")).toHaveLength(1);
   });
 
@@ -95,7 +90,8 @@ describe("account settings", () => {
     for (let i = 0; i < 12; i += 1) await page.keyboard.press("ArrowRight");
     expect(await slider.getAttribute("aria-valuetext")).toBe("12s");
     await expect.poll(async () => (await requests("^/api/v1/me$", "PATCH")).length, { timeout: 10_000 }).toBe(2);
-    await page.waitForTimeout(1_000);
+    // Past the slider's save delay, had a second save been asked for.
+    await afterPageTimers(page, SLIDER_SAVE_DELAY_MS + 300);
     const saves = await requests("^/api/v1/me$", "PATCH");
     expect(saves).toHaveLength(2);
     expect(bodyOf(saves[1])).toMatchObject({ crossfadeSeconds: 12, autoplay: before === "true" });

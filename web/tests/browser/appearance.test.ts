@@ -5,6 +5,10 @@ import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control } from "../support/fake-service";
 import { desktopPerTest, type Desktop } from "./desktop";
+import { afterPageTimers } from "./browser";
+
+// How long the page waits before saving a change (its SAVE_DELAY_MS).
+const SAVE_DELAY_MS = 1_000;
 
 const pageUrl = inject("pageUrl");
 const fakeControlUrl = inject("fakeControlUrl");
@@ -45,7 +49,8 @@ describe("appearance", () => {
     expect(await rootProperty(page, "--backdrop-blur")).toBe("32px");
     expect(await page.getByRole("radio", { name: "Violet" }).getAttribute("aria-checked")).toBe("true");
     expect(await page.getByRole("radio", { name: "Midnight" }).getAttribute("aria-checked")).toBe("true");
-    await page.waitForTimeout(1_500);
+    // Past the save delay, had a save been asked for.
+    await afterPageTimers(page, SAVE_DELAY_MS + 500);
     expect(await saves()).toEqual([]);
   });
 

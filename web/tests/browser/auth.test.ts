@@ -5,6 +5,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control } from "../support/fake-service";
 import { desktopPerTest, type Desktop } from "./desktop";
+import { settled } from "./browser";
 
 const pageUrl = inject("pageUrl");
 const fakeControlUrl = inject("fakeControlUrl");
@@ -78,7 +79,7 @@ describe("sign-in screen", () => {
     let { page } = await open("/login");
     await page.getByLabel("Email", { exact: true }).waitFor();
     await expect.poll(() => requestsTo(/oauth\/providers/)).toBeGreaterThan(0);
-    await page.waitForTimeout(500);
+    await settled(page);
     expect(await page.getByTestId("provider-buttons").count()).toBe(0);
     expect(await page.getByRole("separator").count()).toBe(0);
 
@@ -86,7 +87,7 @@ describe("sign-in screen", () => {
     await fail({ path: "^/api/v1/auth/oauth/providers$", mode: "status", status: 200, body: { providers: ["google", "myspace"] } });
     ({ page } = await open("/register"));
     await page.getByLabel("Email", { exact: true }).waitFor();
-    await page.waitForTimeout(1_000);
+    await settled(page);
     expect(await page.getByTestId("provider-buttons").count()).toBe(0);
   });
 

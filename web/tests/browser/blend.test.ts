@@ -5,7 +5,7 @@
 
 import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, signIn } from "../support/fake-service";
+import { control, asAccount as sharedAsAccount } from "../support/fake-service";
 import { desktopPerTest, type Desktop } from "./desktop";
 
 const pageUrl = inject("pageUrl");
@@ -13,16 +13,8 @@ const fakeServiceUrl = inject("fakeServiceUrl");
 const fakeControlUrl = inject("fakeControlUrl");
 const openTestDesktop = desktopPerTest();
 
-async function asAccount<T>(email: string, method: string, path: string, body?: unknown): Promise<T> {
-  const token = await signIn(fakeServiceUrl, email);
-  const response = await fetch(fakeServiceUrl + path, {
-    method,
-    headers: { authorization: `Bearer ${token}`, accept: "application/json", ...(body === undefined ? {} : { "content-type": "application/json" }) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`${method} ${path} as ${email}: ${response.status} ${await response.text()}`);
-  return (await response.json()) as T;
-}
+const asAccount = <T>(email: string, method: string, path: string, body?: unknown) =>
+  sharedAsAccount<T>(fakeServiceUrl, email, method, path, body);
 
 const requestsTo = async (path: string) =>
   (await control<{ requests: unknown[] }>(fakeControlUrl, `/requests?path=${encodeURIComponent(path)}`)).requests.length;

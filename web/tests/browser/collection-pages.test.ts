@@ -123,6 +123,47 @@ describe("collection pages", () => {
     await page.getByText("Move playlists into this folder from the sidebar.").waitFor();
   });
 
+  it("a recently played row opens the track menu of rows", async () => {
+    const { page } = await openSignedIn("/recents");
+    await page.getByRole("heading", { level: 1, name: "Recently Played" }).waitFor({ timeout: 20_000 });
+    const row = page.locator('[data-screen="RecentsScreen"]').getByRole("row").first();
+    await row.click({ button: "right" });
+    const labels = (await page.getByRole("menuitem").allTextContents()).map((label) => label.trim());
+    expect(labels).toEqual(expect.arrayContaining(["Play now", "Add to playlist", "Add to queue", "Go to artist", "Copy link to song"]));
+  });
+
+  it("a genre page reached from another one starts from its own first page", async () => {
+    const { page } = await openSignedIn("/home");
+    await page.waitForFunction(() => window.__QUORVANE_TEST__ !== undefined, undefined, { timeout: 20_000 });
+    const paged = await page.evaluate(async () => {
+      const api = window.__QUORVANE_TEST__!.endpoints;
+      const genres = await api.fetchGenres();
+      if (!genres.ok) throw new Error("no genres");
+      const found: { slug: string; name: string; count: number }[] = [];
+      for (const genre of genres.value.genres) {
+        const feed = await api.fetchGenreFeed(genre.slug, 1);
+        if (feed.ok && feed.value.nextPage !== null) found.push({ slug: genre.slug, name: feed.value.genre.name, count: feed.value.tracks.length });
+      }
+      return found.slice(0, 2);
+    });
+    expect(paged).toHaveLength(2);
+    const [first, second] = paged as [(typeof paged)[number], (typeof paged)[number]];
+    const songs = page.locator('[data-screen="GenreScreen"]').getByRole("grid");
+    await page.goto(`${pageUrl}/genre/${first.slug}`);
+    await page.getByRole("heading", { level: 1, name: first.name }).waitFor({ timeout: 20_000 });
+    expect(await songs.getAttribute("aria-rowcount")).toBe(String(first.count + 1));
+    await page.getByRole("button", { name: "Show more songs" }).click();
+    await expect.poll(() => songs.getAttribute("aria-rowcount")).not.toBe(String(first.count + 1));
+
+    // Within the page, as a link would: the screen stays mounted.
+    await page.evaluate((path) => {
+      history.pushState(null, "", path);
+      dispatchEvent(new PopStateEvent("popstate"));
+    }, `/genre/${second.slug}`);
+    await page.getByRole("heading", { level: 1, name: second.name }).waitFor();
+    await expect.poll(() => songs.getAttribute("aria-rowcount")).toBe(String(second.count + 1));
+  });
+
   it("a genre page pages its songs; a failed page read offers Try again", async () => {
     const { page } = await openSignedIn("/genre/indie");
     await page.getByText("Genre", { exact: true }).waitFor({ timeout: 20_000 });

@@ -6,6 +6,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control, signIn } from "../support/fake-service";
 import { desktopPerTest, type Desktop } from "./desktop";
+import { afterPageTimers } from "./browser";
 
 const pageUrl = inject("pageUrl");
 const fakeServiceUrl = inject("fakeServiceUrl");
@@ -93,8 +94,8 @@ describe("Connect against the fake service", () => {
     const tickets = await ticketRequests();
     await control(fakeControlUrl, "/realtime/drop", { email: "demo@quorvane.test", code });
     await expect.poll(connected).toHaveLength(0);
-    // Well past the first retry's longest wait (1.3 s).
-    await page.waitForTimeout(3000);
+    // Past the first retry's longest wait (1.3 s) on the page's own clock.
+    await afterPageTimers(page, 3_000);
     expect(await ticketRequests()).toBe(tickets);
     await page.evaluate(() => window.dispatchEvent(new Event("online")));
     await expect.poll(connected, { timeout: 15_000 }).toHaveLength(1);

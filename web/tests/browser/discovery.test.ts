@@ -2,8 +2,12 @@
 
 import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, signIn } from "../support/fake-service";
+import { control, signIn, loggedRequests, bodyOf } from "../support/fake-service";
 import { desktopPerTest, type Desktop } from "./desktop";
+import { afterPageTimers, settled } from "./browser";
+
+// How long the search box waits after typing (its SEARCH_DEBOUNCE_MS).
+const SEARCH_DEBOUNCE_MS = 250;
 
 const pageUrl = inject("pageUrl");
 const controlUrl = inject("fakeControlUrl");
@@ -16,17 +20,7 @@ async function openSignedIn(path: string, email = "demo@quorvane.test"): Promise
   return desktop;
 }
 
-interface Logged {
-  method: string;
-  path: string;
-  query: Record<string, string | string[]>;
-  body: string;
-}
-
-async function requests(pathPattern: string): Promise<Logged[]> {
-  const response = await fetch(`${controlUrl}/requests?path=${encodeURIComponent(pathPattern)}`);
-  return ((await response.json()) as { requests: Logged[] }).requests;
-}
+const requests = (pathPattern: string) => loggedRequests(controlUrl, pathPattern);
 
 /** Calls the fake service as the demo account. */
 async function asDemo<T>(path: string, body?: unknown): Promise<T> {
@@ -55,7 +49,6 @@ async function createStations(count: number): Promise<Station[]> {
   return stations;
 }
 
-const bodyOf = (logged: Logged) => JSON.parse(Buffer.from(logged.body, "base64").toString("utf8")) as unknown;
 const location = (page: Page) => new URL(page.url());
 
 describe("the search box", () => {
@@ -109,9 +102,10 @@ describe("the search box", () => {
     await control(controlUrl, "/requests/clear", {});
     await box.click();
     await box.pressSequentially("c");
-    await page.waitForTimeout(600);
+    await afterPageTimers(page, SEARCH_DEBOUNCE_MS + 300);
     expect(await requests("^/api/v1/search")).toHaveLength(0);
-    await box.pressSequentially("++ (live");
+    // The rest at once: typed key by key, a loaded machine may pause longer than the debounce between keys.
+    await box.fill("c++ (live");
     await page.getByText("No results for “c++ (live”").waitFor({ timeout: 10_000 });
     const sent = await requests("^/api/v1/search");
     expect(sent.map((r) => r.query.q)).toEqual(["c++ (live"]);
@@ -165,7 +159,8 @@ describe("the radio page", () => {
     await sheet.getByRole("radio", { name: "Low" }).click();
     await sheet.getByRole("radio", { name: "High" }).click();
     await sheet.getByText("Saved. It applies the next time this station plays.").waitFor({ timeout: 10_000 });
-    await page.waitForTimeout(1800);
+    // The late answer has come.
+    await settled(page);
     expect(await sheet.getByRole("radio", { name: "High" }).getAttribute("aria-checked")).toBe("true");
     await sheet.getByRole("button", { name: "Close" }).click();
     // The featured card shows the list's entry: the newest answer's tune.
@@ -236,13 +231,14 @@ describe("onboarding", () => {
     await control(controlUrl, "/fail", { path: "^/api/v1/onboarding/artists", mode: "delay", delayMs: 2500, times: 1 });
     const field = page.getByRole("searchbox", { name: "Search artists" });
     await field.fill("zz");
-    await page.waitForTimeout(400);
+    await expect.poll(async () => (await requests("^/api/v1/onboarding/artists")).some((r) => r.query.q === "zz"), { timeout: 10_000 }).toBe(true);
     await field.fill("Test");
     await page.getByText("Search results").waitFor();
     const results = page.locator("section li button[aria-pressed]");
     await expect.poll(() => results.count(), { timeout: 10_000 }).toBeGreaterThan(0);
     const shown = await results.allTextContents();
-    await page.waitForTimeout(2800);
+    // The late answer for "zz" has come.
+    await settled(page);
     expect(await results.allTextContents()).toEqual(shown);
     await field.fill("");
     await page.getByText("Popular right now").waitFor();

@@ -198,10 +198,12 @@ describe("the signed-in frame", () => {
     });
     const menu = page.getByTestId("context-menu");
     await menu.waitFor();
-    await page.waitForTimeout(200); // the opening scale animation
-    const box = (await menu.boundingBox())!;
-    expect(Math.round(box.x + box.width)).toBe(1280 - 8);
-    expect(Math.round(box.y + box.height)).toBe(820 - 8);
+    // Its far corner once the opening scale animation has ended.
+    const corner = async () => {
+      const box = (await menu.boundingBox())!;
+      return [Math.round(box.x + box.width), Math.round(box.y + box.height)];
+    };
+    await expect.poll(corner, { timeout: 10_000 }).toEqual([1280 - 8, 820 - 8]);
     await page.keyboard.press("ArrowDown");
     await page.keyboard.press("Enter"); // disabled row: nothing, the menu stays
     expect(await menu.isVisible()).toBe(true);

@@ -1,7 +1,6 @@
 import { existsSync } from "node:fs";
 import { resolve } from "node:path";
 import type { TestProject } from "vitest/node";
-import { startFakeService } from "../support/fake-service";
 import { contentSecurityPolicy, startStaticServer } from "../support/static-server";
 
 declare module "vitest" {
@@ -22,13 +21,12 @@ export default async function setup(project: TestProject) {
   if (!existsSync(resolve(DIST, "index.html"))) {
     throw new Error(`No development build in ${DIST}; run "npm run test:browser".`);
   }
-  const service = await startFakeService();
   const site = await startStaticServer(DIST, contentSecurityPolicy(DIST, LOOPBACK_SERVICE, LOOPBACK_WS));
   project.provide("pageUrl", site.url);
-  project.provide("fakeServiceUrl", service.url);
-  project.provide("fakeControlUrl", service.controlUrl);
+  // Every file starts a fake service of its own (file-service.ts) and sees it under these names.
+  project.provide("fakeServiceUrl", "");
+  project.provide("fakeControlUrl", "");
   return async () => {
     await site.close();
-    await service.stop();
   };
 }

@@ -5,23 +5,18 @@
 
 import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control } from "../support/fake-service";
+import { control, loggedRequests } from "../support/fake-service";
 import { desktopPerTest, type Desktop } from "./desktop";
+import { afterPageTimers, settled } from "./browser";
+
+// How often the page asks for a running job (its POLL_INTERVAL_MS).
+const POLL_INTERVAL_MS = 2_000;
 
 const pageUrl = inject("pageUrl");
 const controlUrl = inject("fakeControlUrl");
 const openTestDesktop = desktopPerTest();
 
-interface Logged {
-  method: string;
-  path: string;
-  query: Record<string, string | string[]>;
-}
-
-async function requests(pathPattern: string): Promise<Logged[]> {
-  const response = await fetch(`${controlUrl}/requests?path=${encodeURIComponent(pathPattern)}`);
-  return ((await response.json()) as { requests: Logged[] }).requests;
-}
+const requests = (pathPattern: string) => loggedRequests(controlUrl, pathPattern);
 
 /**
  * Opens "/import" signed in as demo; every toast shown from then on is kept
@@ -104,7 +99,7 @@ describe("the import screen", () => {
     await page.getByRole("article", { name: "Road Songs", exact: true }).waitFor();
     // The late answer for "Gym" arrives meanwhile and changes nothing.
     await expect.poll(async () => (await requests("^/api/v1/import/playlists$")).length, { timeout: 10_000 }).toBeGreaterThanOrEqual(3);
-    await page.waitForTimeout(3_000);
+    await settled(page);
     expect(await page.getByRole("article", { name: "Gym Bangers", exact: true }).count()).toBe(0);
     expect(await page.getByRole("article", { name: "Road Songs", exact: true }).count()).toBe(1);
   });
@@ -118,7 +113,8 @@ describe("the import screen", () => {
     await page.getByRole("link", { name: "Open playlist" }).waitFor();
     await page.getByRole("heading", { name: "Import history" }).waitFor();
     const polls = (await requests("^/api/v1/import/jobs/")).length;
-    await page.waitForTimeout(4_500);
+    // Past the next poll (every 2 s), had there been one.
+    await afterPageTimers(page, POLL_INTERVAL_MS + 500);
     expect((await requests("^/api/v1/import/jobs/")).length).toBe(polls);
     expect((await toasts(page)).filter((t) => t.startsWith("Imported “Song abc123”"))).toEqual(["Imported “Song abc123” — 1 tracks."]);
     expect(await toasts(page)).toContain("Importing “Song abc123”…");
@@ -137,7 +133,7 @@ describe("the import screen", () => {
     await submit(page, "Spotify link", "https://open.spotify.com/album/slow1", "Import");
     await page.getByTestId("import-job").getByText("Queued").waitFor();
     await expect.poll(async () => (await requests("^/api/v1/import/jobs/")).length, { timeout: 20_000 }).toBe(5);
-    await page.waitForTimeout(4_500);
+    await afterPageTimers(page, POLL_INTERVAL_MS + 500);
     expect((await requests("^/api/v1/import/jobs/")).length).toBe(5);
     expect(await page.getByTestId("import-job").getByText("Queued").count()).toBe(1);
   });

@@ -1,7 +1,7 @@
 // Music DNA, Time Machine and Playlist DNA in headless Chromium against the fake service.
 
 import { afterEach, describe, expect, inject, it } from "vitest";
-import { control, signIn } from "../support/fake-service";
+import { control, signIn, loggedRequests } from "../support/fake-service";
 import { desktopPerTest, type Desktop } from "./desktop";
 
 const pageUrl = inject("pageUrl");
@@ -15,15 +15,7 @@ async function openSignedIn(path: string): Promise<Desktop> {
   return desktop;
 }
 
-interface Logged {
-  path: string;
-  query: Record<string, string | string[]>;
-}
-
-async function requests(pathPattern: string): Promise<Logged[]> {
-  const response = await fetch(`${controlUrl}/requests?path=${encodeURIComponent(pathPattern)}`);
-  return ((await response.json()) as { requests: Logged[] }).requests;
-}
+const requests = (pathPattern: string) => loggedRequests(controlUrl, pathPattern);
 
 afterEach(async () => {
   await control(controlUrl, "/clear", {});

@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control, signIn } from "../support/fake-service";
+import { control, asAccount as sharedAsAccount } from "../support/fake-service";
 import { desktopPerTest, type Desktop } from "./desktop";
 
 const pageUrl = inject("pageUrl");
@@ -29,17 +29,8 @@ const roomSockets = async () =>
 const requestsTo = async (path: string) =>
   (await control<{ requests: unknown[] }>(fakeControlUrl, `/requests?path=${encodeURIComponent(path)}`)).requests.length;
 
-/** Calls the fake service as another account. */
-async function asAccount<T>(email: string, method: string, path: string, body?: unknown): Promise<T> {
-  const token = await signIn(fakeServiceUrl, email);
-  const response = await fetch(fakeServiceUrl + path, {
-    method,
-    headers: { authorization: `Bearer ${token}`, accept: "application/json", ...(body === undefined ? {} : { "content-type": "application/json" }) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`${method} ${path} as ${email}: ${response.status} ${await response.text()}`);
-  return (await response.json()) as T;
-}
+const asAccount = <T>(email: string, method: string, path: string, body?: unknown) =>
+  sharedAsAccount<T>(fakeServiceUrl, email, method, path, body);
 
 /**
  * Replaces the page's clipboard: "works" records what is written, "refuses" rejects every write; the

@@ -8,6 +8,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import type { Track } from "../../src/api/contracts";
 import { desktopPerTest, type Desktop } from "./desktop";
+import { settled } from "./browser";
 
 const pageUrl = inject("pageUrl");
 const openTestDesktop = desktopPerTest();
@@ -321,7 +322,7 @@ describe("the mini player", () => {
       });
     });
     await page.mouse.click(box.x + box.width * 0.5, box.y + box.height / 2);
-    await page.waitForTimeout(200);
+    await settled(page);
     expect(await seeks()).toEqual([tone.durationMs / 4]);
 
     await mini.getByRole("button", { name: "Volume" }).click();

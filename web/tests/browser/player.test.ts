@@ -144,7 +144,8 @@ describe("the player", () => {
     }
     expect(reached).toBe(true);
     // While the button is held the element plays on, but the thumb stays where the pointer is.
-    await page.waitForTimeout(700);
+    const heldAt = await elementTime(page);
+    await expect.poll(() => elementTime(page), { timeout: 20_000 }).toBeGreaterThan(heldAt + 0.5);
     expect(await slider.getAttribute("aria-valuetext")).toBe("1:23");
     expect(await page.evaluate(() => (window as unknown as { seeks: number[] }).seeks)).toEqual([]);
     await page.mouse.up();

@@ -7,6 +7,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control } from "../support/fake-service";
 import { desktopPerTest, type Desktop } from "./desktop";
+import { settled } from "./browser";
 
 const pageUrl = inject("pageUrl");
 const fakeControlUrl = inject("fakeControlUrl");
@@ -138,7 +139,7 @@ describe("the playlist page", () => {
     await page.getByRole("row").nth(1).hover();
     await page.getByRole("row").nth(1).getByRole("button", { name: "Remove from playlist" }).click();
     await expect.poll(() => grid.getAttribute("aria-rowcount")).toBe(String(own.count));
-    await page.waitForTimeout(300);
+    await settled(page);
     expect(await page.getByRole("row").filter({ hasText: firstTitle }).count()).toBe(0);
 
     // Add panel: a song already in the list reads "Added"; adding one appends it.
@@ -150,6 +151,41 @@ describe("the playlist page", () => {
     await add.click();
     await page.getByRole("button", { name: `Added ${label}` }).waitFor();
     await expect.poll(() => grid.getAttribute("aria-rowcount")).toBe(String(own.count + 1));
+  });
+
+  it("the insights dialog opens on Health each time, whatever tab it was closed on", async () => {
+    const { page } = await openSignedIn("/home");
+    const own = await find(page, (p) => p.role === "owner" && !p.blend);
+    await page.goto(`${pageUrl}/playlist/${encodeURIComponent(own.id)}`);
+    await page.getByRole("heading", { level: 1, name: own.name }).waitFor({ timeout: 20_000 });
+    const dialog = page.getByRole("dialog", { name: "Playlist insights" });
+    const selectedTab = () => dialog.getByRole("tab", { selected: true }).textContent();
+    for (const closedOn of ["Versions", "Activity"]) {
+      await page.getByRole("button", { name: `More options for ${own.name}` }).click();
+      await page.getByRole("menuitem", { name: "Health, versions & activity" }).click();
+      await dialog.waitFor();
+      expect(await selectedTab()).toBe("Health");
+      await dialog.getByRole("tab", { name: closedOn }).click();
+      expect(await selectedTab()).toBe(closedOn);
+      await page.keyboard.press("Escape");
+      await dialog.waitFor({ state: "detached" });
+    }
+  });
+
+  it("the add panel tells a failed search from an empty one and searches again on Try again", async () => {
+    const { page } = await openSignedIn("/home");
+    const own = await find(page, (p) => p.role === "owner" && !p.blend);
+    await page.goto(`${pageUrl}/playlist/${encodeURIComponent(own.id)}`);
+    await page.getByRole("heading", { name: "Let's find something for your playlist" }).waitFor({ timeout: 20_000 });
+    await control(fakeControlUrl, "/fail", { path: "^/api/v1/search$", mode: "status", status: 503, times: 1 });
+    const panel = page.getByRole("region", { name: "Add songs" });
+    await panel.getByLabel("Search for songs").fill("Tone");
+    const failure = panel.getByRole("alert");
+    await failure.waitFor({ timeout: 10_000 });
+    expect(await panel.getByText(/No results found/).count()).toBe(0);
+    await failure.getByRole("button", { name: "Try again" }).click();
+    await panel.getByRole("button", { name: /^Add / }).first().waitFor({ timeout: 10_000 });
+    expect(await panel.getByRole("alert").count()).toBe(0);
   });
 
   it("as contributor: removal and the add panel, but no owner entries", async () => {
@@ -223,7 +259,7 @@ describe("the playlist page", () => {
     });
     await page.goto(`${pageUrl}/playlist/${own.id}`);
     await page.locator('[data-screen="PlaylistScreen"]').waitFor({ timeout: 20_000 });
-    await page.waitForTimeout(500);
+    await settled(page);
     expect(await page.getByRole("heading", { level: 1 }).count()).toBe(0);
     expect(await page.getByRole("button", { name: "Try again" }).count()).toBe(0);
     await control(fakeControlUrl, "/clear", {});

@@ -3,25 +3,15 @@
 
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { control, startFakeService, type FakeService } from "../support/fake-service";
+import { control, startFakeService, type FakeService, loggedRequests, bodyOf } from "../support/fake-service";
 import { desktopPerTest, openDesktop, type Desktop } from "./desktop";
+import { settled } from "./browser";
 
 const pageUrl = inject("pageUrl");
 const controlUrl = inject("fakeControlUrl");
 const openTestDesktop = desktopPerTest();
 
-interface Logged {
-  method: string;
-  path: string;
-  body: string;
-  time: number;
-}
-
-async function requests(pathPattern: string, from = controlUrl): Promise<Logged[]> {
-  const response = await fetch(`${from}/requests?path=${encodeURIComponent(pathPattern)}`);
-  return ((await response.json()) as { requests: Logged[] }).requests;
-}
-const bodyOf = (logged: Logged) => JSON.parse(Buffer.from(logged.body, "base64").toString("utf8")) as unknown;
+const requests = (pathPattern: string, from = controlUrl) => loggedRequests(from, pathPattern);
 
 async function openSidebar(): Promise<Desktop> {
   const desktop = await openTestDesktop({ prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
@@ -111,7 +101,7 @@ describe("the library sidebar", () => {
     const list = (await shown(page)).filter((entry) => entry.draggable && !FOLDERS.test(entry.label));
     await control(controlUrl, "/requests/clear", {});
     await drag(page, byId(page, list[1]!.id), byId(page, list[0]!.id));
-    await page.waitForTimeout(800);
+    await settled(page);
     expect(await requests("^/api/v1/library/")).toHaveLength(0);
     expect((await shown(page)).filter((e) => e.draggable && !FOLDERS.test(e.label)).map((e) => e.id)).toEqual(list.map((e) => e.id));
   });
@@ -123,9 +113,9 @@ describe("the library sidebar", () => {
     await control(controlUrl, "/requests/clear", {});
     await byId(page, first.id).focus();
     await page.keyboard.press("Space");
-    await page.waitForTimeout(200);
+    await expect.poll(() => byId(page, first.id).getAttribute("aria-pressed"), { timeout: 10_000 }).toBe("true");
     await page.keyboard.press("ArrowDown");
-    await page.waitForTimeout(300);
+    await expect.poll(() => byId(page, second.id).getAttribute("data-over"), { timeout: 10_000 }).toBe("true");
     await page.keyboard.press("Space");
     await expect.poll(async () => (await requests("^/api/v1/library/sidebar-order$")).length, { timeout: 10_000 }).toBe(1);
     const [put] = await requests("^/api/v1/library/sidebar-order$");

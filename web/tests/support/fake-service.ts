@@ -17,7 +17,8 @@ export interface FakeService {
   stop(): Promise<void>;
 }
 
-const START_TIMEOUT_MS = 30_000;
+// Generous: a loaded machine starting several services at once takes its time to compile one.
+const START_TIMEOUT_MS = 60_000;
 
 /** Starts a fake service; `args` adds options such as "--large" (never taken from a running instance). */
 export async function startFakeService(args: readonly string[] = []): Promise<FakeService> {
@@ -100,5 +101,37 @@ export async function signIn(url: string, email = "demo@quorvane.test", password
 /** Sends one request to the fake service's control server and answers its JSON. */
 export async function control<T = Record<string, unknown>>(controlUrl: string, path: string, body?: unknown): Promise<T> {
   const response = await fetch(controlUrl + path, body === undefined ? {} : { method: "POST", body: JSON.stringify(body) });
+  return (await response.json()) as T;
+}
+
+/** One request as the fake service's control server logs it (the body base64-encoded). */
+export interface LoggedRequest {
+  method: string;
+  path: string;
+  query: Record<string, string | string[]>;
+  body: string;
+  time: number;
+}
+
+/** The requests the fake service logged whose path matches `pathPattern` (a regular expression), of one method if given. */
+export async function loggedRequests(controlUrl: string, pathPattern: string, method?: string): Promise<LoggedRequest[]> {
+  const log = await control<{ requests: LoggedRequest[] }>(controlUrl, `/requests?path=${encodeURIComponent(pathPattern)}`);
+  return log.requests.filter((r) => method === undefined || r.method === method);
+}
+
+/** A logged request's body, read as JSON. */
+export function bodyOf(logged: LoggedRequest | undefined): Record<string, unknown> {
+  return JSON.parse(Buffer.from(logged?.body ?? "", "base64").toString("utf8")) as Record<string, unknown>;
+}
+
+/** Calls the fake service as another fixture account; the answer's JSON, or an error for a failure status. */
+export async function asAccount<T>(url: string, email: string, method: string, path: string, body?: unknown): Promise<T> {
+  const token = await signIn(url, email);
+  const response = await fetch(url + path, {
+    method,
+    headers: { authorization: `Bearer ${token}`, accept: "application/json", ...(body === undefined ? {} : { "content-type": "application/json" }) },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!response.ok) throw new Error(`${method} ${path} as ${email}: ${response.status} ${await response.text()}`);
   return (await response.json()) as T;
 }

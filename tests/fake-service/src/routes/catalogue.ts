@@ -337,7 +337,10 @@ export function registerCatalogueRoutes(r: Router): void {
 
   r.get('/api/v1/tracks/:id/lyrics/lines', (ctx) => {
     ctx.user();
-    const t = ctx.world.track(ctx.params.id!);
+    // The lyrics lines are asked for by the track's short id; a whole catalogue id names no song here.
+    const id = ctx.params.id!;
+    if (id.includes(':')) throw notFound('That song');
+    const t = ctx.world.track(id);
     const fixture = lyricsFixture(t);
     if (fixture) return fixture;
     if (!t.lyrics) throw notFound('Lyrics for this song');

@@ -7,7 +7,7 @@ import { AppLink } from "../../components/AppLink";
 import { ScrollContainerContext } from "../../components/scroll-container";
 import { AppearanceBackdrop, AppearanceSync } from "../../features/appearance";
 import { JamBanner } from "../../features/jam";
-import { ConnectProvider, DeviceChip, DevicePicker, RemotePlaybackBanner } from "../../features/connect";
+import { ConnectProvider } from "../../features/connect";
 import {
   FullScreenPlayer,
   NowPlayingPanel,
@@ -16,19 +16,12 @@ import {
   playerStore,
   prefetchPlayerViews,
   QueuePanel,
-  type PlayerSlots,
 } from "../../features/player";
 import { LibrarySidebar } from "../../features/sidebar";
 import type { JamBannerData } from "../../features/jam";
 import { SIDEBAR_SIZES, sidebarMode, useSidebarStore } from "../../features/library";
 import { Footer } from "./Footer";
-
-/** The player's places that Connect fills. */
-const CONNECT_SLOTS: Partial<PlayerSlots> = {
-  DevicePicker,
-  DeviceChip,
-  RemotePlaybackStrip: RemotePlaybackBanner,
-};
+import { PLAYER_SLOTS } from "./player-slots";
 
 export interface AppLayoutProps {
   children?: ReactNode;
@@ -78,7 +71,7 @@ export function AppLayout({ children, jam, titleBar, appearance, hidden = false 
   return (
     <MotionConfig reducedMotion="user">
       <ConnectProvider player={playerStore}>
-        <PlayerSlotsProvider slots={CONNECT_SLOTS}>
+        <PlayerSlotsProvider slots={PLAYER_SLOTS}>
           <ScrollContainerContext.Provider value={scroller}>
             <div
               hidden={hidden}

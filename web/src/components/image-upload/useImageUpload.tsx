@@ -1,4 +1,5 @@
 import { useCallback, useRef, useState, type ReactNode } from "react";
+import { useMutation, useQueryClient, type QueryKey } from "@tanstack/react-query";
 import {
   deleteMedia,
   MEDIA_IMAGE_TYPES,
@@ -8,6 +9,7 @@ import {
   type MediaSlot,
 } from "../../api/endpoints";
 import type { Failure } from "../../api/client";
+import { ActionFailed, changeOptions, type ActionAnswer } from "../../query/change";
 import { ImageCropDialog } from "./ImageCropDialog";
 
 export const TYPE_REFUSED = "Choose a JPEG, PNG, WebP, GIF or AVIF image.";
@@ -30,7 +32,14 @@ export interface ImageUploadOptions {
   /** Only for the "cover" slot. */
   playlistId?: string;
   onChange: (url: string | null) => void;
+  /** The query keys whose answers show this picture: settled after each upload or removal. */
+  touches?: readonly QueryKey[];
 }
+
+type PictureVars = { kind: "upload"; file: File; crop: CropRect } | { kind: "remove" };
+
+/** The failure text shown for a failed upload or removal. */
+const failureOf = (error: unknown) => (error instanceof ActionFailed ? error.reason : OFFLINE);
 
 export interface ImageUpload {
   choose: () => void;
@@ -42,11 +51,29 @@ export interface ImageUpload {
 }
 
 /** The client's one picture upload: pick, check, frame, upload; or remove. */
-export function useImageUpload({ slot, playlistId, onChange }: ImageUploadOptions): ImageUpload {
+export function useImageUpload({ slot, playlistId, onChange, touches = [] }: ImageUploadOptions): ImageUpload {
   const input = useRef<HTMLInputElement>(null);
   const [file, setFile] = useState<File | null>(null);
-  const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const picture = useMutation(
+    changeOptions<PictureVars, { url: string | null }>(
+      {
+        action: async (vars): Promise<ActionAnswer<{ url: string | null }>> => {
+          if (vars.kind === "remove") {
+            const removed = await deleteMedia(slot, playlistId);
+            return removed.ok ? { ok: true, url: null } : { ok: false, reason: failureText(removed.failure) };
+          }
+          const forPlaylist = playlistId !== undefined ? { playlistId } : {};
+          const uploaded = await uploadMedia(slot, { file: vars.file, crop: vars.crop, ...forPlaylist });
+          return uploaded.ok ? { ok: true, url: uploaded.value.url } : { ok: false, reason: failureText(uploaded.failure) };
+        },
+        touches: () => touches,
+      },
+      useQueryClient(),
+    ),
+  );
+  const busy = picture.isPending;
+  const { mutateAsync } = picture;
 
   const choose = useCallback(() => {
     setError(null);
@@ -69,26 +96,25 @@ export function useImageUpload({ slot, playlistId, onChange }: ImageUploadOption
 
   const confirm = async (crop: CropRect) => {
     if (!file || busy) return;
-    setBusy(true);
     setError(null);
-    const result = await uploadMedia(slot, { file, crop, ...(playlistId !== undefined ? { playlistId } : {}) });
-    setBusy(false);
-    if (!result.ok) {
-      setError(failureText(result.failure));
-      return;
+    try {
+      const { url } = await mutateAsync({ kind: "upload", file, crop });
+      setFile(null);
+      onChange(url);
+    } catch (failure) {
+      setError(failureOf(failure));
     }
-    setFile(null);
-    onChange(result.value.url);
   };
 
   const remove = useCallback(async () => {
-    setBusy(true);
     setError(null);
-    const result = await deleteMedia(slot, playlistId);
-    setBusy(false);
-    if (!result.ok) setError(failureText(result.failure));
-    else onChange(null);
-  }, [slot, playlistId, onChange]);
+    try {
+      await mutateAsync({ kind: "remove" });
+      onChange(null);
+    } catch (failure) {
+      setError(failureOf(failure));
+    }
+  }, [mutateAsync, onChange]);
 
   const elements = (
     <>

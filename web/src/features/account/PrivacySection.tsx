@@ -1,8 +1,9 @@
 import { useState } from "react";
 import type { UserRef } from "../../api/account-contracts";
-import { setUserBlocked } from "../../api/endpoints";
 import { AppLink } from "../../components/AppLink";
 import { FormMessage } from "../../components/FormMessage";
+import { runChange } from "../../query/change";
+import { blockUserChange } from "../social";
 import { Card, quietButtonClass, SectionFrame } from "./ui";
 
 export function PrivacySection({ initial }: { initial: readonly UserRef[] }) {
@@ -13,10 +14,10 @@ export function PrivacySection({ initial }: { initial: readonly UserRef[] }) {
   const unblock = async (person: UserRef) => {
     setBusy(true);
     setError(null);
-    const result = await setUserBlocked(person.userId, false);
+    const result = await runChange(blockUserChange, { targetUserId: person.userId, blocked: false });
     setBusy(false);
     if (result.ok) setPeople((list) => list.filter((p) => p.userId !== person.userId));
-    else setError(result.failure.message);
+    else setError(result.reason);
   };
 
   return (

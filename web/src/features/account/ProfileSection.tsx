@@ -4,7 +4,7 @@ import type { MeResponse } from "../../api/account-contracts";
 import { resolveArtworkUrl } from "../../api/images";
 import { FormMessage } from "../../components/FormMessage";
 import { useImageUpload } from "../../components/image-upload";
-import { invalidateActiveQueries, profileQuery } from "../../query/queries";
+import { meQuery, profileQuery } from "../../query/queries";
 import { updateProfileAction } from "./actions";
 import { handleStatusText, normaliseHandle } from "./handle";
 import { Card, fieldClass, primaryButtonClass, quietButtonClass, SectionFrame, Spinner, useTransientMessage } from "./ui";
@@ -38,12 +38,10 @@ export function ProfileSection({ me }: { me: MeResponse }) {
   const [error, setError] = useState<string | null>(null);
   const [saved, showSaved] = useTransientMessage();
 
-  const pictureChanged = (set: (url: string | null) => void) => (url: string | null) => {
-    set(url);
-    void invalidateActiveQueries();
-  };
-  const avatar = useImageUpload({ slot: "avatar", onChange: pictureChanged(setAvatarUrl) });
-  const banner = useImageUpload({ slot: "banner", onChange: pictureChanged(setBannerUrl) });
+  // The pictures show in the ["me"] answer and on every profile page.
+  const pictureKeys = [meQuery().queryKey, ["profile"]];
+  const avatar = useImageUpload({ slot: "avatar", onChange: setAvatarUrl, touches: pictureKeys });
+  const banner = useImageUpload({ slot: "banner", onChange: setBannerUrl, touches: pictureKeys });
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();

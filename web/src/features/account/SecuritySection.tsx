@@ -5,7 +5,9 @@ import { changePassword, deleteAccount, logoutEverywhere } from "../../api/endpo
 import { invoke } from "../../desktop/bridge";
 import { notifyAuthChanged } from "../../desktop/session";
 import { Modal } from "../../components/Modal";
-import { invalidateActiveQueries } from "../../query/queries";
+import { runChange, sendChange, THROWN_REASON } from "../../query/change";
+import { MESSAGES } from "../../api/client";
+import { accountSecurityQuery } from "../../query/queries";
 import { describeDevice, lastSeenText } from "./devices";
 import { Card, fieldClass, primaryButtonClass, quietButtonClass, SectionFrame, Spinner } from "./ui";
 
@@ -150,6 +152,9 @@ export function SecuritySection({ logins, hasPassword }: SecuritySectionProps) {
   );
 }
 
+/** A new password changes what the security answer shows (its login records among them). */
+const passwordChange = sendChange(changePassword, () => [accountSecurityQuery().queryKey]);
+
 interface DialogProps {
   error: string | null;
   setError: (message: string | null) => void;
@@ -172,13 +177,12 @@ function PasswordDialog({ error, setError, busy, setBusy, onClose }: DialogProps
       return;
     }
     setError(null);
-    const result = await changePassword({ currentPassword: current, newPassword: next, confirmPassword: confirm });
+    const result = await runChange(passwordChange, { currentPassword: current, newPassword: next, confirmPassword: confirm });
     setBusy(false);
     if (!result.ok) {
-      setError(result.failure.message);
+      setError(result.reason === THROWN_REASON ? MESSAGES.unreachable : result.reason);
       return;
     }
-    void invalidateActiveQueries();
     onClose();
     window.alert(SECURITY_MESSAGES.passwordChanged);
   };

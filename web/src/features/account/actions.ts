@@ -1,6 +1,7 @@
-// The account screen's actions: each sends one change to the service and
-// answers a plain outcome for the form ({success} or {error}); a successful
-// change marks every query on screen stale.
+// The account screen's actions: each sends one change to the service as a
+// query mutation that settles the answers it changes, and answers a plain
+// outcome for the form ({success} or {error}). A call that throws still
+// throws to the form, which tells its own "unexpected" text.
 
 import type { HandleCheck } from "../../api/account-contracts";
 import { MESSAGES } from "../../api/client";
@@ -11,9 +12,46 @@ import {
   updateUserPreferences,
   type UserPreferencesPatch,
 } from "../../api/endpoints";
-import { invalidateActiveQueries } from "../../query/queries";
+import { runChange, sendChange, THROWN_REASON, type ActionAnswer } from "../../query/change";
+import { accountTasteQuery, meQuery } from "../../query/queries";
 
 export type ActionOutcome = { success: true } | { error: string };
+
+/** Thrown to the form when the call itself threw. */
+export class UnexpectedFailure extends Error {}
+
+function outcomeOf(answer: ActionAnswer): ActionOutcome {
+  if (answer.ok) return { success: true };
+  if (answer.reason === THROWN_REASON) throw new UnexpectedFailure(answer.reason);
+  return { error: answer.reason };
+}
+
+const ME_KEY = meQuery().queryKey;
+/** Every profile page: the handle the change leaves may not be the one cached. */
+const PROFILES_KEY = ["profile"] as const;
+
+const profileChange = sendChange(
+  (form: ProfileForm) =>
+    updateAccountProfile({
+      displayName: form.displayName.trim(),
+      handle: form.handle.trim(),
+      ...(form.bio !== undefined ? { bio: form.bio.trim() } : {}),
+    }),
+  () => [ME_KEY, PROFILES_KEY],
+);
+
+/** The taste shapes the account's taste answer and the recommendations of home and discover. */
+const tasteChange = sendChange(
+  (form: TasteForm) => updateTaste({ genres: [...form.genres], artists: form.artists.map(({ name }) => ({ name })) }),
+  () => [accountTasteQuery().queryKey, ["home"], ["discover"]],
+);
+
+/**
+ * The preferences are read from the ["me"] answer. The request is started by
+ * the caller at once (a save sent as the section goes away must leave then);
+ * the change waits for its answer.
+ */
+const preferencesChange = sendChange((sent: ReturnType<typeof updateUserPreferences>) => sent, () => [ME_KEY]);
 
 export interface ProfileForm {
   displayName: string;
@@ -23,14 +61,7 @@ export interface ProfileForm {
 }
 
 export async function updateProfileAction(form: ProfileForm): Promise<ActionOutcome> {
-  const result = await updateAccountProfile({
-    displayName: form.displayName.trim(),
-    handle: form.handle.trim(),
-    ...(form.bio !== undefined ? { bio: form.bio.trim() } : {}),
-  });
-  if (!result.ok) return { error: result.failure.message };
-  void invalidateActiveQueries();
-  return { success: true };
+  return outcomeOf(await runChange(profileChange, form));
 }
 
 export interface HandleCheckOutcome {
@@ -52,10 +83,7 @@ export interface TasteForm {
 }
 
 export async function updateTasteAction(form: TasteForm): Promise<ActionOutcome> {
-  const result = await updateTaste({ genres: [...form.genres], artists: form.artists.map(({ name }) => ({ name })) });
-  if (!result.ok) return { error: result.failure.message };
-  void invalidateActiveQueries();
-  return { success: true };
+  return outcomeOf(await runChange(tasteChange, form));
 }
 
 export const PLAYBACK_SWITCHES = ["autoplay", "gaplessPlayback", "volumeNormalization", "autoResume", "rememberQueue"] as const;
@@ -90,8 +118,5 @@ export function preferencesFromForm(form: Readonly<Record<string, unknown>>): Us
 export async function updatePreferencesAction(form: Readonly<Record<string, unknown>>): Promise<ActionOutcome> {
   const patch = preferencesFromForm(form);
   if (Object.keys(patch).length === 0) return { error: MESSAGES.invalidInput };
-  const result = await updateUserPreferences(patch);
-  if (!result.ok) return { error: result.failure.message };
-  void invalidateActiveQueries();
-  return { success: true };
+  return outcomeOf(await runChange(preferencesChange, updateUserPreferences(patch)));
 }

@@ -8,8 +8,8 @@ import { resolveArtworkUrl } from "../../api/images";
 import { LoadState } from "../../components/fallbacks";
 import { Modal } from "../../components/Modal";
 import { useUIStore } from "../../components/ui-store";
-import { blendInviteQuery, invalidateActiveQueries } from "../../query/queries";
-import { blendInviteDescription, joinBlendAction, joinFailureText, lookupBlendInvite } from "./actions";
+import { blendInviteQuery } from "../../query/queries";
+import { BLEND_TOUCHES, blendInviteDescription, joinBlendAction, joinFailureText, lookupBlendInvite, sendBlendChange } from "./actions";
 
 export function BlendInviteScreen() {
   const code = useParams().inviteCode ?? "";
@@ -38,7 +38,7 @@ function InviteDialog({ invite }: { invite: BlendInvite }) {
   const join = async () => {
     if (busy) return;
     setBusy(true);
-    const result = await joinBlendAction(invite.inviteCode);
+    const result = await sendBlendChange(() => joinBlendAction(invite.inviteCode), BLEND_TOUCHES.join);
     setBusy(false);
     if (!result.ok) {
       useUIStore.getState().showError(joinFailureText(result.reason));
@@ -46,7 +46,6 @@ function InviteDialog({ invite }: { invite: BlendInvite }) {
     }
     useUIStore.getState().showToast("You joined the Blend");
     void navigate(result.playlistId ? `/playlist/${encodeURIComponent(result.playlistId)}` : "/blend", { replace: true });
-    void invalidateActiveQueries();
   };
 
   return (

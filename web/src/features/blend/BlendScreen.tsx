@@ -11,7 +11,7 @@ import { ContextMenu } from "../../components/ContextMenu";
 import { MENU_WIDTH, useContextMenu } from "../../components/context-menu";
 import { copyToClipboard } from "../collection";
 import { useUIStore } from "../../components/ui-store";
-import { blendsQuery, invalidateActiveQueries } from "../../query/queries";
+import { blendsQuery } from "../../query/queries";
 import {
   blendInviteLink,
   blendMatchLine,
@@ -21,6 +21,8 @@ import {
   createFailureText,
   removeBlendAction,
   resolveBlendPlaylistAction,
+  BLEND_TOUCHES,
+  sendBlendChange,
 } from "./actions";
 
 const muted = "text-fg-muted";
@@ -72,7 +74,7 @@ function CreateCard() {
     if (busyRef.current) return;
     busyRef.current = true;
     setBusy(true);
-    const result = await createBlendAction();
+    const result = await sendBlendChange(createBlendAction, BLEND_TOUCHES.create);
     busyRef.current = false;
     setBusy(false);
     if (!result.ok) {
@@ -82,7 +84,6 @@ function CreateCard() {
     setLink(result.inviteUrl);
     const copied = await copyToClipboard(result.inviteUrl);
     toast().showToast(copied ? "Blend created — invite link copied to clipboard" : "Blend created — copy the invite link to share it");
-    void invalidateActiveQueries();
   };
 
   const copy = async () => {
@@ -154,14 +155,13 @@ function BlendCard({ blend }: { blend: BlendSummary }) {
   const remove = async () => {
     if (removing) return;
     setRemoving(true);
-    const result = await removeBlendAction(blend.publicId);
+    const result = await sendBlendChange(() => removeBlendAction(blend.publicId), BLEND_TOUCHES.remove);
     setRemoving(false);
     if (!result.ok) {
       toast().showError("Failed to remove blend");
       return;
     }
     toast().showToast("Blend removed successfully");
-    void invalidateActiveQueries();
   };
 
   // Under its button, whether pressed by pointer or keyboard.

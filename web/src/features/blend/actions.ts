@@ -5,6 +5,9 @@ import { reasonOf, SHARED_ACTION_REASONS, type Result } from "../../api/client";
 import type { BlendInvite } from "../../api/account-contracts";
 import * as api from "../../api/endpoints";
 import { serviceUrl } from "../../api/images";
+import type { QueryKey } from "@tanstack/react-query";
+import { runChange } from "../../query/change";
+import { blendsQuery, libraryQuery } from "../../query/queries";
 
 export type BlendActionResult<T extends object = object> = ({ ok: true } & T) | { ok: false; reason: string };
 
@@ -17,6 +20,21 @@ async function answer<T, R extends object>(run: () => Promise<Result<T>>, pick: 
   }
   if (!result.ok) return { ok: false, reason: reasonOf(result, SHARED_ACTION_REASONS) };
   return { ok: true, ...pick(result.value) };
+}
+
+/** The answers a Blend change touches: the blends, and for a join or removal the library that lists its playlist. */
+export const BLEND_TOUCHES = {
+  create: [blendsQuery().queryKey],
+  join: [blendsQuery().queryKey, libraryQuery().queryKey],
+  remove: [blendsQuery().queryKey, libraryQuery().queryKey],
+} as const satisfies Record<string, readonly QueryKey[]>;
+
+/** Sends a Blend action as a change that settles `touches`. */
+export function sendBlendChange<R extends object>(
+  send: () => Promise<BlendActionResult<R>>,
+  touches: readonly QueryKey[],
+): Promise<BlendActionResult<R>> {
+  return runChange<void, R>({ action: send, touches: () => touches }, undefined);
 }
 
 export function createBlendAction(): Promise<BlendActionResult<{ inviteCode: string; inviteUrl: string; playlistId: string | null }>> {

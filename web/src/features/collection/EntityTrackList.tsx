@@ -30,8 +30,8 @@ export interface EntityTrackListProps {
   contextId?: string | null;
   emptyTitle?: string;
   emptyDescription?: string;
-  /** By position in `tracks`. */
-  addedAtLabels?: readonly (string | null)[];
+  /** By position in `tracks`; a function is asked only for the rows drawn. */
+  addedAtLabels?: readonly (string | null)[] | ((position: number) => string | null);
   addedByLabels?: readonly (string | null)[];
   playlistTrackIds?: readonly (string | null)[];
   onRemoveTrack?: (playlistTrackId: string) => void;
@@ -186,7 +186,9 @@ export function EntityTrackList({
                 index={position}
                 track={track}
                 variant={variant}
-                addedAtLabel={addedAtLabels?.[position] ?? null}
+                addedAtLabel={
+                  (typeof addedAtLabels === "function" ? addedAtLabels(position) : addedAtLabels?.[position]) ?? null
+                }
                 addedByLabel={addedByLabels?.[position] ?? null}
                 playbackContext={playbackContext}
                 onRequestMenu={requestMenu}

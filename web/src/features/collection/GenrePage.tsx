@@ -21,29 +21,44 @@ export function appendNewSongs(listed: readonly Track[], page: readonly Track[])
   return [...listed, ...page.filter((track) => !seen.has(track.id) && seen.add(track.id) !== undefined)];
 }
 
+/** The songs loaded past the first page of one genre, and how the last "Show more songs" went. */
+interface GenrePaging {
+  slug: string;
+  more: { tracks: Track[]; nextPage: number | null } | null;
+  loading: boolean;
+  failed: boolean;
+}
+
+const firstPage = (slug: string): GenrePaging => ({ slug, more: null, loading: false, failed: false });
+
 export function GenreScreen() {
   const { slug: raw = "" } = useParams();
   const slug = genreSlugOf(raw);
   const query = useQuery(genreQuery(slug));
   const feed = query.data;
-  const [more, setMore] = useState<{ tracks: Track[]; nextPage: number | null } | null>(null);
-  const [loadingMore, setLoadingMore] = useState(false);
-  const [moreError, setMoreError] = useState(false);
+  // The screen stays mounted from one genre to the next: the extra pages, their loading and failure belong to one genre.
+  const [paging, setPaging] = useState<GenrePaging>(() => firstPage(slug));
+  const own = paging.slug === slug ? paging : firstPage(slug);
+  const { more, loading: loadingMore, failed: moreError } = own;
 
   const tracks = more?.tracks ?? (feed ? toTracks(feed.tracks) : []);
   const nextPage = more ? more.nextPage : (feed?.nextPage ?? null);
 
   const showMore = async () => {
     if (nextPage === null || loadingMore) return;
-    setLoadingMore(true);
-    setMoreError(false);
+    setPaging({ ...own, loading: true, failed: false });
     const result = await api.fetchGenreFeed(slug, Math.max(1, nextPage));
-    setLoadingMore(false);
-    if (!result.ok) {
-      setMoreError(true);
-      return;
-    }
-    setMore({ tracks: appendNewSongs(tracks, toTracks(result.value.tracks)), nextPage: result.value.nextPage });
+    // An answer for a genre left meanwhile is dropped.
+    setPaging((current) => {
+      if (current.slug !== slug) return current;
+      if (!result.ok) return { ...current, loading: false, failed: true };
+      return {
+        slug,
+        more: { tracks: appendNewSongs(tracks, toTracks(result.value.tracks)), nextPage: result.value.nextPage },
+        loading: false,
+        failed: false,
+      };
+    });
   };
 
   return (

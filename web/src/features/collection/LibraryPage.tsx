@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { useQuery } from "@tanstack/react-query";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate, useParams } from "react-router";
 import { Folder, Plus } from "lucide-react";
 import type { LibrarySnapshot, SmartFolderGroup, SmartFolders } from "../../api/contracts";
@@ -17,9 +17,10 @@ import {
   createNamedPlaylist,
   CreateFolderDialog,
   DUPLICATE_NAME,
-  refreshLibrarySnapshot,
+  libraryChange,
 } from "../library";
 import { libraryQuery } from "../../query/queries";
+import { changeOptions, type ActionAnswer, type ChangeSpec } from "../../query/change";
 import { LoadState } from "../../components/fallbacks";
 import { CardGrid, CardSection, entityCard, Page, plural, Section } from "./common";
 import { LIKED_ARTWORK } from "./LikedPage";
@@ -157,18 +158,32 @@ function FolderCard({ id, name }: { id: string; name: string }) {
   );
 }
 
+const SMART_FOLDERS_KEY = ["library", "smart-folders"] as const;
+
+type Organized = { folders: { added: number }[] };
+
+/** Files the playlists into folders by one dimension; settles the library (smart folders included). */
+const organizeChange: ChangeSpec<Dimension, Organized> = {
+  ...libraryChange(async (dimension: Dimension): Promise<ActionAnswer<Organized>> => {
+    const result = await api.autoOrganizeLibrary(dimension);
+    return result.ok ? { ok: true, folders: result.value.folders } : { ok: false, reason: result.failure.code };
+  }),
+  onFailure: () => useUIStore.getState().showError("Could not organize your library"),
+};
+
 function SmartFoldersSection({ library }: { library: LibrarySnapshot }) {
   const query = useQuery({
-    queryKey: ["library", "smart-folders"],
-    queryFn: async () => {
-      const result = await api.fetchSmartFolders();
+    queryKey: SMART_FOLDERS_KEY,
+    queryFn: async ({ signal }) => {
+      const result = await api.fetchSmartFolders({ signal });
       return result.ok ? result.value : null;
     },
   });
   const [dimension, setDimension] = useState<Dimension>("genre");
   const [open, setOpen] = useState<string | null>(null);
   const [confirming, setConfirming] = useState(false);
-  const [busy, setBusy] = useState(false);
+  const organizeMutation = useMutation(changeOptions(organizeChange, useQueryClient()));
+  const busy = organizeMutation.isPending;
   const smart: SmartFolders | null | undefined = query.data;
   if (smart === null || (smart !== undefined && smart.playlistCount < 2)) return null;
   const groups: SmartFolderGroup[] = smart ? smart[dimension] : [];
@@ -177,19 +192,15 @@ function SmartFoldersSection({ library }: { library: LibrarySnapshot }) {
   const openGroup = groups.find((group) => group.key === open) ?? null;
 
   const organize = async () => {
-    setBusy(true);
-    const result = await api.autoOrganizeLibrary(dimension);
-    setBusy(false);
+    const result = await organizeMutation.mutateAsync(dimension).then(
+      (answer) => answer,
+      () => null,
+    );
     setConfirming(false);
-    const ui = useUIStore.getState();
-    if (!result.ok) {
-      ui.showError("Could not organize your library");
-      return;
-    }
-    const folders = result.value.folders;
+    if (result === null) return;
+    const folders = result.folders;
     const filed = folders.reduce((sum, folder) => sum + folder.added, 0);
-    ui.showToast(`${plural(folders.length, "folder")} ready, ${filed} playlists filed`);
-    await refreshLibrarySnapshot();
+    useUIStore.getState().showToast(`${plural(folders.length, "folder")} ready, ${filed} playlists filed`);
   };
 
   return (

@@ -29,12 +29,18 @@ export function PlayEntityButton({ kind, entityId, entityName, preloadedTracks }
           <Play aria-hidden className="size-6" fill="currentColor" />
         )}
       </button>
-      {play.errorMessage && (
-        <p role="alert" className="text-sm text-red-400">
-          {play.errorMessage}
-        </p>
-      )}
+      <PlayError message={play.errorMessage} />
     </div>
+  );
+}
+
+/** The text of a start that failed, below its button. */
+function PlayError({ message }: { message: string | null }) {
+  if (!message) return null;
+  return (
+    <p role="alert" className="text-sm text-red-400">
+      {message}
+    </p>
   );
 }
 
@@ -43,20 +49,23 @@ export function ShuffleEntityButton({ kind, entityId, entityName, preloadedTrack
   const play = usePlayEntity(kind, entityId, preloadedTracks, entityName);
   const shuffle = usePlayerStore((s) => s.shuffle);
   return (
-    <button
-      type="button"
-      aria-label={`Shuffle play ${entityName}`}
-      aria-pressed={shuffle !== "off"}
-      onClick={() => {
-        playerStore.getState().toggleShuffle();
-        if (!(play.isCurrentContext && play.isPlaying)) play.toggle();
-      }}
-      className={`relative flex size-10 items-center justify-center rounded-full ${
-        shuffle !== "off" ? "text-accent-bright" : "text-fg-muted hover:text-fg"
-      }`}
-    >
-      <Shuffle aria-hidden className="size-6" />
-      {shuffle === "smart" && <span aria-hidden className="absolute right-1 top-1 text-[10px]">✦</span>}
-    </button>
+    <div className="flex flex-col items-start gap-1">
+      <button
+        type="button"
+        aria-label={`Shuffle play ${entityName}`}
+        aria-pressed={shuffle !== "off"}
+        onClick={() => {
+          playerStore.getState().toggleShuffle();
+          if (!(play.isCurrentContext && play.isPlaying)) play.toggle();
+        }}
+        className={`relative flex size-10 items-center justify-center rounded-full ${
+          shuffle !== "off" ? "text-accent-bright" : "text-fg-muted hover:text-fg"
+        }`}
+      >
+        <Shuffle aria-hidden className="size-6" />
+        {shuffle === "smart" && <span aria-hidden className="absolute right-1 top-1 text-[10px]">✦</span>}
+      </button>
+      <PlayError message={play.errorMessage} />
+    </div>
   );
 }

@@ -3,7 +3,9 @@ import { useQuery } from "@tanstack/react-query";
 import { ChevronDown, ChevronRight } from "lucide-react";
 import * as api from "../../api/endpoints";
 import { resolveArtworkUrl } from "../../api/images";
-import { TrackRow } from "./";
+import { ContextMenu } from "../../components/ContextMenu";
+import { useContextMenu } from "../../components/context-menu";
+import { TrackRow, useTrackMenu } from "./";
 import type { PlaybackContext } from "../player";
 import { recentsFirstPageQuery } from "../../query/queries";
 import { LoadState } from "../../components/fallbacks";
@@ -20,6 +22,8 @@ export function RecentsScreen() {
   const [loading, setLoading] = useState(false);
   const [folded, setFolded] = useState<ReadonlySet<number>>(new Set());
   const marker = useRef<HTMLDivElement>(null);
+  const menu = useContextMenu();
+  const buildMenu = useTrackMenu();
 
   const first = useMemo(() => (query.data ? toEntries(query.data.items, now) : []), [query.data, now]);
   const entries = later?.entries ?? first;
@@ -92,6 +96,7 @@ export function RecentsScreen() {
                         contextTracks={tracks}
                         playbackContext={CONTEXT}
                         ariaRowIndex={group.start + offset + 1}
+                        onRequestMenu={(event, track, info) => menu.open(event, buildMenu(track, { placement: "row", ...info }))}
                       />
                     ))}
                   </div>
@@ -99,6 +104,7 @@ export function RecentsScreen() {
               </section>
             );
           })}
+          <ContextMenu state={menu.state} onClose={menu.close} />
           <div ref={marker} />
           {loading && <p className="px-2 text-sm text-fg-muted">Loading more…</p>}
           {!loading && nextOffset === null && entries.length > 0 && (

@@ -6,6 +6,7 @@ import { toTrack, toTracks, type ArtistSummary } from "../../api/contracts";
 import { entityPath } from "../../api/ids";
 import { resolveArtworkUrl } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
+import { PlayingBars } from "../../components/PlayingBars";
 import {
   EntityHeader,
   EntityTrackList,
@@ -119,11 +120,7 @@ function ArtistCard({ artist }: { artist: ArtistSummary }) {
         className="flex size-10 items-center justify-center rounded-full bg-accent-bright text-black"
       >
         {play.isPlaying ? (
-          <span aria-hidden className="flex h-4 items-end gap-0.5">
-            <span className="w-1 animate-pulse bg-black" style={{ height: "60%" }} />
-            <span className="w-1 animate-pulse bg-black" style={{ height: "100%", animationDelay: "150ms" }} />
-            <span className="w-1 animate-pulse bg-black" style={{ height: "40%", animationDelay: "300ms" }} />
-          </span>
+          <PlayingBars />
         ) : play.isCurrentContext ? (
           <Pause aria-hidden className="size-4" />
         ) : (

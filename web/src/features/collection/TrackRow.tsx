@@ -86,7 +86,7 @@ function DownloadMarkIcon({ trackId }: { trackId: string }) {
   return (
     <ArrowDownCircle
       aria-label={done ? "Downloaded" : "Downloading"}
-      className={`size-3.5 shrink-0 text-accent ${done ? "" : "animate-pulse"}`}
+      className={`size-3.5 shrink-0 text-accent ${done ? "" : "qvn-pulse"}`}
       fill={done ? "currentColor" : "none"}
     />
   );

@@ -7,13 +7,18 @@ import { playerStore } from "../player";
 import { initialPlayerFields } from "../player/store";
 import { track } from "../player/testing";
 import { renderHookWithProviders, renderWithProviders } from "../../test/render";
+import { emptyLibraryData, useLibraryStore } from "../library";
+import { useUIStore } from "../../components/ui-store";
 import { EntityTrackList } from "./EntityTrackList";
+import { FOLLOW_FAILED, FollowArtistButton } from "./FollowArtistButton";
+import { PlayEntityButton, ShuffleEntityButton } from "./PlayButtons";
 import { usePlayById, usePlayEntity } from "./play";
 
 vi.mock("../../api/endpoints", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../../api/endpoints")>()),
   fetchAlbumDetail: vi.fn(),
   fetchTrackDetail: vi.fn(),
+  toggleArtistFollow: vi.fn(),
   fetchLikedMap: vi.fn(async (ids: readonly string[]) => ({ ok: true, value: { liked: {} } })),
 }));
 const mocked = vi.mocked(api);
@@ -62,6 +67,21 @@ describe("usePlayEntity", () => {
     const failing = renderHookWithProviders(() => usePlayEntity("album", "al2"));
     await act(async () => failing.result.current.toggle());
     await vi.waitFor(() => expect(failing.result.current.errorMessage).toBe("Playback is unavailable right now."));
+  });
+});
+
+describe("the play buttons", () => {
+  it.each([
+    ["Play Blue", PlayEntityButton],
+    ["Shuffle play Blue", ShuffleEntityButton],
+  ] as const)("%s shows the text of a start that failed", async (name, Button) => {
+    mocked.fetchAlbumDetail.mockResolvedValue({
+      ok: false,
+      failure: { code: "network", message: "x", httpStatus: null, retryAfterSeconds: null },
+    });
+    const { user } = renderWithProviders(<Button kind="album" entityId="al1" entityName="Blue" />);
+    await user.click(screen.getByRole("button", { name }));
+    expect((await screen.findByRole("alert")).textContent).toBe("Playback is unavailable right now.");
   });
 });
 
@@ -121,5 +141,36 @@ describe("EntityTrackList", () => {
     renderWithProviders(<EntityTrackList tracks={[]} contextLabel="X" variant="album" />);
     expect(screen.getByText("No songs here yet")).toBeInTheDocument();
     expect(screen.getByText("Tracks appear here once this release has been ingested.")).toBeInTheDocument();
+  });
+});
+
+describe("FollowArtistButton", () => {
+  const artist = (id: string) => ({ id, name: id.toUpperCase(), imageUrl: "", isPinned: false });
+
+  it.each([
+    ["a follow", [artist("a")], ["artist:a"], "b", false, ["a", "c"], ["artist:c", "artist:a"]],
+    ["an unfollow", [artist("a"), artist("b")], ["artist:b", "artist:a"], "b", true, ["b", "a", "c"], ["artist:b", "artist:c", "artist:a"]],
+  ])("%s that fails undoes only itself: a snapshot that arrived meanwhile stays", async (_name, artists, order, target, following, expectedArtists, expectedOrder) => {
+    useLibraryStore.setState({ ...emptyLibraryData(), artists, sidebarOrder: order });
+    let answer!: (value: unknown) => void;
+    mocked.toggleArtistFollow.mockReturnValue(new Promise((resolve) => (answer = resolve)) as never);
+    const { user } = renderWithProviders(
+      <FollowArtistButton artistId={`quorvane:artist:${target}`} artistName={target.toUpperCase()} initialIsFollowing={following} />,
+    );
+    await user.click(screen.getByRole("button"));
+    expect(screen.getByRole("button")).toHaveTextContent(following ? "Follow" : "Following");
+    // A refresh lands while the request runs: it knows of a new artist "c".
+    act(() => {
+      const now = useLibraryStore.getState();
+      useLibraryStore.setState({
+        artists: [...now.artists, artist("c")],
+        sidebarOrder: ["artist:c", ...(now.sidebarOrder ?? [])],
+      });
+    });
+    await act(async () => answer({ ok: false, failure: { code: "x", message: "x", httpStatus: 500, retryAfterSeconds: null } }));
+    await vi.waitFor(() => expect(screen.getByRole("button")).toHaveTextContent(following ? "Following" : "Follow"));
+    expect(useLibraryStore.getState().artists.map((a) => a.id)).toEqual(expectedArtists);
+    expect(useLibraryStore.getState().sidebarOrder).toEqual(expectedOrder);
+    expect(JSON.stringify(useUIStore.getState())).toContain(FOLLOW_FAILED);
   });
 });

@@ -99,6 +99,23 @@ describe("DevicePicker", () => {
     expect(JSON.stringify(useUIStore.getState())).toContain("Playing on Quorvane on Linux");
   });
 
+  it.each([
+    { target: "Kitchen", why: "the active device itself" },
+    { target: "Bedroom", why: "a third device" },
+  ])("claims no move when the active device reports no track and $why is picked", async ({ target }) => {
+    const playing = { nowPlaying: { id: "t1", title: "Here", artists: [], albumId: null, albumTitle: null, artworkUrl: null, durationMs: 5000, isExplicit: false }, isPlaying: true };
+    const silent = device(SPEAKER, { name: "Kitchen", type: "speaker", isActive: true, state: { ...remoteState, track: null, isPlaying: false } });
+    const bedroom = device(OLD, { name: "Bedroom", type: "speaker" });
+    const { socket, fake, view } = await setup(playing, [me, silent, bedroom]);
+    await view.user.click(screen.getByRole("button", { name: "Connect to a device" }));
+    await view.user.click(within(screen.getByRole("dialog")).getByText(target));
+    const toasts = JSON.stringify(useUIStore.getState());
+    expect(toasts).toContain("Play something first, then move it to another device.");
+    expect(toasts).not.toContain(`Playing on ${target}`);
+    expect(socket.framesOf("CONNECT_COMMAND")).toEqual([]);
+    expect(fake.calls).toEqual([]);
+  });
+
   it("tells when the device could not be reached and keeps playing here", async () => {
     const playing = { nowPlaying: { id: "t1", title: "Here", artists: [], albumId: null, albumTitle: null, artworkUrl: null, durationMs: 5000, isExplicit: false }, isPlaying: true };
     const { socket, fake, view } = await setup(playing, [me, device(SPEAKER, { name: "Kitchen" })]);

@@ -69,8 +69,8 @@ function pick(client: ConnectClient, device: ConnectDevice, canMove: boolean): v
     return;
   }
   const outcome = client.transfer(device.id, true);
-  if (outcome === "unreachable") toast.showToast(UNREACHABLE, "error");
-  else toast.showToast(`Playing on ${device.name}`);
+  if (outcome === "moved") toast.showToast(`Playing on ${device.name}`);
+  else toast.showToast(outcome === "unreachable" ? UNREACHABLE : NOTHING_TO_MOVE, "error");
 }
 
 export function DeviceBadge({ label, device, playing }: { label: string; device: ConnectDevice; playing: boolean }) {

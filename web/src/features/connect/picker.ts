@@ -2,6 +2,7 @@
 // remote player, the rows' texts and the relative times.
 
 import type { ConnectDevice } from "./records";
+import { minutesAgoText } from "../../lib/format";
 
 export const TYPE_LABELS: Record<string, string> = {
   web: "Browser",
@@ -31,10 +32,7 @@ export function remotePlayer(devices: readonly ConnectDevice[], deviceId: string
 export function relativeTime(lastSeenAt: string, nowMs: number): string {
   const minutes = Math.round((nowMs - Date.parse(lastSeenAt)) / 60_000);
   if (!Number.isFinite(minutes) || minutes < 2) return "Just now";
-  if (minutes < 60) return `${minutes} min ago`;
-  const hours = Math.round(minutes / 60);
-  if (hours < 24) return `${hours} h ago`;
-  return `${Math.round(hours / 24)} d ago`;
+  return minutesAgoText(minutes);
 }
 
 /** A device row's second line (shown with every word capitalised). */

@@ -1,17 +1,11 @@
-// The Connect socket loop: open through a ticket, heartbeat, phases, back-off
-// and the two stop codes.
+// The Connect socket: the reconnecting socket with Connect's back-off,
+// heartbeat frame and stop codes, and the clock offset from the hello.
 
-import {
-  closeSocket,
-  listenSocket,
-  readFrame,
-  writeFrame,
-  type Frame,
-  type RealtimeSocket,
-} from "../../api/realtime";
+import type { Frame, RealtimeSocket } from "../../api/realtime";
+import { createReconnectingSocket, type SocketPhase } from "../../api/reconnecting-socket";
 import { cid } from "./device";
 
-export type ConnectPhase = "idle" | "connecting" | "reconnecting" | "open" | "closed";
+export type ConnectPhase = SocketPhase;
 
 /** Close codes with which the service refuses the credentials or the account: no retry until woken. */
 export const STOP_CODES: ReadonlySet<number> = new Set([4401, 4403]);
@@ -44,135 +38,33 @@ export interface ConnectSocket {
 export function createConnectSocket(options: ConnectSocketOptions): ConnectSocket {
   const now = options.now ?? Date.now;
   const random = options.random ?? Math.random;
-  const heartbeatMs = options.heartbeatMs ?? HEARTBEAT_MS;
-
-  let phase: ConnectPhase = "idle";
   let clockOffsetMs = 0;
-  let socket: RealtimeSocket | null = null;
-  let detach: (() => void) | null = null;
-  let failures = 0;
-  let disposed = false;
-  // Every attempt has a number; only the latest one's socket is kept. An
-  // attempt runs from the call of `connect` until its socket opens or closes.
-  let attempt = 0;
-  let attemptRunning = false;
-  let retryTimer: ReturnType<typeof setTimeout> | null = null;
-  let heartbeat: ReturnType<typeof setInterval> | null = null;
 
-  function setPhase(next: ConnectPhase): void {
-    if (phase === next) return;
-    phase = next;
-    options.onPhase?.(next);
-  }
-
-  function send(frame: Frame): boolean {
-    return writeFrame(socket, frame);
-  }
-
-  function stopHeartbeat(): void {
-    if (heartbeat !== null) clearInterval(heartbeat);
-    heartbeat = null;
-  }
-
-  function scheduleRetry(): void {
-    const delay = connectBackoffMs(failures, random());
-    failures += 1;
-    setPhase("reconnecting");
-    retryTimer = setTimeout(() => {
-      retryTimer = null;
-      void run();
-    }, delay);
-  }
-
-  async function run(): Promise<void> {
-    if (disposed) return;
-    const mine = ++attempt;
-    attemptRunning = true;
-    setPhase(failures === 0 ? "connecting" : "reconnecting");
-    let next: RealtimeSocket;
-    try {
-      next = await options.connect();
-    } catch {
-      if (mine !== attempt || disposed) return;
-      attemptRunning = false;
-      scheduleRetry();
-      return;
-    }
-    if (mine !== attempt || disposed) {
-      closeSocket(next);
-      return;
-    }
-    socket = next;
-    detach = listenSocket(next, {
-      open: () => {
-        if (socket !== next) return;
-        attemptRunning = false;
-        failures = 0;
-        setPhase("open");
-        stopHeartbeat();
-        heartbeat = setInterval(() => {
-          if (socket === next) send({ type: "HEARTBEAT", cid: cid(now) });
-        }, heartbeatMs);
-        options.onOpen?.(send);
-      },
-      message: (data) => {
-        if (socket !== next) return;
-        const frame = readFrame(data);
-        if (frame === null) return;
-        if (frame.type === "HELLO" && typeof frame.serverTimeMs === "number" && Number.isFinite(frame.serverTimeMs)) {
-          clockOffsetMs = frame.serverTimeMs - now();
-        }
-        options.onMessage?.(frame);
-      },
-      close: (code) => {
-        if (socket !== next) return;
-        socket = null;
-        detach?.();
-        detach = null;
-        attemptRunning = false;
-        stopHeartbeat();
-        if (disposed || STOP_CODES.has(code)) {
-          setPhase("closed");
-          return;
-        }
-        scheduleRetry();
-      },
-      // The close that follows an error drives the retry.
-      error: () => {},
-    });
-  }
-
-  void run();
+  const socket = createReconnectingSocket({
+    connect: options.connect,
+    backoffMs: (failures) => connectBackoffMs(failures - 1, random()),
+    heartbeatMs: options.heartbeatMs ?? HEARTBEAT_MS,
+    stopCodes: STOP_CODES,
+    onHeartbeat: () => void socket.send({ type: "HEARTBEAT", cid: cid(now) }),
+    onPhase: options.onPhase,
+    onOpen: () => options.onOpen?.(socket.send),
+    onFrame: (frame) => {
+      if (frame.type === "HELLO" && typeof frame.serverTimeMs === "number" && Number.isFinite(frame.serverTimeMs)) {
+        clockOffsetMs = frame.serverTimeMs - now();
+      }
+      options.onMessage?.(frame);
+    },
+  });
 
   return {
-    send,
+    send: socket.send,
     get phase() {
-      return phase;
+      return socket.phase;
     },
     get clockOffsetMs() {
       return clockOffsetMs;
     },
-    wake() {
-      if (disposed || phase === "open" || phase === "connecting") return;
-      if (retryTimer !== null) clearTimeout(retryTimer);
-      retryTimer = null;
-      failures = 0;
-      // An attempt already under way is not doubled: its outcome decides.
-      if (attemptRunning) return;
-      void run();
-    },
-    dispose() {
-      disposed = true;
-      attempt += 1;
-      if (retryTimer !== null) clearTimeout(retryTimer);
-      retryTimer = null;
-      stopHeartbeat();
-      const current = socket;
-      socket = null;
-      detach?.();
-      detach = null;
-      if (current !== null) closeSocket(current);
-      setPhase("closed");
-    },
+    wake: socket.wake,
+    dispose: socket.dispose,
   };
 }

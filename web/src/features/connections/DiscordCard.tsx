@@ -3,12 +3,16 @@
 
 import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
+import type { QueryKey } from "@tanstack/react-query";
 import { Loader2 } from "lucide-react";
 import type { DiscordSettings } from "../../api/account-contracts";
 import * as api from "../../api/endpoints";
 import { Switch } from "../../components/Switch";
 import { useUIStore } from "../../components/ui-store";
-import { invalidateActiveQueries } from "../../query/queries";
+import type { Result } from "../../api/client";
+import { runChange, THROWN_REASON, type ChangeSpec } from "../../query/change";
+import { discordSettingsQuery } from "../../query/queries";
+import { DISCORD_TOUCHES } from "./flows";
 import { usePlayerStore } from "../player";
 import { connectDiscord } from "./flows";
 import {
@@ -42,6 +46,22 @@ export function DiscordMark({ className = "size-6" }: { className?: string }) {
     </svg>
   );
 }
+
+/** A Discord setting sent as a change; its failure's reason is the service's own code. */
+function discordChange<V>(send: (vars: V) => Promise<Result<unknown>>, touches: readonly QueryKey[]): ChangeSpec<V, object> {
+  return {
+    action: async (vars) => {
+      const result = await send(vars);
+      return result.ok ? { ok: true } : { ok: false, reason: failureReason(result.failure) };
+    },
+    touches: () => touches,
+  };
+}
+
+const sharingChange = discordChange((enabled: boolean) => api.updateDiscordSharing(enabled), [discordSettingsQuery().queryKey]);
+const disconnectChange = discordChange(() => api.disconnectDiscord(), DISCORD_TOUCHES);
+/** A thrown call has no reason the texts know. */
+const knownReason = (reason: string) => (reason === THROWN_REASON ? null : reason);
 
 const button =
   "rounded-full px-5 py-2 text-sm font-bold transition-transform hover:scale-[1.03] disabled:pointer-events-none disabled:opacity-50";
@@ -77,18 +97,11 @@ export function DiscordCard({ initialSettings: settings, flash }: DiscordCardPro
     const previous = sharing;
     setSharing(next);
     setBusy(true);
-    try {
-      const result = await api.updateDiscordSharing(next);
-      if (result.ok) void invalidateActiveQueries();
-      else {
-        setSharing(previous);
-        useUIStore.getState().showError(sharingFailure(failureReason(result.failure)));
-      }
-    } catch {
+    const result = await runChange(sharingChange, next);
+    setBusy(false);
+    if (!result.ok) {
       setSharing(previous);
-      useUIStore.getState().showError(sharingFailure(null));
-    } finally {
-      setBusy(false);
+      useUIStore.getState().showError(sharingFailure(knownReason(result.reason)));
     }
   };
 
@@ -101,19 +114,13 @@ export function DiscordCard({ initialSettings: settings, flash }: DiscordCardPro
     clearTimeout(armTimer.current);
     setArmed(false);
     setBusy(true);
-    try {
-      const result = await api.disconnectDiscord();
-      if (result.ok) {
-        setSharing(false);
-        useUIStore.getState().showToast("Discord disconnected. Your listening activity is no longer shared.");
-        void invalidateActiveQueries();
-      } else {
-        useUIStore.getState().showError(disconnectFailure(failureReason(result.failure)));
-      }
-    } catch {
-      useUIStore.getState().showError(disconnectFailure(null));
-    } finally {
-      setBusy(false);
+    const result = await runChange(disconnectChange, undefined);
+    setBusy(false);
+    if (result.ok) {
+      setSharing(false);
+      useUIStore.getState().showToast("Discord disconnected. Your listening activity is no longer shared.");
+    } else {
+      useUIStore.getState().showError(disconnectFailure(knownReason(result.reason)));
     }
   };
 
@@ -218,7 +225,7 @@ function StatusPill({ sharing, live }: { sharing: boolean; live: boolean }) {
   if (sharing && live) {
     return (
       <span className="inline-flex w-fit items-center gap-2 rounded-full bg-green-500/15 px-3 py-0.5 text-xs font-semibold text-green-400">
-        <span aria-hidden className="size-2 animate-pulse rounded-full bg-green-400" />
+        <span aria-hidden className="qvn-pulse size-2 rounded-full bg-green-400" />
         Live on Discord
       </span>
     );

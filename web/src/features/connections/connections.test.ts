@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Failure, Result } from "../../api/client";
 import * as api from "../../api/endpoints";
 import { useUIStore } from "../../components/ui-store";
-import { invalidateActiveQueries } from "../../query/queries";
+import { queryClient } from "../../query/client";
 import { resetNotificationPermission } from "../../desktop/plugins";
 import { installFakeBridge, type FakeBridge } from "../../test/fake-bridge";
 import { connectDiscord, connectSpotify } from "./flows";
@@ -16,10 +16,6 @@ vi.mock("../../api/endpoints", async (importOriginal) => ({
   completeDiscordConnect: vi.fn(),
   startSpotifyConnect: vi.fn(),
   completeSpotifyConnect: vi.fn(),
-}));
-vi.mock("../../query/queries", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../../query/queries")>()),
-  invalidateActiveQueries: vi.fn(() => Promise.resolve()),
 }));
 
 describe("proof key", () => {
@@ -142,6 +138,11 @@ const connect = { discord: connectDiscord, spotify: connectSpotify };
 const complete = { discord: api.completeDiscordConnect, spotify: api.completeSpotifyConnect };
 const notice = { discord: "Discord connected", spotify: "Spotify connected" };
 
+// A connection settles the answers that show it, and nothing else.
+const cachedKeys = [["account", "discord"], ["import"], ["me"], ["home"], ["library"]] as const;
+const settled = { discord: ["account/discord", "me"], spotify: ["import", "me"] };
+const staleKeys = () => cachedKeys.filter((key) => queryClient.getQueryState(key)?.isInvalidated).map((key) => key.join("/"));
+
 async function untilOpened() {
   await vi.waitFor(() => expect(bridge.commands()).toContain("plugin:opener|open_url"));
 }
@@ -165,6 +166,8 @@ describe.each(["discord", "spotify"] as Provider[])("%s flow", (provider) => {
       provider === "discord" ? "That connection expired. Start again from here." : "The connection was cancelled.",
     ],
   ] as const)("callback %j ends %s", async (query, kind, toast) => {
+    queryClient.clear();
+    for (const key of cachedKeys) queryClient.setQueryData(key, { cached: true });
     const outcome = connect[provider]();
     await untilOpened();
     // Listening had begun before the browser was opened.
@@ -177,12 +180,12 @@ describe.each(["discord", "spotify"] as Provider[])("%s flow", (provider) => {
     const notified = () => bridge.calls.filter((c) => c.command === "plugin:notification|notify");
     if (kind === "connected") {
       expect(complete[provider]).toHaveBeenCalledWith("H", expect.stringMatching(/^[A-Za-z0-9\-._~]{64}$/));
-      expect(invalidateActiveQueries).toHaveBeenCalled();
+      expect(staleKeys()).toEqual(settled[provider]);
       await vi.waitFor(() => expect(notified()).toHaveLength(1));
       expect(notified()[0]!.args).toMatchObject({ options: { title: notice[provider] } });
     } else {
       expect(complete[provider]).not.toHaveBeenCalled();
-      expect(invalidateActiveQueries).not.toHaveBeenCalled();
+      expect(staleKeys()).toEqual([]);
       expect(notified()).toEqual([]);
     }
   });

@@ -11,7 +11,9 @@ import {
   waitForConnectCallback,
   type ConnectProvider,
 } from "../../desktop/plugins";
-import { invalidateActiveQueries } from "../../query/queries";
+import type { QueryKey } from "@tanstack/react-query";
+import { runChange } from "../../query/change";
+import { discordSettingsQuery, importQuery, meQuery } from "../../query/queries";
 import { connectionFailure, failureReason } from "./messages";
 import { codeChallengeFor, createCodeVerifier } from "./proof-key";
 
@@ -20,16 +22,32 @@ export type ConnectionOutcome = { kind: "connected" } | { kind: "cancelled" } | 
 const failed = (reason: string): ConnectionOutcome => ({ kind: "failed", message: connectionFailure(reason) });
 const failedBy = (failure: Failure) => failed(failureReason(failure));
 
-/** Runs a flow and reports its outcome: a toast when it failed, fresh queries when it connected. */
-export async function runConnection(flow: () => Promise<ConnectionOutcome>, fallbackMessage: string): Promise<ConnectionOutcome> {
-  let outcome: ConnectionOutcome;
-  try {
-    outcome = await flow();
-  } catch {
-    outcome = { kind: "failed", message: fallbackMessage };
-  }
+/**
+ * Runs a flow as a change and reports its outcome: a toast when it failed;
+ * once connected, the answers in `touches` are settled (a cancelled or failed
+ * flow changed nothing).
+ */
+export async function runConnection(
+  flow: () => Promise<ConnectionOutcome>,
+  fallbackMessage: string,
+  touches: readonly QueryKey[] = [],
+): Promise<ConnectionOutcome> {
+  let outcome: ConnectionOutcome = { kind: "failed", message: fallbackMessage };
+  await runChange<void, object>(
+    {
+      action: async () => {
+        try {
+          outcome = await flow();
+        } catch {
+          outcome = { kind: "failed", message: fallbackMessage };
+        }
+        return outcome.kind === "connected" ? { ok: true } : { ok: false, reason: outcome.kind };
+      },
+      touches: (_, result) => (result?.ok ? touches : []),
+    },
+    undefined,
+  );
   if (outcome.kind === "failed") useUIStore.getState().showError(outcome.message);
-  else if (outcome.kind === "connected") void invalidateActiveQueries();
   return outcome;
 }
 
@@ -103,15 +121,19 @@ const SPOTIFY: ProviderSteps = {
   notice: ["Spotify connected", "Pick the playlists you want to import."],
 };
 
+/** A connected Discord account shows in its settings and in the profile answer; a Spotify one in the import overview. */
+export const DISCORD_TOUCHES: readonly QueryKey[] = [discordSettingsQuery().queryKey, meQuery().queryKey];
+export const SPOTIFY_TOUCHES: readonly QueryKey[] = [importQuery().queryKey, meQuery().queryKey];
+
 export const DISCORD_CONNECT_FALLBACK = "We couldn't connect Discord. Try again shortly.";
 export const SPOTIFY_CONNECT_FALLBACK = "We couldn't connect Spotify. Try again shortly.";
 
 /** Connects the user's Discord account; the outcome shows as a toast. */
 export function connectDiscord(): Promise<ConnectionOutcome> {
-  return runConnection(() => connectionFlow(DISCORD), DISCORD_CONNECT_FALLBACK);
+  return runConnection(() => connectionFlow(DISCORD), DISCORD_CONNECT_FALLBACK, DISCORD_TOUCHES);
 }
 
 /** Connects the user's Spotify account for the import; the outcome shows as a toast. */
 export function connectSpotify(): Promise<ConnectionOutcome> {
-  return runConnection(() => connectionFlow(SPOTIFY), SPOTIFY_CONNECT_FALLBACK);
+  return runConnection(() => connectionFlow(SPOTIFY), SPOTIFY_CONNECT_FALLBACK, SPOTIFY_TOUCHES);
 }

@@ -7,21 +7,12 @@ import { entityPath, shortId } from "../../api/ids";
 import { resolveArtworkUrl } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
 import { ContextMenu } from "../../components/ContextMenu";
+import { PlayingBars } from "../../components/PlayingBars";
 import { useContextMenu } from "../../components/context-menu";
 import { useTrackMenu } from "../collection";
 import { playerStore, usePlayerStore } from "../player";
 
 export const GRID_SIZE = 8;
-
-function PlayingBars() {
-  return (
-    <span aria-hidden className="flex h-4 items-end gap-[2px]" data-testid="playing-bars">
-      {[0, 1, 2].map((i) => (
-        <span key={i} className="w-1 animate-pulse rounded-sm bg-black" style={{ height: `${50 + i * 20}%`, animationDelay: `${i * 150}ms` }} />
-      ))}
-    </span>
-  );
-}
 
 export function RecentlyPlayedGrid({ items, contextLabel }: { items: readonly Track[]; contextLabel: string }) {
   const nowPlayingId = usePlayerStore((s) => (s.nowPlaying ? shortId(s.nowPlaying.id) : null));

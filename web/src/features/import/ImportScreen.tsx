@@ -2,8 +2,8 @@
 // by public profile or by signing in with Spotify; follow the running import
 // and list the earlier ones.
 
-import { useCallback, useEffect, useState, type FormEvent } from "react";
-import { useQuery } from "@tanstack/react-query";
+import { useEffect, useState, type FormEvent } from "react";
+import { useQuery, type QueryKey } from "@tanstack/react-query";
 import { useLocation, useNavigate } from "react-router";
 import { Check, Loader2, Music } from "lucide-react";
 import type { ImportJob, ImportOverview, SpotifyPlaylist } from "../../api/account-contracts";
@@ -13,7 +13,9 @@ import { LoadState } from "../../components/fallbacks";
 import { AppLink } from "../../components/AppLink";
 import { useUIStore } from "../../components/ui-store";
 import { listenForConnectCallbacks } from "../../desktop/plugins";
-import { importQuery, invalidateActiveQueries, invalidateImport } from "../../query/queries";
+import type { Result } from "../../api/client";
+import { runChange, THROWN_REASON, type ChangeSpec } from "../../query/change";
+import { importQuery, invalidateImport, meQuery } from "../../query/queries";
 import { connectSpotify } from "../connections";
 import { refreshLibrarySnapshot } from "../library";
 import { PAGE_SIZE, SEARCH_DEBOUNCE_MS, useDebouncedValue, useImportJob, usePlaylistsPage } from "./hooks";
@@ -38,6 +40,7 @@ import {
   jobErrorMessage,
   linkFailureMessage,
   profileFailureMessage,
+  type ImportReason,
 } from "./messages";
 
 const CALLBACK_KEYS = ["spotify_error", "spotify_connected"];
@@ -99,51 +102,63 @@ const primaryButton =
 const outlineButton =
   "inline-flex items-center justify-center gap-2 rounded-full border border-border-muted px-5 py-2 text-sm font-bold transition-transform hover:scale-[1.03] disabled:pointer-events-none disabled:opacity-50";
 
+const IMPORT_KEY = importQuery().queryKey;
+
+/** An import call as a change that settles `touches`; a failure's reason is the import's own. */
+function importChange<V, T>(send: (vars: V) => Promise<Result<T>>, touches: readonly QueryKey[]): ChangeSpec<V, { value: T }> {
+  return {
+    action: async (vars) => {
+      const result = await send(vars);
+      return result.ok ? { ok: true, value: result.value } : { ok: false, reason: importReason(result.failure, true) };
+    },
+    touches: () => touches,
+  };
+}
+
+/** The import reason of a failed change (a thrown call is an internal error). */
+const reasonOfChange = (reason: string): ImportReason => (reason === THROWN_REASON ? "internal_error" : (reason as ImportReason));
+
+// Every start, link and disconnect changes the overview (history, connection); a disconnect also the profile answer.
+const startImportChange = importChange(api.startSpotifyImport, [IMPORT_KEY]);
+const startLinkImportChange = importChange(api.startSpotifyLinkImport, [IMPORT_KEY]);
+const linkProfileChange = importChange(api.linkSpotifyProfile, [IMPORT_KEY]);
+const disconnectChange = importChange(() => api.disconnectSpotify(), [IMPORT_KEY, meQuery().queryKey]);
+
 function ImportContent({ overview }: { overview: ImportOverview }) {
-  const [history, setHistory] = useState(overview.history);
-  const [seenOverview, setSeenOverview] = useState(overview);
-  if (seenOverview !== overview) {
-    setSeenOverview(overview);
-    setHistory(overview.history);
-  }
+  // The history is the ["import"] answer's: every change settles that answer.
+  const history = overview.history;
   const [current, setCurrent] = useState<ImportJob | null>(() => overview.history.find((job) => !isFinished(job)) ?? null);
   const [startingId, setStartingId] = useState<string | null>(null);
   const [disconnecting, setDisconnecting] = useState(false);
 
-  const reloadHistory = useCallback(async () => {
-    const result = await api.fetchImportOverview();
-    if (result.ok) setHistory(result.value.history);
-  }, []);
-
   const job = useImportJob(current, (finished) => {
     const { message, error } = finishedJobToast(finished);
     useUIStore.getState().showToast(message, error ? "error" : "success");
-    void reloadHistory();
-    void invalidateActiveQueries();
+    // A finished import changed the history and the library.
+    void invalidateImport();
     void refreshLibrarySnapshot();
   });
 
   const started = (next: ImportJob, name: string) => {
     setCurrent(next);
     useUIStore.getState().showToast(`Importing ${quoted(name)}…`);
-    void reloadHistory();
   };
 
   const startFromTile = async (playlist: SpotifyPlaylist) => {
     setStartingId(playlist.id);
-    const result = await api.startSpotifyImport(playlist.id);
+    const result = await runChange(startImportChange, playlist.id);
     setStartingId(null);
     if (!result.ok) {
-      useUIStore.getState().showError(generalMessage(importReason(result.failure, true)) ?? "Could not start the import.");
+      useUIStore.getState().showError(generalMessage(reasonOfChange(result.reason)) ?? "Could not start the import.");
       return;
     }
     started(result.value.job, playlist.name);
   };
 
   const startFromLink = async (link: string): Promise<boolean> => {
-    const result = await api.startSpotifyLinkImport(link);
+    const result = await runChange(startLinkImportChange, link);
     if (!result.ok) {
-      useUIStore.getState().showError(linkFailureMessage(importReason(result.failure, true)));
+      useUIStore.getState().showError(linkFailureMessage(reasonOfChange(result.reason)));
       return false;
     }
     started(result.value.job, result.value.job.spotifyPlaylistName);
@@ -151,23 +166,21 @@ function ImportContent({ overview }: { overview: ImportOverview }) {
   };
 
   const linkProfile = async (profile: string): Promise<boolean> => {
-    const result = await api.linkSpotifyProfile(profile);
+    const result = await runChange(linkProfileChange, profile);
     if (!result.ok) {
-      useUIStore.getState().showError(profileFailureMessage(importReason(result.failure, true)));
+      useUIStore.getState().showError(profileFailureMessage(reasonOfChange(result.reason)));
       return false;
     }
     useUIStore.getState().showToast(`Showing public playlists of ${result.value.connectedAccountLabel}.`);
-    void invalidateActiveQueries();
     return true;
   };
 
   const disconnect = async () => {
     setDisconnecting(true);
-    const result = await api.disconnectSpotify();
+    const result = await runChange(disconnectChange, undefined);
     setDisconnecting(false);
     if (result.ok) {
       useUIStore.getState().showToast("Spotify disconnected.");
-      void invalidateActiveQueries();
     } else {
       useUIStore.getState().showError("Could not disconnect Spotify.");
     }

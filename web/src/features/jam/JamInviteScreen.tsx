@@ -9,8 +9,8 @@ import type { JamInvite } from "../../api/account-contracts";
 import { LoadState } from "../../components/fallbacks";
 import { Modal } from "../../components/Modal";
 import { useUIStore } from "../../components/ui-store";
-import { invalidateActiveQueries, jamInviteQuery } from "../../query/queries";
-import { inviteJoinFailureText, joinJamRoom, lookupJamInvite } from "./actions";
+import { jamInviteQuery } from "../../query/queries";
+import { inviteJoinFailureText, joinJamRoom, lookupJamInvite, sendJamChange } from "./actions";
 import { bindRoom } from "./JamScreen";
 
 export function JamInviteScreen() {
@@ -43,15 +43,13 @@ function InviteDialog({ invite }: { invite: JamInvite }) {
   const join = async () => {
     if (busy) return;
     setBusy(true);
-    const result = await joinJamRoom(invite.joinCode, mode);
+    const result = await sendJamChange(() => joinJamRoom(invite.joinCode, mode), (joined) => bindRoom(joined.seed));
     setBusy(false);
     if (!result.ok) {
       useUIStore.getState().showError(inviteJoinFailureText(result.reason));
       return;
     }
-    bindRoom(result.seed);
     void navigate("/jam", { replace: true });
-    void invalidateActiveQueries();
   };
 
   const choices: { value: Mode; label: string; hint: string }[] = [

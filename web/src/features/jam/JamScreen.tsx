@@ -11,7 +11,7 @@ import { FormMessage } from "../../components/FormMessage";
 import { Switch } from "../../components/Switch";
 import { useUIStore } from "../../components/ui-store";
 import { useSession } from "../../desktop/session";
-import { invalidateActiveQueries, jamSummaryQuery, type JamSummary } from "../../query/queries";
+import { jamSummaryQuery, type JamSummary } from "../../query/queries";
 import { jamBinding } from "../player";
 import {
   cleanJoinCodeInput,
@@ -23,6 +23,7 @@ import {
   jamStatusLabel,
   leaveJamRoom,
   removeJamMember,
+  sendJamChange,
   setJamPermissions,
   startFailureText,
   startJamRoom,
@@ -72,15 +73,13 @@ function StartJoinPanel() {
   const start = async () => {
     if (starting) return;
     setStarting(true);
-    const result = await startJamRoom();
+    const result = await sendJamChange(() => startJamRoom(), (started) => bindRoom(started.seed));
     setStarting(false);
     if (!result.ok) {
       toast().showError(startFailureText(result.reason));
       return;
     }
-    bindRoom(result.seed);
     toast().showToast("Jam started");
-    void invalidateActiveQueries();
   };
 
   const join = async (event: FormEvent) => {
@@ -92,14 +91,9 @@ function StartJoinPanel() {
     }
     setCodeError(null);
     setJoining(true);
-    const result = await joinJamRoom(code, "local");
+    const result = await sendJamChange(() => joinJamRoom(code, "local"), (joined) => bindRoom(joined.seed));
     setJoining(false);
-    if (!result.ok) {
-      toast().showError(joinFailureText(result.reason));
-      return;
-    }
-    bindRoom(result.seed);
-    void invalidateActiveQueries();
+    if (!result.ok) toast().showError(joinFailureText(result.reason));
   };
 
   return (
@@ -169,35 +163,31 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
   const close = async () => {
     if (closing) return;
     setClosing(true);
-    const result = isHost ? await endJamRoom() : await leaveJamRoom();
+    const result = await sendJamChange(isHost ? endJamRoom : leaveJamRoom, () => jamBinding.leaveJam());
     setClosing(false);
     if (!result.ok) {
       toast().showError(isHost ? "Could not end this Jam." : "Could not leave this Jam.");
       return;
     }
-    jamBinding.leaveJam();
     toast().showToast(isHost ? "Jam ended" : "You left the Jam");
-    void invalidateActiveQueries();
   };
 
   const toggle = async (which: "control" | "queue") => {
     if (changing === which) return;
     setChanging(which);
-    const result = await setJamPermissions(
-      which === "control" ? { guestsCanControlPlayback: !summary.guestsCanControlPlayback } : { guestsCanAddToQueue: !summary.guestsCanAddToQueue },
+    const result = await sendJamChange(() =>
+      setJamPermissions(
+        which === "control" ? { guestsCanControlPlayback: !summary.guestsCanControlPlayback } : { guestsCanAddToQueue: !summary.guestsCanAddToQueue },
+      ),
     );
     setChanging((current) => (current === which ? null : current));
-    if (!result.ok) {
-      toast().showError("Could not update Jam permissions.");
-      return;
-    }
-    void invalidateActiveQueries();
+    if (!result.ok) toast().showError("Could not update Jam permissions.");
   };
 
   const remove = async (userId: string, name: string) => {
     if (removing.has(userId)) return;
     setRemoving((current) => new Set(current).add(userId));
-    const result = await removeJamMember(userId);
+    const result = await sendJamChange(() => removeJamMember(userId));
     setRemoving((current) => {
       const next = new Set(current);
       next.delete(userId);
@@ -208,7 +198,6 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
       return;
     }
     toast().showToast(`${name} was removed from the Jam`);
-    void invalidateActiveQueries();
   };
 
   const facts: { label: string; value: string; which: "control" | "queue" | null; checked: boolean; switchLabel: string }[] = [

@@ -5,6 +5,8 @@
 import { reasonOf, SHARED_ACTION_REASONS, type Result } from "../../api/client";
 import type { JamCreated, JamInvite, JamJoined } from "../../api/account-contracts";
 import * as api from "../../api/endpoints";
+import { runChange } from "../../query/change";
+import { activeJamQuery } from "../../query/queries";
 
 export type JamActionResult<T extends object = object> = ({ ok: true } & T) | { ok: false; reason: string };
 
@@ -41,6 +43,20 @@ async function answer<T, R extends object>(run: () => Promise<Result<T>>, pick: 
 }
 
 const plain = () => ({});
+
+/** The answer every room change touches: the active Jam (its summary sits under it). */
+const ACTIVE_JAM_KEY = activeJamQuery().queryKey;
+
+/**
+ * Sends a room action as a change that settles the active Jam. `bind` runs on
+ * success before the refetch, so the room is bound before the screen reads it.
+ */
+export function sendJamChange<R extends object>(
+  send: () => Promise<JamActionResult<R>>,
+  bind?: (result: { ok: true } & R) => void,
+): Promise<JamActionResult<R>> {
+  return runChange<void, R>({ action: send, touches: () => [ACTIVE_JAM_KEY], onSuccess: (result) => bind?.(result) }, undefined);
+}
 
 /** Opens a room; a blank name is left out. */
 export function startJamRoom(name?: string): Promise<JamActionResult<JamCreated>> {

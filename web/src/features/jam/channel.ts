@@ -1,18 +1,12 @@
-// The Jam room's socket: frames, sequence numbers and gap repair, commands
-// kept until acknowledged and replayed after a reconnect, reconnection, and
-// the estimate of the service clock.
+// The Jam room's protocol on the reconnecting socket: frames, sequence numbers
+// and gap repair, commands kept until acknowledged and replayed after a
+// reconnect, and the estimate of the service clock.
 
-import {
-  closeSocket,
-  listenSocket,
-  readFrame,
-  writeFrame,
-  type Frame,
-  type RealtimeSocket,
-} from "../../api/realtime";
+import type { Frame, RealtimeSocket } from "../../api/realtime";
+import { createReconnectingSocket, type SocketPhase } from "../../api/reconnecting-socket";
 import { sessionSignature, type JamBinding, type JamRepeat as RepeatMode, type JamRole, type JamShuffle as ShuffleMode } from "../../api/jam-binding";
 
-export type JamPhase = "idle" | "connecting" | "reconnecting" | "open" | "closed";
+export type JamPhase = SocketPhase;
 export type RoomErrorCode = "rate_limited" | "unauthenticated" | "forbidden";
 
 export const JAM_HEARTBEAT_MS = 15_000;
@@ -92,28 +86,15 @@ export function createJamChannel(options: JamChannelOptions): JamChannel {
   const uuid = options.uuid ?? (() => globalThis.crypto?.randomUUID?.() ?? fallbackUuid(random));
   const { handlers, jamSessionId } = options;
 
-  let phase: JamPhase = "idle";
-  let socket: RealtimeSocket | null = null;
-  let detach: (() => void) | null = null;
-  let attempts = 0;
   let lastAppliedSequence = 0;
   const pending = new Map<string, Frame>();
   const heartbeats = new Map<string, number>();
   let samples: ClockSample[] = [];
   let clockOffsetMs = 0;
-  let disposed = false;
   let revoked = false;
-  let retryTimer: ReturnType<typeof setTimeout> | null = null;
-  let heartbeatTimer: ReturnType<typeof setInterval> | null = null;
-
-  function setPhase(next: JamPhase): void {
-    if (phase === next) return;
-    phase = next;
-    handlers.onPhaseChange?.(next);
-  }
 
   function write(frame: Frame): boolean {
-    return writeFrame(socket, frame);
+    return socket.send(frame);
   }
 
   function newCid(): string {
@@ -201,6 +182,7 @@ export function createJamChannel(options: JamChannelOptions): JamChannel {
   function stop(code: RoomErrorCode): void {
     revoked = true;
     handlers.reportError(code, null);
+    socket.halt();
   }
 
   function receive(frame: Frame): void {
@@ -241,8 +223,6 @@ export function createJamChannel(options: JamChannelOptions): JamChannel {
         return;
       case "SESSION_REVOKED": {
         stop("unauthenticated");
-        const current = socket;
-        if (current !== null) closeSocket(current);
         return;
       }
       case "ACK":
@@ -259,82 +239,32 @@ export function createJamChannel(options: JamChannelOptions): JamChannel {
     }
   }
 
-  function stopHeartbeat(): void {
-    if (heartbeatTimer !== null) clearInterval(heartbeatTimer);
-    heartbeatTimer = null;
+  function heartbeat(): void {
+    const at = now();
+    for (const [id, sentAt] of heartbeats) if (at - sentAt > HEARTBEAT_MEMORY_MS) heartbeats.delete(id);
+    commandCounter += 1;
+    const id = `hb${at.toString(36)}${commandCounter.toString(36)}`;
+    heartbeats.set(id, at);
+    write({ type: "HEARTBEAT", cid: id });
   }
 
-  function scheduleRetry(): void {
-    attempts += 1;
-    retryTimer = setTimeout(() => {
-      retryTimer = null;
-      void run();
-    }, jamBackoffMs(attempts, random()));
-  }
-
-  async function run(): Promise<void> {
-    if (disposed || revoked) return;
-    setPhase(attempts === 0 ? "connecting" : "reconnecting");
-    let next: RealtimeSocket;
-    try {
-      next = await options.connect();
-    } catch {
-      if (disposed) return;
-      setPhase("reconnecting");
-      scheduleRetry();
-      return;
-    }
-    if (disposed) {
-      closeSocket(next);
-      return;
-    }
-    socket = next;
-    detach = listenSocket(next, {
-      open: () => {
-        if (socket !== next) return;
-        attempts = 0;
-        setPhase("open");
-        write({ type: "JAM_JOIN", cid: newCid(), jamSessionId, lastAppliedSequence });
-        for (const frame of pending.values()) write(frame);
-        stopHeartbeat();
-        heartbeatTimer = setInterval(() => {
-          const at = now();
-          for (const [id, sentAt] of heartbeats) if (at - sentAt > HEARTBEAT_MEMORY_MS) heartbeats.delete(id);
-          commandCounter += 1;
-          const id = `hb${at.toString(36)}${commandCounter.toString(36)}`;
-          heartbeats.set(id, at);
-          write({ type: "HEARTBEAT", cid: id });
-        }, JAM_HEARTBEAT_MS);
-      },
-      message: (data) => {
-        if (socket !== next) return;
-        const frame = readFrame(data);
-        if (frame !== null) receive(frame);
-      },
-      close: (code) => {
-        if (socket !== next) return;
-        socket = null;
-        detach?.();
-        detach = null;
-        stopHeartbeat();
-        if (retryTimer !== null) clearTimeout(retryTimer);
-        retryTimer = null;
-        if (!revoked && STOP_CODES.has(code)) stop(code === 4401 ? "unauthenticated" : "forbidden");
-        handlers.applyJamDisconnected();
-        if (disposed || revoked) {
-          setPhase("closed");
-          return;
-        }
-        setPhase("reconnecting");
-        scheduleRetry();
-      },
-      error: () => {
-        if (socket === next) closeSocket(next);
-      },
-    });
-  }
-
-  void run();
+  const socket = createReconnectingSocket({
+    connect: options.connect,
+    backoffMs: (failures) => jamBackoffMs(failures, random()),
+    heartbeatMs: JAM_HEARTBEAT_MS,
+    stopCodes: STOP_CODES,
+    onHeartbeat: heartbeat,
+    onPhase: (phase) => handlers.onPhaseChange?.(phase),
+    onOpen: () => {
+      write({ type: "JAM_JOIN", cid: newCid(), jamSessionId, lastAppliedSequence });
+      for (const frame of pending.values()) write(frame);
+    },
+    onFrame: receive,
+    onClose: (code) => {
+      if (!revoked && STOP_CODES.has(code)) stop(code === 4401 ? "unauthenticated" : "forbidden");
+      handlers.applyJamDisconnected();
+    },
+  });
 
   return {
     send(message) {
@@ -346,20 +276,9 @@ export function createJamChannel(options: JamChannelOptions): JamChannel {
       }
       write(frame);
     },
-    dispose() {
-      disposed = true;
-      if (retryTimer !== null) clearTimeout(retryTimer);
-      retryTimer = null;
-      stopHeartbeat();
-      const current = socket;
-      socket = null;
-      detach?.();
-      detach = null;
-      if (current !== null) closeSocket(current);
-      setPhase("closed");
-    },
+    dispose: socket.dispose,
     get phase() {
-      return phase;
+      return socket.phase;
     },
     get clockOffsetMs() {
       return clockOffsetMs;

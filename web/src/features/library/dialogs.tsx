@@ -1,14 +1,33 @@
 // Library dialogs that several places open: creating a folder and deleting a playlist.
 
 import { useState, type FormEvent } from "react";
+import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useLocation, useNavigate } from "react-router";
 import { Modal } from "../../components/Modal";
 import { useUIStore } from "../../components/ui-store";
 import { createPlaylistFolderAction } from "./library-actions";
 import { deletePlaylistAction } from "./playlist-actions";
-import { refreshLibrarySnapshot } from "./read-cache";
+import { changeOptions, type ChangeSpec } from "../../query/change";
+import { playlistQuery } from "../../query/queries";
+import { libraryChange } from "./changes";
 
 export const FOLDER_NAME_LIMIT = 80;
+
+const createFolderChange: ChangeSpec<{ name: string }, object> = {
+  ...libraryChange(createPlaylistFolderAction),
+  onFailure: () => useUIStore.getState().showError("Failed to create folder"),
+};
+
+/**
+ * Deleting a playlist settles the library; its own page is only marked stale
+ * (refetching a deleted playlist while its page still shows would flash "not found").
+ */
+const deletePlaylistChange: ChangeSpec<{ playlistId: string }, object> = {
+  ...libraryChange(deletePlaylistAction),
+  onFailure: () => useUIStore.getState().showError("Failed to delete playlist"),
+  onSuccess: (_result, { playlistId }, client) =>
+    void client.invalidateQueries({ queryKey: playlistQuery(playlistId).queryKey, refetchType: "none" }),
+};
 
 const primary =
   "rounded-full bg-ink px-5 py-2 text-sm font-bold text-paper hover:scale-[1.03] disabled:opacity-50 disabled:hover:scale-100";
@@ -16,19 +35,17 @@ const secondary = "rounded-full px-5 py-2 text-sm font-bold text-fg-muted hover:
 
 export function CreateFolderDialog({ isOpen, onClose }: { isOpen: boolean; onClose: () => void }) {
   const [name, setName] = useState("");
-  const [busy, setBusy] = useState(false);
+  const create = useMutation(changeOptions(createFolderChange, useQueryClient()));
+  const busy = create.isPending;
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     const trimmed = name.trim();
     if (trimmed === "" || busy) return;
-    setBusy(true);
-    const result = await createPlaylistFolderAction({ name: trimmed });
-    setBusy(false);
-    if (!result.ok) {
-      useUIStore.getState().showError("Failed to create folder");
-      return;
-    }
-    await refreshLibrarySnapshot();
+    const done = await create.mutateAsync({ name: trimmed }).then(
+      () => true,
+      () => false,
+    );
+    if (!done) return;
     useUIStore.getState().showToast("Folder created");
     setName("");
     onClose();
@@ -69,19 +86,17 @@ export function DeletePlaylistDialog({
   playlistId: string;
   playlistName: string;
 }) {
-  const [busy, setBusy] = useState(false);
+  const remove = useMutation(changeOptions(deletePlaylistChange, useQueryClient()));
+  const busy = remove.isPending;
   const navigate = useNavigate();
   const { pathname } = useLocation();
   const confirm = async () => {
     if (busy) return;
-    setBusy(true);
-    const result = await deletePlaylistAction({ playlistId });
-    setBusy(false);
-    if (!result.ok) {
-      useUIStore.getState().showError("Failed to delete playlist");
-      return;
-    }
-    await refreshLibrarySnapshot();
+    const done = await remove.mutateAsync({ playlistId }).then(
+      () => true,
+      () => false,
+    );
+    if (!done) return;
     if (pathname === `/playlist/${encodeURIComponent(playlistId)}` || pathname === `/playlist/${playlistId}`) {
       void navigate("/");
     }

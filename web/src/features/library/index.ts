@@ -29,6 +29,7 @@ export {
   loadSyncedLyrics,
   loadTrackRecommendations,
   refreshLibrarySnapshot,
+  SNAPSHOT_TTL_MS,
   type SyncedLyrics,
 } from "./read-cache";
 export * from "./library-actions";
@@ -52,4 +53,28 @@ export {
   toggleAlbumSaved,
 } from "./menu-actions";
 export { CreateFolderDialog, DeletePlaylistDialog, FOLDER_NAME_LIMIT } from "./dialogs";
-export { EditPlaylistDialog, PLAYLIST_DESCRIPTION_LIMIT, PLAYLIST_NAME_LIMIT, type EditPlaylistDialogProps } from "./EditPlaylistDialog";
+export { EditPlaylistDialog, type EditPlaylistDialogProps } from "./EditPlaylistDialog";
+export {
+  PLAYLIST_DESCRIPTION_LIMIT,
+  PLAYLIST_NAME_LIMIT,
+  PlaylistDetailsForm,
+  type PlaylistDetails,
+} from "./PlaylistDetailsForm";
+export {
+  addSongChange,
+  addSongsChange,
+  libraryChange,
+  playlistChange,
+  editLibraryData,
+  followArtistChange,
+  type FollowVars,
+  isTempRowId,
+  ORDER_FAILED,
+  playlistDetailsChange,
+  removeSongChange,
+  sidebarOrderChange,
+  TEMP_ROW_PREFIX,
+  type AddSongVars,
+  type PlaylistDetailsVars,
+  type RemoveSongVars,
+} from "./changes";

@@ -4,7 +4,6 @@
 import { reasonOf, type Result } from "../../api/client";
 import { toTracks, type LibrarySnapshot, type Track } from "../../api/contracts";
 import * as api from "../../api/endpoints";
-import { invalidateActiveQueries } from "../../query/queries";
 
 export type ActionResult<T extends object = object> = ({ ok: true } & T) | { ok: false; reason: string };
 
@@ -35,7 +34,6 @@ export async function toggleLikedTrack(
   const result = await settled(() => api.toggleLike(trackId));
   if (result === null) return { ok: false, reason: "internal_error" };
   if (!result.ok) return { ok: false, reason: reasonOf(result, LIKE_REASONS) };
-  void invalidateActiveQueries();
   return { ok: true, isLiked: result.value.isLiked };
 }
 

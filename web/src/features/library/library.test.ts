@@ -15,12 +15,23 @@ import {
   dedupedRead,
   loadLibrarySnapshot,
   MAX_CACHED_VALUES,
+  loadSyncedLyrics,
   readCacheTesting,
   refreshLibrarySnapshot,
 } from "./read-cache";
 import { emptyLibraryData, INITIAL_VIEW, useLibraryStore } from "./store";
-import { isAlbumSaved, setPlaylistPinned, toggleAlbumSaved } from "./menu-actions";
+import {
+  flipPlaylistVisibility,
+  isAlbumSaved,
+  setFolderPinned,
+  setPlaylistPinned,
+  setPlaylistTasteExcluded,
+  toggleAlbumSaved,
+} from "./menu-actions";
+import { queryClient } from "../../query/client";
 import { useUIStore } from "../../components/ui-store";
+import { runChange } from "../../query/change";
+import { sidebarOrderChange } from "./changes";
 
 vi.mock("../../api/endpoints", async (importOriginal) => {
   const actual = await importOriginal<typeof import("../../api/endpoints")>();
@@ -31,15 +42,13 @@ vi.mock("../../api/endpoints", async (importOriginal) => {
     toggleLike: vi.fn(),
     createPlaylist: vi.fn(),
     updatePlaylist: vi.fn(),
+    updateFolder: vi.fn(),
     togglePlaylistSave: vi.fn(),
     saveSidebarOrder: vi.fn(),
     toggleAlbumSave: vi.fn(),
+    fetchLyricLines: vi.fn(),
   };
 });
-vi.mock("../../query/queries", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../../query/queries")>()),
-  invalidateActiveQueries: vi.fn(async () => {}),
-}));
 
 const mocked = vi.mocked(api);
 
@@ -77,7 +86,6 @@ function deferred<T>() {
 beforeEach(() => {
   vi.clearAllMocks();
   readCacheTesting.clear();
-  readCacheTesting.setClock(null);
   resetLikesForTests();
   useLibraryStore.setState({ ...INITIAL_VIEW, ...emptyLibraryData() });
 });
@@ -89,27 +97,32 @@ afterEach(() => {
 describe("dedupedRead", () => {
   it("shares a running load, answers from the cache until expiry, and a forced read always loads", async () => {
     let now = 1_000;
-    readCacheTesting.setClock(() => now);
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(now);
     mocked.fetchLibrary.mockResolvedValue(ok(snapshot("a")));
     const [first, second] = await Promise.all([loadLibrarySnapshot(), loadLibrarySnapshot()]);
     expect(first).toBe(second);
     expect(mocked.fetchLibrary).toHaveBeenCalledTimes(1);
     now += 10_000;
+    vi.setSystemTime(now);
     await loadLibrarySnapshot();
     expect(mocked.fetchLibrary).toHaveBeenCalledTimes(1);
     await loadLibrarySnapshot({ force: true });
     expect(mocked.fetchLibrary).toHaveBeenCalledTimes(2);
     now += 30_001;
+    vi.setSystemTime(now);
     await loadLibrarySnapshot();
     expect(mocked.fetchLibrary).toHaveBeenCalledTimes(3);
   });
 
   it("caches a failed snapshot read as null for 30 s; a rejected load stores nothing", async () => {
     let now = 0;
-    readCacheTesting.setClock(() => now);
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(now);
     mocked.fetchLibrary.mockResolvedValue(fail("internal_error"));
     expect(await loadLibrarySnapshot()).toBeNull();
     now = 29_000;
+    vi.setSystemTime(now);
     expect(await loadLibrarySnapshot()).toBeNull();
     expect(mocked.fetchLibrary).toHaveBeenCalledTimes(1);
 
@@ -138,10 +151,12 @@ describe("dedupedRead", () => {
 
   it("with more than 200 values drops the expired ones first, then the oldest", async () => {
     let now = 0;
-    readCacheTesting.setClock(() => now);
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(now);
     await dedupedRead("short", async () => 0, { ttlMs: 5 });
     for (let i = 0; i < MAX_CACHED_VALUES - 1; i += 1) await dedupedRead(`k${i}`, async () => i);
     now = 10;
+    vi.setSystemTime(now);
     // 201 values: the expired one goes, nothing else.
     await dedupedRead("new", async () => 1);
     expect(readCacheTesting.size()).toBe(MAX_CACHED_VALUES);
@@ -169,6 +184,19 @@ describe("refreshLibrarySnapshot", () => {
     expect(useLibraryStore.getState().playlists.map((p) => p.name)).toEqual(["newer"]);
     const { queryClient } = await import("../../query/client");
     expect(queryClient.getQueryData<LibrarySnapshot>(["library"])?.playlists[0]?.name).toBe("newer");
+  });
+});
+
+describe("loadSyncedLyrics", () => {
+  it.each([
+    ["a catalogue id", "quorvane:track:t1"],
+    ["an outside provider's id", "jiosaavn:track:t1"],
+    ["a short id", " t1 "],
+  ])("asks for %s by its short id, under one cache entry", async (_, id) => {
+    mocked.fetchLyricLines.mockResolvedValue(ok({ ok: true as const, synced: true, lines: [{ timeMs: 0, text: "la" }] }));
+    expect(await loadSyncedLyrics(id)).toEqual({ synced: true, lines: [{ timeMs: 0, text: "la" }] });
+    expect(await loadSyncedLyrics("quorvane:track:t1")).not.toBeNull();
+    expect(mocked.fetchLyricLines.mock.calls.map(([trackId]) => trackId)).toEqual(["t1"]);
   });
 });
 
@@ -375,5 +403,81 @@ describe("optimistic library changes", () => {
     expect(mocked.toggleAlbumSave.mock.calls.map((call) => call[0].isSaved)).toEqual([false, true]);
     expect(isAlbumSaved("al1")).toBe(false);
     expect(useUIStore.getState().toast?.message).toBe("Couldn't update Your Library. Try again.");
+  });
+});
+
+describe("sidebar order change", () => {
+  it.each([
+    ["a saved order stays", ok({}), null, ["b", "a"], 0],
+    ["a refused order goes back to the old one with its error", fail("internal_error"), null, ["a", "b"], 1],
+    ["a refused order leaves an order that arrived meanwhile", fail("internal_error"), ["c"], ["c"], 1],
+  ])("%s", async (_name, answer, arrived, expected, errors) => {
+    useLibraryStore.setState({ sidebarOrder: ["a", "b"] });
+    let respond!: (value: Result<unknown>) => void;
+    mocked.saveSidebarOrder.mockReturnValue(new Promise((resolve) => (respond = resolve)) as never);
+    const failures: string[] = [];
+    const running = runChange(sidebarOrderChange((reason) => failures.push(reason)), ["b", "a"]);
+    await vi.waitFor(() => expect(useLibraryStore.getState().sidebarOrder).toEqual(["b", "a"]));
+    if (arrived) useLibraryStore.setState({ sidebarOrder: arrived });
+    respond(answer);
+    await running;
+    expect(useLibraryStore.getState().sidebarOrder).toEqual(expected);
+    expect(failures).toHaveLength(errors);
+  });
+});
+
+describe("library menu changes", () => {
+  const folder = { id: "f", name: "F", isPinned: false, playlistIds: [], createdAt: "2026-01-01T00:00:00Z" };
+  const start = (): LibrarySnapshot => ({ ...emptyLibraryData(), playlists: [playlist("p")], folders: [folder] });
+  const view = (data: Pick<LibrarySnapshot, "playlists" | "folders" | "albums"> | undefined) => ({
+    pinned: data?.playlists[0]?.isPinned,
+    excluded: data?.playlists[0]?.excludeFromTaste,
+    visibility: data?.playlists[0]?.visibility,
+    folderPinned: data?.folders[0]?.isPinned,
+    albums: data?.albums.length,
+  });
+  const cached = [["library"], ["playlist", "p"], ["home"]] as const;
+
+  function seed(): void {
+    queryClient.setQueryData(["library"], start());
+    queryClient.setQueryData(["playlist", "p"], { cached: true });
+    queryClient.setQueryData(["home"], { cached: true });
+    useLibraryStore.getState().setSnapshot(start());
+  }
+
+  const cases = [
+    ["pin", () => setPlaylistPinned("p", true), { pinned: true }, "Couldn't update the pin. Try again.", ["library"]],
+    ["taste flag", () => setPlaylistTasteExcluded("p", true), { excluded: true }, "Couldn't update your taste profile. Try again.", ["library"]],
+    ["visibility", () => flipPlaylistVisibility("p", "public"), { visibility: "private" }, "Couldn't change who can see this playlist. Try again.", ["library", "playlist/p"]],
+    ["folder pin", () => setFolderPinned("f", true), { folderPinned: true }, "Couldn't update the pin. Try again.", ["library"]],
+    ["album save", () => toggleAlbumSaved({ id: "quorvane:album:a", title: "A", artworkUrl: null }), { albums: 1 }, "Couldn't update Your Library. Try again.", ["library"]],
+  ] as const;
+
+  function answerAll(result: Result<never> | "ok"): void {
+    const answer = (value: unknown) => (result === "ok" ? ok(value) : result);
+    mocked.updatePlaylist.mockResolvedValue(answer({ version: 2, visibility: "private" }) as never);
+    mocked.updateFolder.mockResolvedValue(answer({}) as never);
+    mocked.toggleAlbumSave.mockResolvedValue(answer({ isSaved: true }) as never);
+  }
+
+  it.each(cases)("a %s shows at once in the store and the library answer; a failure takes both back with its text", async (_, run, shown, text) => {
+    seed();
+    answerAll(fail("internal_error"));
+    const before = view(start());
+    const running = run();
+    expect(view(useLibraryStore.getState())).toEqual({ ...before, ...shown });
+    expect(view(queryClient.getQueryData<LibrarySnapshot>(["library"]))).toEqual({ ...before, ...shown });
+    expect(await running).toBe(false);
+    expect(view(useLibraryStore.getState())).toEqual(before);
+    expect(view(queryClient.getQueryData<LibrarySnapshot>(["library"]))).toEqual(before);
+    expect(useUIStore.getState().toast).toMatchObject({ message: text, variant: "error" });
+  });
+
+  it.each(cases)("a %s settles exactly the answers it changes", async (_, run, _shown, _text, settled) => {
+    seed();
+    answerAll("ok");
+    expect(await run()).toBe(true);
+    const stale = cached.filter((key) => queryClient.getQueryState(key)?.isInvalidated).map((key) => key.join("/"));
+    expect(stale).toEqual(settled);
   });
 });

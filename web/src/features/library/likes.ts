@@ -6,7 +6,15 @@
 import { useCallback, useEffect } from "react";
 import { create } from "zustand";
 import * as api from "../../api/endpoints";
+import { runChange, type ChangeSpec } from "../../query/change";
+import { libraryQuery, likedTracksQuery } from "../../query/queries";
 import { toggleLikedTrack } from "./library-actions";
+
+/** A like settles the liked songs and the library (its liked count); the optimistic mark is the toggle's own. */
+const likeChange: ChangeSpec<string, { isLiked: boolean }> = {
+  action: toggleLikedTrack,
+  touches: () => [likedTracksQuery().queryKey, libraryQuery().queryKey],
+};
 
 export interface LikesState {
   likes: Readonly<Record<string, boolean>>;
@@ -103,7 +111,7 @@ export async function toggleTrackLike(trackId: string): Promise<boolean> {
   setToggling(trackId, true);
   state.setLiked(trackId, !(previous ?? false));
   try {
-    const result = await toggleLikedTrack(trackId);
+    const result = await runChange(likeChange, trackId);
     if (result.ok) setLiked(trackId, result.isLiked);
     else restore(trackId, previous);
   } finally {

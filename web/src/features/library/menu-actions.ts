@@ -1,11 +1,17 @@
-// The optimistic library changes that the sidebar's menus and the collection
-// pages share: the store changes first, the request follows, the toast tells
-// the outcome. A failed change puts the old value back, but only while the
-// store still holds the value this change set (a later change wins).
+// The library changes that the sidebar's menus and the collection pages share,
+// each one query mutation (see query/change): the library changes at once
+// (store and ["library"] answer), the action follows, the toast tells the
+// outcome, and the keys the change touches are settled. A failed change puts
+// the old value back, but only while the library still holds the value this
+// change set (a later change wins).
 
 import type { LibraryFolder, LibraryPlaylist, PlaylistVisibility } from "../../api/contracts";
 import { shortId } from "../../api/ids";
 import { useUIStore } from "../../components/ui-store";
+import { runChange, type ActionAnswer } from "../../query/change";
+import { playlistQuery } from "../../query/queries";
+import { queryClient } from "../../query/client";
+import { editLibraryData, libraryChange } from "./changes";
 import {
   movePlaylistToFolderAction,
   removePlaylistFromFolderAction,
@@ -15,7 +21,6 @@ import {
   toggleTasteProfileAction,
 } from "./library-actions";
 import { copyPlaylistAction, toggleSavedPlaylist, updatePlaylistVisibility } from "./playlist-actions";
-import { refreshLibrarySnapshot } from "./read-cache";
 import { useLibraryStore } from "./store";
 
 export const TEXTS = {
@@ -37,96 +42,103 @@ export const TEXTS = {
 
 const toast = (message: string) => useUIStore.getState().showToast(message);
 const error = (message: string) => useUIStore.getState().showError(message);
+const playlistKey = (playlistId: string) => [playlistQuery(playlistId).queryKey];
 
-/** Sets a field of a store playlist; answers a rollback that applies only while the field still holds `next`. */
+/**
+ * Runs one library change whose optimistic step the caller has shown (`undo`
+ * takes it back on failure); the toast follows success, the error text a failure.
+ */
+async function change<V, R extends object>(
+  action: (vars: V) => Promise<ActionAnswer<R>>,
+  vars: V,
+  texts: { done: string | null; failed: string },
+  undo?: () => void,
+  also?: (vars: V) => readonly (readonly unknown[])[],
+): Promise<boolean> {
+  const result = await runChange(
+    { ...libraryChange(action, undo, also), onFailure: () => error(texts.failed) },
+    vars,
+  );
+  if (result.ok && texts.done !== null) toast(texts.done);
+  return result.ok;
+}
+
+/** Sets a field of a library playlist; answers an undo that applies only while the field still holds `next`. */
 function setPlaylistField<K extends keyof LibraryPlaylist>(
   id: string,
   field: K,
   next: LibraryPlaylist[K],
   previous: LibraryPlaylist[K],
 ): () => void {
-  useLibraryStore.getState().updatePlaylist(id, { [field]: next } as Partial<LibraryPlaylist>);
-  return () => {
-    const current = useLibraryStore.getState().playlists.find((p) => p.id === id);
-    if (current && current[field] === next) {
-      useLibraryStore.getState().updatePlaylist(id, { [field]: previous } as Partial<LibraryPlaylist>);
-    }
-  };
+  const write = (from: LibraryPlaylist[K] | null, to: LibraryPlaylist[K]) =>
+    editLibraryData(queryClient, (data) => ({
+      playlists: data.playlists.map((p) => (p.id === id && (from === null || p[field] === from) ? { ...p, [field]: to } : p)),
+    }));
+  write(null, next);
+  return () => write(next, previous);
 }
 
-export async function setPlaylistPinned(playlistId: string, isPinned: boolean): Promise<boolean> {
-  const rollback = setPlaylistField(playlistId, "isPinned", isPinned, !isPinned);
-  const result = await togglePlaylistPinAction({ playlistId, isPinned });
-  if (!result.ok) {
-    rollback();
-    error(TEXTS.pinFailed);
-    return false;
-  }
-  toast(isPinned ? TEXTS.pinned : TEXTS.unpinned);
-  void refreshLibrarySnapshot();
-  return true;
+export function setPlaylistPinned(playlistId: string, isPinned: boolean): Promise<boolean> {
+  const undo = setPlaylistField(playlistId, "isPinned", isPinned, !isPinned);
+  return change(
+    togglePlaylistPinAction,
+    { playlistId, isPinned },
+    { done: isPinned ? TEXTS.pinned : TEXTS.unpinned, failed: TEXTS.pinFailed },
+    undo,
+  );
 }
 
-export async function setPlaylistTasteExcluded(playlistId: string, excludeFromTaste: boolean): Promise<boolean> {
-  const rollback = setPlaylistField(playlistId, "excludeFromTaste", excludeFromTaste, !excludeFromTaste);
-  const result = await toggleTasteProfileAction({ playlistId, excludeFromTaste });
-  if (!result.ok) {
-    rollback();
-    error(TEXTS.tasteFailed);
-    return false;
-  }
-  toast(excludeFromTaste ? TEXTS.excluded : TEXTS.included);
-  return true;
+export function setPlaylistTasteExcluded(playlistId: string, excludeFromTaste: boolean): Promise<boolean> {
+  const undo = setPlaylistField(playlistId, "excludeFromTaste", excludeFromTaste, !excludeFromTaste);
+  return change(
+    toggleTasteProfileAction,
+    { playlistId, excludeFromTaste },
+    { done: excludeFromTaste ? TEXTS.excluded : TEXTS.included, failed: TEXTS.tasteFailed },
+    undo,
+  );
 }
 
 /** "Make private" / "Make public": private when the playlist is public, else public. */
-export async function flipPlaylistVisibility(playlistId: string, current: PlaylistVisibility): Promise<boolean> {
+export function flipPlaylistVisibility(playlistId: string, current: PlaylistVisibility): Promise<boolean> {
   const next: PlaylistVisibility = current === "public" ? "private" : "public";
-  const rollback = setPlaylistField(playlistId, "visibility", next, current);
-  const result = await updatePlaylistVisibility({ playlistId, visibility: next });
-  if (!result.ok) {
-    rollback();
-    error(TEXTS.visibilityFailed);
-    return false;
-  }
-  toast(next === "private" ? TEXTS.nowPrivate : TEXTS.nowPublic);
-  return true;
+  const undo = setPlaylistField(playlistId, "visibility", next, current);
+  return change(
+    updatePlaylistVisibility,
+    { playlistId, visibility: next },
+    { done: next === "private" ? TEXTS.nowPrivate : TEXTS.nowPublic, failed: TEXTS.visibilityFailed },
+    undo,
+    () => playlistKey(playlistId),
+  );
 }
 
-export async function setFolderPinned(folderId: string, isPinned: boolean): Promise<boolean> {
-  const write = (value: boolean) =>
-    useLibraryStore.setState((s) => ({
-      folders: s.folders.map((f) => (f.id === folderId ? { ...f, isPinned: value } : f)),
+export function setFolderPinned(folderId: string, isPinned: boolean): Promise<boolean> {
+  const write = (from: boolean | null, to: boolean) =>
+    editLibraryData(queryClient, (data) => ({
+      folders: data.folders.map((f) => (f.id === folderId && (from === null || f.isPinned === from) ? { ...f, isPinned: to } : f)),
     }));
-  write(isPinned);
-  const result = await toggleFolderPinAction({ folderId, isPinned });
-  if (!result.ok) {
-    if (useLibraryStore.getState().folders.find((f) => f.id === folderId)?.isPinned === isPinned) write(!isPinned);
-    error(TEXTS.pinFailed);
-    return false;
-  }
-  toast(isPinned ? TEXTS.pinned : TEXTS.unpinned);
-  void refreshLibrarySnapshot();
-  return true;
+  write(null, isPinned);
+  return change(
+    toggleFolderPinAction,
+    { folderId, isPinned },
+    { done: isPinned ? TEXTS.pinned : TEXTS.unpinned, failed: TEXTS.pinFailed },
+    () => write(isPinned, !isPinned),
+  );
 }
 
-export async function movePlaylistToFolder(playlistId: string, folder: Pick<LibraryFolder, "id" | "name">): Promise<boolean> {
-  const result = await movePlaylistToFolderAction({ playlistId, folderId: folder.id });
-  await refreshLibrarySnapshot();
-  if (result.ok) toast(`Moved to ${folder.name}`);
-  else error(`Couldn't move it to ${folder.name}. Try again.`);
-  return result.ok;
+export function movePlaylistToFolder(playlistId: string, folder: Pick<LibraryFolder, "id" | "name">): Promise<boolean> {
+  return change(
+    movePlaylistToFolderAction,
+    { playlistId, folderId: folder.id },
+    { done: `Moved to ${folder.name}`, failed: `Couldn't move it to ${folder.name}. Try again.` },
+  );
 }
 
-export async function removePlaylistFromFolder(
-  playlistId: string,
-  folder: Pick<LibraryFolder, "id" | "name">,
-): Promise<boolean> {
-  const result = await removePlaylistFromFolderAction({ playlistId, folderId: folder.id });
-  await refreshLibrarySnapshot();
-  if (result.ok) toast(`Removed from ${folder.name}`);
-  else error(`Couldn't remove it from ${folder.name}. Try again.`);
-  return result.ok;
+export function removePlaylistFromFolder(playlistId: string, folder: Pick<LibraryFolder, "id" | "name">): Promise<boolean> {
+  return change(
+    removePlaylistFromFolderAction,
+    { playlistId, folderId: folder.id },
+    { done: `Removed from ${folder.name}`, failed: `Couldn't remove it from ${folder.name}. Try again.` },
+  );
 }
 
 /** The folder of the store that holds a playlist, if any. */
@@ -134,27 +146,19 @@ export function folderOfPlaylist(playlistId: string): LibraryFolder | undefined 
   return useLibraryStore.getState().folders.find((folder) => folder.playlistIds.includes(playlistId));
 }
 
-export async function savePlaylistCopy(playlistId: string): Promise<boolean> {
-  const result = await copyPlaylistAction({ playlistId });
-  if (!result.ok) {
-    error(TEXTS.copyFailed);
-    return false;
-  }
-  void refreshLibrarySnapshot();
-  toast(TEXTS.copied);
-  return true;
+export function savePlaylistCopy(playlistId: string): Promise<boolean> {
+  return change(copyPlaylistAction, { playlistId }, { done: TEXTS.copied, failed: TEXTS.copyFailed });
 }
 
 /** "Remove from library" of a saved playlist the user does not own. */
-export async function removeSavedPlaylist(playlistId: string): Promise<boolean> {
-  const result = await toggleSavedPlaylist({ playlistId });
-  if (!result.ok) {
-    error(TEXTS.libraryFailed);
-    return false;
-  }
-  await refreshLibrarySnapshot();
-  toast(TEXTS.removedFromLibrary);
-  return true;
+export function removeSavedPlaylist(playlistId: string): Promise<boolean> {
+  return change(
+    toggleSavedPlaylist,
+    { playlistId },
+    { done: TEXTS.removedFromLibrary, failed: TEXTS.libraryFailed },
+    undefined,
+    () => playlistKey(playlistId),
+  );
 }
 
 /** Whether the store holds the album (matched by the id's last segment). */
@@ -164,11 +168,11 @@ export function isAlbumSaved(albumId: string, albums = useLibraryStore.getState(
 }
 
 /**
- * Saves or removes an album: the store changes at once and every press sends
- * its own request; the toast follows success; a failure puts the old state
- * back while the store still shows this toggle's state.
+ * Saves or removes an album: the library changes at once and every press
+ * sends its own request; the toast follows success; a failure puts the old
+ * state back while the library still shows this toggle's state.
  */
-export async function toggleAlbumSaved(album: { id: string; title: string; artworkUrl: string | null }): Promise<boolean> {
+export function toggleAlbumSaved(album: { id: string; title: string; artworkUrl: string | null }): Promise<boolean> {
   const key = shortId(album.id);
   const existing = useLibraryStore.getState().albums.find((entry) => shortId(entry.id) === key);
   const wasSaved = existing !== undefined;
@@ -179,21 +183,17 @@ export async function toggleAlbumSaved(album: { id: string; title: string; artwo
     savedAt: new Date().toISOString(),
   };
   const apply = (saved: boolean) =>
-    useLibraryStore.setState((s) => ({
-      albums: saved ? [entry, ...s.albums.filter((a) => shortId(a.id) !== key)] : s.albums.filter((a) => shortId(a.id) !== key),
-    }));
+    editLibraryData(queryClient, (data) => {
+      const rest = data.albums.filter((a) => shortId(a.id) !== key);
+      return { albums: saved ? [entry, ...rest] : rest };
+    });
   apply(!wasSaved);
-  const result = await toggleAlbumSaveAction({
-    albumId: album.id,
-    albumTitle: album.title,
-    artworkUrl: album.artworkUrl,
-    isSaved: wasSaved,
-  });
-  if (result.ok) {
-    toast(wasSaved ? TEXTS.removedFromLibrary : TEXTS.addedToLibrary);
-    return true;
-  }
-  if (isAlbumSaved(album.id) === !wasSaved) apply(wasSaved);
-  error(TEXTS.libraryFailed);
-  return false;
+  return change(
+    toggleAlbumSaveAction,
+    { albumId: album.id, albumTitle: album.title, artworkUrl: album.artworkUrl, isSaved: wasSaved },
+    { done: wasSaved ? TEXTS.removedFromLibrary : TEXTS.addedToLibrary, failed: TEXTS.libraryFailed },
+    () => {
+      if (isAlbumSaved(album.id) === !wasSaved) apply(wasSaved);
+    },
+  );
 }

@@ -1,12 +1,11 @@
 // Playlist actions: each checks its argument's shape, calls one endpoint and
-// answers a small result record; successful ones mark every active query stale
-// so that pages on screen fetch again. Nothing here throws.
+// answers a small result record. Nothing here throws; the changes built on
+// them (see changes.ts) settle the queries they touch.
 
 import type { Result } from "../../api/client";
 import type { NewPlaylistTrack, PlaylistVisibility, Track } from "../../api/contracts";
 import * as api from "../../api/endpoints";
 import { shortId } from "../../api/ids";
-import { invalidateActiveQueries } from "../../query/queries";
 import { reasonOf, type ActionResult } from "./library-actions";
 
 const PLAYLIST_REASONS: ReadonlySet<string> = new Set([
@@ -54,7 +53,6 @@ async function run<T, R extends object>(
     return { ok: false, reason: "internal_error" };
   }
   if (!result.ok) return { ok: false, reason: reason(result) };
-  void invalidateActiveQueries();
   return { ok: true, ...onSuccess(result.value) };
 }
 

@@ -1,15 +1,26 @@
-// A short-lived read cache in front of a few reads many components share (the
-// library snapshot, artist details, synced lyrics, track recommendations):
-// concurrent reads of one key share one load, values (null included) live for
-// their time to live, and a forced read always loads anew.
+// The reads many components share (the library snapshot, artist details,
+// synced lyrics, track recommendations), on the page's one query cache: each
+// is the query of its resource, read with its own time to live; concurrent
+// reads share one load, a forced read always loads anew, and a failed read is
+// answered as null for its time to live without a request.
+//
+// The ["library"] answer is the source of the library; the library store
+// mirrors it (every answer that lands there is set into the store).
 
-import type { ArtistDetail, LibrarySnapshot, LyricLine, Track } from "../../api/contracts";
-import * as api from "../../api/endpoints";
-import { shortId } from "../../api/ids";
+import { hashKey, type FetchQueryOptions, type QueryClient, type QueryKey } from "@tanstack/react-query";
+import type { ArtistDetail, LibrarySnapshot, Track } from "../../api/contracts";
 import { queryClient as pageQueryClient } from "../../query/client";
-import { libraryQuery } from "../../query/queries";
-import { getLibrarySnapshotAction } from "./library-actions";
+import {
+  artistQuery,
+  fetchSimilarTracks,
+  libraryQuery,
+  similarTracksQuery,
+  syncedLyricsQuery,
+  type SyncedLyrics,
+} from "../../query/queries";
 import { useLibraryStore } from "./store";
+
+export type { SyncedLyrics };
 
 export const DEFAULT_TTL_MS = 60_000;
 export const SNAPSHOT_TTL_MS = 30_000;
@@ -23,165 +34,191 @@ export interface ReadOptions {
   force?: boolean;
 }
 
-interface Running {
-  promise: Promise<unknown>;
+const READ_PREFIX = "read";
+
+interface ReadMeta extends Record<string, unknown> {
+  readCache: true;
+  ttlMs: number;
 }
 
-const values = new Map<string, { value: unknown; expiresAt: number }>();
-const running = new Map<string, Running>();
-let clock: () => number = () => Date.now();
+const isReadEntry = (meta: Record<string, unknown> | undefined): meta is ReadMeta => meta?.readCache === true;
 
-/** Test seam: the cache's clock, and emptying it. */
+/** Test seam: empties the cache; counts the values of dedupedRead. */
 export const readCacheTesting = {
-  setClock(next: (() => number) | null): void {
-    clock = next ?? (() => Date.now());
-  },
   clear(): void {
-    values.clear();
-    running.clear();
+    pageQueryClient.clear();
   },
-  size: () => values.size,
+  size: () =>
+    pageQueryClient
+      .getQueryCache()
+      .findAll({ queryKey: [READ_PREFIX], predicate: (q) => q.state.data !== undefined }).length,
 };
 
-function store(key: string, value: unknown, ttlMs: number): void {
-  const now = clock();
-  values.delete(key);
-  values.set(key, { value, expiresAt: now + ttlMs });
-  if (values.size <= MAX_CACHED_VALUES) return;
-  for (const [cachedKey, entry] of values) if (entry.expiresAt <= now) values.delete(cachedKey);
-  // Insertion order is storage order: the first keys are the oldest values.
-  for (const cachedKey of values.keys()) {
-    if (values.size <= MAX_CACHED_VALUES) break;
-    values.delete(cachedKey);
-  }
+/**
+ * One read of a query with a time to live. A forced read drops the running
+ * load (it neither lands nor answers the callers that join later) and loads
+ * anew; a caller that started a load always gets its own loader's answer.
+ */
+function readQuery<T, K extends QueryKey>(
+  options: FetchQueryOptions<T, Error, T, K>,
+  ttlMs: number,
+  force: boolean,
+  client: QueryClient,
+): Promise<T> {
+  if (force) client.getQueryCache().find({ queryKey: options.queryKey, exact: true })?.cancel({ silent: true });
+  const queryFn = options.queryFn;
+  if (typeof queryFn !== "function") throw new Error("a read needs a query function");
+  let own: Promise<T> | undefined;
+  let signal: AbortSignal | undefined;
+  const shared = client.fetchQuery({
+    ...options,
+    retry: false,
+    staleTime: force ? 0 : ttlMs,
+    queryFn: (context) => {
+      signal = context.signal;
+      own = Promise.resolve(queryFn(context));
+      return own;
+    },
+  });
+  if (own === undefined) return shared;
+  // The starter answers from its own loader, so the shared load's failure is its to report, not the cache's.
+  shared.catch(() => undefined);
+  // The starter answers once its value is stored, or at once when a forced read dropped its load.
+  return own.then((value) => (signal?.aborted ? value : shared.then(() => value, () => value)));
+}
+
+/** Whether the query's last read failed less than `ttlMs` ago (and none runs now). */
+function failedRecently(key: QueryKey, ttlMs: number, client: QueryClient): boolean {
+  const state = client.getQueryState(key);
+  return state?.status === "error" && state.fetchStatus === "idle" && Date.now() - state.errorUpdatedAt < ttlMs;
+}
+
+/** A read that answers null for a failure, and null again without a request for `ttlMs` after one. */
+async function readOrNull<T, K extends QueryKey>(
+  options: FetchQueryOptions<T, Error, T, K>,
+  ttlMs: number,
+  force: boolean,
+  client: QueryClient,
+): Promise<T | null> {
+  if (!force && failedRecently(options.queryKey, ttlMs, client)) return null;
+  return readQuery(options, ttlMs, force, client).catch(() => null);
+}
+
+function trim(client: QueryClient): void {
+  const cache = client.getQueryCache();
+  const entries = cache.findAll({ queryKey: [READ_PREFIX], predicate: (q) => q.state.data !== undefined });
+  if (entries.length <= MAX_CACHED_VALUES) return;
+  const now = Date.now();
+  let left = entries.filter((query) => {
+    const meta = query.meta;
+    const expired = isReadEntry(meta) && query.state.dataUpdatedAt + meta.ttlMs <= now;
+    if (expired) cache.remove(query);
+    return !expired;
+  });
+  // Oldest value first; the cache keeps insertion order among values stored at the same moment.
+  left = [...left].sort((a, b) => a.state.dataUpdatedAt - b.state.dataUpdatedAt);
+  for (const query of left.slice(0, Math.max(0, left.length - MAX_CACHED_VALUES))) cache.remove(query);
 }
 
 /**
  * The value of `key`: cached while fresh, else the running load's, else a new
- * load of `loader`. A forced read forgets the cached value and the running
- * load; that forgotten load, when it settles, neither stores its value nor
- * clears the newer load's slot.
+ * load of `loader` (values, null included, live for the time to live; a
+ * rejected load stores nothing). A forced read always loads.
  */
-export function dedupedRead<T>(key: string, loader: () => Promise<T>, options: ReadOptions = {}): Promise<T> {
+export function dedupedRead<T>(
+  key: string,
+  loader: (signal?: AbortSignal) => Promise<T>,
+  options: ReadOptions = {},
+  client: QueryClient = pageQueryClient,
+): Promise<T> {
   const ttlMs = options.ttlMs ?? DEFAULT_TTL_MS;
-  if (options.force) {
-    values.delete(key);
-    running.delete(key);
-  } else {
-    const cached = values.get(key);
-    if (cached && cached.expiresAt > clock()) return Promise.resolve(cached.value as T);
-    const load = running.get(key);
-    if (load) return load.promise as Promise<T>;
-  }
-  const slot: Running = { promise: Promise.resolve() };
-  const promise = (async () => loader())().then(
-    (value) => {
-      if (running.get(key) === slot) {
-        running.delete(key);
-        store(key, value, ttlMs);
-      }
-      return value;
-    },
-    (error: unknown) => {
-      if (running.get(key) === slot) running.delete(key);
-      throw error;
-    },
+  const meta: ReadMeta = { readCache: true, ttlMs };
+  watchStores(client);
+  return readQuery(
+    { queryKey: [READ_PREFIX, key], queryFn: ({ signal }) => loader(signal), meta, gcTime: Infinity },
+    ttlMs,
+    options.force === true,
+    client,
   );
-  slot.promise = promise;
-  running.set(key, slot);
-  return promise;
 }
 
-export const SNAPSHOT_KEY = "library:snapshot";
+const watched = new WeakSet<QueryClient>();
 
-export function loadLibrarySnapshot(options: { force?: boolean } = {}): Promise<LibrarySnapshot | null> {
-  return dedupedRead(SNAPSHOT_KEY, getLibrarySnapshotAction, { ttlMs: SNAPSHOT_TTL_MS, force: options.force });
+/** After each value stored by dedupedRead, the cache is trimmed to its size. */
+function watchStores(client: QueryClient): void {
+  if (watched.has(client)) return;
+  watched.add(client);
+  client.getQueryCache().subscribe((event) => {
+    if (event.type === "updated" && event.action.type === "success" && isReadEntry(event.query.meta)) trim(client);
+  });
 }
 
-let refreshSequence = 0;
+const LIBRARY_HASH = hashKey(libraryQuery().queryKey);
 
-/** Puts a snapshot into the store and into the query of the library page. */
-export function applyLibrarySnapshot(snapshot: LibrarySnapshot): void {
-  useLibraryStore.getState().setSnapshot(snapshot);
-  pageQueryClient.setQueryData(libraryQuery().queryKey, snapshot);
+/** Mirrors every ["library"] answer of a cache into the library store; answers the unsubscribe. */
+export function mirrorLibraryAnswer(client: QueryClient): () => void {
+  return client.getQueryCache().subscribe((event) => {
+    if (event.type !== "updated" || event.action.type !== "success" || event.query.queryHash !== LIBRARY_HASH) return;
+    const snapshot = event.query.state.data as LibrarySnapshot | undefined;
+    if (snapshot) useLibraryStore.getState().setSnapshot(snapshot);
+  });
+}
+
+mirrorLibraryAnswer(pageQueryClient);
+
+export function loadLibrarySnapshot(options: { force?: boolean } = {}, client = pageQueryClient): Promise<LibrarySnapshot | null> {
+  return readOrNull(libraryQuery(), SNAPSHOT_TTL_MS, options.force === true, client);
+}
+
+/** Puts a snapshot into the library answer (and so into the store). */
+export function applyLibrarySnapshot(snapshot: LibrarySnapshot, client = pageQueryClient): void {
+  client.setQueryData(libraryQuery().queryKey, snapshot);
 }
 
 /**
- * Reads the snapshot anew (forced) and applies it, unless a later refresh
- * started meanwhile: only the latest refresh's snapshot is shown. Answers the
+ * Reads the snapshot anew (forced); a refresh that starts later replaces a
+ * running one, so only the latest refresh's snapshot is shown. Answers the
  * snapshot it read (null on failure).
  */
-export async function refreshLibrarySnapshot(): Promise<LibrarySnapshot | null> {
-  refreshSequence += 1;
-  const sequence = refreshSequence;
-  const snapshot = await loadLibrarySnapshot({ force: true }).catch(() => null);
-  if (snapshot !== null && sequence === refreshSequence) applyLibrarySnapshot(snapshot);
-  return snapshot;
+export function refreshLibrarySnapshot(client = pageQueryClient): Promise<LibrarySnapshot | null> {
+  return loadLibrarySnapshot({ force: true }, client);
 }
 
-/**
- * The unforced load (sidebar mount, sign-in): applies what it reads unless a
- * refresh started after it, whose snapshot is newer.
- */
-export async function loadAndApplyLibrarySnapshot(): Promise<LibrarySnapshot | null> {
-  const sequence = refreshSequence;
-  const snapshot = await loadLibrarySnapshot().catch(() => null);
-  if (snapshot !== null && sequence === refreshSequence) applyLibrarySnapshot(snapshot);
+/** The unforced load (sidebar mount, sign-in): the store shows the library answer once it is there. */
+export async function loadAndApplyLibrarySnapshot(client = pageQueryClient): Promise<LibrarySnapshot | null> {
+  const snapshot = await loadLibrarySnapshot({}, client);
+  const current = client.getQueryData<LibrarySnapshot>(libraryQuery().queryKey);
+  if (current) useLibraryStore.getState().setSnapshot(current);
   return snapshot;
 }
 
 export const ARTIST_ID_LIMIT = 200;
 
+const artistIdOf = (artistId: string) => (typeof artistId === "string" ? artistId.trim() : "").slice(0, ARTIST_ID_LIMIT);
+
+/** An artist's details; null for an empty id or a failure. */
 export async function getArtistDetailAction(artistId: string): Promise<ArtistDetail | null> {
-  const id = (typeof artistId === "string" ? artistId.trim() : "").slice(0, ARTIST_ID_LIMIT);
+  const id = artistIdOf(artistId);
   if (id === "") return null;
-  const result = await api.fetchArtistDetail(id).catch(() => null);
-  return result?.ok ? result.value : null;
+  return pageQueryClient.fetchQuery({ ...artistQuery(id), retry: false }).catch(() => null);
 }
 
 export function loadArtistDetail(artistId: string, options: { force?: boolean } = {}): Promise<ArtistDetail | null> {
-  return dedupedRead(`artist:${artistId}`, () => getArtistDetailAction(artistId), {
-    ttlMs: ARTIST_TTL_MS,
-    force: options.force,
-  });
-}
-
-export interface SyncedLyrics {
-  synced: boolean;
-  lines: LyricLine[];
+  const id = artistIdOf(artistId);
+  if (id === "") return Promise.resolve(null);
+  return readOrNull(artistQuery(id), ARTIST_TTL_MS, options.force === true, pageQueryClient);
 }
 
 /** Timed lyric lines of a track; null when the track has none. Other failures reject (and are not cached). */
 export function loadSyncedLyrics(trackId: string): Promise<SyncedLyrics | null> {
-  const id = shortId(trackId);
-  return dedupedRead(
-    `lyrics:${id}`,
-    async () => {
-      const result = await api.fetchLyricLines(trackId, { cache: "no-store" });
-      if (!result.ok) {
-        if (result.failure.code === "not_found") return null;
-        throw new Error(result.failure.message);
-      }
-      const answer = result.value;
-      if (answer.ok) return { synced: answer.synced, lines: answer.lines };
-      if (answer.reason === "not_found") return null;
-      throw new Error(answer.reason);
-    },
-    { ttlMs: LYRICS_TTL_MS },
-  );
+  return readQuery(syncedLyricsQuery(trackId), LYRICS_TTL_MS, false, pageQueryClient);
 }
 
 /** One track's recommendations through the batch recommendations request (seed: its short id). */
-export async function getBatchTrackRecommendationsAction(trackId: string, count: number): Promise<Track[]> {
-  const id = shortId(trackId.trim());
-  if (id === "") return [];
-  const result = await api.fetchRecommendations({ seeds: [id], limit: count }).catch(() => null);
-  return result?.ok ? result.value.tracks : [];
+export function getBatchTrackRecommendationsAction(trackId: string, count: number): Promise<Track[]> {
+  return fetchSimilarTracks(trackId, count);
 }
 
 export function loadTrackRecommendations(trackId: string, count: number): Promise<Track[]> {
-  const id = shortId(trackId.trim());
-  return dedupedRead(`recs:${id}:${count}`, () => getBatchTrackRecommendationsAction(id, count), {
-    ttlMs: RECOMMENDATIONS_TTL_MS,
-  });
+  return readQuery(similarTracksQuery(trackId, count), RECOMMENDATIONS_TTL_MS, false, pageQueryClient);
 }

@@ -2,6 +2,7 @@ import { useEffect, useMemo } from "react";
 import { ArrowDown, Check } from "lucide-react";
 import { twMerge } from "tailwind-merge";
 import type { Track } from "../../api/contracts";
+import { ProgressRing } from "../../components/ProgressRing";
 import { useUIStore } from "../../components/ui-store";
 import { useOfflineStore } from "./hooks";
 import { downloadManager } from "./instance";
@@ -58,29 +59,6 @@ const TOOLTIP: Record<CollectionDownloadState, string> = {
   partial: "Downloading",
 };
 
-function Ring({ progress }: { progress: number }) {
-  const radius = 14;
-  const length = 2 * Math.PI * radius;
-  return (
-    <svg aria-hidden viewBox="0 0 32 32" className="absolute inset-0 size-full -rotate-90">
-      <circle cx="16" cy="16" r={radius} fill="none" strokeWidth="2.5" className="stroke-ink/15" />
-      <circle
-        data-testid="download-ring"
-        data-progress={progress.toFixed(3)}
-        cx="16"
-        cy="16"
-        r={radius}
-        fill="none"
-        strokeWidth="2.5"
-        strokeLinecap="round"
-        strokeDasharray={length}
-        strokeDashoffset={length * (1 - progress)}
-        className="stroke-accent-bright transition-[stroke-dashoffset]"
-      />
-    </svg>
-  );
-}
-
 /** The download button of an album, playlist or Liked Songs page. */
 export function DownloadCollectionButton({ kind, id, title, tracks, artworkUrl, className }: DownloadCollectionButtonProps) {
   const key = collectionKey(kind, id);
@@ -123,7 +101,7 @@ export function DownloadCollectionButton({ kind, id, title, tracks, artworkUrl, 
         className,
       )}
     >
-      {state === "partial" && <Ring progress={progress} />}
+      {state === "partial" && <ProgressRing share={progress} size="large" testId="download-ring" />}
       {state === "done" ? (
         <Check aria-hidden className="size-4" strokeWidth={3} />
       ) : (

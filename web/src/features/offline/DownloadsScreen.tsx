@@ -5,6 +5,7 @@ import type { Track } from "../../api/contracts";
 import { artworkImageProps } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
 import { Modal } from "../../components/Modal";
+import { ProgressRing } from "../../components/ProgressRing";
 import { Switch } from "../../components/Switch";
 import { offlineFiles } from "./files";
 import { formatSize } from "./format";
@@ -79,28 +80,6 @@ function Section({ title, action, children }: { title: string; action?: ReactNod
   );
 }
 
-function SmallRing({ share }: { share: number }) {
-  const radius = 8;
-  const length = 2 * Math.PI * radius;
-  return (
-    <svg aria-hidden viewBox="0 0 20 20" className="size-5 shrink-0 -rotate-90">
-      <circle cx="10" cy="10" r={radius} fill="none" strokeWidth="2" className="stroke-ink/15" />
-      <circle
-        data-testid="row-ring"
-        data-progress={share.toFixed(3)}
-        cx="10"
-        cy="10"
-        r={radius}
-        fill="none"
-        strokeWidth="2"
-        strokeDasharray={length}
-        strokeDashoffset={length * (1 - share)}
-        className="stroke-accent-bright"
-      />
-    </svg>
-  );
-}
-
 function RemoveButton({ label, onClick }: { label: string; onClick: () => void }) {
   return (
     <button
@@ -125,7 +104,7 @@ function DownloadRow({ entry, received }: { entry: OfflineEntry; received: numbe
           {entryStatusText(entry, received)}
         </div>
       </div>
-      {entry.state === "downloading" && <SmallRing share={ringShare(received)} />}
+      {entry.state === "downloading" && <ProgressRing share={ringShare(received)} size="small" testId="row-ring" />}
       <RemoveButton label={`Remove ${track.title}`} onClick={() => void downloadManager().removeTracks([track.id])} />
     </li>
   );

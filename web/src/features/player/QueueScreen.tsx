@@ -1,6 +1,5 @@
 // The "/queue" screen: what plays and what comes next, in the main panel.
 
-import type { Track } from "../../api/contracts";
 import { usePlayerSlots } from "./slots";
 import { playerStore, usePlayerStore } from "./playerStore";
 import { QueueEmpty } from "./QueuePanel";
@@ -8,10 +7,6 @@ import { QueueRow, TrackLine, UpcomingList } from "./QueueList";
 import type { PlaybackContext } from "./store";
 
 export const QUEUE_CONTEXT: PlaybackContext = { type: "queue", id: null, label: "Queue" };
-
-function playFromQueue(track: Track): void {
-  playerStore.getState().playTrack(track, { context: { ...QUEUE_CONTEXT } });
-}
 
 export function QueueScreen() {
   const nowPlaying = usePlayerStore((s) => s.nowPlaying);
@@ -47,7 +42,7 @@ export function QueueScreen() {
             Now playing
           </h2>
           {TrackRow ? (
-            <TrackRow track={nowPlaying} index={0} onPlay={() => playFromQueue(nowPlaying)} />
+            <TrackRow track={nowPlaying} index={0} playbackContext={QUEUE_CONTEXT} />
           ) : (
             <TrackLine track={nowPlaying} />
           )}

@@ -3,7 +3,7 @@
 
 import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent, type PointerEvent } from "react";
 import { formatTime } from "./viewRules";
-import { playerStore, usePlayerStore } from "./playerStore";
+import { playerStore, usePlayerStore, useShownProgress } from "./playerStore";
 
 export const SEEK_STEP_MS = 250;
 const SCRUB_KEYS = new Set(["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp", "PageDown"]);
@@ -11,9 +11,10 @@ const SCRUB_KEYS = new Set(["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "
 const clamp = (value: number, max: number) => Math.min(max, Math.max(0, Number.isFinite(value) ? value : 0));
 
 export function SeekBar({ disabled, className }: { disabled: boolean; className?: string }) {
-  const progress = usePlayerStore((s) => s.progress);
+  const progress = useShownProgress();
   const duration = usePlayerStore((s) => s.duration);
-  const buffered = usePlayerStore((s) => s.buffered);
+  // In whole percents: the stream's download moves the bar no more often than that.
+  const buffered = usePlayerStore((s) => (s.duration > 0 ? Math.round(Math.min(100, (s.buffered / s.duration) * 100)) : 0));
   const trackId = usePlayerStore((s) => s.nowPlaying?.id ?? null);
   const [scrubValue, setScrubValue] = useState<number | null>(null);
   const scrubbing = useRef(false);
@@ -46,10 +47,8 @@ export function SeekBar({ disabled, className }: { disabled: boolean; className?
 
   const shown = scrubValue ?? clamp(progress, max);
   const fill = (shown / max) * 100;
-  const loaded = Math.max(fill, Math.min(100, (buffered / max) * 100));
-  const style = {
-    background: `linear-gradient(to right, rgb(var(--qvn-accent-bright)) ${fill}%, rgb(var(--qvn-text-muted) / 0.55) ${fill}%, rgb(var(--qvn-text-muted) / 0.55) ${loaded}%, rgb(var(--qvn-border-subtle)) ${loaded}%)`,
-  } as CSSProperties;
+  const loaded = Math.max(fill, buffered);
+  const style = { "--qvn-seek-fill": `${fill}%`, "--qvn-seek-loaded": `${loaded}%` } as CSSProperties;
 
   return (
     <div className={`flex w-full items-center gap-2 text-[11px] tabular-nums text-fg-muted ${className ?? ""}`}>
@@ -65,7 +64,7 @@ export function SeekBar({ disabled, className }: { disabled: boolean; className?
         step={SEEK_STEP_MS}
         value={shown}
         disabled={off}
-        className="qvn-slider min-w-0 flex-1"
+        className="qvn-slider qvn-seek min-w-0 flex-1"
         style={style}
         onPointerDown={(event: PointerEvent<HTMLInputElement>) => {
           if (event.button !== 0) return;

@@ -50,6 +50,7 @@ class FakeEngine implements ControlledEngine {
   sounds: SoundSettings[] = [];
   pauses = 0;
   plays = 0;
+  contextStarts = 0;
   /** What the next engine play() answers. */
   nextPlay: (() => Promise<void>) | null = null;
 
@@ -73,6 +74,9 @@ class FakeEngine implements ControlledEngine {
     this.played.push({ url, crossfadeMs, immediate });
     this.audio.src = url;
     this.audio.paused = false;
+  }
+  async ensureContext() {
+    this.contextStarts += 1;
   }
   loadUrl(url: string) {
     this.loaded.push(url);
@@ -266,6 +270,21 @@ describe("loading", () => {
     lookups[0]?.answer();
     await flush();
     expect(engine.played.map((p) => p.url)).toEqual(["https://cdn/new.mp3"]);
+  });
+
+  it.each([
+    ["a play starts it while the lookup is pending", true, 1],
+    ["a load without a play leaves it alone", false, 0],
+  ])("the audio context: %s", async (_name, play, starts) => {
+    const { store, engine, lookups } = setup({ hold: true });
+    if (play) store.getState().playTrack(track("1"));
+    else store.setState({ queue: [item("1")], queueIndex: 0, nowPlaying: track("1"), loadNonce: 1 });
+    await flush();
+    expect(lookups).toHaveLength(1);
+    expect(engine.contextStarts).toBe(starts);
+    lookups[0]?.answer();
+    await flush();
+    expect(engine.played.length + engine.loaded.length).toBe(1);
   });
 
   it("ignores the previous track's events while a load is in progress", async () => {

@@ -29,6 +29,8 @@ export interface ControlledEngine {
   removeEventListener(name: EngineEventName, listener: EngineListener): void;
   getActiveAudio(): EngineMediaElement;
   playUrl(url: string, crossfadeMs: number, immediate?: boolean): Promise<void>;
+  /** Builds or resumes the audio context; settles once it runs or the wait gives up. */
+  ensureContext(): Promise<void>;
   loadUrl(url: string, crossfadeMs: number): void;
   preloadUrl(url: string): void;
   play(): Promise<void>;
@@ -294,6 +296,9 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
     const finish = () => {
       if (loadInProgress === nonce) loadInProgress = null;
     };
+    // A play starts the audio context now, so its start-up overlaps the song's lookup instead of
+    // following it.
+    if (state.isPlaying) void engine.ensureContext().catch(() => {});
     let chosen;
     try {
       chosen = await resolver.chooseSource(store, track);

@@ -4,6 +4,7 @@ import {
   CrossfadeEngine,
   effectiveCrossfadeMs,
   FADE_FLOOR,
+  IDLE_SUSPEND_MS,
   RESUME_WAIT_MS,
   type EngineAudioContext,
   type EngineDeps,
@@ -89,6 +90,9 @@ function fakeContext(state: "running" | "suspended" = "running") {
     destination: { connect: vi.fn() },
     resume: vi.fn(async () => {
       context.state = "running";
+    }),
+    suspend: vi.fn(async () => {
+      context.changeState("suspended");
     }),
     createGain: () => {
       const gain = fakeGain();
@@ -516,6 +520,75 @@ describe("crossfade engine", () => {
     await vi.advanceTimersByTimeAsync(300);
     await started;
     expect(b).toMatchObject({ src: "u1", paused: false });
+  });
+
+  it.each([
+    ["a new track", (engine: CrossfadeEngine) => engine.playUrl("u2", 6000), "u2"],
+    ["the loaded track", (engine: CrossfadeEngine) => engine.play(), "u1"],
+  ] as const)("keeps %s paused when paused while the context is still starting", async (_, start, source) => {
+    const context = fakeContext("suspended");
+    context.resume.mockImplementation(() => new Promise(() => {}));
+    const { engine, a, b } = setup({ context });
+    engine.loadUrl("u1", 6000);
+    const started = start(engine);
+    await vi.advanceTimersByTimeAsync(2_000);
+    engine.pause();
+    context.changeState("running");
+    await vi.advanceTimersByTimeAsync(CONTEXT_START_MS);
+    await started;
+    expect(a.paused && b.paused).toBe(true);
+    await engine.play();
+    expect(engine.getActiveAudio()).toMatchObject({ src: source, paused: false });
+  });
+
+  it("starts an element as soon as its context reports running", async () => {
+    const context = fakeContext("suspended");
+    context.resume.mockImplementation(() => new Promise(() => {}));
+    setTimeout(() => context.changeState("running"), RESUME_WAIT_MS + 10);
+    const { engine, b } = setup({ context });
+    const started = engine.playUrl("u1", 6000);
+    await vi.advanceTimersByTimeAsync(RESUME_WAIT_MS + 11);
+    expect(b).toMatchObject({ src: "u1", paused: false });
+    await started;
+  });
+
+  describe("a long pause", () => {
+    it.each([
+      ["suspends the context once paused that long", IDLE_SUSPEND_MS, false, true],
+      ["leaves it running for a shorter pause", IDLE_SUSPEND_MS - 1, false, false],
+      ["leaves it running when playback went on meanwhile", IDLE_SUSPEND_MS, true, false],
+    ])("%s", async (_name, pausedMs, playedAgain, suspended) => {
+      const context = fakeContext();
+      const { engine } = setup({ context });
+      await engine.playUrl("u1", 0);
+      engine.pause();
+      if (playedAgain) await engine.play();
+      await vi.advanceTimersByTimeAsync(pausedMs);
+      expect(context.suspend).toHaveBeenCalledTimes(suspended ? 1 : 0);
+    });
+
+    it("keeps its context suspended until played, then resumes it before the element starts", async () => {
+      const context = fakeContext();
+      const { engine, b } = setup({ context });
+      await engine.playUrl("u1", 0);
+      engine.pause();
+      await vi.advanceTimersByTimeAsync(IDLE_SUSPEND_MS);
+      expect(context.state).toBe("suspended");
+      expect(context.resume).not.toHaveBeenCalled();
+      const order: string[] = [];
+      context.resume.mockImplementation(async () => {
+        order.push("resume");
+        context.changeState("running");
+      });
+      const play = b.play.bind(b);
+      b.play = () => {
+        order.push(`play while ${context.state}`);
+        return play();
+      };
+      await engine.play();
+      expect(order).toEqual(["resume", "play while running"]);
+      expect(b.paused).toBe(false);
+    });
   });
 
   it("waits at most 1 s for a suspended context to resume", async () => {

@@ -54,6 +54,8 @@ export interface EngineAudioContext {
   readonly currentTime: number;
   readonly destination: EngineAudioNode;
   resume(): Promise<void>;
+  /** Stops the context's rendering until it is resumed (absent where the context cannot). */
+  suspend?(): Promise<void>;
   createGain(): EngineGainNode;
   createAnalyser(): EngineAnalyserNode;
   createMediaElementSource(element: never): EngineAudioNode;
@@ -109,7 +111,10 @@ export const FADE_SETTLE_MS = 100;
 export const RESUME_WAIT_MS = 1000;
 /** How long an element's start waits for the context to run before it is tried anyway. */
 export const CONTEXT_START_MS = 15_000;
-const CONTEXT_POLL_MS = 250;
+/** While waiting for a context to run, how often it is asked again to resume. */
+const CONTEXT_ASK_MS = 1000;
+/** How long playback stays paused before the context is suspended: a running context costs power. */
+export const IDLE_SUSPEND_MS = 30_000;
 const TRIGGER_LEAD_SECONDS = 0.1;
 /** The most a slow start of the last track moves the next crossfade earlier. */
 export const MAX_START_LEAD_MS = 3000;
@@ -190,7 +195,14 @@ export class CrossfadeEngine {
   private startLeadMs = 0;
   private fadeOutTimer: ReturnType<typeof setTimeout> | null = null;
   private playGeneration = 0;
+  /** Counts pauses: a play that waited for the context gives way to a pause asked meanwhile. */
+  private pauses = 0;
   private contextLifecycleAttached = false;
+  /** Called at each change of the context's state or of the page's visibility. */
+  private readonly contextWatchers = new Set<() => void>();
+  private idleTimer: ReturnType<typeof setTimeout> | null = null;
+  /** The engine suspended the context itself, after a long pause: it is not woken until played. */
+  private idleSuspended = false;
   private readonly deps: EngineDeps;
 
   constructor(deps: EngineDeps) {
@@ -379,6 +391,8 @@ export class CrossfadeEngine {
   }
 
   async ensureContext(): Promise<void> {
+    this.cancelIdleSuspend();
+    this.idleSuspended = false;
     const ctx = this.ensureGraph();
     if (ctx !== null && (ctx.state === "suspended" || ctx.state === "interrupted")) {
       let timer: ReturnType<typeof setTimeout> | undefined;
@@ -402,11 +416,24 @@ export class CrossfadeEngine {
     const ctx = this.ctx;
     if (ctx === null) return;
     const visible = () => this.deps.document === null || this.deps.document.visibilityState === "visible";
-    for (let waited = 0; ctx.state === "suspended" && visible() && waited < CONTEXT_START_MS; ) {
-      void ctx.resume().catch(() => {});
-      await new Promise((resolve) => setTimeout(resolve, CONTEXT_POLL_MS));
-      waited += CONTEXT_POLL_MS;
-    }
+    if (ctx.state !== "suspended" || !visible()) return;
+    // Woken by the context's own state change; asked again now and then, as a resume may be dropped.
+    await new Promise<void>((resolve) => {
+      const ask = () => void ctx.resume().catch(() => {});
+      const asking = setInterval(ask, CONTEXT_ASK_MS);
+      const done = () => {
+        clearInterval(asking);
+        clearTimeout(limit);
+        this.contextWatchers.delete(check);
+        resolve();
+      };
+      const check = () => {
+        if (ctx.state !== "suspended" || !visible()) done();
+      };
+      const limit = setTimeout(done, CONTEXT_START_MS);
+      this.contextWatchers.add(check);
+      ask();
+    });
   }
 
   private buildGraph(ctx: EngineAudioContext): void {
@@ -432,11 +459,14 @@ export class CrossfadeEngine {
       const wakeable = () => ctx.state === "suspended" || ctx.state === "interrupted";
       const visible = () => doc === null || doc.visibilityState === "visible";
       const wake = () => void ctx.resume().catch(() => {});
+      const notify = () => [...this.contextWatchers].forEach((watcher) => watcher());
       ctx.addEventListener("statechange", () => {
-        if (wakeable() && visible()) wake();
+        if (wakeable() && visible() && !this.idleSuspended) wake();
+        notify();
       });
       doc?.addEventListener("visibilitychange", () => {
-        if (visible() && wakeable()) wake();
+        if (visible() && wakeable() && !this.idleSuspended) wake();
+        notify();
       });
     }
   }
@@ -494,6 +524,8 @@ export class CrossfadeEngine {
 
   async playUrl(url: string, crossfadeMs: number, immediate = false): Promise<void> {
     const generation = ++this.playGeneration;
+    const pauses = this.pauses;
+    this.cancelIdleSuspend();
     const now = this.deps.now ?? (() => performance.now());
     const asked = now();
     this.cancelFadeOut();
@@ -501,6 +533,11 @@ export class CrossfadeEngine {
     if (generation !== this.playGeneration) return;
     await this.untilRunning();
     if (generation !== this.playGeneration) return;
+    if (pauses !== this.pauses) {
+      // Paused while the context started: the last word was the pause, so the track only loads.
+      this.loadUrl(url, crossfadeMs);
+      return;
+    }
     this.crossfadeFired = false;
     const ctx = this.ctx;
 
@@ -580,8 +617,11 @@ export class CrossfadeEngine {
   }
 
   async play(): Promise<void> {
+    const pauses = this.pauses;
     await this.ensureContext();
     await this.untilRunning();
+    // A pause asked while the context started wins over this older play.
+    if (pauses !== this.pauses) return;
     const channel = this.active;
     if (channel.seekReload && channel.continueAt !== null) {
       // Still loading for a seek: it plays once it stands where asked.
@@ -601,6 +641,7 @@ export class CrossfadeEngine {
   }
 
   pause(): void {
+    this.pauses += 1;
     this.active.playAfterReload = false;
     this.getActiveAudio().pause();
     const inactive = this.inactive.audio;
@@ -608,6 +649,31 @@ export class CrossfadeEngine {
       this.cancelFadeOut();
       emptyElement(inactive);
     }
+    this.scheduleIdleSuspend();
+  }
+
+  private cancelIdleSuspend(): void {
+    if (this.idleTimer !== null) {
+      clearTimeout(this.idleTimer);
+      this.idleTimer = null;
+    }
+  }
+
+  /**
+   * After IDLE_SUSPEND_MS of silence the context is suspended, as a running one keeps the audio
+   * thread busy for nothing. The next play resumes it (`ensureContext`) before any element starts.
+   */
+  private scheduleIdleSuspend(): void {
+    this.cancelIdleSuspend();
+    const ctx = this.ctx;
+    if (ctx === null || ctx.suspend === undefined) return;
+    this.idleTimer = setTimeout(() => {
+      this.idleTimer = null;
+      if (this.ctx !== ctx || !this.nodes.A.audio.paused || !this.nodes.B.audio.paused) return;
+      if (ctx.state !== "running") return;
+      this.idleSuspended = true;
+      void ctx.suspend?.().catch(() => {});
+    }, IDLE_SUSPEND_MS);
   }
 
   /**

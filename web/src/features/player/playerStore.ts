@@ -3,6 +3,7 @@
 import { useStore } from "zustand";
 import { broadcastJamIntent, createJamBinding, installJamHooks, withRemoteApply } from "./jam";
 import { createPlayerStore, type PlayerState } from "./store";
+import { shownPosition } from "./viewRules";
 
 export const playerStore = createPlayerStore({ broadcastJamIntent, withRemoteApply });
 
@@ -12,4 +13,9 @@ installJamHooks(jamBinding.hooks);
 
 export function usePlayerStore<T>(selector: (state: PlayerState) => T): T {
   return useStore(playerStore, selector);
+}
+
+/** The position in whole seconds (see `shownPosition`): a view reading it draws once a second. */
+export function useShownProgress(): number {
+  return useStore(playerStore, (state) => shownPosition(state.progress));
 }

@@ -1,17 +1,22 @@
 // Places in the player's views that other parts of the client fill: the
 // Connect device picker, chip and remote-playback strip, the library's track
-// and action rows and the follow button. The frame provides them; without a
+// and action rows, the follow button and the "Add to playlist" entry of track
+// menus. The frame provides them; without a
 // provider each place shows the player's own fallback or nothing.
 
 import { createContext, useContext, useMemo, type ComponentType, type ReactNode } from "react";
 import type { Track } from "../../api/contracts";
+import type { MenuItem } from "../../components/context-menu";
+import type { PlaybackContext } from "./store";
 
 /** A row of the "/queue" screen. */
 export interface QueueTrackRowProps {
   track: Track;
   /** Position among the rows shown (0-based). */
   index: number;
-  onPlay: () => void;
+  /** What playing the row does; without it the row's own play starts it under `playbackContext`. */
+  onPlay?: () => void;
+  playbackContext?: PlaybackContext;
 }
 
 export interface PlayerSlots {
@@ -26,6 +31,8 @@ export interface PlayerSlots {
   /** The library's track row. */
   TrackRow: ComponentType<QueueTrackRowProps> | null;
   FollowArtistButton: ComponentType<{ artistId: string; artistName: string }> | null;
+  /** The library's "Add to playlist" entry for a track; without it the player's menus leave it out. */
+  addToPlaylistItem: ((track: Track) => MenuItem) | null;
 }
 
 export const EMPTY_SLOTS: PlayerSlots = {
@@ -35,6 +42,7 @@ export const EMPTY_SLOTS: PlayerSlots = {
   TrackActionRow: null,
   TrackRow: null,
   FollowArtistButton: null,
+  addToPlaylistItem: null,
 };
 
 const PlayerSlotsContext = createContext<PlayerSlots>(EMPTY_SLOTS);

@@ -58,6 +58,11 @@ function jam(overrides: Partial<JamBinding> = {}): JamBinding {
 
 const [a, b, c, d, t, x, y, z] = ["a", "b", "c", "d", "t", "x", "y", "z"].map((id) => track(id)) as Track[];
 
+interface Settle {
+  resolve: (tracks: Track[]) => void;
+  reject: (error: Error) => void;
+}
+
 async function flush() {
   for (let i = 0; i < 5; i += 1) await Promise.resolve();
 }
@@ -253,6 +258,37 @@ describe("end of the queue", () => {
     store.getState().next();
     await flush();
     expect(store.getState()).toMatchObject({ status: "paused", isPlaying: false, error: null, nowPlaying: a });
+  });
+
+  it.each([
+    { outcome: "tracks", answer: (settle: Settle) => settle.resolve([x!, y!]), playing: "x", status: "loading", index: 5 },
+    { outcome: "empty", answer: (settle: Settle) => settle.resolve([]), playing: "t", status: "paused", index: 4 },
+    { outcome: "failed", answer: (settle: Settle) => settle.reject(new Error("down")), playing: "t", status: "paused", index: 4 },
+  ])("honours a Next at the last item once the smart top-up in flight settles with $outcome", async (row) => {
+    vi.useFakeTimers();
+    try {
+      const pending: Settle[] = [];
+      const { store } = setup({
+        recommend: () => new Promise<Track[]>((resolve, reject) => pending.push({ resolve, reject })),
+      });
+      store.getState().playTrack(a!, { contextTracks: [a!, b!, c!, d!, t!] });
+      store.setState({ shuffle: "smart" });
+      store.getState().next();
+      await vi.advanceTimersByTimeAsync(800);
+      expect(pending).toHaveLength(1);
+      store.getState().jumpToQueueIndex(4);
+      store.getState().next();
+      expect(store.getState()).toMatchObject({ status: "loading", queueIndex: 4 });
+      row.answer(pending[0]!);
+      await flush();
+      const state = store.getState();
+      expect(state.nowPlaying?.id).toBe(track(row.playing).id);
+      expect(state).toMatchObject({ status: row.status, queueIndex: row.index, isPlaying: row.status === "loading" });
+      if (row.status === "paused") expect(state.progress).toBe(0);
+    } finally {
+      vi.clearAllTimers();
+      vi.useRealTimers();
+    }
   });
 
   it("drops an answer when the user moved on meanwhile", async () => {
@@ -578,7 +614,8 @@ describe("invariants under random operations", () => {
       const state = store.getState();
       // After the current item is removed (or cleared with it) nowPlaying stays but no longer sits in the queue.
       if (state.nowPlaying !== before.nowPlaying) detached = false;
-      if (removingCurrent && state.queue.length < before.queue.length && before.queueIndex !== state.queueIndex) {
+      // (A recommendation that settles in the same step may have grown the queue again.)
+      if (removingCurrent && before.queueIndex !== state.queueIndex) {
         const current = before.queue[before.queueIndex];
         if (current && !state.queue.includes(current) && state.nowPlaying === before.nowPlaying) detached = true;
       }

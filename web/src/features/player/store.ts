@@ -352,6 +352,11 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
   let monitor: ConnectivityMonitor | null = null;
   /** A track that ends while an end-of-queue fetch runs: a failed fetch then stops at the end. */
   let endStopPending = false;
+  /**
+   * A Next at the end of the queue that came while a smart request of another kind ran: it is carried
+   * out when that request settles, unless the player moved on meanwhile.
+   */
+  let pendingNext: { immediate: boolean; loadNonce: number; queueIndex: number } | null = null;
   /** loadNonce of a track whose early end-of-queue fetch (from the crossfade trigger) found nothing. */
   let quietFetchFailedFor: number | null = null;
 
@@ -458,6 +463,18 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
         };
       }
 
+      /** Carries out a Next held while a smart request ran, once no request runs any more. */
+      function honourPendingNext(): void {
+        const held = pendingNext;
+        if (held === null || runningRequests > 0) return;
+        pendingNext = null;
+        endStopPending = false;
+        const state = get();
+        if (state.loadNonce !== held.loadNonce || state.queueIndex !== held.queueIndex) return;
+        if (state.queueIndex + 1 < state.queue.length) advance(held.immediate, false);
+        else stopAtEnd(held.immediate);
+      }
+
       function armTopUp(trackId: string): void {
         if (topUpTimer !== null) clearTimeout(topUpTimer);
         topUpTimer = setTimeout(() => {
@@ -471,6 +488,11 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
         if (state.shuffle !== "smart" || state.nowPlaying === null || runningRequests > 0 || state.jam !== null) return;
         const seed = shortTrackId(trackId);
         const tracks = await requestRecommendations(5, "discover", seed === "" ? [] : [seed], true);
+        applyTopUp(tracks);
+        honourPendingNext();
+      }
+
+      function applyTopUp(tracks: Track[]): void {
         const after = get();
         if (after.shuffle !== "smart" || tracks.length === 0) return;
         const queue = [...after.queue];
@@ -490,10 +512,12 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
       async function immediateSmartRequest(): Promise<void> {
         const tracks = await requestRecommendations(5, "discover", defaultSeeds(get()), true);
         const after = get();
-        if (after.shuffle !== "smart" || tracks.length === 0 || after.jam !== null) return;
-        const queue = [...after.queue, ...tracks.map((track) => makeItem(track, "smart"))];
-        if (remembers(after)) write(QUEUE_KEY, JSON.stringify(queue));
-        set({ queue });
+        if (after.shuffle === "smart" && tracks.length > 0 && after.jam === null) {
+          const queue = [...after.queue, ...tracks.map((track) => makeItem(track, "smart"))];
+          if (remembers(after)) write(QUEUE_KEY, JSON.stringify(queue));
+          set({ queue });
+        }
+        honourPendingNext();
       }
 
       function endOfQueueFetchApplies(state: PlayerFields): "smart" | "autoplay" | null {
@@ -508,6 +532,8 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
         if (runningRequests > 0) {
           if (!early) {
             endStopPending = true;
+            const state = get();
+            pendingNext = { immediate, loadNonce: state.loadNonce, queueIndex: state.queueIndex };
             set({ status: "loading" });
           }
           return;
@@ -516,6 +542,8 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
         if (!early) set({ status: "loading" });
         const start = get();
         const tracks = await requestRecommendations(10, kind === "smart" ? "discover" : "continue", defaultSeeds(start), true);
+        // This fetch answers a Next held while it ran.
+        pendingNext = null;
         const state = get();
         if (state.queue !== start.queue || state.queueIndex !== start.queueIndex || state.loadNonce !== start.loadNonce) {
           return;
@@ -1093,11 +1121,16 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
           limit = 20;
         }
         const tracks = await requestRecommendations(limit, "discover", seeds, false);
+        applySmartShuffle(tracks, upcoming.length === 0);
+        honourPendingNext();
+      }
+
+      function applySmartShuffle(tracks: Track[], append: boolean): void {
         const after = get();
         if (after.shuffle !== "smart" || tracks.length === 0) return;
         const items = tracks.map((track) => makeItem(track, "smart"));
         const queue = [...after.queue];
-        if (upcoming.length === 0) {
+        if (append) {
           queue.push(...items);
         } else {
           let position = after.queueIndex + 2;

@@ -1,62 +1,26 @@
 // Menu entries that the player's views offer for a track: play it now, add it
-// to a playlist or the queue, go to its artist or album, copy its link.
+// to a playlist (the library's entry, through the frame) or the queue, go to
+// its artist or album, copy its link.
 
 import { useCallback } from "react";
 import { useNavigate } from "react-router";
-import type { QueryClient } from "@tanstack/react-query";
-import { addPlaylistTrack, createPlaylist, shortId } from "../../api/endpoints";
-import type { LibrarySnapshot, NewPlaylistTrack, Track } from "../../api/contracts";
+import { shortId } from "../../api/endpoints";
+import type { Track } from "../../api/contracts";
 import { serviceUrl } from "../../api/images";
 import type { MenuItem } from "../../components/context-menu";
 import { useUIStore } from "../../components/ui-store";
-import { queryClient as pageQueryClient } from "../../query/client";
-import { invalidateActiveQueries, libraryQuery } from "../../query/queries";
 import { playerStore } from "./playerStore";
-
-/** What a playlist receives for one song. */
-export function newPlaylistTrack(track: Track): NewPlaylistTrack {
-  return {
-    providerTrackId: shortId(track.id),
-    title: track.title,
-    artistNames: track.artists.map((artist) => artist.name).join(", "),
-    durationMs: track.durationMs,
-    artworkUrl: track.artworkUrl,
-  };
-}
+import { usePlayerSlots } from "./slots";
 
 /** The service's link to a track. */
 export function trackLink(track: Track): string {
   return serviceUrl(`/track/${shortId(track.id)}`);
 }
 
-async function addToPlaylist(playlistId: string, track: Track, client: QueryClient): Promise<void> {
-  const result = await addPlaylistTrack(playlistId, newPlaylistTrack(track));
-  if (result.ok) void invalidateActiveQueries(client);
-}
-
-/** Creates "My Playlist #" + (count + 1) and, when that succeeds, adds the track; failures are silent. */
-async function addToNewPlaylist(count: number, track: Track, client: QueryClient): Promise<void> {
-  const created = await createPlaylist(`My Playlist #${count + 1}`);
-  if (created.ok) await addToPlaylist(created.value.id, track, client);
-}
-
-/** "Add to playlist": "+ New playlist", then one entry per playlist of the library. */
-export function addToPlaylistItem(track: Track, client: QueryClient = pageQueryClient): MenuItem {
-  const library = client.getQueryData<LibrarySnapshot>(libraryQuery().queryKey);
-  if (library === undefined) void client.prefetchQuery(libraryQuery());
-  const playlists = library?.playlists ?? [];
-  return {
-    id: "add-to-playlist",
-    label: "Add to playlist",
-    subItems: [
-      { id: "new-playlist", label: "+ New playlist", onSelect: () => void addToNewPlaylist(playlists.length, track, client) },
-      ...playlists.map((playlist) => ({
-        id: `playlist-${playlist.id}`,
-        label: playlist.name,
-        onSelect: () => void addToPlaylist(playlist.id, track, client),
-      })),
-    ],
-  };
+/** The frame's "Add to playlist" entry for a track, or null where the frame gives none. */
+export function useAddToPlaylistItem(): (track: Track) => MenuItem | null {
+  const { addToPlaylistItem } = usePlayerSlots();
+  return useCallback((track: Track) => addToPlaylistItem?.(track) ?? null, [addToPlaylistItem]);
 }
 
 /** "Go to artist": the artist's page, a sub-menu when there are several, disabled without artists. */
@@ -123,10 +87,11 @@ export interface TrackMenuOptions {
  */
 export function useTrackMenu(): (track: Track, options?: TrackMenuOptions) => MenuItem[] {
   const navigate = useNavigate();
+  const addToPlaylistItem = useAddToPlaylistItem();
   return useCallback(
     (track: Track, options: TrackMenuOptions = {}) => [
       { id: "play-now", label: "Play now", onSelect: () => playerStore.getState().playNow(track) },
-      addToPlaylistItem(track),
+      ...optional(addToPlaylistItem(track)),
       ...(options.addToQueue
         ? [{ id: "add-to-queue", label: "Add to queue", onSelect: () => playerStore.getState().addToQueue(track) }]
         : []),
@@ -141,6 +106,10 @@ export function useTrackMenu(): (track: Track, options?: TrackMenuOptions) => Me
           }),
       },
     ],
-    [navigate],
+    [navigate, addToPlaylistItem],
   );
+}
+
+function optional(item: MenuItem | null): MenuItem[] {
+  return item === null ? [] : [item];
 }

@@ -6,6 +6,16 @@ import type { PlaybackContext, PlayerFields } from "./store";
 
 export { formatTime };
 
+/**
+ * The position as the views show it: whole seconds, the resolution of the time beside the bar. The bar
+ * and its time then move together, once a second, and the window is drawn again once a second for
+ * them rather than at each of the element's time updates.
+ */
+export function shownPosition(ms: number): number {
+  if (typeof ms !== "number" || !Number.isFinite(ms) || ms < 0) return 0;
+  return Math.floor(ms / 1000) * 1000;
+}
+
 export type VolumeLevel = "muted" | "low" | "high";
 
 /** The volume icon: muted at 0 or while muted, low below 0.5, high from 0.5. */

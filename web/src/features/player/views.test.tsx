@@ -159,6 +159,20 @@ describe("the now-playing bar", () => {
     expect(screen.queryByRole("status")).toBeNull();
   });
 
+  it("moves the bar and its time together in whole seconds", () => {
+    load();
+    renderInPlayer(<PlayerBar />);
+    const slider = screen.getByRole("slider", { name: "Seek" });
+    for (const [progress, value, elapsed] of [
+      [83_700, "83000", "1:23"],
+      [83_999, "83000", "1:23"],
+      [84_000, "84000", "1:24"],
+    ] as const) {
+      act(() => playerStore.getState().reportProgress(progress));
+      expect([(slider as HTMLInputElement).value, screen.getByTestId("elapsed").textContent]).toEqual([value, elapsed]);
+    }
+  });
+
   it("scrubs locally and seeks once on release", () => {
     load();
     renderInPlayer(<PlayerBar />);

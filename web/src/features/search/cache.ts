@@ -1,9 +1,12 @@
-// The one search request of the title-bar box and the search page: answers
-// are kept 60 s per normalised query (at most 50), and a request running for a
-// query is shared by everyone who asks for it meanwhile.
+// The one search request of the title-bar box and the search page, on the
+// page's query cache: answers are kept 60 s per normalised query (at most 50)
+// under ["search", query], and a request running for a query is shared by
+// everyone who asks for it meanwhile.
 
+import type { Query, QueryClient } from "@tanstack/react-query";
 import type { SearchResponse } from "../../api/contracts";
 import { fetchSearchSuggestions } from "../../api/endpoints";
+import { queryClient as pageQueryClient } from "../../query/client";
 
 export const SEARCH_CACHE_TTL_MS = 60_000;
 export const SEARCH_CACHE_LIMIT = 50;
@@ -24,47 +27,47 @@ export function normaliseQuery(query: string): string {
   return query.trim().replace(/\s+/g, " ").toLowerCase();
 }
 
+/** A stored answer and when it was stored (by the cache's clock). */
 interface Entry {
   answer: SearchResponse;
-  expiresAt: number;
+  storedAt: number;
 }
 
-const answers = new Map<string, Entry>();
-const running = new Map<string, Promise<SearchResponse>>();
+const SEARCH_PREFIX = "search";
+const keyOf = (normalised: string) => [SEARCH_PREFIX, normalised] as const;
+
+let client: QueryClient = pageQueryClient;
 let now: () => number = () => Date.now();
+
+const isFresh = (entry: Entry | undefined): entry is Entry => entry !== undefined && entry.storedAt + SEARCH_CACHE_TTL_MS > now();
 
 /** The unexpired answer for `query`, or null. */
 export function getCachedSearch(query: string): SearchResponse | null {
-  const key = normaliseQuery(query);
-  const entry = answers.get(key);
-  if (!entry) return null;
-  if (entry.expiresAt <= now()) {
-    answers.delete(key);
-    return null;
-  }
-  return entry.answer;
+  const entry = client.getQueryData<Entry>(keyOf(normaliseQuery(query)));
+  return isFresh(entry) ? entry.answer : null;
 }
 
-function store(key: string, answer: SearchResponse): void {
-  answers.delete(key);
-  answers.set(key, { answer, expiresAt: now() + SEARCH_CACHE_TTL_MS });
-  while (answers.size > SEARCH_CACHE_LIMIT) {
-    const oldest = answers.keys().next().value;
-    if (oldest === undefined) break;
-    answers.delete(oldest);
-  }
+/** Keeps the 50 latest stored answers (a cache hit does not count as stored). */
+function trim(): void {
+  const cache = client.getQueryCache();
+  const stored = cache
+    .findAll({ queryKey: [SEARCH_PREFIX], predicate: (query) => query.state.data !== undefined })
+    .map((query) => ({ query, storedAt: (query.state.data as Entry).storedAt }));
+  if (stored.length <= SEARCH_CACHE_LIMIT) return;
+  // Oldest first; entries stored at the same moment keep the cache's insertion order.
+  const oldest = [...stored].sort((a, b) => a.storedAt - b.storedAt).slice(0, stored.length - SEARCH_CACHE_LIMIT);
+  for (const { query } of oldest) cache.remove(query as Query);
 }
 
-async function load(key: string, query: string): Promise<SearchResponse> {
-  const result = await fetchSearchSuggestions(query);
+async function load(query: string, signal: AbortSignal): Promise<Entry> {
+  const result = await fetchSearchSuggestions(query, { signal });
   if (!result.ok) {
     const { httpStatus, code, retryAfterSeconds } = result.failure;
     const malformed = code === "invalid_response" || code === "contract_mismatch";
     const status = httpStatus ?? (malformed ? 502 : 0);
     throw new SearchRequestError(status, Number.isInteger(retryAfterSeconds) ? retryAfterSeconds : null);
   }
-  store(key, result.value);
-  return result.value;
+  return { answer: result.value, storedAt: now() };
 }
 
 function abandoned(signal: AbortSignal): Promise<never> {
@@ -81,30 +84,33 @@ function abandoned(signal: AbortSignal): Promise<never> {
  * fires (the request goes on for the others).
  */
 export function searchWithCache(query: string, signal?: AbortSignal): Promise<SearchResponse> {
-  const key = normaliseQuery(query);
-  const cached = getCachedSearch(key);
+  const normalised = normaliseQuery(query);
+  const cached = getCachedSearch(normalised);
   let answer: Promise<SearchResponse>;
   if (cached) {
     answer = Promise.resolve(cached);
   } else {
-    let shared = running.get(key);
-    if (!shared) {
-      shared = load(key, query.trim());
-      running.set(key, shared);
-      const settled = shared;
-      void settled.then(
-        () => running.get(key) === settled && running.delete(key),
-        () => running.get(key) === settled && running.delete(key),
-      );
-    }
-    answer = shared;
+    // Freshness is the cache's own clock: an expired entry loads anew, a running load is joined.
+    answer = client
+      .fetchQuery({
+        queryKey: keyOf(normalised),
+        queryFn: ({ signal: querySignal }) => load(query.trim(), querySignal),
+        staleTime: 0,
+        gcTime: SEARCH_CACHE_TTL_MS,
+        retry: false,
+      })
+      .then((entry) => {
+        trim();
+        return entry.answer;
+      });
   }
   return signal ? Promise.race([answer, abandoned(signal)]) : answer;
 }
 
-/** Empties the cache and sets its clock (tests). */
-export function resetSearchCache(clock: () => number = () => Date.now()): void {
-  answers.clear();
-  running.clear();
+/** Empties the cache and sets its clock and query client (tests). */
+export function resetSearchCache(clock: () => number = () => Date.now(), queryClient: QueryClient = pageQueryClient): void {
+  client.removeQueries({ queryKey: [SEARCH_PREFIX] });
+  client = queryClient;
+  client.removeQueries({ queryKey: [SEARCH_PREFIX] });
   now = clock;
 }

@@ -48,10 +48,13 @@ export function useSearch(initialQuery = "", debounceMs = SEARCH_DEBOUNCE_MS): S
   const [startedKey, setStartedKey] = useState<string | null>(null);
   const searchable = isSearchable(query);
   const key = normaliseQuery(query);
+  const cached = searchable ? getCachedSearch(key) : null;
+  // A cached answer that expired since the last render makes the text due again.
+  const answered = cached !== null;
 
   // Each new text abandons the search of the previous one (the cleanup) and starts its own after the pause.
   useEffect(() => {
-    if (!searchable || getCachedSearch(key)) return;
+    if (!searchable || answered) return;
     const abort = new AbortController();
     const text = query;
     const timer = setTimeout(() => {
@@ -78,12 +81,11 @@ export function useSearch(initialQuery = "", debounceMs = SEARCH_DEBOUNCE_MS): S
     };
     // `query` differs from the last run only when `key` does, or in spacing that the search ignores.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [key, searchable, debounceMs]);
+  }, [key, searchable, answered, debounceMs]);
 
   if (!searchable) {
     return { query, setQuery, response: null, responseKey: null, status: "idle", errorMessage: null, retryAfterSeconds: null };
   }
-  const cached = getCachedSearch(key);
   if (cached) {
     return { query, setQuery, response: cached, responseKey: key, status: "ready", errorMessage: null, retryAfterSeconds: null };
   }

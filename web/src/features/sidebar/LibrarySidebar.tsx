@@ -14,7 +14,10 @@ import {
 } from "@dnd-kit/core";
 import { rectSortingStrategy, SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { Check, LayoutGrid, Library, List, ListCollapse, Maximize2, Minimize2, Plus, Search, X } from "lucide-react";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useUIStore } from "../../components/ui-store";
+import { changeOptions, type ChangeSpec } from "../../query/change";
+import { libraryQuery } from "../../query/queries";
 import {
   CREATE_FAILED,
   CreateFolderDialog,
@@ -22,8 +25,10 @@ import {
   DUPLICATE_NAME,
   loadAndApplyLibrarySnapshot,
   movePlaylistToFolderAction,
-  refreshLibrarySnapshot,
-  updateSidebarOrderAction,
+  ORDER_FAILED,
+  libraryChange,
+  sidebarOrderChange,
+  SNAPSHOT_TTL_MS,
   useLibraryStore,
   type LibraryFilter,
   type LibrarySortMode,
@@ -35,6 +40,13 @@ import { LibrarySidebarItem } from "./SidebarEntry";
 export const MOVED_TO_FOLDER = "Moved playlist to folder";
 export const MOVE_FAILED = "Couldn't move the playlist. Try again.";
 const NARROW_PX = 150;
+
+/** Reordering: the new order shows at once; a failed save puts the old one back with its error. */
+const reorderChange = sidebarOrderChange(() => useUIStore.getState().showError(ORDER_FAILED));
+const moveToFolderChange: ChangeSpec<{ playlistId: string; folderId: string }, object> = {
+  ...libraryChange(movePlaylistToFolderAction),
+  onFailure: () => useUIStore.getState().showError(MOVE_FAILED),
+};
 
 const SORTS: readonly (readonly [LibrarySortMode, string])[] = [
   ["recents", "Recents"],
@@ -218,6 +230,8 @@ const noShift = () => null;
 export function LibrarySidebar() {
   const library = useLibraryStore();
   const [loading, setLoading] = useState(true);
+  // The sidebar keeps the library answer observed, so every change that settles it refreshes the store.
+  useQuery({ ...libraryQuery(), staleTime: SNAPSHOT_TTL_MS, retry: false });
   const [creatingFolder, setCreatingFolder] = useState(false);
   const [width, setWidth] = useState(1000);
   const root = useRef<HTMLDivElement>(null);
@@ -256,18 +270,21 @@ export function LibrarySidebar() {
   const asCard = !isCollapsed && (isExpanded || viewMode === "grid");
   const trimmed = searchQuery.trim();
 
+  const client = useQueryClient();
+  const reorder = useMutation(changeOptions(reorderChange, client));
+  const move = useMutation(changeOptions(moveToFolderChange, client));
+
   const onDragEnd = async ({ active, over }: DragEndEvent) => {
     const outcome = decideDrop(items, String(active.id), over ? String(over.id) : null, reorderable);
     if (outcome === null) return;
     if (outcome.kind === "move") {
-      const result = await movePlaylistToFolderAction({ playlistId: outcome.playlistId, folderId: outcome.folderId });
-      await refreshLibrarySnapshot();
-      if (result.ok) useUIStore.getState().showToast(MOVED_TO_FOLDER);
-      else useUIStore.getState().showError(MOVE_FAILED);
+      move.mutate(
+        { playlistId: outcome.playlistId, folderId: outcome.folderId },
+        { onSuccess: () => useUIStore.getState().showToast(MOVED_TO_FOLDER) },
+      );
       return;
     }
-    useLibraryStore.getState().setSidebarOrder(outcome.order);
-    void updateSidebarOrderAction(outcome.order);
+    reorder.mutate(outcome.order);
   };
 
   return (

@@ -2,11 +2,13 @@
 // deleting a playlist are the library's own dialogs).
 
 import { useRef, useState, type FormEvent } from "react";
+import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useLocation, useNavigate } from "react-router";
 import { pathSegment } from "../../api/ids";
 import { Modal } from "../../components/Modal";
 import { useUIStore } from "../../components/ui-store";
-import { deleteFolderAction, FOLDER_NAME_LIMIT, refreshLibrarySnapshot, renameFolderAction } from "../library";
+import { changeOptions, type ChangeSpec } from "../../query/change";
+import { deleteFolderAction, FOLDER_NAME_LIMIT, libraryChange, renameFolderAction } from "../library";
 
 const input =
   "w-full rounded-md bg-highlight px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-ink/40";
@@ -68,6 +70,23 @@ function NameDialog({
 const toast = (message: string) => useUIStore.getState().showToast(message);
 const error = (message: string) => useUIStore.getState().showError(message);
 
+const renameFolderChange: ChangeSpec<{ folderId: string; name: string }, object> = {
+  ...libraryChange(renameFolderAction),
+  onFailure: () => error("Failed to rename folder"),
+};
+
+const deleteFolderChange: ChangeSpec<{ folderId: string }, object> = {
+  ...libraryChange(deleteFolderAction),
+  onFailure: () => error("Failed to delete folder"),
+};
+
+/** Whether a mutation's run succeeded (its failure is told by the change itself). */
+const succeeded = (run: Promise<unknown>): Promise<boolean> =>
+  run.then(
+    () => true,
+    () => false,
+  );
+
 export function RenameFolderDialog({
   folderId,
   initialName,
@@ -77,6 +96,7 @@ export function RenameFolderDialog({
   initialName: string;
   onClose: () => void;
 }) {
+  const rename = useMutation(changeOptions(renameFolderChange, useQueryClient()));
   return (
     <NameDialog
       onClose={onClose}
@@ -85,12 +105,7 @@ export function RenameFolderDialog({
       placeholder="Folder name"
       submitLabel="Save"
       submit={async (name) => {
-        const result = await renameFolderAction({ folderId, name });
-        if (!result.ok) {
-          error("Failed to rename folder");
-          return false;
-        }
-        await refreshLibrarySnapshot();
+        if (!(await succeeded(rename.mutateAsync({ folderId, name })))) return false;
         toast("Folder renamed");
         onClose();
         return true;
@@ -145,6 +160,7 @@ function DeleteDialog({
 export function DeleteFolderDialog({ folderId, folderName, onClose }: { folderId: string; folderName: string; onClose: () => void }) {
   const navigate = useNavigate();
   const location = useLocation();
+  const remove = useMutation(changeOptions(deleteFolderChange, useQueryClient()));
   return (
     <DeleteDialog
       heading="Delete folder?"
@@ -152,12 +168,7 @@ export function DeleteFolderDialog({ folderId, folderName, onClose }: { folderId
       rest=" The playlists inside will not be deleted."
       onClose={onClose}
       run={async () => {
-        const result = await deleteFolderAction({ folderId });
-        if (!result.ok) {
-          error("Failed to delete folder");
-          return;
-        }
-        await refreshLibrarySnapshot();
+        if (!(await succeeded(remove.mutateAsync({ folderId })))) return;
         if (location.pathname === `/folder/${pathSegment(folderId)}`) void navigate("/");
         toast("Folder deleted");
         onClose();

@@ -12,7 +12,8 @@ import { resolveArtworkUrl } from "../../api/images";
 import { LoadState } from "../../components/fallbacks";
 import { EntityCard, EntityTrackList } from "../collection";
 import { profileQuery } from "../../query/queries";
-import { toggleFollowAction } from "./actions";
+import { followUserChange, toggleFollowAction } from "./actions";
+import { queryClient } from "../../query/client";
 import { Avatar } from "./Avatar";
 import { compactCount, followErrorText, followLabel, profileBackdrop, profileTint } from "./profile";
 import { useScreenTitle } from "../../components/screen-title";
@@ -37,6 +38,9 @@ export function FollowButton({ targetUserId, name, initialIsFollowing }: FollowB
     setMessage(null);
     setBusy(true);
     const result = await toggleFollowAction({ targetUserId });
+    // The answers a follow changes are settled whatever its outcome.
+    const touched = followUserChange.touches({ targetUserId }, result);
+    void Promise.all(touched.map((queryKey) => queryClient.invalidateQueries({ queryKey })));
     setBusy(false);
     if (result.ok) {
       setIsFollowing(result.isFollowing);

@@ -1,17 +1,14 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Failure, Result } from "../../api/client";
 import * as api from "../../api/endpoints";
-import { invalidateActiveQueries } from "../../query/queries";
-import { setBlockedAction, toggleFollowAction } from "./actions";
+import { QueryClient } from "@tanstack/react-query";
+import { runChange } from "../../query/change";
+import { blockUserChange, followUserChange, setBlockedAction, toggleFollowAction } from "./actions";
 
 vi.mock("../../api/endpoints", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../../api/endpoints")>()),
   toggleFollow: vi.fn(),
   setUserBlocked: vi.fn(),
-}));
-vi.mock("../../query/queries", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../../query/queries")>()),
-  invalidateActiveQueries: vi.fn(async () => {}),
 }));
 
 const mocked = vi.mocked(api);
@@ -25,11 +22,10 @@ const TARGET = "6f1c2a8e-3b4d-4e5f-8a9b-0c1d2e3f4a5b";
 beforeEach(() => vi.clearAllMocks());
 
 describe("follow toggle", () => {
-  it("answers the relation after the toggle and marks active queries stale", async () => {
+  it("answers the relation after the toggle", async () => {
     mocked.toggleFollow.mockResolvedValue(ok({ isFollowing: true, followerCount: 12 }));
     await expect(toggleFollowAction({ targetUserId: TARGET })).resolves.toEqual({ ok: true, isFollowing: true, followerCount: 12 });
     expect(mocked.toggleFollow).toHaveBeenCalledWith(TARGET);
-    expect(invalidateActiveQueries).toHaveBeenCalledTimes(1);
   });
 
   it.each([
@@ -54,7 +50,6 @@ describe("follow toggle", () => {
   ])("a failure coded %s answers the reason %s and changes nothing", async (code, reason) => {
     mocked.toggleFollow.mockResolvedValue(fail(code));
     await expect(toggleFollowAction({ targetUserId: TARGET })).resolves.toEqual({ ok: false, reason });
-    expect(invalidateActiveQueries).not.toHaveBeenCalled();
   });
 
   it("keeps the failure's wait time", async () => {
@@ -76,11 +71,10 @@ describe("block", () => {
   it.each([
     [true, true],
     [false, false],
-  ])("blocked %s answers isBlocked %s and marks active queries stale", async (blocked, isBlocked) => {
+  ])("blocked %s answers isBlocked %s", async (blocked, isBlocked) => {
     mocked.setUserBlocked.mockResolvedValue(ok({ isBlocked }));
     await expect(setBlockedAction({ targetUserId: TARGET, blocked })).resolves.toEqual({ ok: true, isBlocked });
     expect(mocked.setUserBlocked).toHaveBeenCalledWith(TARGET, blocked);
-    expect(invalidateActiveQueries).toHaveBeenCalledTimes(1);
   });
 
   it.each([
@@ -98,6 +92,36 @@ describe("block", () => {
       ok: false,
       message: "service says invalid_input",
     });
-    expect(invalidateActiveQueries).not.toHaveBeenCalled();
+  });
+});
+
+describe("follow and block changes", () => {
+  const cached = [["profile", "ana"], ["friends", "activity"], ["account", "blocked"], ["home"], ["library"]] as const;
+
+  function clientWithAnswers(): QueryClient {
+    const client = new QueryClient();
+    for (const key of cached) client.setQueryData(key, { cached: true });
+    return client;
+  }
+  const staleKeys = (client: QueryClient) =>
+    cached.filter((key) => client.getQueryState(key)?.isInvalidated).map((key) => key.join("/"));
+
+  it.each([
+    ["a follow", () => mocked.toggleFollow.mockResolvedValue(ok({ isFollowing: true, followerCount: 3 })), followUserChange, { targetUserId: TARGET }, ["profile/ana", "friends/activity"]],
+    ["a failed follow", () => mocked.toggleFollow.mockResolvedValue(fail("not_found")), followUserChange, { targetUserId: TARGET }, ["profile/ana", "friends/activity"]],
+    ["a block", () => mocked.setUserBlocked.mockResolvedValue(ok({ isBlocked: true })), blockUserChange, { targetUserId: TARGET, blocked: true }, ["profile/ana", "friends/activity", "account/blocked"]],
+  ] as const)("%s settles exactly the answers it changes", async (_, answer, change, vars, expected) => {
+    answer();
+    const client = clientWithAnswers();
+    await runChange(change as never, vars as never, client);
+    expect(staleKeys(client)).toEqual(expected);
+  });
+
+  it("a refused block answers the service's message as its reason", async () => {
+    mocked.setUserBlocked.mockResolvedValue(fail("not_found"));
+    await expect(runChange(blockUserChange, { targetUserId: TARGET, blocked: true }, clientWithAnswers())).resolves.toEqual({
+      ok: false,
+      reason: "service says not_found",
+    });
   });
 });

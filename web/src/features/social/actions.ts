@@ -1,10 +1,12 @@
 // The two social actions of the client: following someone and blocking
 // someone. Each checks its argument, calls one endpoint and answers a small
-// result record; a success marks every active query stale. Nothing throws.
+// result record. Nothing throws. Screens send them as the changes below,
+// which settle the answers a follow or a block changes.
 
 import type { Result } from "../../api/client";
 import * as api from "../../api/endpoints";
-import { invalidateActiveQueries } from "../../query/queries";
+import type { ChangeSpec } from "../../query/change";
+import { blockedUsersQuery, friendsActivityQuery } from "../../query/queries";
 import { reasonOf } from "../library";
 
 /** Failure codes that reach the caller as they are; any other becomes "internal_error". */
@@ -46,7 +48,6 @@ export async function toggleFollowAction(input: { targetUserId: string }): Promi
     if (result.failure.retryAfterSeconds !== null) failed.retryAfterSeconds = result.failure.retryAfterSeconds;
     return failed;
   }
-  void invalidateActiveQueries();
   return { ok: true, isFollowing: result.value.isFollowing, followerCount: result.value.followerCount };
 }
 
@@ -58,6 +59,23 @@ export async function setBlockedAction(input: { targetUserId: string; blocked: b
   const result = await settled(() => api.setUserBlocked(input.targetUserId, input.blocked));
   if (result === null) return { ok: false, message: UNEXPECTED };
   if (!result.ok) return { ok: false, message: result.failure.message };
-  void invalidateActiveQueries();
   return { ok: true, isBlocked: result.value.isBlocked };
 }
+
+/** Profiles are keyed by handle, which a user id does not give: every cached profile is settled. */
+const PROFILES_KEY = ["profile"] as const;
+
+/** A follow changes the person's profile (followers) and the friends' activity the viewer sees. */
+export const followUserChange: ChangeSpec<{ targetUserId: string }, { isFollowing: boolean; followerCount: number }> = {
+  action: toggleFollowAction,
+  touches: () => [PROFILES_KEY, friendsActivityQuery().queryKey],
+};
+
+/** A block changes the blocked list, profiles and the friends' activity. */
+export const blockUserChange: ChangeSpec<{ targetUserId: string; blocked: boolean }, { isBlocked: boolean }> = {
+  action: async (vars) => {
+    const result = await setBlockedAction(vars);
+    return result.ok ? result : { ok: false, reason: result.message };
+  },
+  touches: () => [blockedUsersQuery().queryKey, PROFILES_KEY, friendsActivityQuery().queryKey],
+};

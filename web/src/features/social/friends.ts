@@ -4,6 +4,7 @@
 import type { FriendActivity, FriendListening } from "../../api/account-contracts";
 import type { Track } from "../../api/contracts";
 import { artistIdFromName, ownTrackId, shortId } from "../../api/ids";
+import { minutesAgoText } from "../../lib/format";
 import type { PlaybackContext } from "../player";
 
 export const FRIENDS_RELOAD_MS = 60_000;
@@ -33,11 +34,7 @@ export function timeSince(playedAt: string | null, serviceNowMs: number): string
   const at = Date.parse(playedAt);
   if (!Number.isFinite(at)) return "";
   const minutes = Math.max(0, Math.round((serviceNowMs - at) / 60_000));
-  if (minutes < 1) return "just now";
-  if (minutes < 60) return `${minutes} min ago`;
-  const hours = Math.round(minutes / 60);
-  if (hours < 24) return `${hours} h ago`;
-  return `${Math.round(minutes / 1440)} d ago`;
+  return minutes < 1 ? "just now" : minutesAgoText(minutes);
 }
 
 export function statusLine(

@@ -45,41 +45,64 @@ export interface AddSongsPanelProps {
 /** "Let's find something for your playlist": suggestions, or a search 500 ms after the last keystroke. */
 export function AddSongsPanel({ suggestions, presentIds, addingIds, onAdd }: AddSongsPanelProps) {
   const [text, setText] = useState("");
-  const [results, setResults] = useState<{ query: string; items: AddCandidate[] } | null>(null);
+  const [results, setResults] = useState<{ query: string; items: AddCandidate[]; failure: string | null } | null>(null);
+  // Grows with each "Try again"; a retry searches at once, typing waits again.
+  const [retries, setRetries] = useState(0);
   const query = text.trim();
 
   useEffect(() => {
     if (query === "") return;
     let active = true;
-    const timer = setTimeout(() => {
-      void api.search(query).then((result) => {
-        if (!active) return;
-        setResults({ query, items: result.ok ? result.value.tracks.map(fromSearch) : [] });
-      });
-    }, SEARCH_DELAY_MS);
+    const timer = setTimeout(
+      () => {
+        void api.search(query).then((result) => {
+          if (!active) return;
+          setResults(
+            result.ok
+              ? { query, items: result.value.tracks.map(fromSearch), failure: null }
+              : { query, items: [], failure: result.failure.message },
+          );
+        });
+      },
+      retries > 0 ? 0 : SEARCH_DELAY_MS,
+    );
     return () => {
       active = false;
       clearTimeout(timer);
     };
-  }, [query]);
+  }, [query, retries]);
 
-  const list = useMemo(() => (query === "" ? suggestions.map(fromSuggestion) : results?.query === query ? results.items : null), [
-    query,
-    suggestions,
-    results,
-  ]);
+  const current = query !== "" && results?.query === query ? results : null;
+  const list = useMemo(() => (query === "" ? suggestions.map(fromSuggestion) : (current?.items ?? null)), [query, suggestions, current]);
 
   return (
     <section className="mt-8 border-t border-ink/10 px-8 pt-6" aria-label="Add songs">
       <h2 className="mb-3 text-2xl font-bold">Let's find something for your playlist</h2>
       <input
         value={text}
-        onChange={(event) => setText(event.target.value)}
+        onChange={(event) => {
+          setText(event.target.value);
+          setRetries(0);
+        }}
         placeholder="Search for songs"
         aria-label="Search for songs"
         className="mb-4 w-full max-w-md rounded bg-ink/10 px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-ink/40"
       />
-      {list === null ? (
+      {current?.failure != null ? (
+        <div role="alert" className="flex items-center gap-3 text-sm text-fg-muted">
+          <p>{current.failure}</p>
+          <button
+            type="button"
+            onClick={() => {
+              setResults(null);
+              setRetries((count) => count + 1);
+            }}
+            className="rounded-full border border-fg-muted px-4 py-1 font-bold text-fg"
+          >
+            Try again
+          </button>
+        </div>
+      ) : list === null ? (
         <p className="text-sm text-fg-muted">Searching...</p>
       ) : list.length === 0 && query !== "" ? (
         <p className="text-sm text-fg-muted">{`No results found for "${query}"`}</p>

@@ -38,9 +38,14 @@ export interface PlaylistInsightsDialogProps {
   changeNonce: number;
 }
 
-export function PlaylistInsightsDialog({ playlistId, isOpen, onClose, onChanged, changeNonce }: PlaylistInsightsDialogProps) {
-  const [tab, setTab] = useState<Tab>("Health");
+export function PlaylistInsightsDialog({ isOpen, ...props }: PlaylistInsightsDialogProps) {
+  // Mounted only while open, so every opening starts on "Health".
   if (!isOpen) return null;
+  return <InsightsTabs {...props} />;
+}
+
+function InsightsTabs({ playlistId, onClose, onChanged, changeNonce }: Omit<PlaylistInsightsDialogProps, "isOpen">) {
+  const [tab, setTab] = useState<Tab>("Health");
   return (
     <Modal isOpen onClose={onClose} title="Playlist insights" className="max-w-[40rem]">
       <div role="tablist" className="mb-4 flex gap-2">

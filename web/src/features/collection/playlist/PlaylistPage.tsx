@@ -1,5 +1,5 @@
-import { useCallback, useMemo, useRef, useState, type FormEvent } from "react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useCallback, useMemo, useRef, useState } from "react";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "react-router";
 import { Heart, MoreHorizontal } from "lucide-react";
 import { toTrack, type PlaylistDetailWithBlend, type Track } from "../../../api/contracts";
@@ -20,19 +20,23 @@ import {
 import { useContextMenu, type MenuItem } from "../../../components/context-menu";
 import { DownloadCollectionButton } from "../../offline";
 import { playerStore } from "../../player";
-import { invalidateActiveQueries, playlistQuery } from "../../../query/queries";
+import { changeOptions, runChange } from "../../../query/change";
+import { playlistQuery } from "../../../query/queries";
 import {
-  addTrackToPlaylistAction,
+  addSongChange,
   CreateFolderDialog,
   DeletePlaylistDialog,
   EditPlaylistDialog,
   flipPlaylistVisibility,
   movePlaylistToFolder,
-  PLAYLIST_NAME_LIMIT,
-  refreshLibrarySnapshot,
+  PlaylistDetailsForm,
+  type PlaylistDetails,
+  isTempRowId,
+  TEMP_ROW_PREFIX,
+  playlistChange,
+  playlistDetailsChange,
   removePlaylistFromFolder,
-  removeTrackFromPlaylistAction,
-  renamePlaylistAction,
+  removeSongChange,
   savePlaylistCopy,
   setPlaylistPinned,
   setPlaylistTasteExcluded,
@@ -42,8 +46,7 @@ import {
 import { AddSongsPanel, type AddCandidate } from "./AddSongsPanel";
 import { PlaylistInsightsDialog } from "./PlaylistInsightsDialog";
 import { addedAtText, countAndDuration } from "./playlist-format";
-
-export const QUICK_DESCRIPTION_LIMIT = 300;
+import { useUIStore } from "../../../components/ui-store";
 
 export const SAVE_ERRORS: Record<string, string> = {
   not_found: "This playlist is no longer available.",
@@ -52,21 +55,33 @@ export const SAVE_ERRORS: Record<string, string> = {
   unauthenticated: "Your session expired. Sign in again.",
 };
 export const SAVE_FAILED = "That change could not be saved.";
+export const QUICK_EDIT_FAILED = "Failed to save changes. Please try again.";
 
 interface ListCopy {
   tracks: Track[];
-  addedAt: (string | null)[];
+  /** "Date added" of the row at a position, formatted when the row is first drawn. */
+  addedAt: (position: number) => string | null;
   playlistTrackIds: string[];
 }
 
 function listOf(data: PlaylistDetailWithBlend | undefined): ListCopy {
   const entries = data?.detail?.entries ?? [];
+  const labels = new Map<number, string | null>();
   return {
     tracks: entries.map((entry) => toTrack(entry.track)),
-    addedAt: entries.map((entry) => addedAtText(entry.addedAt)),
+    addedAt: (position) => {
+      if (!labels.has(position)) {
+        const entry = entries[position];
+        labels.set(position, entry ? addedAtText(entry.addedAt) : null);
+      }
+      return labels.get(position) ?? null;
+    },
     playlistTrackIds: entries.map((entry) => entry.playlistTrackId),
   };
 }
+
+const saveChange = playlistChange(toggleSavedPlaylist);
+const quickEditChange = playlistDetailsChange(() => useUIStore.getState().showError(QUICK_EDIT_FAILED));
 
 export interface PlaylistPageProps {
   id: string;
@@ -96,18 +111,13 @@ function PlaylistView({ id, data, changeNonce }: { id: string; data: PlaylistDet
   const navigate = useNavigate();
   const refetch = useCallback(() => void queryClient.invalidateQueries({ queryKey: ["playlist", id] }), [queryClient, id]);
 
-  // The list's own copy, replaced whenever the page data changes.
-  const [list, setList] = useState<ListCopy>(() => listOf(data));
-  const [seenData, setSeenData] = useState(data);
-  if (seenData !== data) {
-    setSeenData(data);
-    setList(listOf(data));
-  }
-
-  // Quick edits show at once; the next page data replaces them.
-  const [shown, setShown] = useState<{ name: string; description: string | null } | null>(null);
-  const name = shown?.name ?? detail.name;
-  const description = blend ? blend.description : (shown ? shown.description : detail.description);
+  // Changes write the page data optimistically, so the list and the header always show it.
+  const list = useMemo(() => listOf(data), [data]);
+  const name = detail.name;
+  const description = blend ? blend.description : detail.description;
+  const saveDetails = useMutation(changeOptions(quickEditChange, queryClient));
+  const addSongMutation = useMutation(changeOptions(addSongChange, queryClient));
+  const removeSongMutation = useMutation(changeOptions(removeSongChange, queryClient));
 
   const storeCopy = useLibraryStore((s) => s.playlists.find((p) => p.id === detail.id) ?? null);
   const folder = useLibraryStore((s) => s.folders.find((f) => f.playlistIds.includes(detail.id)) ?? null);
@@ -122,17 +132,16 @@ function PlaylistView({ id, data, changeNonce }: { id: string; data: PlaylistDet
     [list.tracks],
   );
 
+  const { mutate: removeSong } = removeSongMutation;
   const removeTrack = useCallback(
-    (playlistTrackId: string) => {
-      setList((current) => {
-        const index = current.playlistTrackIds.indexOf(playlistTrackId);
-        if (index < 0) return current;
-        const drop = <T,>(values: T[]) => values.filter((_, i) => i !== index);
-        return { tracks: drop(current.tracks), addedAt: drop(current.addedAt), playlistTrackIds: drop(current.playlistTrackIds) };
-      });
-      void removeTrackFromPlaylistAction({ playlistId: detail.id, playlistTrackId }).then(refetch);
-    },
-    [detail.id, refetch],
+    // A failure is not reported: the row comes back.
+    (playlistTrackId: string) => removeSong({ playlistId: detail.id, playlistTrackId }),
+    [detail.id, removeSong],
+  );
+  // A row whose addition is unanswered has no id the service knows yet: it cannot be removed until then.
+  const removableIds = useMemo(
+    () => list.playlistTrackIds.map((ptid) => (isTempRowId(ptid) ? null : ptid)),
+    [list.playlistTrackIds],
   );
 
   const [adding, setAdding] = useState<ReadonlySet<string>>(new Set());
@@ -154,30 +163,28 @@ function PlaylistView({ id, data, changeNonce }: { id: string; data: PlaylistDet
       durationMs: candidate.durationMs ?? 0,
       isExplicit: false,
     };
-    setList((current) => ({
-      tracks: [...current.tracks, track],
-      addedAt: [...current.addedAt, addedAtText(new Date(now).toISOString())],
-      playlistTrackIds: [...current.playlistTrackIds, `temp-${providerId}-${now}`],
-    }));
     setAdding((current) => new Set(current).add(providerId));
-    const result = await addTrackToPlaylistAction({
-      playlistId: detail.id,
-      track: {
-        providerTrackId: providerId,
-        title: candidate.title,
-        artistNames: candidate.subtitle,
-        durationMs: candidate.durationMs ?? 0,
-        artworkUrl: candidate.artworkUrl,
-      },
-    });
+    // A failed addition is not reported: the temporary row goes again.
+    await addSongMutation
+      .mutateAsync({
+        playlistId: detail.id,
+        input: {
+          providerTrackId: providerId,
+          title: candidate.title,
+          artistNames: candidate.subtitle,
+          durationMs: candidate.durationMs ?? 0,
+          artworkUrl: candidate.artworkUrl,
+        },
+        track,
+        rowId: `${TEMP_ROW_PREFIX}${providerId}-${now}`,
+        addedAt: new Date(now).toISOString(),
+      })
+      .catch(() => undefined);
     setAdding((current) => {
       const next = new Set(current);
       next.delete(providerId);
       return next;
     });
-    if (result.ok) void refreshLibrarySnapshot();
-    // A failed addition is not reported: the page data comes again without the temporary row.
-    else refetch();
   };
 
   const moreItems = (): MenuItem[] => {
@@ -287,7 +294,7 @@ function PlaylistView({ id, data, changeNonce }: { id: string; data: PlaylistDet
           contextId={detail.id}
           contextLabel={name}
           addedAtLabels={list.addedAt}
-          playlistTrackIds={list.playlistTrackIds}
+          playlistTrackIds={removableIds}
           onRemoveTrack={canEditSongs ? removeTrack : undefined}
         />
       )}
@@ -301,12 +308,8 @@ function PlaylistView({ id, data, changeNonce }: { id: string; data: PlaylistDet
           initialDescription={description ?? ""}
           onClose={() => setQuickEdit(false)}
           onSave={(next) => {
-            setShown(next);
             setQuickEdit(false);
-            void renamePlaylistAction({ playlistId: detail.id, name: next.name, description: next.description }).then((result) => {
-              if (result.ok) void refreshLibrarySnapshot();
-              else window.alert("Failed to save changes. Please try again.");
-            });
+            saveDetails.mutate({ playlistId: detail.id, ...next });
           }}
         />
       )}
@@ -379,7 +382,7 @@ function SaveButton({ playlistId, name, initialSaved }: { playlistId: string; na
     const before = saved;
     setSaved(!before);
     setError(null);
-    const result = await toggleSavedPlaylist({ playlistId });
+    const result = await runChange(saveChange, { playlistId });
     running.current = false;
     if (!result.ok) {
       setSaved(before);
@@ -387,8 +390,6 @@ function SaveButton({ playlistId, name, initialSaved }: { playlistId: string; na
       return;
     }
     setSaved(result.isSaved);
-    void refreshLibrarySnapshot();
-    void invalidateActiveQueries();
   };
   return (
     <div className="relative flex flex-col">
@@ -420,48 +421,11 @@ function QuickEditDialog({
   initialName: string;
   initialDescription: string;
   onClose: () => void;
-  onSave: (next: { name: string; description: string | null }) => void;
+  onSave: (next: PlaylistDetails) => void;
 }) {
-  const [name, setName] = useState(initialName);
-  const [description, setDescription] = useState(initialDescription);
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    const trimmed = name.trim();
-    if (trimmed === "") return;
-    const text = description.trim();
-    onSave({ name: trimmed, description: text === "" ? null : text });
-  };
   return (
     <Modal isOpen onClose={onClose} title="Edit details">
-      <form onSubmit={submit} className="flex flex-col gap-3">
-        <input
-          autoFocus
-          value={name}
-          maxLength={PLAYLIST_NAME_LIMIT}
-          onChange={(event) => setName(event.target.value)}
-          placeholder="Add a name"
-          aria-label="Name"
-          className="rounded bg-ink/10 px-3 py-2 outline-none focus:ring-2 focus:ring-ink/40"
-        />
-        <textarea
-          value={description}
-          maxLength={QUICK_DESCRIPTION_LIMIT}
-          onChange={(event) => setDescription(event.target.value)}
-          placeholder="Add an optional description"
-          aria-label="Description"
-          rows={4}
-          className="resize-none rounded bg-ink/10 px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-ink/40"
-        />
-        <div className="flex justify-end">
-          <button
-            type="submit"
-            disabled={name.trim() === ""}
-            className="rounded-full bg-ink px-6 py-2 text-sm font-bold text-paper disabled:opacity-50"
-          >
-            Save
-          </button>
-        </div>
-      </form>
+      <PlaylistDetailsForm initialName={initialName} initialDescription={initialDescription} onSave={onSave} />
     </Modal>
   );
 }

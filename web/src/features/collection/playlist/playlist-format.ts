@@ -34,11 +34,19 @@ export function relativeTime(iso: string, now = Date.now(), locale?: string): st
   return format.format(Math.round(value), "year");
 }
 
+// Building a formatter costs far more than formatting with one: one per locale, kept.
+const dateFormats = new Map<string | undefined, Intl.DateTimeFormat>();
+
 /** Short month, day and year in the user's locale. */
 export function addedAtText(iso: string, locale?: string): string | null {
   const time = Date.parse(iso);
   if (!Number.isFinite(time)) return null;
-  return new Intl.DateTimeFormat(locale, { month: "short", day: "numeric", year: "numeric" }).format(time);
+  let format = dateFormats.get(locale);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, { month: "short", day: "numeric", year: "numeric" });
+    dateFormats.set(locale, format);
+  }
+  return format.format(time);
 }
 
 export const ACTIVITY_TEXTS: Readonly<Record<string, string>> = {

@@ -38,7 +38,7 @@ export function ArchiveScreen() {
   const now = new Date();
   const key = normaliseMonthKey(params.get("month"), now);
   const currentKey = monthKeyOf(now);
-  const month = useKeyedLoad(key, (k, signal) => loadArchiveMonth(k, { signal }));
+  const month = useKeyedLoad("archive-month", key, (k, signal) => loadArchiveMonth(k, { signal }));
   const [openDay, setOpenDay] = useState<{ date: string; opening: number } | null>(null);
   const closeDay = () => setOpenDay(null);
 
@@ -234,7 +234,7 @@ function Thumb({ url, className, children }: { url: string | null; className: st
 
 function DaySheet({ date, opening, onClose }: { date: string; opening: number; onClose: () => void }) {
   // Keyed by the opening too, so that every opening loads the day again.
-  const day: Loaded<ArchiveDay | null> = useKeyedLoad(`${opening}|${date}`, (_key, signal) => loadArchiveDay(date, { signal }));
+  const day: Loaded<ArchiveDay | null> = useKeyedLoad("archive-day", `${opening}|${date}`, (_key, signal) => loadArchiveDay(date, { signal }));
   const tracks = day.status === "loaded" && day.value !== null ? day.value.tracks : [];
   return (
     <Modal isOpen onClose={onClose} title={sheetTitle(date)} className="max-w-xl">

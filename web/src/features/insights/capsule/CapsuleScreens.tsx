@@ -3,7 +3,7 @@
 
 import { useEffect, useRef, type ReactNode } from "react";
 import { Navigate, useParams, useSearchParams } from "react-router";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { ChevronLeft, ChevronRight, Loader2, MoreHorizontal, Music, Play, TrendingDown, TrendingUp } from "lucide-react";
 import type { CapsuleArtist, CapsuleMonths, CapsulePayload, CapsuleTrack } from "../../../api/account-contracts";
 import { resolveArtworkUrl } from "../../../api/images";
@@ -33,13 +33,8 @@ import {
   stripItems,
 } from "./model";
 
-/** While the month is being prepared: refreshes every active query every 3 s. */
+/** While the month is being prepared (the capsule query asks again every 3 s). */
 function PreparingView({ subject }: { subject: string }) {
-  const queryClient = useQueryClient();
-  useEffect(() => {
-    const timer = setInterval(() => void queryClient.invalidateQueries({ type: "active" }), POLL_INTERVAL_MS);
-    return () => clearInterval(timer);
-  }, [queryClient]);
   return (
     <div data-testid="capsule-preparing" className="flex flex-col items-center gap-3 rounded-xl bg-ink/5 px-6 py-16 text-center">
       <Loader2 aria-hidden className="size-8 animate-spin text-accent-bright" />
@@ -49,8 +44,12 @@ function PreparingView({ subject }: { subject: string }) {
   );
 }
 
+/** A capsule still being prepared is asked for again every 3 s (not while the window is hidden). */
 function useCapsule(periodKey: string) {
-  return useQuery(capsuleQuery(periodKey));
+  return useQuery({
+    ...capsuleQuery(periodKey),
+    refetchInterval: (query) => (query.state.data !== undefined && readyPayload(query.state.data) === null ? POLL_INTERVAL_MS : false),
+  });
 }
 
 /** The loading and error frame over the capsule query. */

@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { m } from "framer-motion";
+import { useQuery } from "@tanstack/react-query";
 import { Pause, Play, RotateCcw } from "lucide-react";
 import type { DnaEvolution, DnaMonth } from "../../../api/account-contracts";
 import { AppLink } from "../../../components/AppLink";
@@ -34,42 +35,30 @@ const WARNING = "#ffb020";
 
 type Evolution = { status: "loading" } | { status: "loaded"; value: DnaEvolution } | { status: "failed" };
 
-/** Loads the evolution and asks again every 1.5 s while months are still being computed. */
+/** The evolution's one key; it is asked again every 1.5 s while months are still being computed. */
+const DNA_EVOLUTION_KEY = ["dna", "evolution"] as const;
+
 function useDnaEvolution(onFirstSuccess: (value: DnaEvolution) => void): Evolution {
-  const [state, setState] = useState<Evolution>({ status: "loading" });
+  const query = useQuery({
+    queryKey: DNA_EVOLUTION_KEY,
+    queryFn: ({ signal }) => loadDnaEvolution({ signal }),
+    retry: false,
+    // Polling pauses while the window is hidden (refetchIntervalInBackground stays off).
+    refetchInterval: (q) => ((q.state.data?.pendingMonths ?? 0) > 0 ? POLL_MS : false),
+  });
   const first = useRef(onFirstSuccess);
   useEffect(() => {
     first.current = onFirstSuccess;
   });
+  const seen = useRef(false);
+  const value = query.data;
   useEffect(() => {
-    let live = true;
-    let seen = false;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const controller = new AbortController();
-    const load = () => {
-      loadDnaEvolution({ signal: controller.signal }).then(
-        (value) => {
-          if (!live) return;
-          setState({ status: "loaded", value });
-          if (!seen) {
-            seen = true;
-            first.current(value);
-          }
-          if (value.pendingMonths > 0) timer = setTimeout(load, POLL_MS);
-        },
-        () => {
-          if (live) setState({ status: "failed" });
-        },
-      );
-    };
-    load();
-    return () => {
-      live = false;
-      controller.abort();
-      clearTimeout(timer);
-    };
-  }, []);
-  return state;
+    if (value === undefined || seen.current) return;
+    seen.current = true;
+    first.current(value);
+  }, [value]);
+  if (value !== undefined) return { status: "loaded", value };
+  return query.isError ? { status: "failed" } : { status: "loading" };
 }
 
 export function DnaScreen() {

@@ -41,7 +41,7 @@ async function loadDna(id: string, signal: AbortSignal): Promise<PlaylistDna> {
 
 export function PlaylistDnaScreen() {
   const { id = "" } = useParams();
-  const loaded = useKeyedLoad(id, loadDna);
+  const loaded = useKeyedLoad("playlist-dna", id, loadDna);
   useScreenTitle(loaded.status === "loaded" ? `${loaded.value.playlist.title} DNA` : null);
   return (
     <div data-screen="PlaylistDnaScreen" className="px-8 pb-16 pt-6">

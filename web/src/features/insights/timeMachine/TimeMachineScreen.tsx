@@ -43,7 +43,7 @@ export function TimeMachineScreen() {
   const [today] = useState(() => localDateText(new Date()));
   const granularity = parseGranularity(params.get("g"));
   const date = params.get("date") ?? today;
-  const loaded = useKeyedLoad(JSON.stringify([granularity, date, today]), loadKeyed);
+  const loaded = useKeyedLoad("time-machine", JSON.stringify([granularity, date, today]), loadKeyed);
   const answer = loaded.status === "loaded" ? loaded.value : null;
   const title = answer ? periodTitle(granularity, answer.start) : "";
   const travel = (g: Granularity, d: string) => void navigate(travelPath(g, d), { replace: true });

@@ -7,32 +7,25 @@ import { shortId } from "../../../api/endpoints";
 import { artworkImageProps } from "../../../api/images";
 import { ContextMenu, type ContextMenuState } from "../../../components/ContextMenu";
 import { useUIStore } from "../../../components/ui-store";
-import { playerLibrary } from "../libraryLinks";
+import { artistQuery, similarTracksQuery } from "../../../query/queries";
 import { usePlayerStore } from "../playerStore";
-import { addToPlaylistItem, goToAlbumItem, goToArtistItem } from "../trackMenu";
+import { goToAlbumItem, goToArtistItem, useAddToPlaylistItem } from "../trackMenu";
 import { canControlPlayback } from "../viewRules";
 import { artistCardImage } from "./pictures";
 
 export const SIMILAR_SONGS = 10;
+export const ARTIST_DETAIL_STALE_TIME_MS = 600_000;
 
 export const SIMILAR_CONTEXT = { type: "queue", id: null, label: "Similar Songs" } as const;
 
-/** Ten songs like the given one (the library's read cache keeps them 10 minutes). */
-export const similarSongsQuery = (trackId: string) => ({
-  queryKey: ["player", "similar", shortId(trackId), SIMILAR_SONGS] as const,
-  queryFn: () => playerLibrary().loadTrackRecommendations(trackId, SIMILAR_SONGS),
-});
+/** Ten songs like the given one (kept 10 minutes, under the track's recommendations). */
+export const similarSongsQuery = (trackId: string) => similarTracksQuery(trackId, SIMILAR_SONGS);
 
-/** An artist's details; a missing answer fails the read. */
+/** An artist's details, the artist page's own entry kept 10 minutes; a missing answer fails the read. */
 export const artistDetailQuery = (artistId: string) => ({
-  queryKey: ["player", "artist", shortId(artistId)] as const,
-  queryFn: async () => {
-    const detail = await playerLibrary().loadArtistDetail(shortId(artistId));
-    if (detail === null) throw new Error("Artist details unavailable");
-    return detail;
-  },
+  ...artistQuery(shortId(artistId)),
+  staleTime: ARTIST_DETAIL_STALE_TIME_MS,
   retry: false,
-  enabled: shortId(artistId) !== "",
 });
 
 const listeners = new Intl.NumberFormat("en-US");
@@ -143,6 +136,7 @@ function SimilarSongs({ track, go }: { track: Track; go: (path: string) => void 
   const playTrack = usePlayerStore((s) => s.playTrack);
   const addToQueue = usePlayerStore((s) => s.addToQueue);
   const [menu, setMenu] = useState<ContextMenuState | null>(null);
+  const addToPlaylistItem = useAddToPlaylistItem();
 
   const openMenu = (event: MouseEvent, song: Track) => {
     event.preventDefault();
@@ -150,7 +144,7 @@ function SimilarSongs({ track, go }: { track: Track; go: (path: string) => void 
       x: event.clientX,
       y: event.clientY,
       items: [
-        addToPlaylistItem(song),
+        ...[addToPlaylistItem(song)].filter((item) => item !== null),
         { id: "add-to-queue", label: "Add to queue", onSelect: () => addToQueue(song) },
         goToArtistItem(song, go),
         goToAlbumItem(song, go),

@@ -2,8 +2,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { usePlayerStore } from "../playerStore";
 import type { PlayerState } from "../store";
-import { playerLibrary } from "../libraryLinks";
-import { activeLineIndex, lineBrightness, lyricsKey, prepareLyrics, type LyricLine } from "./lyrics";
+import { syncedLyricsQuery } from "../../../query/queries";
+import { activeLineIndex, lineBrightness, prepareLyrics, type LyricLine } from "./lyrics";
 
 /** How long a wheel turn, touch move or key press in the lyrics stops them following playback. */
 export const FOLLOW_PAUSE_MS = 3000;
@@ -19,11 +19,7 @@ export const lyricsCanSeek = (state: PlayerState) =>
 
 /** The lyrics of one track (mount a new view for a new track). */
 export function LyricsView({ trackId }: { trackId: string }) {
-  const query = useQuery({
-    queryKey: lyricsKey(trackId),
-    queryFn: () => playerLibrary().loadSyncedLyrics(trackId),
-    retry: false,
-  });
+  const query = useQuery(syncedLyricsQuery(trackId));
 
   if (query.isPending) {
     return (

@@ -1,8 +1,6 @@
 // The rules of the lyrics view: which lines count as timed, which one is
 // active, how bright each line is.
 
-import { shortTrackId } from "../trackIds";
-
 export interface LyricLine {
   timeMs: number | null;
   text: string;
@@ -10,8 +8,6 @@ export interface LyricLine {
 
 /** The active line is the one that starts this much after the playback position, or earlier. */
 export const LYRIC_LEAD_MS = 250;
-
-export const lyricsKey = (trackId: string) => ["player", "lyrics", shortTrackId(trackId)] as const;
 
 /** Lyrics ready for the view: timed lines indexed for the active-line search. */
 export interface PreparedLyrics {

@@ -3,7 +3,7 @@ import { Heart, Maximize2, Repeat, Repeat1, Shuffle, SkipBack, SkipForward } fro
 import { artworkImageProps } from "../../../api/images";
 import { exitMiniPlayer } from "../../../desktop/mini-player";
 import { playerLibrary } from "../libraryLinks";
-import { playerStore, usePlayerStore } from "../playerStore";
+import { playerStore, usePlayerStore, useShownProgress } from "../playerStore";
 import { useUIStore } from "../../../components/ui-store";
 import { IconButton, PlayPauseButton, VolumeIcon, VolumeSlider } from "../PlayerBar";
 import { formatTime } from "../viewRules";
@@ -69,7 +69,7 @@ export function MiniPlayerView() {
 }
 
 function SeekRow() {
-  const progress = usePlayerStore((s) => s.progress);
+  const progress = useShownProgress();
   const duration = usePlayerStore((s) => s.duration);
   const hasTrack = usePlayerStore((s) => s.nowPlaying !== null);
   const seek = usePlayerStore((s) => s.seek);

@@ -1,4 +1,4 @@
-#include "base/bus.h"
+#include "e2e_support/bus.h"
 
 namespace bus {
 

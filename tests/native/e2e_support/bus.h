@@ -1,5 +1,6 @@
 #pragma once
-// Small session-bus helpers shared by the program's own D-Bus services.
+// Session-bus helpers of the tests: the stand-in services they put on the bus (a notification server,
+// a status-area watcher) and names held on behalf of another program.
 #include <gio/gio.h>
 
 #include <optional>

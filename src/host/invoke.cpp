@@ -1,4 +1,4 @@
-#include "shell/invoke.h"
+#include "host/invoke.h"
 
 #include <atomic>
 

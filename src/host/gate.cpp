@@ -1,4 +1,4 @@
-#include "shell/gate.h"
+#include "host/gate.h"
 
 #include "base/text.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 // The narrow interface through which module code reaches the window shell, so modules keep their
-// decisions testable without a window. The real implementation lives in src/shell (the only place
-// that wires GTK and WebKit); tests provide their own hosts.
+// decisions testable without a window. This library links neither GTK nor WebKit: the real host
+// lives in src/shell (the only place that wires them), tests provide their own hosts, and the hooks
+// below are kept here until the shell reads them when it builds the main window.
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace shell {
 
@@ -81,5 +84,19 @@ void set_close_handler(std::function<void()> handler);
 // window.webkit.messageHandlers.<name>.
 void add_test_message(std::string name, std::function<void()> handler);
 #endif
+
+// --- what the shell reads back when it builds the main window ----------------------------------
+
+struct Hooks {
+  NavigationPolicy navigation_policy;
+  std::vector<std::string> page_scripts;
+  std::function<void()> close_handler;
+#ifdef QUORVANE_TEST_HOOKS
+  std::vector<std::pair<std::string, std::function<void()>>> test_messages;
+#endif
+};
+// Everything registered so far; the shell keeps references into it for the life of the process, so
+// nothing may be registered once the main window exists.
+Hooks& hooks();
 
 }  // namespace shell

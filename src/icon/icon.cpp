@@ -1,4 +1,4 @@
-#include "shell/icon.h"
+#include "icon/icon.h"
 
 #include "base/fatal.h"
 

@@ -1,0 +1,225 @@
+// CPU of playback: the whole process tree of the real window (the program, its web and network
+// processes), in percent of one core over BENCH_CPU_SECONDS (default 20), while one song plays from
+// the fake service, on each screen a listener keeps open while listening, with the window shown and
+// hidden; beside it, in the same run, the reference: the bare WebKitGTK window (bench/bare_webview.cpp)
+// playing the same stream through a Web Audio chain of the same nodes as the app's (two media
+// elements, their gains and taps, the equaliser, width, balance, spatial paths, leveler, normaliser
+// and limiter). Each line also tells what the sound server's monitor hears, so a silent run shows.
+// With BENCH_CPU_POLICIES=1, the app is measured again on "/home" with the web view's compositing
+// forced off and forced on, whatever the renderer.
+//   tests/e2e/session.sh build/bench/bench-playback-cpu
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_support/e2e.h"
+#include "e2e_support/sound.h"
+#include "playback_support.h"
+
+extern char** environ;
+
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using playback_support::Clock;
+
+// The reference page: one stream through the app's graph, built the same way, playing on its own.
+std::string reference_page(const std::string& url) {
+  return R"HTML(<!doctype html><html><body style="background:#000"><script>
+const ctx = new AudioContext({ latencyHint: "playback" });
+const link = (a, b, o, i) => a.connect(b, o, i);
+const input = ctx.createGain();
+input.channelCount = 2; input.channelCountMode = "explicit"; input.channelInterpretation = "speakers";
+let prev = input;
+const shelf = (type, f) => { const n = ctx.createBiquadFilter(); n.type = type; n.frequency.value = f; return n; };
+for (const n of [shelf("lowshelf", 100), ...[32,64,125,250,500,1000,2000,4000,8000,16000].map((f) => { const b = shelf("peaking", f); b.Q.value = 1.4; return b; }), shelf("highshelf", 8000)]) { link(prev, n); prev = n; }
+const split = ctx.createChannelSplitter(2), merge = ctx.createChannelMerger(2);
+link(prev, split);
+const w = [ctx.createGain(), ctx.createGain(), ctx.createGain(), ctx.createGain()];
+w[1].gain.value = 0; w[2].gain.value = 0;
+link(split, w[0], 0); link(split, w[1], 0); link(split, w[2], 1); link(split, w[3], 1);
+link(w[0], merge, 0, 0); link(w[2], merge, 0, 0); link(w[1], merge, 0, 1); link(w[3], merge, 0, 1);
+const pan = ctx.createStereoPanner(); link(merge, pan);
+const leveler = ctx.createDynamicsCompressor();
+const dry = ctx.createGain(); link(pan, dry); link(dry, leveler);
+const fs = ctx.createChannelSplitter(2), fm = ctx.createChannelMerger(2); link(pan, fs);
+for (const [from, to] of [[0, 1], [1, 0]]) { const lp = shelf("lowpass", 700); const d = ctx.createDelay(0.01); d.delayTime.value = 0.0003; link(fs, lp, from); link(lp, d); link(d, fm, 0, to); }
+const feed = ctx.createGain(); feed.gain.value = 0; link(fm, feed); link(feed, leveler);
+const conv = ctx.createConvolver(), wet = ctx.createGain(); wet.gain.value = 0; link(pan, conv); link(conv, wet); link(wet, leveler);
+const makeup = ctx.createGain(), norm = ctx.createGain(), limiter = ctx.createDynamicsCompressor();
+link(leveler, makeup); link(makeup, norm); link(norm, limiter); link(limiter, ctx.destination);
+const analyser = ctx.createAnalyser(); analyser.fftSize = 2048; link(makeup, analyser);
+const elements = [new Audio(), new Audio()];
+for (const a of elements) {
+  a.crossOrigin = "anonymous"; a.preload = "auto"; a.loop = true;
+  const s = ctx.createMediaElementSource(a), g = ctx.createGain(), tap = ctx.createAnalyser();
+  g.gain.value = 0.8; tap.fftSize = 256; link(s, g); link(g, input); link(s, tap);
+}
+const start = () => ctx.state === "running" ? (elements[0].src = )HTML" +
+         json(url).dump() + R"HTML(, elements[0].play()) : ctx.resume().then(start);
+start();
+</script></body></html>)HTML";
+}
+
+// The bare window on the reference page; stopped when the object goes away.
+class Reference {
+ public:
+  Reference(const std::string& bare, const std::string& url, const std::string& origin) {
+    fs::create_directories(dir_.path());
+    std::ofstream(dir_.path() / "index.html") << reference_page(url);
+    std::ofstream(dir_.path() / "status.json") << R"({"signedIn":false})";
+    const std::string root = dir_.path().string(), status = (dir_.path() / "status.json").string();
+    std::vector<char*> argv{const_cast<char*>(bare.c_str()), const_cast<char*>(root.c_str()),
+                            const_cast<char*>(status.c_str()), const_cast<char*>(origin.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, bare.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Reference() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int pid() const { return pid_; }
+
+ private:
+  e2e::TempDir dir_;
+  pid_t pid_ = -1;
+};
+
+// The window of a process, by its pid (xdotool), shown or hidden.
+void show_window(int pid, bool shown) {
+  const std::string ids = e2e::output_of("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null; "
+                                         "xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
+  for (size_t at = 0; at < ids.size();) {
+    size_t end = ids.find('\n', at);
+    if (end == std::string::npos) end = ids.size();
+    const std::string id = ids.substr(at, end - at);
+    if (!id.empty()) std::system(((shown ? "xdotool windowmap " : "xdotool windowunmap ") + id + " 2>/dev/null").c_str());
+    at = end + 1;
+  }
+}
+
+struct Row {
+  std::string name;
+  double cpu = 0;
+  double heard = 0;
+};
+
+Row measure(const std::string& name, int pid, int seconds) {
+  std::this_thread::sleep_for(3s);  // the screen settles first
+  const long long from = playback_support::tree_ticks(pid);
+  const auto at = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  Row row{name, playback_support::cpu_percent(playback_support::tree_ticks(pid) - from, Clock::now() - at), 0};
+  row.heard = sound::rms_dbfs(sound::record(300ms).samples);
+  std::printf("  %-44s %7.1f %%  (heard %.0f dBFS)\n", name.c_str(), row.cpu, row.heard);
+  std::fflush(stdout);
+  return row;
+}
+
+// In-page navigation, as a link does it: the song plays on.
+std::string go(const std::string& path) {
+  return "(history.pushState(null, '', " + json(path).dump() + "), dispatchEvent(new PopStateEvent('popstate')), true)";
+}
+
+void app_rows(const json& track, const std::string& playlist, std::vector<Row>& rows, int seconds,
+              const std::map<std::string, std::string>& env, const std::string& label, bool all_screens) {
+  e2e::AppOptions options;
+  options.env = env;
+  e2e::App app(options);
+  playback_support::start_playing(app, json::array({track}), "");
+  auto step = [&](const std::string& name, const std::string& expr) {
+    if (!expr.empty()) app.eval(expr);
+    rows.push_back(measure(label + name, app.pid(), seconds));
+  };
+  step("\"/home\", visible", go("/home"));
+  if (all_screens) {
+    step("a playlist page, visible", go("/playlist/" + playlist));
+    step("Now Playing View, visible", "__QUORVANE_TEST__.ui.getState().toggleNowPlayingPanel(), true");
+    app.eval("__QUORVANE_TEST__.ui.getState().closeNowPlayingPanel(), true");
+    step("full-screen player, visible", "__QUORVANE_TEST__.player.getState().setIsFullScreen(true), true");
+    step("full-screen player with lyrics, visible",
+         "(() => { const b = [...document.querySelectorAll('button')].find((e) => e.getAttribute('aria-label') === "
+         "'Lyrics'); b && b.click(); return !!b; })()");
+    app.eval("__QUORVANE_TEST__.player.getState().setIsFullScreen(false), true");
+    step("mini player, visible", "(__QUORVANE_TEST__.toggleMiniPlayer(), true)");
+    app.eval("(__QUORVANE_TEST__.toggleMiniPlayer(), true)");
+  }
+  app.eval(go("/home"));
+  show_window(app.pid(), false);
+  rows.push_back(measure(label + "\"/home\", window hidden", app.pid(), seconds));
+  show_window(app.pid(), true);
+  app.eval("__QUORVANE_TEST__.player.getState().pause(), true");
+  rows.push_back(measure(label + "paused on \"/home\", visible", app.pid(), seconds));
+}
+
+}  // namespace
+
+int main() {
+  const int seconds = playback_support::env_int("BENCH_CPU_SECONDS", 20);
+  const fs::path here = fs::canonical("/proc/self/exe").parent_path();
+  const std::string bare = (here / "bare-webview").string();
+  playback_support::Service service;
+  if (service.token.empty()) {
+    std::fprintf(stderr, "bench-playback-cpu: could not sign in to the fake service\n");
+    return 1;
+  }
+  const std::vector<json> tracks = playback_support::wav_tracks(service, 1);
+  if (tracks.empty()) {
+    std::fprintf(stderr, "bench-playback-cpu: no track to play\n");
+    return 1;
+  }
+  const json track = tracks[0];
+  const json songs = service.get("/api/v1/songs?ids=" + track["id"].get<std::string>());
+  std::string url;
+  for (const auto& s : songs["data"][0]["downloadUrl"]) url = s.value("url", url);
+  const json playlists = service.get("/api/v1/me/playlists?limit=1");
+  std::string playlist = "none";
+  if (playlists.contains("items") && !playlists["items"].empty()) playlist = playlists["items"][0].value("id", playlist);
+  service.preferences({{"crossfadeSeconds", 0}, {"volumeNormalization", false}});
+
+  std::printf("playback CPU (%% of one core over %d s, whole process tree), one song: %s\n", seconds,
+              track.value("title", "?").c_str());
+  std::printf("  load average: %s\n", e2e::output_of("cut -d' ' -f1-3 /proc/loadavg").c_str());
+  std::vector<Row> rows;
+  double reference_visible = 0, reference_hidden = 0;
+  {
+    Reference reference(bare, url, service.fake.origin());
+    rows.push_back(measure("reference: bare window, same chain, visible", reference.pid(), seconds));
+    reference_visible = rows.back().cpu;
+    show_window(reference.pid(), false);
+    rows.push_back(measure("reference: bare window, same chain, hidden", reference.pid(), seconds));
+    reference_hidden = rows.back().cpu;
+  }
+  const size_t first_app = rows.size();
+  app_rows(track, playlist, rows, seconds, {}, "app: ", true);
+  if (std::getenv("BENCH_CPU_POLICIES")) {
+    app_rows(track, playlist, rows, seconds, {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}, "compositing off: ", false);
+    app_rows(track, playlist, rows, seconds, {{"QUORVANE_COMPOSITING", "always"}}, "compositing on: ", false);
+  }
+  std::printf("ratios against the reference (goal: visible <= 2x, hidden <= 1.2x):\n");
+  for (size_t i = first_app; i < rows.size(); ++i) {
+    const bool hidden = rows[i].name.find("hidden") != std::string::npos;
+    const double reference = hidden ? reference_hidden : reference_visible;
+    std::printf("  %-44s %6.2fx\n", rows[i].name.c_str(), reference > 0 ? rows[i].cpu / reference : 0.0);
+  }
+  std::printf("  load average: %s\n", e2e::output_of("cut -d' ' -f1-3 /proc/loadavg").c_str());
+  return 0;
+}

@@ -1,0 +1,45 @@
+// Endless indicators (the "playing" bars, pulsing marks) stand still while nobody sees them move: the
+// page hidden, or the window not the focused one. The root element then carries `data-still`, which
+// the style sheet turns into a paused animation, so a hidden or background window draws no frames for
+// them. Nothing is lost: they take up where they stood once the window is seen again.
+
+export interface MotionDocument {
+  readonly visibilityState: string;
+  readonly documentElement: { toggleAttribute(name: string, force: boolean): boolean };
+  hasFocus(): boolean;
+  addEventListener(name: "visibilitychange", listener: () => void): void;
+  removeEventListener(name: "visibilitychange", listener: () => void): void;
+}
+
+export interface MotionWindow {
+  addEventListener(name: "focus" | "blur", listener: () => void): void;
+  removeEventListener(name: "focus" | "blur", listener: () => void): void;
+}
+
+export const STILL_ATTRIBUTE = "data-still";
+
+/** Keeps `data-still` on the root element while the page is hidden or unfocused; returns the undo. */
+export function watchStillness(doc: MotionDocument, win: MotionWindow): () => void {
+  let focused = doc.hasFocus();
+  const update = () => {
+    doc.documentElement.toggleAttribute(STILL_ATTRIBUTE, doc.visibilityState !== "visible" || !focused);
+  };
+  const onFocus = () => {
+    focused = true;
+    update();
+  };
+  const onBlur = () => {
+    focused = false;
+    update();
+  };
+  doc.addEventListener("visibilitychange", update);
+  win.addEventListener("focus", onFocus);
+  win.addEventListener("blur", onBlur);
+  update();
+  return () => {
+    doc.removeEventListener("visibilitychange", update);
+    win.removeEventListener("focus", onFocus);
+    win.removeEventListener("blur", onBlur);
+    doc.documentElement.toggleAttribute(STILL_ATTRIBUTE, false);
+  };
+}

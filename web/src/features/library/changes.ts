@@ -1,0 +1,256 @@
+// The user's changes to playlists and the library, each one query mutation
+// (see query/change): the action of this feature, an optimistic change that
+// undoes only itself, and the query keys it settles. The library store mirrors
+// the ["library"] answer; optimistic library changes write both.
+
+import type { QueryClient, QueryKey } from "@tanstack/react-query";
+import type { LibrarySnapshot, PlaylistDetailWithBlend, PlaylistEntry, Track } from "../../api/contracts";
+import { libraryQuery, playlistQuery } from "../../query/queries";
+import type { ActionAnswer, ChangeSpec } from "../../query/change";
+import { shortId } from "../../api/ids";
+import { toggleFollowArtistAction, updateSidebarOrderAction } from "./library-actions";
+import {
+  addTrackToPlaylistAction,
+  playlistTrackInput,
+  removeTrackFromPlaylistAction,
+  renamePlaylistAction,
+} from "./playlist-actions";
+import type { NewPlaylistTrack } from "../../api/contracts";
+import { useLibraryStore, type LibraryData } from "./store";
+
+export const libraryKey: QueryKey = libraryQuery().queryKey;
+const playlistKey = (id: string): QueryKey => playlistQuery(id).queryKey;
+
+/** Prefix of the row ids of songs whose addition has not been answered yet. */
+export const TEMP_ROW_PREFIX = "temp-";
+export const isTempRowId = (id: string) => id.startsWith(TEMP_ROW_PREFIX);
+
+type Detail = NonNullable<PlaylistDetailWithBlend["detail"]>;
+
+/** Rewrites the cached page data of a playlist; a no-op while none is cached. */
+function editPlaylistData(client: QueryClient, id: string, edit: (detail: Detail) => Detail): void {
+  client.setQueryData<PlaylistDetailWithBlend>(playlistKey(id), (data) =>
+    data?.detail ? { ...data, detail: edit(data.detail) } : data,
+  );
+}
+
+/** Writes the library's data fields in the store and in the ["library"] answer. */
+export function editLibraryData(client: QueryClient, edit: (data: LibraryData) => Partial<LibraryData>): void {
+  const store = useLibraryStore.getState();
+  useLibraryStore.setState(edit(store));
+  client.setQueryData<LibrarySnapshot>(libraryKey, (data) => (data ? { ...data, ...edit(data) } : data));
+}
+
+// ---------------------------------------------------------------------------
+// Playlists
+
+export interface PlaylistDetailsVars {
+  playlistId: string;
+  name: string;
+  description: string | null;
+}
+
+/**
+ * Name and description: shown at once on the page and in the library; a
+ * failure puts back the values this change replaced while they still show.
+ */
+export function playlistDetailsChange(
+  onFailure: (reason: string) => void,
+): ChangeSpec<PlaylistDetailsVars, { version: number; trackCount: number }> {
+  return {
+    action: renamePlaylistAction,
+    apply: ({ playlistId, name, description }, client) => {
+      const page = client.getQueryData<PlaylistDetailWithBlend>(playlistKey(playlistId))?.detail;
+      const stored = useLibraryStore.getState().playlists.find((p) => p.id === playlistId);
+      const next = { name, description };
+      editPlaylistData(client, playlistId, (detail) => ({ ...detail, ...next }));
+      editLibraryData(client, (data) => ({
+        playlists: data.playlists.map((p) => (p.id === playlistId ? { ...p, ...next } : p)),
+      }));
+      return () => {
+        const holds = (value: { name: string; description: string | null }) =>
+          value.name === name && value.description === description;
+        if (page) editPlaylistData(client, playlistId, (detail) => (holds(detail) ? { ...detail, name: page.name, description: page.description } : detail));
+        if (stored) {
+          editLibraryData(client, (data) => ({
+            playlists: data.playlists.map((p) =>
+              p.id === playlistId && holds(p) ? { ...p, name: stored.name, description: stored.description } : p,
+            ),
+          }));
+        }
+      };
+    },
+    touches: ({ playlistId }) => [playlistKey(playlistId), libraryKey],
+    onFailure: (reason) => onFailure(reason),
+  };
+}
+
+export interface AddSongVars {
+  playlistId: string;
+  input: NewPlaylistTrack;
+  /** The row shown until the answer comes. */
+  track: Track;
+  rowId: string;
+  addedAt: string;
+}
+
+/** A song added from the page: a row with a temporary id at once; the refetch brings its real id. */
+export const addSongChange: ChangeSpec<AddSongVars, { version: number; trackCount: number }> = {
+  action: ({ playlistId, input }) => addTrackToPlaylistAction({ playlistId, track: input }),
+  apply: ({ playlistId, track, rowId, addedAt }, client) => {
+    editPlaylistData(client, playlistId, (detail) => {
+      const entry: PlaylistEntry = {
+        playlistTrackId: rowId,
+        position: detail.entries.length,
+        addedAt,
+        track,
+        albumTitle: null,
+        albumId: null,
+      };
+      return { ...detail, entries: [...detail.entries, entry] };
+    });
+    return () =>
+      editPlaylistData(client, playlistId, (detail) => ({
+        ...detail,
+        entries: detail.entries.filter((entry) => entry.playlistTrackId !== rowId),
+      }));
+  },
+  touches: ({ playlistId }) => [playlistKey(playlistId), libraryKey],
+};
+
+export interface RemoveSongVars {
+  playlistId: string;
+  playlistTrackId: string;
+}
+
+/** A song removed from the page: the row leaves at once and comes back where it was on failure. */
+export const removeSongChange: ChangeSpec<RemoveSongVars, { version: number; trackCount: number }> = {
+  action: removeTrackFromPlaylistAction,
+  apply: ({ playlistId, playlistTrackId }, client) => {
+    let removed: { entry: PlaylistEntry; index: number } | null = null;
+    editPlaylistData(client, playlistId, (detail) => {
+      const index = detail.entries.findIndex((entry) => entry.playlistTrackId === playlistTrackId);
+      if (index < 0) return detail;
+      removed = { entry: detail.entries[index]!, index };
+      return { ...detail, entries: detail.entries.filter((_, i) => i !== index) };
+    });
+    return () => {
+      const gone = removed;
+      if (gone === null) return;
+      editPlaylistData(client, playlistId, (detail) => {
+        if (detail.entries.some((entry) => entry.playlistTrackId === playlistTrackId)) return detail;
+        const entries = [...detail.entries];
+        entries.splice(Math.min(gone.index, entries.length), 0, gone.entry);
+        return { ...detail, entries };
+      });
+    };
+  },
+  touches: ({ playlistId }) => [playlistKey(playlistId), libraryKey],
+};
+
+/** A playlist change without an optimistic step: settles the playlist's page and the library. */
+export function playlistChange<V extends { playlistId: string }, R extends object>(
+  action: (vars: V) => Promise<ActionAnswer<R>>,
+): ChangeSpec<V, R> {
+  return { action, touches: ({ playlistId }) => [playlistKey(playlistId), libraryKey] };
+}
+
+/** A change of the library alone (folders, pins, new playlists); `undo` undoes what the caller showed at once. */
+export function libraryChange<V, R extends object>(
+  action: (vars: V) => Promise<ActionAnswer<R>>,
+  undo?: () => void,
+  also: (vars: V) => readonly QueryKey[] = () => [],
+): ChangeSpec<V, R> {
+  return { action, apply: () => undo, touches: (vars) => [libraryKey, ...also(vars)] };
+}
+
+/** Songs added one after another to a playlist; answers how many were added (failures of single songs are silent). */
+export const addSongsChange = playlistChange(
+  async ({ playlistId, tracks }: { playlistId: string; tracks: readonly Track[] }): Promise<ActionAnswer<{ added: number }>> => {
+    let added = 0;
+    for (const track of tracks) {
+      const result = await addTrackToPlaylistAction({ playlistId, track: playlistTrackInput(track) });
+      if (result.ok) added += 1;
+    }
+    return { ok: true, added };
+  },
+);
+
+// ---------------------------------------------------------------------------
+// Sidebar and follow
+
+export const ORDER_FAILED = "Couldn't save the new order. Try again.";
+
+/** The sidebar's custom order: shown at once; a failure restores the old order while the new one still shows. */
+export function sidebarOrderChange(onFailure: (reason: string) => void): ChangeSpec<readonly string[], object> {
+  return {
+    action: updateSidebarOrderAction,
+    apply: (order, client) => {
+      const before = useLibraryStore.getState().sidebarOrder;
+      const next = [...order];
+      editLibraryData(client, () => ({ sidebarOrder: next }));
+      return () => {
+        if (useLibraryStore.getState().sidebarOrder === next) editLibraryData(client, () => ({ sidebarOrder: before }));
+      };
+    },
+    touches: () => [libraryKey],
+    onFailure,
+  };
+}
+
+export interface FollowVars {
+  artistId: string;
+  artistName: string;
+  imageUrl: string | null;
+  /** The state before the press. */
+  isFollowing: boolean;
+}
+
+const sameArtist = (artist: { id: string; name: string }, artistId: string, artistName: string) =>
+  shortId(artist.id) === shortId(artistId) || artist.name.trim().toLowerCase() === artistName.trim().toLowerCase();
+
+/**
+ * Follow and unfollow an artist: the library's artists and order change at
+ * once. A failure undoes only this change (the artists it removed come back,
+ * the one it added goes), so a snapshot that arrived meanwhile stays.
+ */
+export function followArtistChange(onFailure: (reason: string) => void): ChangeSpec<FollowVars, object> {
+  return {
+    action: toggleFollowArtistAction,
+    apply: ({ artistId, artistName, imageUrl, isFollowing }, client) => {
+      const bare = shortId(artistId);
+      const { artists, sidebarOrder } = useLibraryStore.getState();
+      if (isFollowing) {
+        const gone = artists.filter((artist) => sameArtist(artist, artistId, artistName));
+        const ids = new Set([`artist:${artistId}`, `artist:${bare}`, ...gone.map((artist) => `artist:${artist.id}`)]);
+        const goneOrder = (sidebarOrder ?? []).filter((id) => ids.has(id));
+        editLibraryData(client, (data) => ({
+          artists: data.artists.filter((artist) => !sameArtist(artist, artistId, artistName)),
+          sidebarOrder: data.sidebarOrder?.filter((id) => !ids.has(id)) ?? null,
+        }));
+        return () =>
+          editLibraryData(client, (data) => {
+            const back = gone.filter((artist) => !data.artists.some((a) => a.id === artist.id));
+            const order = data.sidebarOrder;
+            return {
+              artists: [...back, ...data.artists],
+              sidebarOrder: order === null ? null : [...goneOrder.filter((id) => !order.includes(id)), ...order],
+            };
+          });
+      }
+      if (artists.some((artist) => sameArtist(artist, artistId, artistName))) return undefined;
+      const orderId = `artist:${bare}`;
+      editLibraryData(client, (data) => ({
+        artists: [{ id: bare, name: artistName, imageUrl: imageUrl ?? "", isPinned: false }, ...data.artists],
+        sidebarOrder: data.sidebarOrder === null ? null : [orderId, ...data.sidebarOrder.filter((id) => id !== orderId)],
+      }));
+      return () =>
+        editLibraryData(client, (data) => ({
+          artists: data.artists.filter((artist) => artist.id !== bare),
+          sidebarOrder: data.sidebarOrder?.filter((id) => id !== orderId) ?? null,
+        }));
+    },
+    touches: ({ artistId }) => [libraryKey, ["artist", shortId(artistId), "follow"]],
+    onFailure,
+  };
+}

@@ -1,0 +1,109 @@
+// How a user's change is built: one TanStack Query mutation whose function is
+// an action (a call that answers {ok} records and never throws), whose
+// optimistic change happens in onMutate and keeps its own undo, whose failure
+// undoes exactly that change and reports the reason, and whose settling marks
+// stale exactly the query keys the change touches. Components run a change
+// with useMutation(changeOptions(change)); code outside components (menus built
+// on the fly) runs the same options through the client's mutation cache.
+
+import { MutationObserver, type QueryClient, type QueryKey, type UseMutationOptions } from "@tanstack/react-query";
+import type { Result } from "../api/client";
+import { queryClient as pageQueryClient } from "./client";
+
+export type ActionAnswer<R extends object = object> = ({ ok: true } & R) | { ok: false; reason: string };
+
+/** A failed action answer, as the mutation's error. */
+export class ActionFailed extends Error {
+  constructor(readonly reason: string) {
+    super(reason);
+    this.name = "ActionFailed";
+  }
+}
+
+/** The reason given to a change whose action threw instead of answering. */
+export const THROWN_REASON = "thrown";
+
+/** The reason of a change's failure: the action's reason, or THROWN_REASON for anything thrown. */
+export function failureReason(error: unknown): string {
+  return error instanceof ActionFailed ? error.reason : THROWN_REASON;
+}
+
+/** A service call's result as an action answer: a failure's reason is its message (the text the user sees). */
+export function answerOf<T>(result: Result<T>): ActionAnswer<{ value: T }> {
+  return result.ok ? { ok: true, value: result.value } : { ok: false, reason: result.failure.message };
+}
+
+/**
+ * A change that sends one service call and shows nothing before the answer:
+ * it settles `touches` whatever the outcome.
+ */
+export function sendChange<V, T>(
+  send: (vars: V) => Promise<Result<T>>,
+  touches: (vars: V) => readonly QueryKey[],
+): ChangeSpec<V, { value: T }> {
+  return { action: async (vars) => answerOf(await send(vars)), touches };
+}
+
+export interface ChangeSpec<V, R extends object> {
+  /** The action the change sends. */
+  action: (vars: V) => Promise<ActionAnswer<R>>;
+  /** The optimistic change; answers how to undo it (only that change). */
+  apply?: (vars: V, client: QueryClient) => (() => void) | void;
+  /** The query keys the change touches: marked stale when it settles, success or not. */
+  touches: (vars: V, result: ActionAnswer<R> | undefined) => readonly QueryKey[];
+  /** What a failure tells the user (after the undo). */
+  onFailure?: (reason: string, vars: V) => void;
+  onSuccess?: (result: { ok: true } & R, vars: V, client: QueryClient) => void;
+}
+
+interface ChangeContext {
+  undo?: () => void;
+}
+
+export type ChangeOptions<V, R extends object> = UseMutationOptions<{ ok: true } & R, Error, V, ChangeContext>;
+
+/** The mutation options of a change, bound to a query client. */
+export function changeOptions<V, R extends object>(
+  change: ChangeSpec<V, R>,
+  client: QueryClient = pageQueryClient,
+): ChangeOptions<V, R> {
+  return {
+    mutationFn: async (vars) => {
+      const result = await change.action(vars);
+      if (!result.ok) throw new ActionFailed(result.reason);
+      return result;
+    },
+    onMutate: async (vars) => {
+      // Keys this change rewrites must not be overwritten by a refetch that started before it.
+      await Promise.all(change.touches(vars, undefined).map((queryKey) => client.cancelQueries({ queryKey })));
+      return { undo: change.apply?.(vars, client) ?? undefined };
+    },
+    onError: (error, vars, context) => {
+      context?.undo?.();
+      change.onFailure?.(failureReason(error), vars);
+    },
+    onSuccess: (result, vars) => change.onSuccess?.(result, vars, client),
+    onSettled: async (result, _error, vars) => {
+      await Promise.all(change.touches(vars, result).map((queryKey) => client.invalidateQueries({ queryKey })));
+    },
+  };
+}
+
+/**
+ * Runs a change outside a component, through the same mutation cache as
+ * useMutation. Answers the action's answer; never throws.
+ */
+export async function runChange<V, R extends object>(
+  change: ChangeSpec<V, R>,
+  vars: V,
+  client: QueryClient = pageQueryClient,
+): Promise<ActionAnswer<R>> {
+  const observer = new MutationObserver(client, changeOptions(change, client));
+  try {
+    return await observer.mutate(vars);
+  } catch (error) {
+    return { ok: false, reason: failureReason(error) };
+  } finally {
+    observer.reset();
+  }
+}
