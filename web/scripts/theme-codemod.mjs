@@ -6,6 +6,8 @@
 //   bg-[rgb(var(--qvn-accent)/0.2)]        -> bg-accent/20
 //   bg-white/10, border-white/10, ring-...  -> bg-ink/10, border-ink/10, ...
 //   text-white, text-white/70               -> text-fg, text-fg/70
+//   hover:border-white                      -> hover:border-ink
+//   text-red-400, text-amber-200 ...        -> text-danger, text-warning, text-info, text-success
 //
 // Colours that stay fixed on purpose are left alone: text on the accent
 // (text-black), solid white or black surfaces, and black shades over artwork.
@@ -34,7 +36,19 @@ export const ROLE_TO_COLOUR = {
   "text-bright": "fg-bright",
   accent: "accent",
   "accent-bright": "accent-bright",
+  danger: "danger",
+  warning: "warning",
+  info: "info",
+  success: "success",
 };
+
+/** Fixed status text colours -> the theme's status colour (darker in the light theme). */
+const STATUS_TEXT = [
+  [/\btext-red-(?:200|300|400)\b/g, "text-danger"],
+  [/\btext-(?:amber-(?:200|300|400)|orange-400)\b/g, "text-warning"],
+  [/\btext-sky-(?:200|300|400)\b/g, "text-info"],
+  [/\btext-green-400\b/g, "text-success"],
+];
 
 const PERCENT = (alpha) => String(Math.round(Number(alpha) * 100));
 
@@ -52,6 +66,9 @@ export function rewrite(source) {
   text = text.replace(/\b(bg|border|ring|divide|stroke|outline)-white\/(\d+)\b/g, "$1-ink/$2");
   // White text is the theme's text colour.
   text = text.replace(/\btext-white(\/\d+)?\b/g, (_, alpha = "") => `text-fg${alpha}`);
+  // A solid white border or ring (a hover edge) is the theme's ink.
+  text = text.replace(/\b(border|ring|outline)-white\b(?!\/)/g, "$1-ink");
+  for (const [pattern, colour] of STATUS_TEXT) text = text.replace(pattern, colour);
   return text;
 }
 

@@ -27,7 +27,7 @@ function RowContent({ item, hasSub }: { item: MenuItem; hasSub: boolean }) {
  */
 function Row({ item }: { item: MenuItem }) {
   if (item.separator) return <Menu.Separator className="my-1 h-px bg-border-subtle" />;
-  const tone = item.destructive ? " text-red-400" : "";
+  const tone = item.destructive ? " text-danger" : "";
   const subItems = item.subItems ?? [];
   if (subItems.length > 0 && !item.disabled) return <SubRow item={item} subItems={subItems} tone={tone} />;
   return (

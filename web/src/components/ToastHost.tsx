@@ -48,7 +48,7 @@ export function ToastHost() {
             className="pointer-events-auto flex max-w-md items-center gap-3 rounded-lg bg-elevated px-4 py-3 text-sm text-fg shadow-xl ring-1 ring-border-subtle"
           >
             {isError ? (
-              <TriangleAlert aria-hidden className="size-4 shrink-0 text-red-400" />
+              <TriangleAlert aria-hidden className="size-4 shrink-0 text-danger" />
             ) : (
               <CircleCheck aria-hidden className="size-4 shrink-0 text-accent-bright" />
             )}

@@ -230,7 +230,7 @@ export class RootErrorBoundary extends Component<{ children?: ReactNode }, { fai
         <button
           type="button"
           onClick={() => window.location.reload()}
-          className="rounded-full bg-white px-6 py-2 text-sm font-bold text-black"
+          className="rounded-full bg-ink px-6 py-2 text-sm font-bold text-paper"
         >
           Reload
         </button>

@@ -84,7 +84,7 @@ export function AccountMenu({ displayName, handle, avatarUrl }: AccountMenuProps
     <Menu.Root>
       <Menu.Trigger
         aria-label="Account menu"
-        className="flex size-9 items-center justify-center rounded-full bg-black/40 p-1 hover:scale-105"
+        className="flex size-9 items-center justify-center rounded-full bg-paper/40 p-1 hover:scale-105"
       >
         <Avatar displayName={displayName} avatarUrl={avatarUrl} size="size-7 text-sm" />
       </Menu.Trigger>

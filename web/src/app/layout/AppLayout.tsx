@@ -41,7 +41,7 @@ function ArtworkFallback() {
 function PhoneNavigation() {
   const link = "flex flex-1 flex-col items-center gap-1 py-2 text-xs text-fg-muted";
   return (
-    <nav aria-label="Main" className="flex shrink-0 border-t border-ink/10 bg-black md:hidden">
+    <nav aria-label="Main" className="flex shrink-0 border-t border-ink/10 bg-paper md:hidden">
       <AppLink href="/home" className={link}>
         <House aria-hidden className="size-5" /> Home
       </AppLink>

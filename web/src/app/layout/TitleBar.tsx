@@ -27,7 +27,7 @@ function WithTooltip({ label, children }: { label: string; children: ReactNode }
 }
 
 const round =
-  "flex size-8 items-center justify-center rounded-full bg-black/40 text-fg-muted hover:text-fg";
+  "flex size-8 items-center justify-center rounded-full bg-paper/40 text-fg-muted hover:text-fg";
 
 /** The window's title bar: history, home and search, the account menu and the window buttons. */
 export function TitleBar({ account }: { account: TitleBarAccount }) {

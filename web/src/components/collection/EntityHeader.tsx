@@ -117,7 +117,7 @@ export function EntityHeader({
         <div className="flex min-w-0 flex-col gap-2">
           {isVerified ? (
             <span className="flex items-center gap-1 text-sm font-medium">
-              <BadgeCheck aria-hidden className="size-5 text-sky-400" />
+              <BadgeCheck aria-hidden className="size-5 text-info" />
               Verified Artist
             </span>
           ) : (

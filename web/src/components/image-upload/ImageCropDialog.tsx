@@ -200,7 +200,7 @@ export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }
           </button>
         </div>
         {message && (
-          <p role="alert" className="text-sm text-red-400">
+          <p role="alert" className="text-sm text-danger">
             {message}
           </p>
         )}

@@ -143,7 +143,7 @@ export function ProfileSection({ me }: { me: MeResponse }) {
             <p
               data-testid="handle-status"
               aria-live="polite"
-              className={`min-h-5 text-xs ${status.kind === "unavailable" ? "text-red-300" : status.kind === "available" ? "text-accent-bright" : "text-fg-muted"}`}
+              className={`min-h-5 text-xs ${status.kind === "unavailable" ? "text-danger" : status.kind === "available" ? "text-accent-bright" : "text-fg-muted"}`}
             >
               {statusText}
             </p>

@@ -35,7 +35,7 @@ async function settleCommand(command: string): Promise<void> {
 function DialogError({ message }: { message: string | null }) {
   if (!message) return null;
   return (
-    <p role="alert" className="flex items-start gap-2 rounded-md bg-red-500/10 px-3 py-2 text-sm text-red-300">
+    <p role="alert" className="flex items-start gap-2 rounded-md bg-red-500/10 px-3 py-2 text-sm text-danger">
       <TriangleAlert aria-hidden className="mt-0.5 size-4 shrink-0" />
       {message}
     </p>
@@ -114,7 +114,7 @@ export function SecuritySection({ logins, hasPassword }: SecuritySectionProps) {
         />
       </Card>
       <Card className="border-red-500/40">
-        <h3 className="font-bold text-red-300">Danger Zone</h3>
+        <h3 className="font-bold text-danger">Danger Zone</h3>
         <p className="mb-3 mt-1 text-sm text-fg-muted">Once you delete your account, there is no going back. Please be certain.</p>
         <button type="button" className="rounded-full bg-red-600 px-5 py-2 text-sm font-bold text-fg hover:bg-red-500" onClick={() => open("delete")}>
           Delete Account

@@ -61,7 +61,7 @@ function InviteDialog({ invite }: { invite: BlendInvite }) {
         <h2 className="text-2xl font-bold">{creator} has invited you to join a Blend</h2>
         <p className="text-sm text-fg-muted">{blendInviteDescription(invite.memberDisplayNames)}</p>
         <div className="flex w-full gap-2">
-          <button type="button" onClick={cancel} className="flex-1 rounded-full border border-ink/30 px-6 py-2.5 text-sm font-bold hover:border-white">
+          <button type="button" onClick={cancel} className="flex-1 rounded-full border border-ink/30 px-6 py-2.5 text-sm font-bold hover:border-ink">
             Cancel
           </button>
           <button

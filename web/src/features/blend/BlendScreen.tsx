@@ -123,7 +123,7 @@ function CreateCard() {
               onFocus={(event) => event.currentTarget.select()}
               className="min-w-0 flex-1 rounded-md bg-highlight px-3 py-2 font-mono text-sm"
             />
-            <button type="button" onClick={() => void copy()} className="inline-flex items-center gap-2 rounded-full border border-ink/30 px-4 text-sm font-bold hover:border-white">
+            <button type="button" onClick={() => void copy()} className="inline-flex items-center gap-2 rounded-full border border-ink/30 px-4 text-sm font-bold hover:border-ink">
               <Copy aria-hidden className="size-4" /> Copy link
             </button>
           </div>

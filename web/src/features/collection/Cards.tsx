@@ -121,7 +121,7 @@ export function EntityCard({ kind, entityId, href, title, subtitle, artworkUrl, 
         onRequestMenu={(event) => menu.open(event, items())}
       />
       {play.errorMessage && (
-        <p role="alert" className="px-3 text-xs text-red-400">
+        <p role="alert" className="px-3 text-xs text-danger">
           {play.errorMessage}
         </p>
       )}

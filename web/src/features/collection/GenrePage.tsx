@@ -110,7 +110,7 @@ export function GenreScreen() {
                     Show more songs
                   </button>
                   {moreError && (
-                    <p role="alert" className="text-sm text-red-400">
+                    <p role="alert" className="text-sm text-danger">
                       Could not load more songs. Try again.
                     </p>
                   )}

@@ -234,7 +234,7 @@ function SmartFoldersSection({ library }: { library: LibrarySnapshot }) {
               setDimension(d.key);
               setOpen(null);
             }}
-            className={`rounded-full px-3 py-1 text-sm ${dimension === d.key ? "bg-white text-black" : "bg-ink/10"}`}
+            className={`rounded-full px-3 py-1 text-sm ${dimension === d.key ? "bg-ink text-paper" : "bg-ink/10"}`}
           >
             {smart ? `${d.label} ${smart[d.key].length}` : d.label}
           </button>
@@ -311,7 +311,7 @@ function SmartFoldersSection({ library }: { library: LibrarySnapshot }) {
             type="button"
             disabled={busy}
             onClick={() => void organize()}
-            className="rounded-full bg-white px-4 py-2 text-sm font-bold text-black disabled:opacity-50"
+            className="rounded-full bg-ink px-4 py-2 text-sm font-bold text-paper disabled:opacity-50"
           >
             {`Create ${plural(eligible.length, "folder")}`}
           </button>

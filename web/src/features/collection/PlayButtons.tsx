@@ -38,7 +38,7 @@ export function PlayEntityButton({ kind, entityId, entityName, preloadedTracks }
 function PlayError({ message }: { message: string | null }) {
   if (!message) return null;
   return (
-    <p role="alert" className="text-sm text-red-400">
+    <p role="alert" className="text-sm text-danger">
       {message}
     </p>
   );

@@ -176,7 +176,7 @@ export function RemoteDeviceCard({ device }: { device: ConnectDevice }) {
         <button
           type="button"
           aria-label={state.isPlaying ? "Pause" : "Play"}
-          className="rounded-full bg-white p-2 text-black"
+          className="rounded-full bg-ink p-2 text-paper"
           onClick={() => send({ kind: state.isPlaying ? "pause" : "play" })}
         >
           {state.isPlaying ? <Pause aria-hidden className="size-4" /> : <Play aria-hidden className="size-4" />}

@@ -149,7 +149,7 @@ export function DiscordCard({ initialSettings: settings, flash }: DiscordCardPro
       </header>
 
       {needsReconnect && !connected && (
-        <p role="alert" className="rounded-lg bg-amber-500/15 px-4 py-3 text-sm text-amber-200">
+        <p role="alert" className="rounded-lg bg-amber-500/15 px-4 py-3 text-sm text-warning">
           Discord access expired or was removed. Reconnect to keep sharing your listening activity.
         </p>
       )}
@@ -224,7 +224,7 @@ export function DiscordCard({ initialSettings: settings, flash }: DiscordCardPro
 function StatusPill({ sharing, live }: { sharing: boolean; live: boolean }) {
   if (sharing && live) {
     return (
-      <span className="inline-flex w-fit items-center gap-2 rounded-full bg-green-500/15 px-3 py-0.5 text-xs font-semibold text-green-400">
+      <span className="inline-flex w-fit items-center gap-2 rounded-full bg-green-500/15 px-3 py-0.5 text-xs font-semibold text-success">
         <span aria-hidden className="qvn-pulse size-2 rounded-full bg-green-400" />
         Live on Discord
       </span>

@@ -388,7 +388,7 @@ function JobCard({ job, onDismiss }: { job: ImportJob; onDismiss: () => void }) 
           </div>
         ))}
       </dl>
-      {error && <p className="text-sm text-red-400">{error}</p>}
+      {error && <p className="text-sm text-danger">{error}</p>}
       {!finished && (
         <p className="text-sm text-fg-muted">
           You can leave this page — the import continues in the background.
@@ -585,7 +585,7 @@ function History({ jobs }: { jobs: readonly ImportJob[] }) {
                   {date ? `${date} · ` : ""}
                   {historyCounts(job)}
                 </span>
-                {error && <span className="text-sm text-red-400">{error}</span>}
+                {error && <span className="text-sm text-danger">{error}</span>}
               </div>
               <span className="rounded-full bg-highlight px-3 py-0.5 text-xs font-semibold">
                 {historyStatus(job.status)}

@@ -102,7 +102,7 @@ function EditPlaylistForm({
                 </button>
               )}
               {upload.error && (
-                <p role="alert" className="text-xs text-red-400">
+                <p role="alert" className="text-xs text-danger">
                   {upload.error}
                 </p>
               )}

@@ -100,7 +100,7 @@ function DownloadRow({ entry, received }: { entry: OfflineEntry; received: numbe
       <img {...artworkImageProps(track.artworkUrl, 64)} alt="" className="size-10 shrink-0 rounded object-cover" />
       <div className="min-w-0 flex-1">
         <div className="truncate font-medium">{track.title}</div>
-        <div className={twMerge("truncate text-sm text-fg-muted", entry.state === "failed" && "text-red-400")}>
+        <div className={twMerge("truncate text-sm text-fg-muted", entry.state === "failed" && "text-danger")}>
           {entryStatusText(entry, received)}
         </div>
       </div>
@@ -217,7 +217,7 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
       </header>
 
       {blocked !== null && (
-        <p role="status" className="flex items-center gap-2 rounded-md bg-amber-500/15 px-4 py-3 text-sm text-amber-200">
+        <p role="status" className="flex items-center gap-2 rounded-md bg-amber-500/15 px-4 py-3 text-sm text-warning">
           <WifiOff aria-hidden className="size-4 shrink-0" />
           {BLOCKED_TEXT[blocked]}
         </p>

@@ -79,7 +79,7 @@ function ArtistPicker({
         </ul>
       )}
       {search.errorMessage && (
-        <p role="alert" className="text-sm text-red-400">
+        <p role="alert" className="text-sm text-danger">
           {search.errorMessage}
         </p>
       )}
@@ -217,7 +217,7 @@ export function OnboardingScreen() {
           </m.section>
         </AnimatePresence>
         {submitError && (
-          <p role="alert" className="rounded-md bg-red-500/15 px-4 py-3 text-sm text-red-300">
+          <p role="alert" className="rounded-md bg-red-500/15 px-4 py-3 text-sm text-danger">
             {submitError}
           </p>
         )}

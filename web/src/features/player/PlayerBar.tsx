@@ -46,10 +46,10 @@ const INTERACTIVE = "button, a, input, select, textarea, [role='slider'], [role=
 
 function noticeTone(code: PlayerErrorCode): string {
   if (code === "rate_limited" || code === "gateway_unavailable" || code === "offline") {
-    return "border-amber-400/40 bg-amber-400/10 text-amber-200";
+    return "border-amber-400/40 bg-amber-400/10 text-warning";
   }
-  if (code === "autoplay_blocked") return "border-sky-400/40 bg-sky-400/10 text-sky-200";
-  return "border-red-400/40 bg-red-500/10 text-red-200";
+  if (code === "autoplay_blocked") return "border-sky-400/40 bg-sky-400/10 text-info";
+  return "border-red-400/40 bg-red-500/10 text-danger";
 }
 
 function ErrorNotice() {
@@ -344,7 +344,7 @@ export function PlayerBar() {
       aria-label="Playback controls"
       data-testid="player-bar"
       onClick={onClick}
-      className="shrink-0 bg-black px-4 pb-2 pt-1 text-fg"
+      className="shrink-0 bg-paper px-4 pb-2 pt-1 text-fg"
     >
       <ErrorNotice />
       <div className="grid grid-cols-[minmax(0,1fr)_minmax(0,2fr)_minmax(0,1fr)] items-center gap-4">

@@ -113,7 +113,7 @@ function NameList({
           {names.map((name) => (
             <li
               key={name}
-              className={`flex items-center gap-1 rounded-full py-1 pl-3 pr-1 text-sm ${danger ? "bg-red-500/20 text-red-300" : "bg-highlight"}`}
+              className={`flex items-center gap-1 rounded-full py-1 pl-3 pr-1 text-sm ${danger ? "bg-red-500/20 text-danger" : "bg-highlight"}`}
             >
               {name}
               <button
@@ -239,7 +239,7 @@ export function RecommendationControls() {
       <Section
         title="Never recommend"
         hint="Left out of recommendations and radio."
-        icon={<AlertTriangle aria-hidden className="size-4 text-amber-400" />}
+        icon={<AlertTriangle aria-hidden className="size-4 text-warning" />}
       >
         <NameList
           names={prefs.blockedArtists}

@@ -108,7 +108,7 @@ function SongRows({ results, query }: { results: readonly SearchResult[]; query:
         ))}
       </div>
       {player.errorMessage && (
-        <p role="alert" className="px-2 text-sm text-red-400">
+        <p role="alert" className="px-2 text-sm text-danger">
           {player.errorMessage}
         </p>
       )}
@@ -138,7 +138,7 @@ function TopResult({ result }: { result: SearchResult }) {
         </button>
       )}
       {player.errorMessage && (
-        <p role="alert" className="text-sm text-red-400">
+        <p role="alert" className="text-sm text-danger">
           {player.errorMessage}
         </p>
       )}
@@ -252,7 +252,7 @@ export function SearchScreen() {
           )}
           {search.status === "error" && (
             <p role="alert" className="flex items-center gap-2 rounded-md bg-red-500/10 px-4 py-3 text-sm">
-              <AlertCircle aria-hidden className="size-4 shrink-0 text-red-400" />
+              <AlertCircle aria-hidden className="size-4 shrink-0 text-danger" />
               <span>{search.errorMessage}</span>
               {search.retryAfterSeconds !== null && search.errorMessage !== null && search.errorMessage.includes("too fast") && (
                 <span className="font-bold">{`${search.retryAfterSeconds}s`}</span>
@@ -267,7 +267,7 @@ export function SearchScreen() {
             </div>
           )}
           {search.response && search.response.degradedProviders.length > 0 && (
-            <p className="text-sm text-amber-300">Some sources are slow right now. Showing everything else.</p>
+            <p className="text-sm text-warning">Some sources are slow right now. Showing everything else.</p>
           )}
           {search.response && search.status === "ready" && !hasResults(search.response) && (
             <div className="flex flex-col items-center gap-2 py-16 text-center">

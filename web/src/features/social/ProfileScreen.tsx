@@ -63,7 +63,7 @@ export function FollowButton({ targetUserId, name, initialIsFollowing }: FollowB
         onBlur={() => setFocused(false)}
         className={`flex w-fit items-center gap-2 rounded-full px-5 py-1.5 text-sm font-bold ${
           isFollowing
-            ? "border border-ink/40 hover:border-white"
+            ? "border border-ink/40 hover:border-ink"
             : "bg-ink text-paper hover:scale-[1.03]"
         }`}
       >
@@ -71,7 +71,7 @@ export function FollowButton({ targetUserId, name, initialIsFollowing }: FollowB
         {followLabel(isFollowing, hovered || focused)}
       </button>
       {message !== null && (
-        <p role="alert" className="text-sm text-red-400">
+        <p role="alert" className="text-sm text-danger">
           {message}
         </p>
       )}
@@ -112,7 +112,7 @@ function ProfileHeader({ profile }: { profile: Profile }) {
             Profile
             {profile.isVerified && (
               <span role="img" aria-label="Verified">
-                <BadgeCheck aria-hidden className="size-5 text-sky-400" />
+                <BadgeCheck aria-hidden className="size-5 text-info" />
               </span>
             )}
             {profile.followsViewer && (

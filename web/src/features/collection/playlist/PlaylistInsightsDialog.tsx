@@ -56,7 +56,7 @@ function InsightsTabs({ playlistId, onClose, onChanged, changeNonce }: Omit<Play
             role="tab"
             aria-selected={tab === name}
             onClick={() => setTab(name)}
-            className={`rounded-full px-4 py-1.5 text-sm font-bold ${tab === name ? "bg-white text-black" : "bg-ink/10"}`}
+            className={`rounded-full px-4 py-1.5 text-sm font-bold ${tab === name ? "bg-ink text-paper" : "bg-ink/10"}`}
           >
             {name}
           </button>
@@ -101,7 +101,7 @@ function HealthTab({ playlistId, onChanged }: { playlistId: string; onChanged: (
   const duplicates = health.duplicates.reduce((sum, group) => sum + Math.max(0, group.tracks.length - 1), 0);
   const unavailable = health.unavailable.length;
   const total = duplicates + unavailable;
-  const ringColour = health.score >= 80 ? "text-accent" : health.score >= 55 ? "text-amber-400" : "text-red-400";
+  const ringColour = health.score >= 80 ? "text-accent" : health.score >= 55 ? "text-warning" : "text-danger";
 
   const fix = async (removeDuplicates: boolean, removeUnavailable: boolean) => {
     setBusy(true);
@@ -168,7 +168,7 @@ function HealthTab({ playlistId, onChanged }: { playlistId: string; onChanged: (
               type="button"
               disabled={busy}
               onClick={() => void fix(duplicates > 0, unavailable > 0)}
-              className="rounded-full bg-white px-4 py-2 text-sm font-bold text-black disabled:opacity-50"
+              className="rounded-full bg-ink px-4 py-2 text-sm font-bold text-paper disabled:opacity-50"
             >
               {`Clean up ${total} ${tracksWord(total)}`}
             </button>
@@ -249,7 +249,7 @@ function VersionsTab({ playlistId, onChanged }: { playlistId: string; onChanged:
           type="button"
           disabled={busy}
           onClick={() => void save()}
-          className="rounded-full bg-white px-4 py-2 text-sm font-bold text-black disabled:opacity-50"
+          className="rounded-full bg-ink px-4 py-2 text-sm font-bold text-paper disabled:opacity-50"
         >
           Save
         </button>

@@ -404,7 +404,7 @@ function SaveButton({ playlistId, name, initialSaved }: { playlistId: string; na
         <Heart aria-hidden className="size-8" fill={saved ? "currentColor" : "none"} />
       </button>
       {error && (
-        <p role="alert" className="absolute left-0 top-10 w-64 text-sm text-red-400">
+        <p role="alert" className="absolute left-0 top-10 w-64 text-sm text-danger">
           {error}
         </p>
       )}

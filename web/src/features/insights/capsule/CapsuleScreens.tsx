@@ -175,7 +175,7 @@ function CapsuleBody({ periodKey, payload }: { periodKey: string; payload: Capsu
             </span>
           )}
           {delta?.trend === "down" && (
-            <span className="flex items-center gap-1 text-orange-400" data-testid="rank-trend">
+            <span className="flex items-center gap-1 text-warning" data-testid="rank-trend">
               <TrendingDown aria-label="Falling" className="size-4" />
               {delta.positions}
             </span>

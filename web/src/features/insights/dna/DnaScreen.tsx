@@ -169,7 +169,7 @@ function DnaPage({
           <button
             type="button"
             onClick={() => setReset((n) => n + 1)}
-            className="flex items-center gap-1 rounded-full border border-ink/30 px-3 py-1 hover:border-white"
+            className="flex items-center gap-1 rounded-full border border-ink/30 px-3 py-1 hover:border-ink"
           >
             <RotateCcw className="size-3.5" aria-hidden />
             Reset the view

@@ -193,7 +193,7 @@ function DnaHeader({ playlistId, dna }: { playlistId: string; dna: PlaylistDna }
         <button
           type="button"
           onClick={() => void startRadio("playlist", playlistId)}
-          className="mt-2 flex items-center gap-2 rounded-full border border-ink/30 px-4 py-1.5 text-sm font-bold hover:border-white"
+          className="mt-2 flex items-center gap-2 rounded-full border border-ink/30 px-4 py-1.5 text-sm font-bold hover:border-ink"
         >
           <Radio className="size-4" aria-hidden />
           Playlist radio
@@ -246,7 +246,7 @@ function SelectedSong({
             <button
               type="button"
               onClick={() => void startRadio("track", track.id)}
-              className="flex items-center gap-1 rounded-full border border-ink/30 px-4 py-1.5 text-sm font-bold hover:border-white"
+              className="flex items-center gap-1 rounded-full border border-ink/30 px-4 py-1.5 text-sm font-bold hover:border-ink"
             >
               <Radio className="size-4" aria-hidden />
               Song radio

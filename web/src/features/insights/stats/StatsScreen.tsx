@@ -308,7 +308,7 @@ function HeatmapCard({ entries }: { entries: StatsResponse["heatmap"] }) {
     <Card title="Listening Heatmap">
       <div className="flex flex-wrap gap-6 text-sm">
         <span>
-          <Flame aria-hidden className="mr-1 inline size-4 text-orange-400" />
+          <Flame aria-hidden className="mr-1 inline size-4 text-warning" />
           Longest Streak: <strong data-testid="longest-streak">{heatmap.longestStreak} days</strong>
         </span>
         <span>
@@ -433,7 +433,7 @@ function TasteEvolution({ stats }: { stats: StatsResponse }) {
               <ArtistLine
                 artist={artist}
                 meta={
-                  <span className={`flex items-center gap-1 text-sm font-bold ${rising ? "text-accent-bright" : "text-orange-400"}`}>
+                  <span className={`flex items-center gap-1 text-sm font-bold ${rising ? "text-accent-bright" : "text-warning"}`}>
                     {rising ? <TrendingUp aria-hidden className="size-4" /> : <TrendingDown aria-hidden className="size-4" />}
                     {shiftLabel(artist)}
                   </span>
