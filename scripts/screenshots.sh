@@ -2,8 +2,9 @@
 # make screenshots: in a private desktop session with the fake service on a free port, drives a test
 # build's real window through its control channel and writes one PNG per line of
 # scripts/screenshots.table to BUILD/screenshots/. Each picture is the web view itself, taken once
-# fonts and images have loaded and the page has settled.
-#   scripts/screenshots.sh [BUILD] [NAME...]   (names: only those lines)
+# fonts and images have loaded and the page has settled. Two passes: the dark theme (NAME.png), then the
+# light theme (NAME-light.png) for the signed-in lines (signed out, the window always shows the defaults).
+#   scripts/screenshots.sh [BUILD] [NAME...]   (names: only those lines; NAME-light: only its light picture)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -82,12 +83,18 @@ wait_for "location.protocol === 'shell:' && document.readyState === 'complete'" 
 
 session=""
 count=0
+for theme in dark light; do
+suffix=""
+[ "$theme" = light ] && suffix="-light"
 while IFS='|' read -r name state route action; do
   trim() { sed 's/^[[:space:]]*//; s/[[:space:]]*$//' <<<"$1"; }
   name=$(trim "$name")
   if [ -z "$name" ] || [ "${name:0:1}" = "#" ]; then continue; fi
   state=$(trim "$state"); route=$(trim "$route"); action=$(trim "$action")
-  if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $name "* ]]; then continue; fi
+  if [ "$theme" = light ] && [ "$state" != in ]; then continue; fi
+  if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $name "* ]] && [[ ! " ${only[*]} " == *" $name$suffix "* ]]; then
+    continue
+  fi
   if [ "$state" != "$session" ]; then
     if [ "$state" = in ]; then
       ctl "window.__SHELL_INTERNALS__.invoke('auth_login', {email: 'demo@quorvane.test', password: 'correct horse battery'}).then(() => true)" >/dev/null
@@ -103,15 +110,20 @@ while IFS='|' read -r name state route action; do
   wait_for "location.pathname + location.search === '$route' && document.readyState === 'complete'" ||
     echo "screenshots: $name: the page did not reach $route" >&2
   ctl "$helpers" >/dev/null
+  # The theme as the appearance setting gives it (signed in only: signed out shows the defaults).
+  if [ "$state" = in ]; then
+    ctl "__QUORVANE_TEST__.setTheme('$theme')" >/dev/null || echo "screenshots: $name: the $theme theme did not apply" >&2
+  fi
   ctl "shot.settle()" >/dev/null
   if [ -n "$action" ]; then
     ctl "Promise.resolve($action).then(() => shot.settle())" >/dev/null || echo "screenshots: $name: the action failed" >&2
   fi
-  if ctl ":snapshot $out/$name.png" >/dev/null; then
-    echo "screenshots: $out/$name.png"
+  if ctl ":snapshot $out/$name$suffix.png" >/dev/null; then
+    echo "screenshots: $out/$name$suffix.png"
     count=$((count + 1))
   else
-    echo "screenshots: $name: no picture" >&2
+    echo "screenshots: $name$suffix: no picture" >&2
   fi
 done < scripts/screenshots.table
+done
 echo "screenshots: $count written to $out"

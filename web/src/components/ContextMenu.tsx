@@ -1,107 +1,80 @@
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
-import { createPortal } from "react-dom";
-import { m } from "framer-motion";
+import { useCallback, useEffect, useRef, useState } from "react";
+import * as Menu from "@radix-ui/react-dropdown-menu";
 import { ChevronRight } from "lucide-react";
-import {
-  estimateMenuHeight,
-  MENU_ROW_HEIGHT,
-  MENU_WIDTH,
-  nextActiveRow,
-  placeMenu,
-  SUBMENU_OFFSET,
-  submenuOpensLeft,
-  type ContextMenuState,
-  type MenuItem,
-} from "./context-menu";
+import { pointMenuOpeners } from "./focus-return";
+import { estimateMenuHeight, MENU_WIDTH, placeMenu, type ContextMenuState, type MenuItem } from "./context-menu";
 
 export type { ContextMenuState, MenuItem };
 
-function run(item: MenuItem | undefined, onClose: () => void): void {
-  if (!item || item.disabled || item.separator || item.subItems?.length) return;
-  item.onSelect?.();
-  onClose();
-}
+const SURFACE =
+  "z-[9999] rounded-lg bg-elevated p-1.5 text-fg shadow-2xl ring-1 ring-border-subtle focus:outline-none";
+const ROW =
+  "flex h-9 cursor-default select-none items-center gap-3 rounded px-3 text-sm outline-none data-[highlighted]:bg-highlight data-[state=open]:bg-highlight aria-disabled:opacity-40";
 
-function Row({
-  item,
-  active,
-  onPoint,
-  onClick,
-}: {
-  item: MenuItem;
-  active: boolean;
-  onPoint: () => void;
-  onClick: () => void;
-}) {
-  if (item.separator) return <div role="separator" className="my-1 h-px bg-[rgb(var(--qvn-border-subtle))]" />;
-  const hasSub = (item.subItems?.length ?? 0) > 0;
+function RowContent({ item, hasSub }: { item: MenuItem; hasSub: boolean }) {
   return (
-    <div
-      role="menuitem"
-      aria-disabled={item.disabled || undefined}
-      aria-haspopup={hasSub ? "menu" : undefined}
-      data-active={active || undefined}
-      onPointerEnter={onPoint}
-      onClick={onClick}
-      className={`flex h-9 cursor-default select-none items-center gap-3 rounded px-3 text-sm ${
-        active ? "bg-[rgb(var(--qvn-highlight))]" : ""
-      } ${item.disabled ? "opacity-40" : ""} ${item.destructive ? "text-red-400" : ""}`}
-    >
+    <>
       {item.icon && <span className="flex size-4 shrink-0 items-center justify-center">{item.icon}</span>}
       <span className="min-w-0 flex-1 truncate">{item.label}</span>
       {hasSub && <ChevronRight aria-hidden className="size-4" />}
-    </div>
+    </>
   );
 }
 
-export interface ContextSubmenuProps {
-  items: MenuItem[];
-  onClose: () => void;
-  parentIndex: number;
-  onBack: () => void;
-  openLeft: boolean;
+/**
+ * One row. Disabled rows stay reachable by the arrow keys (and are announced
+ * as disabled) but do nothing; a row with sub-items opens its submenu beside it.
+ */
+function Row({ item }: { item: MenuItem }) {
+  if (item.separator) return <Menu.Separator className="my-1 h-px bg-border-subtle" />;
+  const tone = item.destructive ? " text-danger" : "";
+  const subItems = item.subItems ?? [];
+  if (subItems.length > 0 && !item.disabled) return <SubRow item={item} subItems={subItems} tone={tone} />;
+  return (
+    <Menu.Item
+      aria-disabled={item.disabled || undefined}
+      aria-haspopup={subItems.length > 0 ? "menu" : undefined}
+      textValue={item.label}
+      onSelect={(event) => {
+        if (item.disabled || subItems.length > 0) event.preventDefault();
+        else item.onSelect?.();
+      }}
+      className={ROW + tone}
+    >
+      <RowContent item={item} hasSub={subItems.length > 0} />
+    </Menu.Item>
+  );
 }
 
-/** The submenu of the active row; it takes the keyboard while shown. */
-export function ContextSubmenu({ items, onClose, parentIndex, onBack, openLeft }: ContextSubmenuProps) {
-  const [active, setActive] = useState(() => nextActiveRow(items, -1, 1));
-
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape" || event.key === "ArrowLeft") {
-        event.preventDefault();
-        event.stopImmediatePropagation();
-        onBack();
-      } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
-        event.preventDefault();
-        event.stopImmediatePropagation();
-        setActive((index) => nextActiveRow(items, index, event.key === "ArrowDown" ? 1 : -1));
-      } else if (event.key === "Enter" || event.key === "ArrowRight") {
-        event.preventDefault();
-        event.stopImmediatePropagation();
-        run(items[active], onClose);
-      }
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [items, active, onBack, onClose]);
-
+function SubRow({ item, subItems, tone }: { item: MenuItem; subItems: MenuItem[]; tone: string }) {
+  const [open, setOpen] = useState(false);
+  const trigger = useRef<HTMLDivElement>(null);
   return (
-    <div
-      role="menu"
-      className="absolute rounded-lg bg-[rgb(var(--qvn-elevated))] p-1.5 shadow-2xl ring-1 ring-[rgb(var(--qvn-border-subtle))]"
-      style={{ width: MENU_WIDTH, top: parentIndex * MENU_ROW_HEIGHT, left: openLeft ? -SUBMENU_OFFSET : SUBMENU_OFFSET }}
-    >
-      {items.map((item, index) => (
-        <Row
-          key={item.id}
-          item={item}
-          active={index === active && !item.separator}
-          onPoint={() => setActive(index)}
-          onClick={() => run(item, onClose)}
-        />
-      ))}
-    </div>
+    <Menu.Sub open={open} onOpenChange={setOpen}>
+      <Menu.SubTrigger ref={trigger} textValue={item.label} className={ROW + tone}>
+        <RowContent item={item} hasSub />
+      </Menu.SubTrigger>
+      <Menu.Portal>
+        <Menu.SubContent
+          sideOffset={2}
+          alignOffset={-6}
+          collisionPadding={8}
+          loop
+          // Escape in a submenu goes back to its row, like ArrowLeft; only the innermost layer closes.
+          onEscapeKeyDown={(event) => {
+            event.preventDefault();
+            setOpen(false);
+            trigger.current?.focus();
+          }}
+          className={SURFACE}
+          style={{ width: MENU_WIDTH }}
+        >
+          {subItems.map((sub) => (
+            <Row key={sub.id} item={sub} />
+          ))}
+        </Menu.SubContent>
+      </Menu.Portal>
+    </Menu.Sub>
   );
 }
 
@@ -110,99 +83,83 @@ export interface ContextMenuProps {
   onClose: () => void;
 }
 
-/** The context menu at the pointer, kept inside the window, above everything. */
+/**
+ * The context menu at the pointer (or under the button that opened it), kept
+ * inside the window, above everything. Arrow keys, Home/End and type-ahead
+ * move through it; Enter, Space or a click choose; Escape, a press outside,
+ * a scroll or a window resize close it, and focus goes back to where it was.
+ */
 export function ContextMenu({ state, onClose }: ContextMenuProps) {
   if (!state) return null;
   return <OpenMenu key={`${state.x},${state.y},${state.items.length}`} state={state} onClose={onClose} />;
 }
 
 function OpenMenu({ state, onClose }: { state: ContextMenuState; onClose: () => void }) {
-  const ref = useRef<HTMLDivElement>(null);
+  // The menu's content mounts a moment after the menu itself (through its portal).
+  const [content, setContent] = useState<HTMLDivElement | null>(null);
+  const [opener] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
   const [height, setHeight] = useState(() => estimateMenuHeight(state.items.length));
-  const [active, setActive] = useState(0);
-  const [submenuOpen, setSubmenuOpen] = useState(true);
-  const viewport = { width: window.innerWidth, height: window.innerHeight };
-  const { left, top } = placeMenu(state.x, state.y, height, viewport);
+  const { left, top } = placeMenu(state.x, state.y, height, { width: window.innerWidth, height: window.innerHeight });
 
-  useLayoutEffect(() => {
-    const measured = ref.current?.offsetHeight;
-    if (measured) setHeight(measured);
-  }, [state]);
+  const attach = useCallback((node: HTMLDivElement | null) => {
+    setContent(node);
+    if (node?.offsetHeight) setHeight(node.offsetHeight);
+  }, []);
+
+  // The first row is active when the menu opens (also when a pointer opened it).
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => content?.querySelector<HTMLElement>('[role="menuitem"]')?.focus());
+    return () => cancelAnimationFrame(frame);
+  }, [content]);
 
   useEffect(() => {
-    const onPointerDown = (event: PointerEvent) => {
-      if (ref.current && event.target instanceof Node && ref.current.contains(event.target)) return;
+    const onScroll = (event: Event) => {
+      if (event.target instanceof Node && content?.contains(event.target)) return;
       onClose();
     };
-    const onDismiss = () => onClose();
-    document.addEventListener("pointerdown", onPointerDown, true);
-    window.addEventListener("resize", onDismiss);
-    document.addEventListener("scroll", onDismiss, true);
+    const onResize = () => onClose();
+    window.addEventListener("resize", onResize);
+    document.addEventListener("scroll", onScroll, true);
     return () => {
-      document.removeEventListener("pointerdown", onPointerDown, true);
-      window.removeEventListener("resize", onDismiss);
-      document.removeEventListener("scroll", onDismiss, true);
+      window.removeEventListener("resize", onResize);
+      document.removeEventListener("scroll", onScroll, true);
     };
-  }, [onClose]);
+  }, [onClose, content]);
 
-  const activeItem = state.items[active];
-  const activeHasSub = (activeItem?.subItems?.length ?? 0) > 0 && !activeItem?.disabled;
-
-  useEffect(() => {
-    if (activeHasSub && submenuOpen) return; // the submenu has the keyboard
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") {
-        event.preventDefault();
-        onClose();
-      } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
-        event.preventDefault();
-        setSubmenuOpen(true);
-        setActive((index) => nextActiveRow(state.items, index, event.key === "ArrowDown" ? 1 : -1));
-      } else if (event.key === "Enter" || event.key === "ArrowRight") {
-        event.preventDefault();
-        if (activeHasSub) setSubmenuOpen(true);
-        else run(activeItem, onClose);
-      }
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [state.items, activeItem, activeHasSub, submenuOpen, onClose]);
-
-  return createPortal(
-    <m.div
-      ref={ref}
-      role="menu"
-      data-testid="context-menu"
-      initial={{ opacity: 0, scale: 0.96 }}
-      animate={{ opacity: 1, scale: 1 }}
-      transition={{ duration: 0.12 }}
-      onContextMenu={(event) => event.preventDefault()}
-      className="fixed z-[9999] rounded-lg bg-[rgb(var(--qvn-elevated))] p-1.5 text-[rgb(var(--qvn-text))] shadow-2xl ring-1 ring-[rgb(var(--qvn-border-subtle))]"
-      style={{ left, top, width: MENU_WIDTH, transformOrigin: "top left" }}
-    >
-      {state.items.map((item, index) => (
-        <Row
-          key={item.id}
-          item={item}
-          active={index === active && !item.separator}
-          onPoint={() => {
-            setActive(index);
-            setSubmenuOpen(true);
+  return (
+    <Menu.Root open modal={false} onOpenChange={(open) => !open && onClose()}>
+      <Menu.Trigger asChild>
+        <span
+          ref={(node) => {
+            if (node && opener) pointMenuOpeners.set(node, opener);
           }}
-          onClick={() => run(item, onClose)}
+          aria-hidden
+          tabIndex={-1}
+          style={{ position: "fixed", left, top, width: 0, height: 0 }}
         />
-      ))}
-      {activeHasSub && submenuOpen && activeItem?.subItems && (
-        <ContextSubmenu
-          key={activeItem.id}
-          items={activeItem.subItems}
-          onClose={onClose}
-          parentIndex={active}
-          onBack={() => setSubmenuOpen(false)}
-          openLeft={submenuOpensLeft(left, viewport.width)}
-        />
-      )}
-    </m.div>,
-    document.body,
+      </Menu.Trigger>
+      <Menu.Portal>
+        <Menu.Content
+          ref={attach}
+          data-testid="context-menu"
+          side="bottom"
+          align="start"
+          sideOffset={0}
+          avoidCollisions={false}
+          loop
+          onContextMenu={(event) => event.preventDefault()}
+          onCloseAutoFocus={(event) => {
+            event.preventDefault();
+            if (opener?.isConnected) opener.focus({ preventScroll: true });
+          }}
+          className={`${SURFACE} origin-top-left animate-[qvn-menu-in_0.12s_ease-out]`}
+          style={{ width: MENU_WIDTH }}
+        >
+          {state.items.map((item) => (
+            <Row key={item.id} item={item} />
+          ))}
+        </Menu.Content>
+      </Menu.Portal>
+    </Menu.Root>
   );
 }

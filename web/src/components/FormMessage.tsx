@@ -18,8 +18,8 @@ export function FormMessage({ message, tone = "error" }: FormMessageProps) {
       transition={{ duration: 0.28 }}
       className={
         isError
-          ? "flex items-start gap-2 rounded-md bg-red-500/10 px-3 py-2 text-sm text-red-300"
-          : "flex items-start gap-2 rounded-md bg-[rgb(var(--qvn-accent)/0.12)] px-3 py-2 text-sm text-[rgb(var(--qvn-accent-bright))]"
+          ? "flex items-start gap-2 rounded-md bg-red-500/10 px-3 py-2 text-sm text-danger"
+          : "flex items-start gap-2 rounded-md bg-accent/12 px-3 py-2 text-sm text-accent-bright"
       }
     >
       {isError ? (

@@ -21,7 +21,7 @@ export function ProgressRing({ share, size, testId, className }: ProgressRingPro
   const length = 2 * Math.PI * radius;
   return (
     <svg aria-hidden viewBox={`0 0 ${box} ${box}`} className={twMerge(frame, "-rotate-90", className)}>
-      <circle cx={centre} cy={centre} r={radius} fill="none" strokeWidth={stroke} className="stroke-white/15" />
+      <circle cx={centre} cy={centre} r={radius} fill="none" strokeWidth={stroke} className="stroke-ink/15" />
       <circle
         data-testid={testId}
         data-progress={share.toFixed(3)}
@@ -33,7 +33,7 @@ export function ProgressRing({ share, size, testId, className }: ProgressRingPro
         strokeLinecap={size === "large" ? "round" : undefined}
         strokeDasharray={length}
         strokeDashoffset={length * (1 - share)}
-        className={twMerge("stroke-[rgb(var(--qvn-accent-bright))]", path)}
+        className={twMerge("stroke-accent-bright", path)}
       />
     </svg>
   );

@@ -18,7 +18,7 @@ export function Switch({ checked, onChange, label, disabled, id }: SwitchProps) 
       disabled={disabled}
       onClick={() => onChange(!checked)}
       className={`relative inline-flex h-6 w-11 shrink-0 items-center rounded-full transition-colors disabled:opacity-40 ${
-        checked ? "bg-[rgb(var(--qvn-accent-bright))]" : "bg-[rgb(var(--qvn-border-muted))]"
+        checked ? "bg-accent-bright" : "bg-border-muted"
       }`}
     >
       <span

@@ -45,19 +45,19 @@ export function ToastHost() {
             exit={{ opacity: 0, y: 12 }}
             transition={{ duration: 0.22 }}
             {...hold}
-            className="pointer-events-auto flex max-w-md items-center gap-3 rounded-lg bg-[rgb(var(--qvn-elevated))] px-4 py-3 text-sm text-[rgb(var(--qvn-text))] shadow-xl ring-1 ring-[rgb(var(--qvn-border-subtle))]"
+            className="pointer-events-auto flex max-w-md items-center gap-3 rounded-lg bg-elevated px-4 py-3 text-sm text-fg shadow-xl ring-1 ring-border-subtle"
           >
             {isError ? (
-              <TriangleAlert aria-hidden className="size-4 shrink-0 text-red-400" />
+              <TriangleAlert aria-hidden className="size-4 shrink-0 text-danger" />
             ) : (
-              <CircleCheck aria-hidden className="size-4 shrink-0 text-[rgb(var(--qvn-accent-bright))]" />
+              <CircleCheck aria-hidden className="size-4 shrink-0 text-accent-bright" />
             )}
             <span className="min-w-0 break-words">{toast.message}</span>
             <button
               type="button"
               aria-label="Dismiss notification"
               onClick={dismiss}
-              className="rounded p-1 text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+              className="rounded p-1 text-fg-muted hover:text-fg"
             >
               <X aria-hidden className="size-4" />
             </button>

@@ -65,7 +65,8 @@ describe("Modal", () => {
     );
     expect(screen.getByRole("dialog", { name: "Keyboard shortcuts" })).toBeTruthy();
     expect(document.body.style.overflow).toBe("hidden");
-    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" });
+    fireEvent.pointerDown(screen.getByTestId("modal-backdrop"));
     fireEvent.click(screen.getByTestId("modal-backdrop"));
     fireEvent.click(screen.getByRole("button", { name: "Close" }));
     expect(onClose).toHaveBeenCalledTimes(3);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { estimateMenuHeight, nextActiveRow, placeMenu, submenuOpensLeft, type MenuItem } from "./context-menu";
+import { estimateMenuHeight, placeMenu } from "./context-menu";
 
 const viewport = { width: 1280, height: 820 };
 
@@ -15,33 +15,5 @@ describe("placeMenu", () => {
 
   it("estimates 36 px a row plus 12 before measuring", () => {
     expect(estimateMenuHeight(5)).toBe(192);
-  });
-});
-
-describe("submenu side", () => {
-  it.each([
-    [100, false],
-    [1280 - 448, false],
-    [1280 - 447, true],
-  ])("menu at left %i opens left: %s", (left, expected) => {
-    expect(submenuOpensLeft(left, 1280)).toBe(expected);
-  });
-});
-
-describe("nextActiveRow", () => {
-  const items: MenuItem[] = [
-    { id: "a", label: "A" },
-    { id: "sep", label: "", separator: true },
-    { id: "b", label: "B", disabled: true },
-    { id: "c", label: "C" },
-  ];
-  it.each([
-    [0, 1, 2],
-    [2, 1, 3],
-    [3, 1, 0],
-    [0, -1, 3],
-    [2, -1, 0],
-  ] as const)("from %i by %i -> %i (dividers skipped, disabled rows reachable)", (from, step, expected) => {
-    expect(nextActiveRow(items, from, step)).toBe(expected);
   });
 });

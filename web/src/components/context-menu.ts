@@ -25,7 +25,6 @@ export interface ContextMenuState {
 export const MENU_WIDTH = 224;
 export const MENU_MARGIN = 8;
 export const MENU_ROW_HEIGHT = 36;
-export const SUBMENU_OFFSET = MENU_WIDTH - 4;
 
 /** The menu's height before it is measured. */
 export function estimateMenuHeight(count: number): number {
@@ -43,23 +42,6 @@ export function placeMenu(
     left: Math.max(MENU_MARGIN, Math.min(x, viewport.width - MENU_WIDTH - MENU_MARGIN)),
     top: Math.max(MENU_MARGIN, Math.min(y, viewport.height - height - MENU_MARGIN)),
   };
-}
-
-/** Whether a submenu opened from a menu at `left` goes to the left side. */
-export function submenuOpensLeft(left: number, viewportWidth: number): boolean {
-  return left + 2 * MENU_WIDTH > viewportWidth;
-}
-
-/** The next row that can be highlighted, moving by `step` with wrap-around; dividers are skipped. */
-export function nextActiveRow(items: readonly MenuItem[], from: number, step: 1 | -1): number {
-  const count = items.length;
-  if (count === 0) return 0;
-  let index = from;
-  for (let tries = 0; tries < count; tries += 1) {
-    index = (index + step + count) % count;
-    if (!items[index]?.separator) return index;
-  }
-  return from;
 }
 
 /** A menu's state with `open` (at the pointer), `openAt` and `close`. */

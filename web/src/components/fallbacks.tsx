@@ -15,7 +15,7 @@ export function LoadingScreen() {
   );
 }
 
-const bar = "rounded bg-[rgb(var(--qvn-highlight))]";
+const bar = "rounded bg-highlight";
 
 function Rows({ count }: { count: number }) {
   return (
@@ -157,12 +157,12 @@ export function LoadState({ isLoading, error, onRetry, children }: LoadStateProp
 function ErrorPanel({ message, onRetry }: { message: string; onRetry?: () => void }) {
   return (
     <div role="alert" className="flex min-h-[40vh] flex-col items-center justify-center gap-4 px-8 text-center">
-      <p className="text-[rgb(var(--qvn-text-muted))]">{message}</p>
+      <p className="text-fg-muted">{message}</p>
       {onRetry && (
         <button
           type="button"
           onClick={onRetry}
-          className="rounded-full bg-[rgb(var(--qvn-ink))] px-6 py-2 text-sm font-bold text-[rgb(var(--qvn-paper))] hover:scale-[1.03]"
+          className="rounded-full bg-ink px-6 py-2 text-sm font-bold text-paper hover:scale-[1.03]"
         >
           Try again
         </button>
@@ -224,13 +224,13 @@ export class RootErrorBoundary extends Component<{ children?: ReactNode }, { fai
   render() {
     if (!this.state.failed) return this.props.children;
     return (
-      <div role="alert" className="flex h-screen flex-col items-center justify-center gap-4 bg-[#121212] text-white">
+      <div role="alert" className="flex h-screen flex-col items-center justify-center gap-4 bg-[#121212] text-fg">
         <img src="/marketing/quorvane-icon.png" width={72} height={72} alt="" />
         <p>Something went wrong.</p>
         <button
           type="button"
           onClick={() => window.location.reload()}
-          className="rounded-full bg-white px-6 py-2 text-sm font-bold text-black"
+          className="rounded-full bg-ink px-6 py-2 text-sm font-bold text-paper"
         >
           Reload
         </button>

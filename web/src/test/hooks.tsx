@@ -16,6 +16,7 @@ import { toggleMiniPlayer } from "../desktop/mini-player";
 import { getCrossfadeEngine, getSoundSettingsStore, playerStore } from "../features/player";
 import { curveFrequencies, defaultEffects, responseCurve, sanitizeEffects } from "../features/player/effects";
 import { createEffectsChain } from "../features/player/effectsChain";
+import { appearanceSettings } from "../features/appearance";
 import { showAppearanceSection } from "./appearance-section";
 import { offlineHooks } from "./offline-hooks";
 
@@ -67,6 +68,15 @@ async function showTone(name: string, progressMs = 0): Promise<boolean> {
   return true;
 }
 
+/** Shows the page in the dark or the light theme, as the appearance setting would; answers once it applies. */
+async function setTheme(mode: "dark" | "light"): Promise<boolean> {
+  appearanceSettings.update({ mode });
+  for (let i = 0; i < 50 && document.documentElement.getAttribute("data-theme") !== mode; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  return document.documentElement.getAttribute("data-theme") === mode;
+}
+
 /** Clicks the first element matching `selector` whose text is `text`. */
 function clickText(selector: string, text: string): boolean {
   const element = Array.from(document.querySelectorAll<HTMLElement>(selector)).find((e) => e.textContent?.trim() === text);
@@ -83,6 +93,7 @@ const hooks = {
   toggleMiniPlayer: () => toggleMiniPlayer(),
   showContextMenu,
   showAppearanceSection,
+  setTheme,
   offline: offlineHooks,
   player: playerStore,
   showTone,

@@ -1,11 +1,15 @@
 // The client from the keyboard alone, in headless Chromium against the fake
-// service: the track table as a grid on a playlist of a few hundred songs.
+// service: the track table as a grid on a playlist of a few hundred songs, every
+// overlay (focus in, kept inside modals, Escape closes one layer, focus back on
+// the opener) and the track menu's keyboard paths with its submenu.
 
 import { describe, expect, inject, it } from "vitest";
-import type { Page } from "playwright-core";
+import type { Locator, Page } from "playwright-core";
+import { control } from "../support/fake-service";
 import { desktopPerTest, signedIn } from "./desktop";
 
 const pageUrl = inject("pageUrl");
+const fakeControlUrl = inject("fakeControlUrl");
 const openTestDesktop = desktopPerTest();
 const openSignedIn = signedIn(openTestDesktop);
 
@@ -119,5 +123,256 @@ describe("the track table from the keyboard", () => {
       await page.keyboard.press("Escape");
       await menu.waitFor({ state: "detached" });
     }
+  });
+});
+
+/** Whether the focused element lies inside `overlay`. */
+const focusIn = (overlay: Locator) => overlay.evaluate((element) => element.contains(document.activeElement));
+
+interface Overlay {
+  name: string;
+  path: string;
+  /** Focuses the opener and opens the overlay from the keyboard; answers the opener and the overlay. */
+  open(page: Page): Promise<{ opener: Locator; overlay: Locator }>;
+  /** A modal keeps Tab inside; a combobox's list leaves the focus on the combobox. */
+  kind: "modal" | "menu" | "popover" | "list";
+  /** An overlay under this one that the same Escape must leave open. */
+  below?: (page: Page) => Locator;
+  /** Escape with nothing highlighted also leaves the field (the search box). */
+  leavesField?: boolean;
+}
+
+async function pressOn(page: Page, opener: Locator, key = "Enter") {
+  await opener.waitFor({ timeout: 20_000 });
+  await opener.focus();
+  await page.keyboard.press(key);
+}
+
+const OVERLAYS: Overlay[] = [
+  {
+    name: "account menu",
+    path: "/home",
+    kind: "menu",
+    async open(page) {
+      const opener = page.getByRole("button", { name: "Account menu" });
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByRole("menu", { name: "Account" }) };
+    },
+  },
+  {
+    name: "sidebar Create menu",
+    path: "/home",
+    kind: "menu",
+    async open(page) {
+      const opener = page.getByTestId("sidebar-create");
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByRole("menu", { name: "Create" }) };
+    },
+  },
+  {
+    name: "sidebar Sort menu",
+    path: "/home",
+    kind: "menu",
+    async open(page) {
+      const opener = page.getByTestId("sidebar-sort");
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByRole("menu", { name: "Sort and view" }) };
+    },
+  },
+  {
+    name: "keyboard shortcuts dialog",
+    path: "/home",
+    kind: "modal",
+    async open(page) {
+      const opener = page.getByRole("button", { name: "Go back" });
+      await pressOn(page, opener, "Control+Slash");
+      return { opener, overlay: page.getByRole("dialog", { name: "Keyboard shortcuts" }) };
+    },
+  },
+  {
+    name: "create-folder dialog from the Create menu",
+    path: "/home",
+    kind: "modal",
+    async open(page) {
+      const opener = page.getByTestId("sidebar-create");
+      await pressOn(page, opener);
+      await page.getByRole("menuitem", { name: /^Folder/ }).click();
+      return { opener, overlay: page.getByRole("dialog", { name: "Create folder" }) };
+    },
+  },
+  {
+    name: "track menu of a row (Shift+F10)",
+    path: "/liked",
+    kind: "menu",
+    async open(page) {
+      const opener = page.getByRole("grid").getByRole("row").nth(1);
+      await pressOn(page, opener, "Shift+F10");
+      return { opener, overlay: page.getByTestId("context-menu") };
+    },
+  },
+  {
+    name: "device picker",
+    path: "/home",
+    kind: "popover",
+    async open(page) {
+      const opener = page.getByRole("button", { name: "Connect to a device" }).first();
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByRole("dialog", { name: "Connect to a device" }) };
+    },
+  },
+  {
+    name: "device picker inside the full-screen player",
+    path: "/home",
+    kind: "popover",
+    below: (page) => page.getByRole("dialog", { name: "Now playing" }),
+    async open(page) {
+      await page.evaluate(() => window.__QUORVANE_TEST__!.player.getState().toggleFullScreen());
+      const view = page.getByRole("dialog", { name: "Now playing" });
+      const opener = view.getByRole("button", { name: /Connect to a device|this device|Playing on/ }).first();
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByRole("dialog", { name: "Connect to a device" }) };
+    },
+  },
+  {
+    name: "equaliser dialog inside the full-screen player",
+    path: "/home",
+    kind: "modal",
+    below: (page) => page.getByRole("dialog", { name: "Now playing" }),
+    async open(page) {
+      await page.evaluate(() => window.__QUORVANE_TEST__!.player.getState().toggleFullScreen());
+      const opener = page.getByRole("button", { name: "More options" });
+      await pressOn(page, opener);
+      await page.getByRole("menuitem", { name: "Equalizer & sound" }).press("Enter");
+      return { opener, overlay: page.getByRole("dialog", { name: "Equalizer & sound" }) };
+    },
+  },
+  {
+    name: "listening privacy",
+    path: "/friends",
+    kind: "popover",
+    async open(page) {
+      const opener = page.getByRole("button", { name: "Your privacy" });
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByRole("dialog", { name: "Who sees your listening" }) };
+    },
+  },
+  {
+    name: "stats period",
+    path: "/stats",
+    kind: "popover",
+    async open(page) {
+      const opener = page.getByRole("button", { name: "30 Days" });
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByRole("dialog", { name: "Choose a period" }) };
+    },
+  },
+  {
+    name: "time machine date picker",
+    path: "/time-machine",
+    kind: "popover",
+    async open(page) {
+      const opener = page.getByRole("button", { name: /^Travel to a date, now/ });
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByRole("dialog", { name: "Pick a date" }) };
+    },
+  },
+  {
+    name: "DNA compare list",
+    path: "/dna",
+    kind: "list",
+    async open(page) {
+      const opener = page.locator("button[aria-controls=dna-compare-list]");
+      await pressOn(page, opener, "ArrowDown");
+      return { opener, overlay: page.getByRole("listbox", { name: "Compare with" }) };
+    },
+  },
+  {
+    name: "search suggestions",
+    path: "/home",
+    kind: "list",
+    leavesField: true,
+    async open(page) {
+      const opener = page.getByRole("combobox", { name: "Search" });
+      await opener.waitFor();
+      await opener.focus();
+      await page.keyboard.type("to");
+      return { opener, overlay: page.getByTestId("search-dropdown") };
+    },
+  },
+];
+
+describe("every overlay from the keyboard", () => {
+  it.each(OVERLAYS.map((overlay) => [overlay.name, overlay] as const))("%s", async (_, entry) => {
+    const { page } = await openSignedIn(entry.path);
+    const { opener, overlay } = await entry.open(page);
+    await overlay.waitFor({ timeout: 10_000 });
+    if (entry.kind === "list") {
+      expect(await opener.evaluate((element) => element === document.activeElement)).toBe(true);
+      expect(await opener.getAttribute("aria-expanded")).toBe("true");
+    } else {
+      await expect.poll(() => focusIn(overlay), { message: "focus moves in" }).toBe(true);
+    }
+    if (entry.kind === "modal") {
+      for (let i = 0; i < 15; i += 1) {
+        await page.keyboard.press(i % 4 === 3 ? "Shift+Tab" : "Tab");
+        expect(await focusIn(overlay), `Tab ${i} stays inside`).toBe(true);
+      }
+    }
+    await page.keyboard.press("Escape");
+    await overlay.waitFor({ state: "detached" });
+    if (entry.below) expect(await entry.below(page).isVisible(), "the layer below stays").toBe(true);
+    const focusBack = () => opener.evaluate((element) => element === document.activeElement);
+    await expect.poll(focusBack, { message: "focus is back" }).toBe(!entry.leavesField);
+  });
+});
+
+describe("the track menu from the keyboard", () => {
+  it("arrows, Home/End, type-ahead, the Add to playlist submenu with Right/Left and Escape, Enter chooses", async () => {
+    const { page } = await openSignedIn("/liked");
+    const row = page.getByRole("grid").getByRole("row").nth(1);
+    await row.waitFor({ timeout: 20_000 });
+    const title = (await row.getByRole("link").first().textContent()) ?? "";
+    await row.focus();
+    await page.keyboard.press("ContextMenu");
+    const menu = page.getByTestId("context-menu");
+    await menu.waitFor();
+    const active = () => page.evaluate(() => document.activeElement?.textContent?.trim() ?? "");
+    await expect.poll(active).toBe("Play now");
+
+    const steps: [string, string][] = [
+      ["ArrowDown", "Add to playlist"],
+      ["End", "Copy link to song"],
+      ["ArrowDown", "Play now"],
+      ["ArrowUp", "Copy link to song"],
+      ["Home", "Play now"],
+      ["g", "Go to song radio"],
+      ["Home", "Play now"],
+      ["ArrowDown", "Add to playlist"],
+      ["ArrowRight", "+ New playlist"],
+      ["ArrowLeft", "Add to playlist"],
+      ["Enter", "+ New playlist"],
+      ["Escape", "Add to playlist"],
+    ];
+    for (const [key, expected] of steps) {
+      await page.keyboard.press(key);
+      await expect.poll(active, { message: `after ${key}` }).toEqual(expected);
+    }
+    expect(await menu.isVisible(), "Escape in the submenu keeps the menu").toBe(true);
+    expect(await page.getByRole("menuitem", { name: "Add to playlist" }).getAttribute("aria-haspopup")).toBe("menu");
+
+    // Into the submenu again, down to the first playlist, and choose it: the song goes to that playlist.
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowDown");
+    await control(fakeControlUrl, "/requests/clear", {});
+    await page.keyboard.press("Enter");
+    await menu.waitFor({ state: "detached" });
+    await expect.poll(() => row.evaluate((element) => element === document.activeElement)).toBe(true);
+    await expect
+      .poll(async () => {
+        const answer = await fetch(`${fakeControlUrl}/requests?path=${encodeURIComponent("^/api/v1/playlists/[^/]+/tracks$")}`);
+        const { requests } = (await answer.json()) as { requests: { method: string; body: string }[] };
+        return requests.filter((r) => r.method === "POST").map((r) => Buffer.from(r.body, "base64").toString("utf8"));
+      })
+      .toEqual([expect.stringContaining(JSON.stringify(title))]);
   });
 });

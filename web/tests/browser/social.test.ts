@@ -65,7 +65,7 @@ describe("friends listening", () => {
     // The card's title turns to the accent colour: it is the song this user plays now.
     await expect
       .poll(() => card.getByTestId("friend-track-title").getAttribute("class"))
-      .toContain("qvn-accent");
+      .toMatch(/\btext-accent\b/);
   });
 
   it("saves a privacy choice, and rolls it back when the connection is lost", async () => {

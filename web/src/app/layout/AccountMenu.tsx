@@ -1,4 +1,5 @@
-import { useEffect, useId, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { useState } from "react";
+import * as Menu from "@radix-ui/react-dropdown-menu";
 import { LogOut } from "lucide-react";
 import { resolveArtworkUrl } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
@@ -51,7 +52,7 @@ function Avatar({ displayName, avatarUrl, size }: { displayName: string; avatarU
   ) : (
     <span
       aria-hidden
-      className={`${size} flex items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] font-bold text-black`}
+      className={`${size} flex items-center justify-center rounded-full bg-accent-bright font-bold text-black`}
     >
       {accountInitial(displayName)}
     </span>
@@ -59,50 +60,15 @@ function Avatar({ displayName, avatarUrl, size }: { displayName: string; avatarU
 }
 
 const item =
-  "flex w-full items-center rounded px-3 py-2 text-left text-sm text-[rgb(var(--qvn-text))] hover:bg-white/10 focus-visible:bg-white/10 focus-visible:outline-none";
+  "flex w-full cursor-default items-center rounded px-3 py-2 text-left text-sm text-fg outline-none hover:bg-ink/10 data-[highlighted]:bg-ink/10";
 
 export function AccountMenu({ displayName, handle, avatarUrl }: AccountMenuProps) {
-  const [open, setOpen] = useState(false);
   const [busy, setBusy] = useState(false);
-  const root = useRef<HTMLDivElement>(null);
-  const menu = useRef<HTMLDivElement>(null);
-  const menuId = useId();
   const showError = useUIStore((s) => s.showError);
-
-  useEffect(() => {
-    if (!open) return;
-    const onPointerDown = (event: PointerEvent) => {
-      if (root.current && event.target instanceof Node && root.current.contains(event.target)) return;
-      setOpen(false);
-    };
-    document.addEventListener("pointerdown", onPointerDown, true);
-    return () => document.removeEventListener("pointerdown", onPointerDown, true);
-  }, [open]);
-
-  const items = () => Array.from(menu.current?.querySelectorAll<HTMLElement>("[role=menuitem]") ?? []);
-
-  const onKeyDown = (event: ReactKeyboardEvent) => {
-    if (!open) return;
-    if (event.key === "Escape") {
-      event.preventDefault();
-      setOpen(false);
-      root.current?.querySelector<HTMLElement>("button[aria-haspopup]")?.focus();
-      return;
-    }
-    if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
-    event.preventDefault();
-    const list = items();
-    if (list.length === 0) return;
-    const current = list.indexOf(document.activeElement as HTMLElement);
-    const step = event.key === "ArrowDown" ? 1 : -1;
-    const next = current === -1 ? (step === 1 ? 0 : list.length - 1) : (current + step + list.length) % list.length;
-    list[next]?.focus();
-  };
 
   const logOut = async () => {
     if (busy) return;
     setBusy(true);
-    setOpen(false);
     try {
       await signOut();
     } catch (error) {
@@ -112,59 +78,57 @@ export function AccountMenu({ displayName, handle, avatarUrl }: AccountMenuProps
     }
   };
 
-  const close = () => setOpen(false);
   const profileHref = handle ? `/user/${encodeURIComponent(handle)}` : "/account";
 
   return (
-    <div ref={root} className="relative" onKeyDown={onKeyDown}>
-      <button
-        type="button"
+    <Menu.Root>
+      <Menu.Trigger
         aria-label="Account menu"
-        aria-haspopup="menu"
-        aria-expanded={open}
-        aria-controls={open ? menuId : undefined}
-        onClick={() => setOpen((value) => !value)}
-        className="flex size-9 items-center justify-center rounded-full bg-black/40 p-1 hover:scale-105"
+        className="flex size-9 items-center justify-center rounded-full bg-paper/40 p-1 hover:scale-105"
       >
         <Avatar displayName={displayName} avatarUrl={avatarUrl} size="size-7 text-sm" />
-      </button>
-      {open && (
-        <div
-          ref={menu}
-          id={menuId}
-          role="menu"
+      </Menu.Trigger>
+      <Menu.Portal>
+        <Menu.Content
           aria-label="Account"
-          className="absolute right-0 top-full z-[250] mt-2 max-h-[calc(100vh-88px)] w-[19rem] max-w-[19rem] overflow-y-auto rounded-lg bg-[rgb(var(--qvn-elevated))] p-1.5 shadow-2xl ring-1 ring-[rgb(var(--qvn-border-subtle))]"
+          align="end"
+          sideOffset={8}
+          loop
+          className="z-[250] max-h-[calc(100vh-88px)] w-[19rem] max-w-[19rem] overflow-y-auto rounded-lg bg-elevated p-1.5 shadow-2xl ring-1 ring-border-subtle focus:outline-none"
         >
-          <AppLink href={profileHref} role="menuitem" onClick={close} className={`${item} gap-3 py-3`}>
-            <Avatar displayName={displayName} avatarUrl={avatarUrl} size="size-10 shrink-0 text-base" />
-            <span className="flex min-w-0 flex-col">
-              <span className="truncate font-bold">{displayName}</span>
-              <span className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">
-                {handle ? `@${handle} · View profile` : "View profile"}
+          <Menu.Item asChild textValue={displayName}>
+            <AppLink href={profileHref} className={`${item} gap-3 py-3`}>
+              <Avatar displayName={displayName} avatarUrl={avatarUrl} size="size-10 shrink-0 text-base" />
+              <span className="flex min-w-0 flex-col">
+                <span className="truncate font-bold">{displayName}</span>
+                <span className="truncate text-xs text-fg-muted">
+                  {handle ? `@${handle} · View profile` : "View profile"}
+                </span>
               </span>
-            </span>
-          </AppLink>
+            </AppLink>
+          </Menu.Item>
           {SECTIONS.map((section) => (
-            <div key={section.title} role="group" aria-label={section.title} className="mt-1 border-t border-white/10 pt-1">
-              <div className="px-3 pb-1 pt-2 text-xs font-bold uppercase tracking-wide text-[rgb(var(--qvn-text-muted))]">
+            <Menu.Group key={section.title} aria-label={section.title} className="mt-1 border-t border-ink/10 pt-1">
+              <Menu.Label className="px-3 pb-1 pt-2 text-xs font-bold uppercase tracking-wide text-fg-muted">
                 {section.title}
-              </div>
+              </Menu.Label>
               {section.links.map(([label, href]) => (
-                <AppLink key={href} href={href} role="menuitem" onClick={close} className={item}>
-                  {label}
-                </AppLink>
+                <Menu.Item key={href} asChild>
+                  <AppLink href={href} className={item}>
+                    {label}
+                  </AppLink>
+                </Menu.Item>
               ))}
-            </div>
+            </Menu.Group>
           ))}
-          <div className="mt-1 border-t border-white/10 pt-1">
-            <button type="button" role="menuitem" onClick={() => void logOut()} className={`${item} gap-2`}>
+          <div className="mt-1 border-t border-ink/10 pt-1">
+            <Menu.Item onSelect={() => void logOut()} className={`${item} gap-2`}>
               <LogOut aria-hidden className="size-4" />
               Log out
-            </button>
+            </Menu.Item>
           </div>
-        </div>
-      )}
-    </div>
+        </Menu.Content>
+      </Menu.Portal>
+    </Menu.Root>
   );
 }

@@ -39,9 +39,9 @@ function ArtworkFallback() {
 }
 
 function PhoneNavigation() {
-  const link = "flex flex-1 flex-col items-center gap-1 py-2 text-xs text-[rgb(var(--qvn-text-muted))]";
+  const link = "flex flex-1 flex-col items-center gap-1 py-2 text-xs text-fg-muted";
   return (
-    <nav aria-label="Main" className="flex shrink-0 border-t border-white/10 bg-black md:hidden">
+    <nav aria-label="Main" className="flex shrink-0 border-t border-ink/10 bg-paper md:hidden">
       <AppLink href="/home" className={link}>
         <House aria-hidden className="size-5" /> Home
       </AppLink>
@@ -76,7 +76,7 @@ export function AppLayout({ children, jam, titleBar, appearance, hidden = false 
             <div
               hidden={hidden}
               data-testid="app-layout"
-              className="relative flex h-screen flex-col overflow-hidden bg-[rgb(var(--qvn-paper))] text-[rgb(var(--qvn-text))]"
+              className="relative flex h-screen flex-col overflow-hidden bg-paper text-fg"
             >
               <AppearanceSync serverCopy={appearance} />
               <AppearanceBackdrop />
@@ -97,7 +97,7 @@ export function AppLayout({ children, jam, titleBar, appearance, hidden = false 
                       aria-label="Your Library"
                       data-testid="library-sidebar"
                       data-mode={mode}
-                      className="h-full overflow-hidden rounded-lg bg-[rgb(var(--qvn-base))]"
+                      className="h-full overflow-hidden rounded-lg bg-surface"
                     >
                       <LibrarySidebar />
                     </aside>
@@ -105,14 +105,14 @@ export function AppLayout({ children, jam, titleBar, appearance, hidden = false 
                   {mode !== "collapsed" && (
                     <Separator
                       id="sidebar-handle"
-                      className="w-1.5 cursor-col-resize rounded bg-transparent transition-colors hover:bg-white/20 max-md:hidden"
+                      className="w-1.5 cursor-col-resize rounded bg-transparent transition-colors hover:bg-ink/20 max-md:hidden"
                     />
                   )}
                   <Panel id="main">
                     <main
                       ref={scroller}
                       data-testid="main-panel"
-                      className="h-full overflow-y-auto rounded-lg bg-[rgb(var(--qvn-base))]"
+                      className="h-full overflow-y-auto rounded-lg bg-surface"
                     >
                       <ArtworkFallback />
                       {children}

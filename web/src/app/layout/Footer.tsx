@@ -42,20 +42,20 @@ const COLUMNS: readonly { title: string; links: readonly (readonly [string, stri
 /** The site footer at the end of the main panel. */
 export function Footer() {
   return (
-    <footer className="mt-12 border-t border-white/10 px-8 pb-32 pt-10 text-sm" data-testid="site-footer">
+    <footer className="mt-12 border-t border-ink/10 px-8 pb-32 pt-10 text-sm" data-testid="site-footer">
       <div className="grid grid-cols-2 gap-8 md:grid-cols-4">
         {COLUMNS.map((column) => (
           <nav key={column.title} aria-label={column.title} className="flex flex-col gap-2">
-            <h2 className="font-bold text-[rgb(var(--qvn-text))]">{column.title}</h2>
+            <h2 className="font-bold text-fg">{column.title}</h2>
             {column.links.map(([label, href]) => (
-              <AppLink key={href} href={href} className="text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))] hover:underline">
+              <AppLink key={href} href={href} className="text-fg-muted hover:text-fg hover:underline">
                 {label}
               </AppLink>
             ))}
           </nav>
         ))}
       </div>
-      <p className="mt-10 text-xs text-[rgb(var(--qvn-text-muted))]">© {new Date().getFullYear()} Quorvane</p>
+      <p className="mt-10 text-xs text-fg-muted">© {new Date().getFullYear()} Quorvane</p>
     </footer>
   );
 }

@@ -18,7 +18,7 @@ function WithTooltip({ label, children }: { label: string; children: ReactNode }
       {children}
       <span
         role="tooltip"
-        className="pointer-events-none absolute left-1/2 top-full z-[260] mt-1.5 -translate-x-1/2 whitespace-nowrap rounded bg-[rgb(var(--qvn-highlight))] px-2 py-1 text-xs text-[rgb(var(--qvn-text))] opacity-0 shadow transition-opacity group-focus-within:opacity-100 group-hover:opacity-100"
+        className="pointer-events-none absolute left-1/2 top-full z-[260] mt-1.5 -translate-x-1/2 whitespace-nowrap rounded bg-highlight px-2 py-1 text-xs text-fg opacity-0 shadow transition-opacity group-focus-within:opacity-100 group-hover:opacity-100"
       >
         {label}
       </span>
@@ -27,7 +27,7 @@ function WithTooltip({ label, children }: { label: string; children: ReactNode }
 }
 
 const round =
-  "flex size-8 items-center justify-center rounded-full bg-black/40 text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]";
+  "flex size-8 items-center justify-center rounded-full bg-paper/40 text-fg-muted hover:text-fg";
 
 /** The window's title bar: history, home and search, the account menu and the window buttons. */
 export function TitleBar({ account }: { account: TitleBarAccount }) {
@@ -51,7 +51,7 @@ export function TitleBar({ account }: { account: TitleBarAccount }) {
           href="/home"
           aria-label="Home"
           title="Home"
-          className="flex size-12 shrink-0 items-center justify-center rounded-full bg-[rgb(var(--qvn-elevated))] text-[rgb(var(--qvn-text))] hover:scale-105"
+          className="flex size-12 shrink-0 items-center justify-center rounded-full bg-elevated text-fg hover:scale-105"
         >
           <House aria-hidden className="size-6" />
         </AppLink>

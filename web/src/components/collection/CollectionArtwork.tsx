@@ -39,7 +39,7 @@ export function CollectionArtwork({
 }: CollectionArtworkProps) {
   const [failed, setFailed] = useState<string | null>(null);
   const rounded = shape === "circle" ? "rounded-full" : "rounded-md";
-  const frame = `relative aspect-square overflow-hidden bg-[rgb(var(--qvn-highlight))] ${rounded} ${className}`;
+  const frame = `relative aspect-square overflow-hidden bg-highlight ${rounded} ${className}`;
   const hasArtwork = typeof artworkUrl === "string" && artworkUrl !== "" && failed !== artworkUrl;
   if (hasArtwork) {
     return (
@@ -60,7 +60,7 @@ export function CollectionArtwork({
   if (tiles.length === 0) {
     return (
       <div className={`${frame} flex items-center justify-center`} role={alt ? "img" : undefined} aria-label={alt || undefined}>
-        <Music aria-hidden className="size-1/3 text-[rgb(var(--qvn-text-muted))]" />
+        <Music aria-hidden className="size-1/3 text-fg-muted" />
       </div>
     );
   }

@@ -88,6 +88,7 @@ export function EntityHeader({
   const [first, ...rest] = meta;
   return (
     <header
+      data-on-media=""
       data-testid="entity-header"
       data-tint={tint}
       className="relative overflow-hidden px-8 pb-6 pt-16"
@@ -116,7 +117,7 @@ export function EntityHeader({
         <div className="flex min-w-0 flex-col gap-2">
           {isVerified ? (
             <span className="flex items-center gap-1 text-sm font-medium">
-              <BadgeCheck aria-hidden className="size-5 text-sky-400" />
+              <BadgeCheck aria-hidden className="size-5 text-info" />
               Verified Artist
             </span>
           ) : (
@@ -134,12 +135,12 @@ export function EntityHeader({
               <button
                 type="button"
                 onClick={onEditClick}
-                className="line-clamp-2 text-left text-sm text-[rgb(var(--qvn-text-muted))]"
+                className="line-clamp-2 text-left text-sm text-fg-muted"
               >
                 {description}
               </button>
             ) : (
-              <p className="line-clamp-2 text-sm text-[rgb(var(--qvn-text-muted))]">{description}</p>
+              <p className="line-clamp-2 text-sm text-fg-muted">{description}</p>
             ))}
           <div className="flex flex-wrap items-center gap-1 text-sm">
             {ownerSlot}

@@ -67,7 +67,7 @@ export function ShelfScroller({ title, href, emptyMessage = "Nothing here yet.",
               type="button"
               aria-label={`Scroll ${title} backwards`}
               onClick={() => scrollBy(-1)}
-              className="flex size-8 items-center justify-center rounded-full bg-white/10 hover:bg-white/20"
+              className="flex size-8 items-center justify-center rounded-full bg-ink/10 hover:bg-ink/20"
             >
               <ChevronLeft aria-hidden className="size-5" />
             </button>
@@ -77,7 +77,7 @@ export function ShelfScroller({ title, href, emptyMessage = "Nothing here yet.",
               type="button"
               aria-label={`Scroll ${title} forwards`}
               onClick={() => scrollBy(1)}
-              className="flex size-8 items-center justify-center rounded-full bg-white/10 hover:bg-white/20"
+              className="flex size-8 items-center justify-center rounded-full bg-ink/10 hover:bg-ink/20"
             >
               <ChevronRight aria-hidden className="size-5" />
             </button>
@@ -85,7 +85,7 @@ export function ShelfScroller({ title, href, emptyMessage = "Nothing here yet.",
         </div>
       </div>
       {isEmpty ? (
-        <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{emptyMessage}</p>
+        <p className="text-sm text-fg-muted">{emptyMessage}</p>
       ) : (
         <div
           ref={row}

@@ -147,11 +147,11 @@ export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }
         role="dialog"
         aria-modal="true"
         aria-label={`Crop ${label.toLowerCase()}`}
-        className="relative flex w-full flex-col gap-4 rounded-xl bg-[rgb(var(--qvn-elevated))] p-6 shadow-2xl"
+        className="relative flex w-full flex-col gap-4 rounded-xl bg-elevated p-6 shadow-2xl"
         style={{ maxWidth: DIALOG_WIDTH }}
       >
         <h2 className="text-lg font-bold">{label}</h2>
-        <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Drag to frame it. Zoom with the slider, the wheel or + and −.</p>
+        <p className="text-sm text-fg-muted">Drag to frame it. Zoom with the slider, the wheel or + and −.</p>
         <div
           ref={frameRef}
           tabIndex={0}
@@ -162,7 +162,7 @@ export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }
           onPointerMove={onPointerMove}
           onPointerUp={onPointerUp}
           onPointerCancel={onPointerUp}
-          className={`relative mx-auto cursor-grab touch-none overflow-hidden bg-black outline-none focus-visible:ring-2 focus-visible:ring-white/60 ${
+          className={`relative mx-auto cursor-grab touch-none overflow-hidden bg-black outline-none focus-visible:ring-2 focus-visible:ring-ink/60 ${
             slot === "avatar" ? "rounded-full" : "rounded-md"
           }`}
           style={{ width: frame.width, height: frame.height }}
@@ -200,7 +200,7 @@ export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }
           </button>
         </div>
         {message && (
-          <p role="alert" className="text-sm text-red-400">
+          <p role="alert" className="text-sm text-danger">
             {message}
           </p>
         )}
@@ -208,7 +208,7 @@ export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }
           <button
             type="button"
             onClick={() => !busy && onCancel()}
-            className="rounded-full px-5 py-2 text-sm font-bold text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+            className="rounded-full px-5 py-2 text-sm font-bold text-fg-muted hover:text-fg"
           >
             Cancel
           </button>
@@ -216,7 +216,7 @@ export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }
             type="button"
             disabled={busy || image === null || loadFailed || tooLittle}
             onClick={() => onConfirm(cropRect(centre, visible))}
-            className="flex items-center gap-2 rounded-full bg-[rgb(var(--qvn-ink))] px-5 py-2 text-sm font-bold text-[rgb(var(--qvn-paper))] disabled:opacity-50"
+            className="flex items-center gap-2 rounded-full bg-ink px-5 py-2 text-sm font-bold text-paper disabled:opacity-50"
           >
             {busy && <Loader2 aria-hidden className="size-4 animate-spin" />}
             {busy ? "Saving" : "Save"}

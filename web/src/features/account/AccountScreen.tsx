@@ -148,7 +148,7 @@ export function AccountScreen() {
           <div className="mx-auto flex max-w-4xl flex-col gap-6">
             <header>
               <h1 className="text-3xl font-bold tracking-tight">Account Settings</h1>
-              <p className="mt-1 text-[rgb(var(--qvn-text-muted))]">Manage your profile, preferences, connections, and security.</p>
+              <p className="mt-1 text-fg-muted">Manage your profile, preferences, connections, and security.</p>
             </header>
             <div role="tablist" aria-label="Account settings" className="flex flex-wrap gap-2">
               {ACCOUNT_TABS.map(([id, label]) => (
@@ -163,8 +163,8 @@ export function AccountScreen() {
                   className={twMerge(
                     "rounded-full px-4 py-1.5 text-sm font-semibold transition-colors",
                     tab === id
-                      ? "bg-[rgb(var(--qvn-ink))] text-[rgb(var(--qvn-paper))]"
-                      : "bg-[rgb(var(--qvn-highlight))] text-[rgb(var(--qvn-text))] hover:bg-[rgb(var(--qvn-border-subtle))]",
+                      ? "bg-ink text-paper"
+                      : "bg-highlight text-fg hover:bg-border-subtle",
                   )}
                 >
                   {label}

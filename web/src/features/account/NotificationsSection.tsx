@@ -48,28 +48,28 @@ export function NotificationsSection({ initial }: { initial: readonly Notificati
       intro="Choose which notifications Quorvane sends. Your choices apply to every device you are signed in on: phone, computer and browser."
     >
       <Card className="flex items-start gap-4">
-        <Monitor aria-hidden className="mt-0.5 size-5 shrink-0 text-[rgb(var(--qvn-accent-bright))]" />
+        <Monitor aria-hidden className="mt-0.5 size-5 shrink-0 text-accent-bright" />
         <div>
           <p className="flex items-center gap-2 font-semibold">
             This computer
-            <span className="rounded-full bg-[rgb(var(--qvn-accent)/0.15)] px-2 py-0.5 text-xs font-semibold text-[rgb(var(--qvn-accent-bright))]">
+            <span className="rounded-full bg-accent/15 px-2 py-0.5 text-xs font-semibold text-accent-bright">
               Active
             </span>
           </p>
-          <p className="text-sm text-[rgb(var(--qvn-text-muted))]">
+          <p className="text-sm text-fg-muted">
             Quorvane shows notifications here while it is running, including from the tray. Quit it from the tray and they wait until
             you open it again.
           </p>
         </div>
       </Card>
-      <Card className="flex flex-col divide-y divide-[rgb(var(--qvn-border-subtle)/0.4)] py-1">
+      <Card className="flex flex-col divide-y divide-border-subtle/40 py-1">
         {choices.map((choice) => {
           const { label, hint } = NOTIFICATION_TEXTS[choice.type];
           return (
             <div key={choice.type} className="flex items-center justify-between gap-6 py-4">
               <div>
                 <p className="font-semibold">{label}</p>
-                <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{hint}</p>
+                <p className="text-sm text-fg-muted">{hint}</p>
               </div>
               <Switch label={label} checked={choice.enabled} disabled={sending} onChange={(next) => void change(choice.type, next)} />
             </div>

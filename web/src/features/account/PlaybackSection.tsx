@@ -101,12 +101,12 @@ export function PlaybackSection({ preferences }: { preferences: UserPreferences 
       intro="Manage how audio is played and transitioned."
       aside={switchSaves > 0 ? <Spinner label="Saving" /> : undefined}
     >
-      <Card className="flex flex-col divide-y divide-[rgb(var(--qvn-border-subtle)/0.4)] py-1">
+      <Card className="flex flex-col divide-y divide-border-subtle/40 py-1">
         {PLAYBACK_ROWS.map((row) => (
           <div key={row.key} className="flex items-center justify-between gap-6 py-4">
             <div className="min-w-0">
               <p className="font-semibold">{row.label}</p>
-              {row.hint && <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{row.hint}</p>}
+              {row.hint && <p className="text-sm text-fg-muted">{row.hint}</p>}
             </div>
             {row.kind === "switch" ? (
               <Switch label={row.label} checked={values[row.key]} onChange={(next) => void flip(row.key, next)} />
@@ -121,7 +121,7 @@ export function PlaybackSection({ preferences }: { preferences: UserPreferences 
                   valueText={`${values[row.key]}${row.unit}`}
                   onChange={(value) => slide(row.key, value)}
                 />
-                <span className="w-12 text-right text-sm tabular-nums text-[rgb(var(--qvn-text-muted))]">
+                <span className="w-12 text-right text-sm tabular-nums text-fg-muted">
                   {values[row.key]}
                   {row.unit}
                 </span>

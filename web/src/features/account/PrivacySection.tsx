@@ -27,16 +27,16 @@ export function PrivacySection({ initial }: { initial: readonly UserRef[] }) {
     >
       <Card>
         {people.length === 0 ? (
-          <p className="text-sm text-[rgb(var(--qvn-text-muted))]">You haven't blocked anyone.</p>
+          <p className="text-sm text-fg-muted">You haven't blocked anyone.</p>
         ) : (
-          <ul className="flex flex-col divide-y divide-[rgb(var(--qvn-border-subtle)/0.4)]" aria-label="Blocked accounts">
+          <ul className="flex flex-col divide-y divide-border-subtle/40" aria-label="Blocked accounts">
             {people.map((person) => (
               <li key={person.userId} className="flex items-center justify-between gap-4 py-3">
                 <div className="min-w-0">
                   <AppLink href={`/user/${encodeURIComponent(person.handle)}`} className="block truncate font-semibold hover:underline">
                     {person.displayName}
                   </AppLink>
-                  <p className="truncate text-sm text-[rgb(var(--qvn-text-muted))]">@{person.handle}</p>
+                  <p className="truncate text-sm text-fg-muted">@{person.handle}</p>
                 </div>
                 <button
                   type="button"

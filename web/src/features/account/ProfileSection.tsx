@@ -79,15 +79,15 @@ export function ProfileSection({ me }: { me: MeResponse }) {
       <Card className="overflow-hidden p-0">
         <div
           data-testid="profile-banner"
-          className="relative h-40 bg-gradient-to-br from-[rgb(var(--qvn-highlight))] to-[rgb(var(--qvn-inset))]"
+          className="relative h-40 bg-gradient-to-br from-highlight to-inset"
         >
           {bannerUrl && <img src={resolveArtworkUrl(bannerUrl, 1200)} alt="" className="absolute inset-0 size-full object-cover" />}
           <div className="absolute bottom-3 right-3 flex gap-2">
-            <button type="button" className={quietButtonClass + " bg-black/50 text-white"} onClick={banner.choose} disabled={banner.busy}>
+            <button type="button" className={quietButtonClass + " bg-black/50 text-fg"} onClick={banner.choose} disabled={banner.busy}>
               {bannerUrl ? "Change banner" : "Add banner"}
             </button>
             {bannerUrl && (
-              <button type="button" className={quietButtonClass + " bg-black/50 text-white"} onClick={() => void banner.remove()} disabled={banner.busy}>
+              <button type="button" className={quietButtonClass + " bg-black/50 text-fg"} onClick={() => void banner.remove()} disabled={banner.busy}>
                 Remove banner
               </button>
             )}
@@ -99,7 +99,7 @@ export function ProfileSection({ me }: { me: MeResponse }) {
             aria-label={avatarUrl ? "Change profile picture" : "Add profile picture"}
             onClick={avatar.choose}
             disabled={avatar.busy}
-            className="-mt-12 grid size-24 shrink-0 place-items-center overflow-hidden rounded-full border-4 border-[rgb(var(--qvn-elevated))] bg-[rgb(var(--qvn-highlight))] text-3xl font-bold"
+            className="-mt-12 grid size-24 shrink-0 place-items-center overflow-hidden rounded-full border-4 border-elevated bg-highlight text-3xl font-bold"
           >
             {avatarUrl ? <img src={resolveArtworkUrl(avatarUrl, 192)} alt="" className="size-full object-cover" /> : initialOf(displayName)}
           </button>
@@ -143,7 +143,7 @@ export function ProfileSection({ me }: { me: MeResponse }) {
             <p
               data-testid="handle-status"
               aria-live="polite"
-              className={`min-h-5 text-xs ${status.kind === "unavailable" ? "text-red-300" : status.kind === "available" ? "text-[rgb(var(--qvn-accent-bright))]" : "text-[rgb(var(--qvn-text-muted))]"}`}
+              className={`min-h-5 text-xs ${status.kind === "unavailable" ? "text-danger" : status.kind === "available" ? "text-accent-bright" : "text-fg-muted"}`}
             >
               {statusText}
             </p>

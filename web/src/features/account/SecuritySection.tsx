@@ -35,7 +35,7 @@ async function settleCommand(command: string): Promise<void> {
 function DialogError({ message }: { message: string | null }) {
   if (!message) return null;
   return (
-    <p role="alert" className="flex items-start gap-2 rounded-md bg-red-500/10 px-3 py-2 text-sm text-red-300">
+    <p role="alert" className="flex items-start gap-2 rounded-md bg-red-500/10 px-3 py-2 text-sm text-danger">
       <TriangleAlert aria-hidden className="mt-0.5 size-4 shrink-0" />
       {message}
     </p>
@@ -47,12 +47,12 @@ function ActionRow({ icon, title, text, onClick }: { icon: ReactNode; title: str
     <button
       type="button"
       onClick={onClick}
-      className="flex w-full items-center gap-4 rounded-lg p-3 text-left hover:bg-[rgb(var(--qvn-highlight))]"
+      className="flex w-full items-center gap-4 rounded-lg p-3 text-left hover:bg-highlight"
     >
-      <span className="grid size-10 shrink-0 place-items-center rounded-full bg-[rgb(var(--qvn-highlight))]">{icon}</span>
+      <span className="grid size-10 shrink-0 place-items-center rounded-full bg-highlight">{icon}</span>
       <span>
         <span className="block font-semibold">{title}</span>
-        <span className="block text-sm text-[rgb(var(--qvn-text-muted))]">{text}</span>
+        <span className="block text-sm text-fg-muted">{text}</span>
       </span>
     </button>
   );
@@ -64,12 +64,12 @@ function DeviceLine({ record, current, nowMs }: { record: LoginRecord; current: 
   const detail = current ? (record.ipAddress ?? "") : [record.ipAddress ?? "", lastSeenText(record.lastSeenAtMs, nowMs)].join(" • ");
   return (
     <li className="flex items-center gap-3 py-2" data-testid="device">
-      <Mark aria-label={device.mobile ? "Phone" : "Computer"} className="size-5 shrink-0 text-[rgb(var(--qvn-text-muted))]" />
+      <Mark aria-label={device.mobile ? "Phone" : "Computer"} className="size-5 shrink-0 text-fg-muted" />
       <div className="min-w-0">
         <p className="font-semibold">
           {device.os} • {device.browser}
         </p>
-        <p className="truncate text-sm text-[rgb(var(--qvn-text-muted))]">{detail}</p>
+        <p className="truncate text-sm text-fg-muted">{detail}</p>
       </div>
     </li>
   );
@@ -114,9 +114,9 @@ export function SecuritySection({ logins, hasPassword }: SecuritySectionProps) {
         />
       </Card>
       <Card className="border-red-500/40">
-        <h3 className="font-bold text-red-300">Danger Zone</h3>
-        <p className="mb-3 mt-1 text-sm text-[rgb(var(--qvn-text-muted))]">Once you delete your account, there is no going back. Please be certain.</p>
-        <button type="button" className="rounded-full bg-red-600 px-5 py-2 text-sm font-bold text-white hover:bg-red-500" onClick={() => open("delete")}>
+        <h3 className="font-bold text-danger">Danger Zone</h3>
+        <p className="mb-3 mt-1 text-sm text-fg-muted">Once you delete your account, there is no going back. Please be certain.</p>
+        <button type="button" className="rounded-full bg-red-600 px-5 py-2 text-sm font-bold text-fg hover:bg-red-500" onClick={() => open("delete")}>
           Delete Account
         </button>
       </Card>
@@ -230,7 +230,7 @@ function DevicesDialog({
   return (
     <Modal isOpen onClose={onClose} title="Logged-in Devices" className="max-w-[32rem]">
       <div className="flex flex-col gap-4 text-sm">
-        <p className="text-[rgb(var(--qvn-text-muted))]">
+        <p className="text-fg-muted">
           Recent sign-ins to your account. If you see anything you don&apos;t recognise, sign out everywhere — this ends every session,
           including this one.
         </p>
@@ -239,14 +239,14 @@ function DevicesDialog({
         ) : (
           <>
             <div>
-              <h3 className="text-xs font-bold uppercase tracking-wide text-[rgb(var(--qvn-text-muted))]">Current Device</h3>
+              <h3 className="text-xs font-bold uppercase tracking-wide text-fg-muted">Current Device</h3>
               <ul>
                 <DeviceLine record={first} current nowMs={nowMs} />
               </ul>
             </div>
             {others.length > 0 && (
               <div>
-                <h3 className="text-xs font-bold uppercase tracking-wide text-[rgb(var(--qvn-text-muted))]">Other Devices</h3>
+                <h3 className="text-xs font-bold uppercase tracking-wide text-fg-muted">Other Devices</h3>
                 <ul>
                   {others.map((record) => (
                     <DeviceLine key={record.id} record={record} current={false} nowMs={nowMs} />
@@ -259,12 +259,12 @@ function DevicesDialog({
         <DialogError message={error} />
         <div className="rounded-lg border border-red-500/40 p-4">
           <h3 className="font-bold">Sign out everywhere</h3>
-          <p className="mb-3 mt-1 text-[rgb(var(--qvn-text-muted))]">
+          <p className="mb-3 mt-1 text-fg-muted">
             This ends every active session on every device, including this one. You&apos;ll need to log back in.
           </p>
           <button
             type="button"
-            className="inline-flex items-center gap-2 rounded-full bg-red-600 px-5 py-2 font-bold text-white hover:bg-red-500 disabled:opacity-50"
+            className="inline-flex items-center gap-2 rounded-full bg-red-600 px-5 py-2 font-bold text-fg hover:bg-red-500 disabled:opacity-50"
             disabled={busy}
             onClick={() => void onSignOutEverywhere()}
           >
@@ -310,7 +310,7 @@ function DeleteDialog({ hasPassword, error, setError, busy, setBusy, onClose }: 
     <Modal isOpen onClose={onClose} title="Delete your account?">
       <form className="flex flex-col gap-4 text-sm" onSubmit={(event) => void submit(event)}>
         <p>This is permanent. It can&apos;t be undone.</p>
-        <ul className="list-disc pl-5 text-[rgb(var(--qvn-text-muted))]">
+        <ul className="list-disc pl-5 text-fg-muted">
           <li>Playlists and liked songs</li>
           <li>Listening history and stats</li>
           <li>Profile, followers and settings</li>
@@ -355,7 +355,7 @@ function DeleteDialog({ hasPassword, error, setError, busy, setBusy, onClose }: 
           <button
             type="submit"
             aria-label="Delete forever"
-            className="inline-flex min-w-32 items-center justify-center rounded-full bg-red-600 px-5 py-2 font-bold text-white hover:bg-red-500 disabled:cursor-not-allowed disabled:opacity-50"
+            className="inline-flex min-w-32 items-center justify-center rounded-full bg-red-600 px-5 py-2 font-bold text-fg hover:bg-red-500 disabled:cursor-not-allowed disabled:opacity-50"
             disabled={busy || !canDelete(confirmation, hasPassword, password)}
           >
             {busy ? <Spinner /> : "Delete forever"}

@@ -101,8 +101,8 @@ export function TasteSection({ taste, optionGenres }: { taste: AccountTaste; opt
                 onClick={() => toggleGenre(genre)}
                 className={`rounded-full px-4 py-1.5 text-sm font-semibold transition-colors ${
                   on
-                    ? "bg-[rgb(var(--qvn-accent-bright))] text-black"
-                    : "bg-[rgb(var(--qvn-highlight))] text-[rgb(var(--qvn-text))] hover:bg-[rgb(var(--qvn-border-subtle))]"
+                    ? "bg-accent-bright text-black"
+                    : "bg-highlight text-fg hover:bg-border-subtle"
                 }`}
               >
                 {genre}
@@ -137,14 +137,14 @@ export function TasteSection({ taste, optionGenres }: { taste: AccountTaste; opt
             <div
               role="listbox"
               aria-label="Artists found"
-              className="absolute inset-x-0 top-full z-20 mt-1 max-h-72 overflow-y-auto rounded-md bg-[rgb(var(--qvn-elevated))] p-1 shadow-xl"
+              className="absolute inset-x-0 top-full z-20 mt-1 max-h-72 overflow-y-auto rounded-md bg-elevated p-1 shadow-xl"
             >
               {searching ? (
                 <div className="flex justify-center p-3">
                   <Spinner label="Searching" />
                 </div>
               ) : search.artists.length === 0 ? (
-                <p className="p-3 text-sm text-[rgb(var(--qvn-text-muted))]">
+                <p className="p-3 text-sm text-fg-muted">
                   {search.status === "error" && search.errorMessage ? search.errorMessage : "No artists found."}
                 </p>
               ) : (
@@ -156,12 +156,12 @@ export function TasteSection({ taste, optionGenres }: { taste: AccountTaste; opt
                     aria-selected={false}
                     onMouseDown={(event) => event.preventDefault()}
                     onClick={() => choose(artist)}
-                    className="flex w-full items-center gap-3 rounded px-2 py-1.5 text-left text-sm hover:bg-[rgb(var(--qvn-highlight))]"
+                    className="flex w-full items-center gap-3 rounded px-2 py-1.5 text-left text-sm hover:bg-highlight"
                   >
                     {artist.imageUrl ? (
                       <img src={resolveArtworkUrl(artist.imageUrl, 64)} alt="" className="size-8 rounded-full object-cover" />
                     ) : (
-                      <span aria-hidden className="grid size-8 place-items-center rounded-full bg-[rgb(var(--qvn-highlight))] font-bold">
+                      <span aria-hidden className="grid size-8 place-items-center rounded-full bg-highlight font-bold">
                         {Array.from(artist.name)[0]?.toUpperCase()}
                       </span>
                     )}
@@ -175,13 +175,13 @@ export function TasteSection({ taste, optionGenres }: { taste: AccountTaste; opt
         {artists.length > 0 && (
           <ul className="mt-3 flex flex-wrap gap-2" aria-label="Chosen artists">
             {artists.map((name) => (
-              <li key={name} className="flex items-center gap-1 rounded-full bg-[rgb(var(--qvn-highlight))] py-1 pl-3 pr-1 text-sm">
+              <li key={name} className="flex items-center gap-1 rounded-full bg-highlight py-1 pl-3 pr-1 text-sm">
                 {name}
                 <button
                   type="button"
                   aria-label={`Remove ${name}`}
                   onClick={() => setArtists((list) => list.filter((n) => n !== name))}
-                  className="rounded-full p-1 hover:bg-[rgb(var(--qvn-border-subtle))]"
+                  className="rounded-full p-1 hover:bg-border-subtle"
                 >
                   <X aria-hidden className="size-3.5" />
                 </button>

@@ -9,13 +9,13 @@ import { twMerge } from "tailwind-merge";
 export const SAVED_MESSAGE_MS = 3_000;
 
 export const fieldClass =
-  "w-full rounded-md border border-[rgb(var(--qvn-border-subtle))] bg-[rgb(var(--qvn-inset))] px-3 py-2 text-sm text-[rgb(var(--qvn-text))] outline-none placeholder:text-[rgb(var(--qvn-text-muted))] focus:border-[rgb(var(--qvn-ink))]";
+  "w-full rounded-md border border-border-subtle bg-inset px-3 py-2 text-sm text-fg outline-none placeholder:text-fg-muted focus:border-ink";
 
 export const primaryButtonClass =
-  "inline-flex items-center justify-center gap-2 rounded-full bg-[rgb(var(--qvn-ink))] px-5 py-2 text-sm font-bold text-[rgb(var(--qvn-paper))] transition-transform hover:scale-[1.02] disabled:cursor-not-allowed disabled:opacity-50 disabled:hover:scale-100";
+  "inline-flex items-center justify-center gap-2 rounded-full bg-ink px-5 py-2 text-sm font-bold text-paper transition-transform hover:scale-[1.02] disabled:cursor-not-allowed disabled:opacity-50 disabled:hover:scale-100";
 
 export const quietButtonClass =
-  "inline-flex items-center justify-center gap-2 rounded-full border border-[rgb(var(--qvn-border-muted))] px-4 py-1.5 text-sm font-semibold text-[rgb(var(--qvn-text))] hover:border-[rgb(var(--qvn-ink))] disabled:cursor-not-allowed disabled:opacity-50";
+  "inline-flex items-center justify-center gap-2 rounded-full border border-border-muted px-4 py-1.5 text-sm font-semibold text-fg hover:border-ink disabled:cursor-not-allowed disabled:opacity-50";
 
 /** A section, fading in and rising 10 px as it is shown. */
 export function SectionFrame({
@@ -44,7 +44,7 @@ export function SectionFrame({
         <div className="flex items-start justify-between gap-4">
           <div>
             <h2 className="text-2xl font-bold">{title}</h2>
-            {intro && <p className="mt-1 text-sm text-[rgb(var(--qvn-text-muted))]">{intro}</p>}
+            {intro && <p className="mt-1 text-sm text-fg-muted">{intro}</p>}
           </div>
           {aside}
         </div>
@@ -56,7 +56,7 @@ export function SectionFrame({
 
 export function Card({ children, className }: { children: ReactNode; className?: string }) {
   return (
-    <div className={twMerge("rounded-xl border border-[rgb(var(--qvn-border-subtle)/0.5)] bg-[rgb(var(--qvn-card)/0.6)] p-5", className)}>
+    <div className={twMerge("rounded-xl border border-border-subtle/50 bg-card/60 p-5", className)}>
       {children}
     </div>
   );
@@ -64,7 +64,7 @@ export function Card({ children, className }: { children: ReactNode; className?:
 
 export function Spinner({ label }: { label?: string }) {
   return label ? (
-    <Loader2 role="status" aria-label={label} className="size-4 animate-spin text-[rgb(var(--qvn-text-muted))]" />
+    <Loader2 role="status" aria-label={label} className="size-4 animate-spin text-fg-muted" />
   ) : (
     <Loader2 aria-hidden className="size-4 animate-spin" />
   );

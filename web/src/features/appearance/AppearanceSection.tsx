@@ -30,7 +30,7 @@ interface ChoiceProps<T extends string> {
 /** A row of mutually exclusive buttons, announced as a radio group. */
 function Choice<T extends string>({ label, options, value, onChange }: ChoiceProps<T>) {
   return (
-    <div role="radiogroup" aria-label={label} className="inline-flex flex-wrap gap-1 rounded-full bg-[rgb(var(--qvn-inset))] p-1">
+    <div role="radiogroup" aria-label={label} className="inline-flex flex-wrap gap-1 rounded-full bg-inset p-1">
       {options.map((option) => {
         const checked = option.value === value;
         return (
@@ -41,8 +41,8 @@ function Choice<T extends string>({ label, options, value, onChange }: ChoicePro
             aria-checked={checked}
             onClick={() => onChange(option.value)}
             className={twMerge(
-              "rounded-full px-4 py-1.5 text-sm font-medium text-[rgb(var(--qvn-text-muted))] transition-colors hover:text-[rgb(var(--qvn-text))]",
-              checked && "bg-[rgb(var(--qvn-ink))] text-[rgb(var(--qvn-paper))] hover:text-[rgb(var(--qvn-paper))]",
+              "rounded-full px-4 py-1.5 text-sm font-medium text-fg-muted transition-colors hover:text-fg",
+              checked && "bg-ink text-paper hover:text-paper",
             )}
           >
             {option.label}
@@ -56,7 +56,7 @@ function Choice<T extends string>({ label, options, value, onChange }: ChoicePro
 function Field({ title, children }: { title: string; children: ReactNode }) {
   return (
     <div className="space-y-2">
-      <h3 className="text-sm font-semibold text-[rgb(var(--qvn-text))]">{title}</h3>
+      <h3 className="text-sm font-semibold text-fg">{title}</h3>
       {children}
     </div>
   );
@@ -73,7 +73,7 @@ function SliderRow(props: {
 }) {
   return (
     <div className="grid grid-cols-[10rem_1fr_5rem] items-center gap-3 text-sm">
-      <span className="text-[rgb(var(--qvn-text))]">{props.label}</span>
+      <span className="text-fg">{props.label}</span>
       <Slider
         label={props.label}
         value={props.value}
@@ -83,7 +83,7 @@ function SliderRow(props: {
         valueText={props.shown}
         onChange={props.onChange}
       />
-      <span className="text-right tabular-nums text-[rgb(var(--qvn-text-muted))]">{props.shown}</span>
+      <span className="text-right tabular-nums text-fg-muted">{props.shown}</span>
     </div>
   );
 }
@@ -118,7 +118,7 @@ export function AppearanceSection({ pictureButtons }: AppearanceSectionProps) {
 
   return (
     <section aria-labelledby={headingId} className="space-y-6" data-testid="appearance-section">
-      <h2 id={headingId} className="text-2xl font-bold text-[rgb(var(--qvn-text))]">
+      <h2 id={headingId} className="text-2xl font-bold text-fg">
         Appearance
       </h2>
 
@@ -150,8 +150,8 @@ export function AppearanceSection({ pictureButtons }: AppearanceSectionProps) {
                   title={entry.name}
                   onClick={() => update({ accent: entry.id })}
                   className={twMerge(
-                    "grid size-8 place-items-center rounded-full ring-offset-2 ring-offset-[rgb(var(--qvn-base))] transition-transform hover:scale-110",
-                    checked && "ring-2 ring-[rgb(var(--qvn-ink))]",
+                    "grid size-8 place-items-center rounded-full ring-offset-2 ring-offset-surface transition-transform hover:scale-110",
+                    checked && "ring-2 ring-ink",
                   )}
                   style={{ background: entry.hex }}
                 >
@@ -160,14 +160,14 @@ export function AppearanceSection({ pictureButtons }: AppearanceSectionProps) {
               );
             })}
           </div>
-          <label className="flex items-center gap-2 text-sm text-[rgb(var(--qvn-text-muted))]">
+          <label className="flex items-center gap-2 text-sm text-fg-muted">
             Custom
             <input
               type="color"
               aria-label="Custom accent colour"
               value={paletteEntry ? paletteEntry.hex : accentHex(value.accent)}
               onChange={(event) => update({ accent: event.currentTarget.value })}
-              className="h-8 w-10 cursor-pointer rounded border border-[rgb(var(--qvn-border-subtle))] bg-transparent"
+              className="h-8 w-10 cursor-pointer rounded border border-border-subtle bg-transparent"
             />
           </label>
         </div>
@@ -188,8 +188,8 @@ export function AppearanceSection({ pictureButtons }: AppearanceSectionProps) {
                     aria-checked={checked}
                     onClick={() => update({ gradientId: gradient.id })}
                     className={twMerge(
-                      "flex h-16 items-end rounded-md p-1.5 text-left text-xs font-medium text-white ring-offset-2 ring-offset-[rgb(var(--qvn-base))]",
-                      checked && "ring-2 ring-[rgb(var(--qvn-ink))]",
+                      "flex h-16 items-end rounded-md p-1.5 text-left text-xs font-medium text-fg ring-offset-2 ring-offset-surface",
+                      checked && "ring-2 ring-ink",
                     )}
                     style={{ background: gradientCss(gradient) }}
                   >
@@ -267,11 +267,11 @@ export function AppearanceSection({ pictureButtons }: AppearanceSectionProps) {
         <button
           type="button"
           onClick={() => appearanceSettings.reset()}
-          className="rounded-full border border-[rgb(var(--qvn-border-muted))] px-4 py-1.5 text-sm font-semibold text-[rgb(var(--qvn-text))] hover:border-[rgb(var(--qvn-ink))]"
+          className="rounded-full border border-border-muted px-4 py-1.5 text-sm font-semibold text-fg hover:border-ink"
         >
           Reset appearance
         </button>
-        <p role="status" aria-live="polite" className="text-sm text-[rgb(var(--qvn-text-muted))]" data-testid="appearance-status">
+        <p role="status" aria-live="polite" className="text-sm text-fg-muted" data-testid="appearance-status">
           {STATUS_TEXT[saving]}
         </p>
       </div>

@@ -46,23 +46,23 @@ export function AuthCard({ title, subtitle, footerPrompt, footerHref, footerLabe
             animate: { opacity: 1, y: 0, scale: 1 },
             transition: { duration: 0.55, ease: EASE },
           })}
-      className="rounded-2xl border border-white/10 bg-[rgb(18_18_18/0.78)] px-8 pb-6 pt-7 shadow-2xl backdrop-blur-md"
+      className="rounded-2xl border border-ink/10 bg-[rgb(18_18_18/0.78)] px-8 pb-6 pt-7 shadow-2xl backdrop-blur-md"
       data-testid="auth-card"
     >
       <m.header {...part(0)} className="mb-6 flex flex-col items-center text-center">
         <div className="mb-4 flex h-11 items-center gap-2.5" aria-label="Quorvane" role="img">
           <img src="/marketing/quorvane-icon.png" alt="" className="h-11 w-11" />
-          <span aria-hidden="true" className="text-2xl font-bold tracking-tight text-white">
+          <span aria-hidden="true" className="text-2xl font-bold tracking-tight text-fg">
             Quorvane
           </span>
         </div>
-        <h1 className="text-[1.75rem] font-bold leading-tight tracking-tight text-white">{title}</h1>
+        <h1 className="text-[1.75rem] font-bold leading-tight tracking-tight text-fg">{title}</h1>
         <p className="mt-2 text-sm text-[rgb(179_179_179)]">{subtitle}</p>
       </m.header>
       <m.div {...part(1)}>{children}</m.div>
-      <m.footer {...part(2)} className="mt-6 border-t border-white/10 pt-5 text-center text-sm text-[rgb(179_179_179)]">
+      <m.footer {...part(2)} className="mt-6 border-t border-ink/10 pt-5 text-center text-sm text-[rgb(179_179_179)]">
         {footerPrompt}{" "}
-        <AppLink href={footerHref} className="font-semibold text-white underline-offset-4 hover:underline">
+        <AppLink href={footerHref} className="font-semibold text-fg underline-offset-4 hover:underline">
           {footerLabel}
         </AppLink>
       </m.footer>
@@ -71,7 +71,7 @@ export function AuthCard({ title, subtitle, footerPrompt, footerHref, footerLabe
 }
 
 const FIELD_CLASS =
-  "block w-full rounded-md border border-white/15 bg-[rgb(31_31_31)] px-3.5 py-2 text-[0.95rem] text-white placeholder:text-[rgb(124_124_124)] outline-none transition-colors focus:border-white/60 focus:ring-2 focus:ring-white/20 disabled:opacity-60";
+  "block w-full rounded-md border border-ink/15 bg-[rgb(31_31_31)] px-3.5 py-2 text-[0.95rem] text-fg placeholder:text-[rgb(124_124_124)] outline-none transition-colors focus:border-ink/60 focus:ring-2 focus:ring-ink/20 disabled:opacity-60";
 const INVALID_CLASS = "border-red-400/80 focus:border-red-400";
 
 export interface AuthTextFieldProps {
@@ -100,7 +100,7 @@ export function AuthTextField({
   const id = useId();
   return (
     <div className="space-y-1">
-      <label htmlFor={id} className="block text-sm font-semibold text-white">
+      <label htmlFor={id} className="block text-sm font-semibold text-fg">
         {label}
       </label>
       <input
@@ -150,7 +150,7 @@ export function PasswordField({ name, label, autoComplete, hint, invalid = false
   const [shown, setShown] = useState(false);
   return (
     <div className="space-y-1">
-      <label htmlFor={id} className="block text-sm font-semibold text-white">
+      <label htmlFor={id} className="block text-sm font-semibold text-fg">
         {label}
       </label>
       <div className="relative">
@@ -169,7 +169,7 @@ export function PasswordField({ name, label, autoComplete, hint, invalid = false
           onClick={() => setShown((v) => !v)}
           aria-label={shown ? "Hide password" : "Show password"}
           title={shown ? "Hide password" : "Show password"}
-          className="absolute inset-y-0 right-0 grid w-11 place-items-center rounded-r-md text-[rgb(179_179_179)] hover:text-white disabled:opacity-60"
+          className="absolute inset-y-0 right-0 grid w-11 place-items-center rounded-r-md text-[rgb(179_179_179)] hover:text-fg disabled:opacity-60"
         >
           {shown ? <EyeOff aria-hidden className="size-4" /> : <Eye aria-hidden className="size-4" />}
         </button>
@@ -214,9 +214,9 @@ export function AuthSubmitButton({ label, pendingLabel, pending }: AuthSubmitBut
 export function OrDivider() {
   return (
     <div className="my-4 flex items-center gap-3 text-sm text-[rgb(124_124_124)]" role="separator">
-      <span className="h-px flex-1 bg-white/10" />
+      <span className="h-px flex-1 bg-ink/10" />
       or
-      <span className="h-px flex-1 bg-white/10" />
+      <span className="h-px flex-1 bg-ink/10" />
     </div>
   );
 }

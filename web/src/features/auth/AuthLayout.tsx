@@ -22,7 +22,7 @@ function PatternBackdrop() {
 /** The frame of the signed-out screens: a black window with the pattern behind a centred column. */
 export function AuthLayout({ children }: { children?: ReactNode }) {
   return (
-    <div className="relative min-h-screen bg-black text-white">
+    <div className="relative min-h-screen bg-black text-fg">
       <PatternBackdrop />
       <div className="relative flex min-h-screen flex-col items-center justify-center px-4 pb-8 pt-11">
         <main className="w-full max-w-[28rem]">{children}</main>

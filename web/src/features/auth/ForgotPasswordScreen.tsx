@@ -20,7 +20,7 @@ export function ForgotPasswordScreen() {
       {state.status === "sent" ? (
         <div className="flex flex-col items-center text-center" role="status">
           <MailCheck aria-hidden className="mb-4 size-12 text-[rgb(30_215_96)]" />
-          <h2 className="text-xl font-bold text-white">Check your inbox</h2>
+          <h2 className="text-xl font-bold text-fg">Check your inbox</h2>
           <p className="mt-2 text-sm leading-relaxed text-[rgb(179_179_179)]">
             {`We sent a reset link to ${state.email}. The link works once and expires in 24 hours.`}
           </p>

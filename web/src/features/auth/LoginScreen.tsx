@@ -37,7 +37,7 @@ export function LoginScreen() {
           <EmailField defaultValue={email} />
           <PasswordField name="password" label="Password" autoComplete="current-password" />
           <div className="text-right text-sm">
-            <AppLink href="/forgot-password" className="text-[rgb(179_179_179)] underline-offset-4 hover:text-white hover:underline">
+            <AppLink href="/forgot-password" className="text-[rgb(179_179_179)] underline-offset-4 hover:text-fg hover:underline">
               Forgot your password?
             </AppLink>
           </div>

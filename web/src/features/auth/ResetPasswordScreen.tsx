@@ -31,7 +31,7 @@ function Outcome({ mark, title, text, href, label }: { mark: ReactNode; title: s
   return (
     <div className="flex flex-col items-center text-center" role="status">
       {mark}
-      <h2 className="text-xl font-bold text-white">{title}</h2>
+      <h2 className="text-xl font-bold text-fg">{title}</h2>
       <p className="mt-2 text-sm leading-relaxed text-[rgb(179_179_179)]">{text}</p>
       <AppLink href={href} className={LINK_BUTTON_CLASS}>
         {label}

@@ -58,7 +58,7 @@ function ProviderButton({ provider, next }: { provider: Provider; next: string }
         value={provider}
         disabled={pending}
         aria-busy={pending || undefined}
-        className="flex w-full items-center justify-center gap-3 rounded-full border border-white/25 px-5 py-2 text-[0.95rem] font-semibold text-white transition-colors hover:border-white disabled:opacity-70"
+        className="flex w-full items-center justify-center gap-3 rounded-full border border-ink/25 px-5 py-2 text-[0.95rem] font-semibold text-fg transition-colors hover:border-ink disabled:opacity-70"
       >
         {pending ? (
           <>

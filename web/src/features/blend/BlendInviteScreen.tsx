@@ -20,7 +20,7 @@ export function BlendInviteScreen() {
         {invite.data ? (
           <InviteDialog invite={invite.data} />
         ) : (
-          <p role="status" className="py-16 text-center text-lg text-[rgb(var(--qvn-text-muted))]">
+          <p role="status" className="py-16 text-center text-lg text-fg-muted">
             That Blend invite is no longer valid.
           </p>
         )}
@@ -54,26 +54,26 @@ function InviteDialog({ invite }: { invite: BlendInvite }) {
         {invite.creatorAvatarUrl ? (
           <img src={resolveArtworkUrl(invite.creatorAvatarUrl, 192)} alt="" className="size-20 rounded-full object-cover" />
         ) : (
-          <span aria-hidden className="flex size-20 items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] text-3xl font-bold text-black">
+          <span aria-hidden className="flex size-20 items-center justify-center rounded-full bg-accent-bright text-3xl font-bold text-black">
             {creator.charAt(0).toUpperCase()}
           </span>
         )}
         <h2 className="text-2xl font-bold">{creator} has invited you to join a Blend</h2>
-        <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{blendInviteDescription(invite.memberDisplayNames)}</p>
+        <p className="text-sm text-fg-muted">{blendInviteDescription(invite.memberDisplayNames)}</p>
         <div className="flex w-full gap-2">
-          <button type="button" onClick={cancel} className="flex-1 rounded-full border border-white/30 px-6 py-2.5 text-sm font-bold hover:border-white">
+          <button type="button" onClick={cancel} className="flex-1 rounded-full border border-ink/30 px-6 py-2.5 text-sm font-bold hover:border-ink">
             Cancel
           </button>
           <button
             type="button"
             disabled={busy}
             onClick={() => void join()}
-            className="flex-1 rounded-full bg-[rgb(var(--qvn-accent-bright))] px-6 py-2.5 text-sm font-bold text-black hover:scale-[1.02] disabled:opacity-50"
+            className="flex-1 rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-black hover:scale-[1.02] disabled:opacity-50"
           >
             {busy ? "Joining…" : "Join Blend"}
           </button>
         </div>
-        <p className="text-xs text-[rgb(var(--qvn-text-muted))]">
+        <p className="text-xs text-fg-muted">
           Joining creates a shared Blend playlist that mixes everyone&apos;s taste. People in the Blend will see your display name and the songs you contribute.
         </p>
       </div>

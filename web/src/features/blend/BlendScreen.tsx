@@ -25,7 +25,7 @@ import {
   sendBlendChange,
 } from "./actions";
 
-const muted = "text-[rgb(var(--qvn-text-muted))]";
+const muted = "text-fg-muted";
 const toast = () => useUIStore.getState();
 
 export function BlendScreen() {
@@ -52,7 +52,7 @@ export function BlendScreen() {
               ))}
             </ul>
           ) : (
-            <div className="flex flex-col items-center gap-2 rounded-xl bg-white/5 px-6 py-12 text-center" data-testid="blend-empty">
+            <div className="flex flex-col items-center gap-2 rounded-xl bg-ink/5 px-6 py-12 text-center" data-testid="blend-empty">
               <h3 className="text-xl font-bold">No Blends yet</h3>
               <p className={`max-w-md text-sm ${muted}`}>
                 Create one and invite a friend. Once you both have listening history, the shared playlist appears here.
@@ -93,7 +93,7 @@ function CreateCard() {
   };
 
   return (
-    <section aria-labelledby="blend-create-heading" className="flex flex-col gap-4 rounded-xl bg-[rgb(var(--qvn-elevated))] p-6">
+    <section aria-labelledby="blend-create-heading" className="flex flex-col gap-4 rounded-xl bg-elevated p-6">
       <h2 id="blend-create-heading" className="text-2xl font-bold">
         Create a Blend
       </h2>
@@ -105,7 +105,7 @@ function CreateCard() {
           type="button"
           disabled={busy}
           onClick={() => void create()}
-          className="rounded-full bg-[rgb(var(--qvn-accent-bright))] px-6 py-2.5 text-sm font-bold text-black hover:scale-[1.03] disabled:opacity-50 disabled:hover:scale-100"
+          className="rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-black hover:scale-[1.03] disabled:opacity-50 disabled:hover:scale-100"
         >
           {busy ? "Creating…" : "Create a Blend"}
         </button>
@@ -121,9 +121,9 @@ function CreateCard() {
               readOnly
               value={link}
               onFocus={(event) => event.currentTarget.select()}
-              className="min-w-0 flex-1 rounded-md bg-[rgb(var(--qvn-highlight))] px-3 py-2 font-mono text-sm"
+              className="min-w-0 flex-1 rounded-md bg-highlight px-3 py-2 font-mono text-sm"
             />
-            <button type="button" onClick={() => void copy()} className="inline-flex items-center gap-2 rounded-full border border-white/30 px-4 text-sm font-bold hover:border-white">
+            <button type="button" onClick={() => void copy()} className="inline-flex items-center gap-2 rounded-full border border-ink/30 px-4 text-sm font-bold hover:border-ink">
               <Copy aria-hidden className="size-4" /> Copy link
             </button>
           </div>
@@ -177,8 +177,8 @@ function BlendCard({ blend }: { blend: BlendSummary }) {
 
   const body: ReactNode = (
     <>
-      <div className="flex aspect-square items-center justify-center rounded-lg bg-gradient-to-br from-[rgb(var(--qvn-accent)/0.6)] to-fuchsia-700/60">
-        <Users aria-hidden className="size-12 text-white/80" />
+      <div className="flex aspect-square items-center justify-center rounded-lg bg-gradient-to-br from-accent/60 to-fuchsia-700/60">
+        <Users aria-hidden className="size-12 text-fg/80" />
       </div>
       <span className="truncate pr-8 text-base font-bold">{blend.name}</span>
       <span className={`truncate text-sm ${muted}`}>{blendMembersLine(blend.memberCount, blend.memberNames)}</span>
@@ -188,7 +188,7 @@ function BlendCard({ blend }: { blend: BlendSummary }) {
   const bodyClass = "flex w-full flex-col gap-1.5 text-left";
 
   return (
-    <li className="relative flex flex-col gap-2 rounded-xl bg-[rgb(var(--qvn-elevated))] p-4 hover:bg-[rgb(var(--qvn-highlight))]" data-testid="blend-card">
+    <li className="relative flex flex-col gap-2 rounded-xl bg-elevated p-4 hover:bg-highlight" data-testid="blend-card">
       {blend.playlistId ? (
         <AppLink href={`/playlist/${encodeURIComponent(blend.playlistId)}`} className={bodyClass}>
           {body}
@@ -198,13 +198,13 @@ function BlendCard({ blend }: { blend: BlendSummary }) {
           {body}
         </button>
       )}
-      <span className="self-start rounded-full bg-white/10 px-2.5 py-0.5 text-xs font-bold">{blendStatusLabel(blend.status)}</span>
+      <span className="self-start rounded-full bg-ink/10 px-2.5 py-0.5 text-xs font-bold">{blendStatusLabel(blend.status)}</span>
       <button
         type="button"
         aria-label={`More options for ${blend.name}`}
         aria-haspopup="menu"
         onClick={openMenu}
-        className={`absolute right-3 top-3 rounded-full bg-black/40 p-1.5 ${muted} hover:text-[rgb(var(--qvn-text))]`}
+        className={`absolute right-3 top-3 rounded-full bg-black/40 p-1.5 ${muted} hover:text-fg`}
       >
         <MoreHorizontal aria-hidden className="size-5" />
       </button>

@@ -73,7 +73,7 @@ export function AlbumScreen() {
                 aria-label={saved ? "Remove from Your Library" : "Save to Your Library"}
                 aria-pressed={saved}
                 onClick={toggleSave}
-                className={saved ? "text-[rgb(var(--qvn-accent))]" : "text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"}
+                className={saved ? "text-accent" : "text-fg-muted hover:text-fg"}
               >
                 <Heart aria-hidden className="size-8" fill={saved ? "currentColor" : "none"} />
               </button>
@@ -81,7 +81,7 @@ export function AlbumScreen() {
                 type="button"
                 aria-label={`More options for ${album.title}`}
                 onClick={(event) => menu.open(event, items())}
-                className="text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+                className="text-fg-muted hover:text-fg"
               >
                 <MoreHorizontal aria-hidden className="size-8" />
               </button>
@@ -93,7 +93,7 @@ export function AlbumScreen() {
                 entityCard("album", similar, similar.releaseYear !== null ? `${similar.releaseYear} · ${similar.type}` : similar.type),
               )}
             />
-            {album.label && <p className="px-8 py-4 text-xs text-[rgb(var(--qvn-text-muted))]">{album.label}</p>}
+            {album.label && <p className="px-8 py-4 text-xs text-fg-muted">{album.label}</p>}
           </>
         )}
       </LoadState>

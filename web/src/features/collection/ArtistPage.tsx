@@ -58,7 +58,7 @@ export function ArtistScreen() {
                   type="button"
                   aria-label={`More options for ${artist.name}`}
                   aria-haspopup="menu"
-                  className="text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+                  className="text-fg-muted hover:text-fg"
                 >
                   <MoreHorizontal aria-hidden className="size-8" />
                 </button>

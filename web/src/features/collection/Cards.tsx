@@ -40,7 +40,7 @@ export function MediaCard({
     <div
       data-testid="media-card"
       onContextMenu={onRequestMenu}
-      className="group relative flex w-full min-w-0 flex-col gap-2 rounded-lg p-3 transition-colors hover:bg-white/10 focus-within:bg-white/10"
+      className="group relative flex w-full min-w-0 flex-col gap-2 rounded-lg p-3 transition-colors hover:bg-ink/10 focus-within:bg-ink/10"
     >
       <div className="relative">
         <CollectionArtwork artworkUrl={artworkUrl} first4Artworks={first4Artworks} shape={shape} size={300} />
@@ -49,7 +49,7 @@ export function MediaCard({
             type="button"
             aria-label={`${isPlaying ? "Pause" : "Play"} ${title}`}
             onClick={onPlay}
-            className={`absolute bottom-2 right-2 flex size-11 items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] text-black shadow-lg transition-opacity ${
+            className={`absolute bottom-2 right-2 flex size-11 items-center justify-center rounded-full bg-accent-bright text-black shadow-lg transition-opacity ${
               isActive ? "opacity-100" : "opacity-0 group-hover:opacity-100 focus:opacity-100 group-focus-within:opacity-100"
             }`}
           >
@@ -65,7 +65,7 @@ export function MediaCard({
         {title}
       </AppLink>
       {subtitle !== undefined && subtitle !== null && subtitle !== "" && (
-        <div className="line-clamp-2 text-sm text-[rgb(var(--qvn-text-muted))]">{subtitle}</div>
+        <div className="line-clamp-2 text-sm text-fg-muted">{subtitle}</div>
       )}
     </div>
   );
@@ -121,7 +121,7 @@ export function EntityCard({ kind, entityId, href, title, subtitle, artworkUrl, 
         onRequestMenu={(event) => menu.open(event, items())}
       />
       {play.errorMessage && (
-        <p role="alert" className="px-3 text-xs text-red-400">
+        <p role="alert" className="px-3 text-xs text-danger">
           {play.errorMessage}
         </p>
       )}

@@ -127,9 +127,9 @@ export function EntityTrackList({
   if (tracks.length === 0) {
     return (
       <div className="flex flex-col items-center gap-2 px-8 py-16 text-center">
-        <Music aria-hidden className="size-10 text-[rgb(var(--qvn-text-muted))]" />
+        <Music aria-hidden className="size-10 text-fg-muted" />
         <p className="text-lg font-bold">{emptyTitle}</p>
-        <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{emptyDescription}</p>
+        <p className="text-sm text-fg-muted">{emptyDescription}</p>
       </div>
     );
   }
@@ -139,8 +139,8 @@ export function EntityTrackList({
   return (
     <div className="px-6">
       {variant === "playlist" && (
-        <label className="mb-2 flex w-64 items-center gap-2 rounded bg-white/10 px-3 py-1.5 text-sm">
-          <Search aria-hidden className="size-4 text-[rgb(var(--qvn-text-muted))]" />
+        <label className="mb-2 flex w-64 items-center gap-2 rounded bg-ink/10 px-3 py-1.5 text-sm">
+          <Search aria-hidden className="size-4 text-fg-muted" />
           <input
             type="text"
             value={filter}
@@ -163,7 +163,7 @@ export function EntityTrackList({
           role="row"
           aria-rowindex={1}
           style={{ gridTemplateColumns: GRID_COLUMNS[layout] }}
-          className="grid h-9 items-center gap-4 border-b border-white/10 px-4 text-sm text-[rgb(var(--qvn-text-muted))]"
+          className="grid h-9 items-center gap-4 border-b border-ink/10 px-4 text-sm text-fg-muted"
         >
           <span role="columnheader" className="text-right">
             #
@@ -202,7 +202,7 @@ export function EntityTrackList({
         </div>
       </div>
       {shown.length === 0 && (
-        <p className="px-4 py-6 text-sm text-[rgb(var(--qvn-text-muted))]">{`No songs match "${filter.trim()}".`}</p>
+        <p className="px-4 py-6 text-sm text-fg-muted">{`No songs match "${filter.trim()}".`}</p>
       )}
       <ContextMenu state={menu.state} onClose={menu.close} />
     </div>

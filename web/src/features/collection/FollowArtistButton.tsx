@@ -59,7 +59,7 @@ export function FollowArtistButton({ artistId, artistName, imageUrl = null, init
       type="button"
       aria-pressed={following}
       onClick={press}
-      className="rounded-full border border-white/40 px-4 py-1.5 text-sm font-bold hover:scale-105 hover:border-white"
+      className="rounded-full border border-ink/40 px-4 py-1.5 text-sm font-bold hover:scale-105 hover:border-ink"
     >
       {following ? "Following" : "Follow"}
     </button>

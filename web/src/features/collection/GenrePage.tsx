@@ -105,12 +105,12 @@ export function GenreScreen() {
                     type="button"
                     disabled={loadingMore}
                     onClick={() => void showMore()}
-                    className="rounded-full border border-white/40 px-4 py-1.5 text-sm font-bold disabled:opacity-50"
+                    className="rounded-full border border-ink/40 px-4 py-1.5 text-sm font-bold disabled:opacity-50"
                   >
                     Show more songs
                   </button>
                   {moreError && (
-                    <p role="alert" className="text-sm text-red-400">
+                    <p role="alert" className="text-sm text-danger">
                       Could not load more songs. Try again.
                     </p>
                   )}

@@ -79,7 +79,7 @@ export function LibraryScreen() {
               { id: "import", label: "Import", onSelect: () => void navigate("/import") },
             ])
           }
-          className="flex items-center gap-2 rounded-full bg-white/10 px-4 py-2 text-sm font-bold hover:bg-white/20"
+          className="flex items-center gap-2 rounded-full bg-ink/10 px-4 py-2 text-sm font-bold hover:bg-ink/20"
         >
           <Plus aria-hidden className="size-4" />
           Create
@@ -127,7 +127,7 @@ function LibrarySections({ library }: { library: LibrarySnapshot }) {
       <SmartFoldersSection library={library} />
       <Section title="Folders">
         {folders.length === 0 ? (
-          <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Your playlist folders will appear here.</p>
+          <p className="text-sm text-fg-muted">Your playlist folders will appear here.</p>
         ) : (
           <CardGrid>
             {folders.map((folder) => (
@@ -147,13 +147,13 @@ function FolderCard({ id, name }: { id: string; name: string }) {
   return (
     <AppLink
       href={`/folder/${pathSegment(id)}`}
-      className="flex flex-col gap-2 rounded-lg p-3 transition-colors hover:bg-white/10"
+      className="flex flex-col gap-2 rounded-lg p-3 transition-colors hover:bg-ink/10"
     >
-      <span className="flex aspect-square items-center justify-center rounded-md bg-white/10">
-        <Folder aria-hidden className="size-1/3 text-[rgb(var(--qvn-text-muted))]" />
+      <span className="flex aspect-square items-center justify-center rounded-md bg-ink/10">
+        <Folder aria-hidden className="size-1/3 text-fg-muted" />
       </span>
       <span className="truncate font-semibold">{name}</span>
-      <span className="text-sm text-[rgb(var(--qvn-text-muted))]">Folder</span>
+      <span className="text-sm text-fg-muted">Folder</span>
     </AppLink>
   );
 }
@@ -215,14 +215,14 @@ function SmartFoldersSection({ library }: { library: LibrarySnapshot }) {
             type="button"
             disabled={eligible.length === 0}
             onClick={() => setConfirming(true)}
-            className="rounded-full bg-white/10 px-3 py-1.5 font-bold disabled:opacity-50"
+            className="rounded-full bg-ink/10 px-3 py-1.5 font-bold disabled:opacity-50"
           >
             Auto-organize
           </button>
         </div>
       }
     >
-      <span className="mb-2 inline-block rounded bg-[rgb(var(--qvn-accent)/0.2)] px-1.5 text-xs font-bold">Smart</span>
+      <span className="mb-2 inline-block rounded bg-accent/20 px-1.5 text-xs font-bold">Smart</span>
       <div role="tablist" aria-label="Group playlists by" className="mb-3 flex gap-2">
         {DIMENSIONS.map((d) => (
           <button
@@ -234,7 +234,7 @@ function SmartFoldersSection({ library }: { library: LibrarySnapshot }) {
               setDimension(d.key);
               setOpen(null);
             }}
-            className={`rounded-full px-3 py-1 text-sm ${dimension === d.key ? "bg-white text-black" : "bg-white/10"}`}
+            className={`rounded-full px-3 py-1 text-sm ${dimension === d.key ? "bg-ink text-paper" : "bg-ink/10"}`}
           >
             {smart ? `${d.label} ${smart[d.key].length}` : d.label}
           </button>
@@ -243,11 +243,11 @@ function SmartFoldersSection({ library }: { library: LibrarySnapshot }) {
       {smart === undefined ? (
         <div className="flex flex-col gap-2">
           {Array.from({ length: 5 }, (_, i) => (
-            <div key={i} className="h-12 animate-pulse rounded bg-white/5" />
+            <div key={i} className="h-12 animate-pulse rounded bg-ink/5" />
           ))}
         </div>
       ) : groups.length === 0 ? (
-        <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{EMPTY_DIMENSION[dimension]}</p>
+        <p className="text-sm text-fg-muted">{EMPTY_DIMENSION[dimension]}</p>
       ) : (
         <>
           <CardGrid>
@@ -257,11 +257,11 @@ function SmartFoldersSection({ library }: { library: LibrarySnapshot }) {
                 type="button"
                 aria-expanded={open === group.key}
                 onClick={() => setOpen((current) => (current === group.key ? null : group.key))}
-                className="flex flex-col gap-2 rounded-lg p-3 text-left hover:bg-white/10"
+                className="flex flex-col gap-2 rounded-lg p-3 text-left hover:bg-ink/10"
               >
                 <Collage urls={group.artworkUrls} />
                 <span className="truncate font-semibold">{group.label}</span>
-                <span className="text-sm text-[rgb(var(--qvn-text-muted))]">{plural(group.playlistIds.length, "playlist")}</span>
+                <span className="text-sm text-fg-muted">{plural(group.playlistIds.length, "playlist")}</span>
               </button>
             ))}
           </CardGrid>
@@ -272,14 +272,14 @@ function SmartFoldersSection({ library }: { library: LibrarySnapshot }) {
                 const artwork = known?.artworkUrl ?? known?.first4Artworks?.[0] ?? null;
                 return (
                   <li key={playlistId}>
-                    <AppLink href={`/playlist/${pathSegment(playlistId)}`} className="flex items-center gap-3 rounded p-2 hover:bg-white/5">
+                    <AppLink href={`/playlist/${pathSegment(playlistId)}`} className="flex items-center gap-3 rounded p-2 hover:bg-ink/5">
                       {artwork ? (
                         <img src={resolveArtworkUrl(artwork, 64)} alt="" className="size-10 rounded object-cover" />
                       ) : (
-                        <span className="size-10 rounded bg-white/10" />
+                        <span className="size-10 rounded bg-ink/10" />
                       )}
                       <span className="min-w-0 flex-1 truncate">{known?.name ?? "Playlist"}</span>
-                      <span className="text-sm text-[rgb(var(--qvn-text-muted))]">
+                      <span className="text-sm text-fg-muted">
                         {known ? `${known.trackCount} songs` : "Saved playlist"}
                       </span>
                     </AppLink>
@@ -291,7 +291,7 @@ function SmartFoldersSection({ library }: { library: LibrarySnapshot }) {
         </>
       )}
       <Modal isOpen={confirming} onClose={() => setConfirming(false)} title={`Auto-organize by ${tabLabel.toLowerCase()}`}>
-        <p className="mb-3 text-sm text-[rgb(var(--qvn-text-muted))]">
+        <p className="mb-3 text-sm text-fg-muted">
           Creates a folder for each group with two or more playlists, or adds to a folder with the same name. Nothing is
           deleted, and playlists stay where they are too.
         </p>
@@ -311,7 +311,7 @@ function SmartFoldersSection({ library }: { library: LibrarySnapshot }) {
             type="button"
             disabled={busy}
             onClick={() => void organize()}
-            className="rounded-full bg-white px-4 py-2 text-sm font-bold text-black disabled:opacity-50"
+            className="rounded-full bg-ink px-4 py-2 text-sm font-bold text-paper disabled:opacity-50"
           >
             {`Create ${plural(eligible.length, "folder")}`}
           </button>
@@ -333,7 +333,7 @@ function Collage({ urls }: { urls: readonly string[] }) {
   }
   if (urls.length > 0) return <img src={resolveArtworkUrl(urls[0]!, 256)} alt="" className="aspect-square rounded-md object-cover" />;
   return (
-    <span className="flex aspect-square items-center justify-center rounded-md bg-white/10">
+    <span className="flex aspect-square items-center justify-center rounded-md bg-ink/10">
       <Folder aria-hidden className="size-1/3" />
     </span>
   );

@@ -52,9 +52,9 @@ export function LikedScreen() {
               </>
             ) : (
               <div className="flex flex-col items-center gap-2 px-8 py-16 text-center">
-                <Heart aria-hidden className="size-10 text-[rgb(var(--qvn-text-muted))]" />
+                <Heart aria-hidden className="size-10 text-fg-muted" />
                 <p className="text-lg font-bold">Songs you like will appear here</p>
-                <p className="text-sm text-[rgb(var(--qvn-text-muted))]">
+                <p className="text-sm text-fg-muted">
                   Save a track anywhere in Quorvane and it lands in this playlist automatically.
                 </p>
               </div>

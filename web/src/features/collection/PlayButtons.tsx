@@ -19,7 +19,7 @@ export function PlayEntityButton({ kind, entityId, entityName, preloadedTracks }
         type="button"
         aria-label={`${play.isPlaying ? "Pause" : "Play"} ${entityName}`}
         onClick={play.toggle}
-        className="flex size-14 items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] text-black shadow-lg transition-transform hover:scale-105"
+        className="flex size-14 items-center justify-center rounded-full bg-accent-bright text-black shadow-lg transition-transform hover:scale-105"
       >
         {play.isLoading ? (
           <Loader2 aria-hidden className="size-6 animate-spin" />
@@ -38,7 +38,7 @@ export function PlayEntityButton({ kind, entityId, entityName, preloadedTracks }
 function PlayError({ message }: { message: string | null }) {
   if (!message) return null;
   return (
-    <p role="alert" className="text-sm text-red-400">
+    <p role="alert" className="text-sm text-danger">
       {message}
     </p>
   );
@@ -59,7 +59,7 @@ export function ShuffleEntityButton({ kind, entityId, entityName, preloadedTrack
           if (!(play.isCurrentContext && play.isPlaying)) play.toggle();
         }}
         className={`relative flex size-10 items-center justify-center rounded-full ${
-          shuffle !== "off" ? "text-[rgb(var(--qvn-accent-bright))]" : "text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+          shuffle !== "off" ? "text-accent-bright" : "text-fg-muted hover:text-fg"
         }`}
       >
         <Shuffle aria-hidden className="size-6" />

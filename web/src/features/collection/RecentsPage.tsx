@@ -76,7 +76,7 @@ export function RecentsScreen() {
                       return next;
                     })
                   }
-                  className="flex items-center gap-3 rounded px-2 py-2 text-sm text-[rgb(var(--qvn-text-muted))] hover:bg-white/5"
+                  className="flex items-center gap-3 rounded px-2 py-2 text-sm text-fg-muted hover:bg-ink/5"
                 >
                   {isFolded ? <ChevronRight aria-hidden className="size-4" /> : <ChevronDown aria-hidden className="size-4" />}
                   {firstArtwork && (
@@ -106,9 +106,9 @@ export function RecentsScreen() {
           })}
           <ContextMenu state={menu.state} onClose={menu.close} />
           <div ref={marker} />
-          {loading && <p className="px-2 text-sm text-[rgb(var(--qvn-text-muted))]">Loading more…</p>}
+          {loading && <p className="px-2 text-sm text-fg-muted">Loading more…</p>}
           {!loading && nextOffset === null && entries.length > 0 && (
-            <p className="px-2 text-sm text-[rgb(var(--qvn-text-muted))]">You have reached the beginning of your history.</p>
+            <p className="px-2 text-sm text-fg-muted">You have reached the beginning of your history.</p>
           )}
         </div>
       </LoadState>

@@ -41,7 +41,7 @@ export function TrackActionBar({ track, contextTracks, contextLabel = null }: Tr
         aria-label={`${isPlaying ? "Pause" : "Play"} ${track.title}`}
         disabled={!canControl}
         onClick={play}
-        className="flex size-14 items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] text-black shadow-lg hover:scale-105 disabled:opacity-50"
+        className="flex size-14 items-center justify-center rounded-full bg-accent-bright text-black shadow-lg hover:scale-105 disabled:opacity-50"
       >
         {isPlaying ? (
           <Pause aria-hidden className="size-6" fill="currentColor" />
@@ -55,7 +55,7 @@ export function TrackActionBar({ track, contextTracks, contextLabel = null }: Tr
         aria-pressed={liked === true}
         disabled={busy}
         onClick={toggle}
-        className={liked ? "text-[rgb(var(--qvn-accent))]" : "text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"}
+        className={liked ? "text-accent" : "text-fg-muted hover:text-fg"}
       >
         <Heart aria-hidden className="size-8" fill={liked ? "currentColor" : "none"} />
       </button>
@@ -63,7 +63,7 @@ export function TrackActionBar({ track, contextTracks, contextLabel = null }: Tr
         type="button"
         aria-label="More options for this track"
         onClick={(event) => menu.open(event, buildMenu(track, { placement: "actionBar" }))}
-        className="text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+        className="text-fg-muted hover:text-fg"
       >
         <MoreHorizontal aria-hidden className="size-8" />
       </button>

@@ -51,11 +51,11 @@ export function TrackScreen() {
                   <section aria-label="Lyrics">
                     <h2 className="mb-3 text-2xl font-bold">Lyrics</h2>
                     {lyrics.isPending ? (
-                      <div className="h-32 animate-pulse rounded bg-white/5" />
+                      <div className="h-32 animate-pulse rounded bg-ink/5" />
                     ) : lyrics.data?.lyrics ? (
-                      <p className="whitespace-pre-line text-[rgb(var(--qvn-text-muted))]">{lyrics.data.lyrics}</p>
+                      <p className="whitespace-pre-line text-fg-muted">{lyrics.data.lyrics}</p>
                     ) : (
-                      <p className="text-[rgb(var(--qvn-text-muted))]">Lyrics not available for this track.</p>
+                      <p className="text-fg-muted">Lyrics not available for this track.</p>
                     )}
                   </section>
                   <div className="flex flex-col gap-2">
@@ -101,14 +101,14 @@ export function TrackScreen() {
 function ArtistCard({ artist }: { artist: ArtistSummary }) {
   const play = usePlayEntity("artist", artist.id, null, artist.name);
   return (
-    <div className="flex items-center gap-3 rounded-lg bg-white/5 p-3">
+    <div className="flex items-center gap-3 rounded-lg bg-ink/5 p-3">
       {artist.imageUrl ? (
         <img src={resolveArtworkUrl(artist.imageUrl, 128)} alt="" className="size-16 rounded-full object-cover" />
       ) : (
-        <span className="size-16 rounded-full bg-white/10" />
+        <span className="size-16 rounded-full bg-ink/10" />
       )}
       <div className="min-w-0 flex-1">
-        <p className="text-xs text-[rgb(var(--qvn-text-muted))]">Artist</p>
+        <p className="text-xs text-fg-muted">Artist</p>
         <AppLink href={entityPath("artist", artist.id)} className="truncate font-bold hover:underline">
           {artist.name}
         </AppLink>
@@ -117,7 +117,7 @@ function ArtistCard({ artist }: { artist: ArtistSummary }) {
         type="button"
         aria-label={`${play.isPlaying ? "Pause" : "Play"} ${artist.name}`}
         onClick={play.toggle}
-        className="flex size-10 items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] text-black"
+        className="flex size-10 items-center justify-center rounded-full bg-accent-bright text-black"
       >
         {play.isPlaying ? (
           <PlayingBars />

@@ -71,7 +71,7 @@ function LikeButton({ track, tabIndex }: { track: Track; tabIndex?: number }) {
         toggle();
       }}
       className={`flex size-8 items-center justify-center rounded-full ${
-        on ? "text-[rgb(var(--qvn-accent))]" : "opacity-0 group-hover:opacity-100 group-focus-within:opacity-100"
+        on ? "text-accent" : "opacity-0 group-hover:opacity-100 group-focus-within:opacity-100"
       }`}
     >
       <Heart aria-hidden className="size-4" fill={on ? "currentColor" : "none"} />
@@ -86,7 +86,7 @@ function DownloadMarkIcon({ trackId }: { trackId: string }) {
   return (
     <ArrowDownCircle
       aria-label={done ? "Downloaded" : "Downloading"}
-      className={`size-3.5 shrink-0 text-[rgb(var(--qvn-accent))] ${done ? "" : "qvn-pulse"}`}
+      className={`size-3.5 shrink-0 text-accent ${done ? "" : "qvn-pulse"}`}
       fill={done ? "currentColor" : "none"}
     />
   );
@@ -175,12 +175,12 @@ function TrackRowView({
               transform: `translateY(${offsetY}px)`,
             }
       }
-      className={`group grid h-14 items-center gap-4 rounded-md px-4 text-sm hover:bg-white/10 focus-visible:bg-white/10 focus-visible:outline-none ${
+      className={`group grid h-14 items-center gap-4 rounded-md px-4 text-sm hover:bg-ink/10 focus-visible:bg-ink/10 focus-visible:outline-none ${
         unavailable ? "opacity-50" : ""
       }`}
     >
-      <div role="gridcell" className="relative flex justify-end tabular-nums text-[rgb(var(--qvn-text-muted))]">
-        <span className={`group-hover:invisible ${isCurrent ? "text-[rgb(var(--qvn-accent))]" : ""}`}>{index + 1}</span>
+      <div role="gridcell" className="relative flex justify-end tabular-nums text-fg-muted">
+        <span className={`group-hover:invisible ${isCurrent ? "text-accent" : ""}`}>{index + 1}</span>
         <button
           type="button"
           aria-label={`${isPlaying ? "Pause" : "Play"} ${track.title}`}
@@ -190,7 +190,7 @@ function TrackRowView({
             event.stopPropagation();
             play();
           }}
-          className="invisible absolute inset-y-0 right-0 flex items-center text-[rgb(var(--qvn-text))] group-hover:visible group-focus-within:visible"
+          className="invisible absolute inset-y-0 right-0 flex items-center text-fg group-hover:visible group-focus-within:visible"
         >
           {isPlaying ? <Pause aria-hidden className="size-4" /> : <Play aria-hidden className="size-4" />}
         </button>
@@ -201,21 +201,21 @@ function TrackRowView({
             src={resolveArtworkUrl(track.artworkUrl ?? null, 64) ?? undefined}
             alt=""
             loading="lazy"
-            className="size-10 shrink-0 rounded bg-[rgb(var(--qvn-highlight))] object-cover"
+            className="size-10 shrink-0 rounded bg-highlight object-cover"
           />
         )}
         <div className="flex min-w-0 flex-col">
           <AppLink
             href={entityPath("track", track.id)}
             tabIndex={inner}
-            className={`truncate text-base hover:underline ${isCurrent ? "text-[rgb(var(--qvn-accent))]" : ""}`}
+            className={`truncate text-base hover:underline ${isCurrent ? "text-accent" : ""}`}
           >
             {track.title}
           </AppLink>
-          <div className="flex min-w-0 items-center gap-1 text-[rgb(var(--qvn-text-muted))]">
+          <div className="flex min-w-0 items-center gap-1 text-fg-muted">
             <DownloadMarkIcon trackId={track.id} />
             {track.isExplicit && (
-              <span aria-label="Explicit" className="rounded-sm bg-white/60 px-1 text-[10px] font-bold text-black">
+              <span aria-label="Explicit" className="rounded-sm bg-ink/60 px-1 text-[10px] font-bold text-black">
                 E
               </span>
             )}
@@ -240,7 +240,7 @@ function TrackRowView({
         </div>
       </div>
       {layout !== "compact" && (
-        <div role="gridcell" className="truncate text-[rgb(var(--qvn-text-muted))]">
+        <div role="gridcell" className="truncate text-fg-muted">
           {album ? (
             albumHref ? (
               <AppLink href={albumHref} tabIndex={inner} className="hover:underline">
@@ -255,11 +255,11 @@ function TrackRowView({
         </div>
       )}
       {(layout === "playlist" || layout === "blend") && (
-        <div role="gridcell" className="truncate text-[rgb(var(--qvn-text-muted))]">
+        <div role="gridcell" className="truncate text-fg-muted">
           {(layout === "playlist" ? addedAtLabel : addedByLabel) || "—"}
         </div>
       )}
-      <div role="gridcell" className="flex items-center justify-end gap-1 text-[rgb(var(--qvn-text-muted))]">
+      <div role="gridcell" className="flex items-center justify-end gap-1 text-fg-muted">
         {trailingSlot}
         {onRemoveTrack && (
           <button

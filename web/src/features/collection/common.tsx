@@ -47,7 +47,7 @@ export function CardSection({ title, cards, empty }: { title: string; cards: rea
   return (
     <Section title={title}>
       {cards.length === 0 ? (
-        <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{empty}</p>
+        <p className="text-sm text-fg-muted">{empty}</p>
       ) : (
         <CardGrid>
           {cards.map((card) => (

@@ -2,11 +2,12 @@
 // account's devices, the remote player's controls, moving playback), and the
 // strip in the player bar while another device plays.
 
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useState, type ReactElement } from "react";
 import { AnimatePresence, m } from "framer-motion";
 import { Car, Globe, Laptop, MonitorSpeaker, Pause, Play, SkipBack, SkipForward, Smartphone, Speaker, Tablet, Tv, X } from "lucide-react";
 import { forgetConnectDevice } from "../../api/endpoints";
 import { imageUrl } from "../../api/images";
+import { Popover } from "../../components/Popover";
 import { useUIStore } from "../../components/ui-store";
 import type { ConnectClient } from "./client";
 import { useConnectClient, useConnectPlayer, useConnectState } from "./ConnectProvider";
@@ -51,7 +52,7 @@ function LevelBars() {
       {[0, 1, 2].map((i) => (
         <m.span
           key={i}
-          className="w-1 rounded-sm bg-[rgb(var(--qvn-accent))]"
+          className="w-1 rounded-sm bg-accent"
           animate={{ height: ["30%", "100%", "50%", "80%", "30%"] }}
           transition={{ duration: 1.1, repeat: Infinity, delay: i * 0.18 }}
         />
@@ -74,11 +75,11 @@ function pick(client: ConnectClient, device: ConnectDevice, canMove: boolean): v
 
 export function DeviceBadge({ label, device, playing }: { label: string; device: ConnectDevice; playing: boolean }) {
   return (
-    <div className="flex items-center gap-3 rounded-md bg-white/5 p-3">
-      <span className="text-[rgb(var(--qvn-accent))]">{playing ? <LevelBars /> : <DeviceIcon type={device.type} />}</span>
+    <div className="flex items-center gap-3 rounded-md bg-ink/5 p-3">
+      <span className="text-accent">{playing ? <LevelBars /> : <DeviceIcon type={device.type} />}</span>
       <span className="min-w-0">
-        <span className="block text-xs text-[rgb(var(--qvn-text-muted))]">{label}</span>
-        <span className="block truncate font-semibold text-[rgb(var(--qvn-accent))]">{device.name}</span>
+        <span className="block text-xs text-fg-muted">{label}</span>
+        <span className="block truncate font-semibold text-accent">{device.name}</span>
       </span>
     </div>
   );
@@ -101,12 +102,12 @@ export function DeviceRow({ device, name = device.name, now, canForget = true, o
         type="button"
         disabled={offline}
         onClick={onPick}
-        className="flex min-w-0 flex-1 items-center gap-3 rounded-md px-2 py-2 text-left hover:bg-white/10 disabled:opacity-50 disabled:hover:bg-transparent"
+        className="flex min-w-0 flex-1 items-center gap-3 rounded-md px-2 py-2 text-left hover:bg-ink/10 disabled:opacity-50 disabled:hover:bg-transparent"
       >
         <DeviceIcon type={device.type} />
         <span className="min-w-0">
           <span className="block truncate text-sm">{name}</span>
-          <span className="block truncate text-xs capitalize text-[rgb(var(--qvn-text-muted))]">{deviceDetail(device, now)}</span>
+          <span className="block truncate text-xs capitalize text-fg-muted">{deviceDetail(device, now)}</span>
         </span>
       </button>
       {offline && canForget && (
@@ -114,7 +115,7 @@ export function DeviceRow({ device, name = device.name, now, canForget = true, o
           type="button"
           aria-label={`Forget ${device.name}`}
           onClick={onForget}
-          className="absolute right-1 rounded p-1 opacity-0 hover:bg-white/10 focus-visible:opacity-100 group-hover:opacity-100"
+          className="absolute right-1 rounded p-1 opacity-0 hover:bg-ink/10 focus-visible:opacity-100 group-hover:opacity-100"
         >
           <X aria-hidden className="size-4" />
         </button>
@@ -143,18 +144,18 @@ export function RemoteDeviceCard({ device }: { device: ConnectDevice }) {
   };
   const art = track.artworkUrl === null ? null : imageUrl(track.artworkUrl, 128);
   return (
-    <div className="flex flex-col gap-2 rounded-md bg-white/5 p-3" data-testid="remote-device-card">
+    <div className="flex flex-col gap-2 rounded-md bg-ink/5 p-3" data-testid="remote-device-card">
       <div className="flex items-center gap-3">
-        {art !== null ? <img src={art} alt="" className="size-12 rounded object-cover" /> : <div className="size-12 rounded bg-white/10" />}
+        {art !== null ? <img src={art} alt="" className="size-12 rounded object-cover" /> : <div className="size-12 rounded bg-ink/10" />}
         <div className="min-w-0">
           <p className="truncate text-sm font-semibold">{track.title}</p>
-          <p className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">{track.artists.map((a) => a.name).join(", ")}</p>
+          <p className="truncate text-xs text-fg-muted">{track.artists.map((a) => a.name).join(", ")}</p>
         </div>
       </div>
       <button
         type="button"
         aria-label="Seek"
-        className="h-1.5 w-full rounded bg-white/20"
+        className="h-1.5 w-full rounded bg-ink/20"
         onClick={(event) => {
           if (duration <= 0) return;
           const box = event.currentTarget.getBoundingClientRect();
@@ -162,9 +163,9 @@ export function RemoteDeviceCard({ device }: { device: ConnectDevice }) {
           send({ kind: "seek", positionMs: Math.round(at * duration) });
         }}
       >
-        <span className="block h-full rounded bg-[rgb(var(--qvn-accent))]" style={{ width: `${fraction * 100}%` }} />
+        <span className="block h-full rounded bg-accent" style={{ width: `${fraction * 100}%` }} />
       </button>
-      <div className="flex justify-between text-xs tabular-nums text-[rgb(var(--qvn-text-muted))]">
+      <div className="flex justify-between text-xs tabular-nums text-fg-muted">
         <span>{clockText(position)}</span>
         <span>{clockText(duration)}</span>
       </div>
@@ -175,7 +176,7 @@ export function RemoteDeviceCard({ device }: { device: ConnectDevice }) {
         <button
           type="button"
           aria-label={state.isPlaying ? "Pause" : "Play"}
-          className="rounded-full bg-white p-2 text-black"
+          className="rounded-full bg-ink p-2 text-paper"
           onClick={() => send({ kind: state.isPlaying ? "pause" : "play" })}
         >
           {state.isPlaying ? <Pause aria-hidden className="size-4" /> : <Play aria-hidden className="size-4" />}
@@ -200,7 +201,7 @@ export function RemoteDeviceCard({ device }: { device: ConnectDevice }) {
       {state.queue.length > 0 && (
         <div>
           <p className="text-xs font-semibold">{`Next on ${device.name}`}</p>
-          <ul className="text-xs text-[rgb(var(--qvn-text-muted))]">
+          <ul className="text-xs text-fg-muted">
             {state.queue.slice(0, QUEUE_SHOWN).map((t, i) => (
               <li key={`${t.id}-${i}`} className="truncate">{`${t.title} · ${t.artists.map((a) => a.name).join(", ")}`}</li>
             ))}
@@ -224,34 +225,14 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
   const hasLocalTrack = useConnectPlayer((s) => s.nowPlaying !== null, false);
   const [open, setOpen] = useState(false);
   const now = useTicking(open);
-  const root = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    if (!open) return;
-    const outside = (event: Event) => {
-      if (root.current !== null && !root.current.contains(event.target as Node)) setOpen(false);
-    };
-    const escape = (event: KeyboardEvent) => {
-      if (event.key === "Escape") setOpen(false);
-    };
-    document.addEventListener("pointerdown", outside);
-    document.addEventListener("click", outside);
-    document.addEventListener("keydown", escape);
-    return () => {
-      document.removeEventListener("pointerdown", outside);
-      document.removeEventListener("click", outside);
-      document.removeEventListener("keydown", escape);
-    };
-  }, [open]);
-
   if (client === null) return null;
 
-  const toggle = () => {
-    if (!open) {
+  const onOpenChange = (opening: boolean) => {
+    if (opening) {
       client.wake();
       client.refresh();
     }
-    setOpen(!open);
+    setOpen(opening);
   };
   const forget = async (device: ConnectDevice) => {
     try {
@@ -266,15 +247,13 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
   const noOtherOnline = !devices.some((d) => d.isOnline && d.id !== self?.id && d.id !== remote?.id);
   const label = remote !== null ? `Playing on ${remote.name}` : "Connect to a device";
 
-  let button: ReactNode;
+  let button: ReactElement;
   if (variant === "chip") {
     const text = remote !== null ? `Playing on ${remote.name}` : self !== null ? `${self.name} · this device` : "Connect to a device";
     button = (
       <button
         type="button"
-        aria-expanded={open}
-        onClick={toggle}
-        className={`flex items-center gap-2 rounded-full px-3 py-1 text-xs ${remote !== null ? "bg-[rgb(var(--qvn-accent))] text-black" : "bg-white/10"}`}
+        className={`flex items-center gap-2 rounded-full px-3 py-1 text-xs ${remote !== null ? "bg-accent text-black" : "bg-ink/10"}`}
       >
         <MonitorSpeaker aria-hidden className="size-4" />
         {text}
@@ -286,9 +265,7 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
         type="button"
         aria-label="Connect to a device"
         title={label}
-        aria-expanded={open}
-        onClick={toggle}
-        className={`relative rounded p-1 ${remote !== null ? "text-[rgb(var(--qvn-accent))]" : ""}`}
+        className={`relative rounded p-1 ${remote !== null ? "text-accent" : ""}`}
       >
         <MonitorSpeaker aria-hidden className="size-5" />
         {remote !== null && <span aria-hidden className="absolute -bottom-0.5 left-1/2 size-1 -translate-x-1/2 rounded-full bg-current" />}
@@ -297,55 +274,53 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
   }
 
   return (
-    <div ref={root} className="relative">
-      {button}
-      {open && (
-        <div
-          role="dialog"
-          aria-label="Connect to a device"
-          className={`absolute right-0 z-50 flex w-80 flex-col gap-3 rounded-lg bg-[rgb(var(--qvn-elevated,40_40_40))] p-4 shadow-xl ${placement === "up" ? "bottom-full mb-2" : "top-full mt-2"}`}
-        >
-          <div className="flex items-center justify-between">
-            <h2 className="text-base font-bold">Connect to a device</h2>
-            <span
-              title={phase === "open" ? "Connected" : "Connecting"}
-              className={`size-2 rounded-full ${phase === "open" ? "bg-green-500" : "bg-yellow-500"}`}
-            />
-          </div>
-          {remote !== null ? (
+    <Popover
+      open={open}
+      onOpenChange={onOpenChange}
+      trigger={button}
+      label="Connect to a device"
+      side={placement === "up" ? "top" : "bottom"}
+      className="flex w-80 flex-col gap-3 shadow-xl"
+    >
+      <div className="flex items-center justify-between">
+        <h2 className="text-base font-bold">Connect to a device</h2>
+        <span
+          title={phase === "open" ? "Connected" : "Connecting"}
+          className={`size-2 rounded-full ${phase === "open" ? "bg-green-500" : "bg-yellow-500"}`}
+        />
+      </div>
+      {remote !== null ? (
+        <>
+          <DeviceBadge label="Listening on" device={remote} playing={remote.state?.isPlaying === true} />
+          <RemoteDeviceCard device={remote} />
+        </>
+      ) : (
+        self !== null && <DeviceBadge label="Current device" device={self} playing={localPlaying} />
+      )}
+      <p className="text-sm font-semibold">Select another device</p>
+      <ul className="max-h-64 overflow-y-auto">
+        {remote !== null && self !== null && (
+          <DeviceRow device={self} name={`${self.name} (this device)`} now={now} canForget={false} onPick={() => pick(client, self, canMove)} onForget={() => {}} />
+        )}
+        {others.map((d) => (
+          <DeviceRow key={d.id} device={d} now={now} onPick={() => pick(client, d, canMove)} onForget={() => void forget(d)} />
+        ))}
+      </ul>
+      {noOtherOnline && (
+        <div className="rounded-md bg-ink/5 p-3 text-sm">
+          {phase === "open" ? (
             <>
-              <DeviceBadge label="Listening on" device={remote} playing={remote.state?.isPlaying === true} />
-              <RemoteDeviceCard device={remote} />
+              <p className="font-semibold">Don{"\u2019"}t see your device?</p>
+              <p className="text-fg-muted">
+                Open Quorvane on your phone, computer or another browser, signed in to this account. It shows up here in a moment.
+              </p>
             </>
           ) : (
-            self !== null && <DeviceBadge label="Current device" device={self} playing={localPlaying} />
-          )}
-          <p className="text-sm font-semibold">Select another device</p>
-          <ul className="max-h-64 overflow-y-auto">
-            {remote !== null && self !== null && (
-              <DeviceRow device={self} name={`${self.name} (this device)`} now={now} canForget={false} onPick={() => pick(client, self, canMove)} onForget={() => {}} />
-            )}
-            {others.map((d) => (
-              <DeviceRow key={d.id} device={d} now={now} onPick={() => pick(client, d, canMove)} onForget={() => void forget(d)} />
-            ))}
-          </ul>
-          {noOtherOnline && (
-            <div className="rounded-md bg-white/5 p-3 text-sm">
-              {phase === "open" ? (
-                <>
-                  <p className="font-semibold">Don{"\u2019"}t see your device?</p>
-                  <p className="text-[rgb(var(--qvn-text-muted))]">
-                    Open Quorvane on your phone, computer or another browser, signed in to this account. It shows up here in a moment.
-                  </p>
-                </>
-              ) : (
-                <p>Connecting…</p>
-              )}
-            </div>
+            <p>Connecting…</p>
           )}
         </div>
       )}
-    </div>
+    </Popover>
   );
 }
 
@@ -367,7 +342,7 @@ export function RemotePlaybackBanner() {
           animate={{ height: "auto" }}
           exit={{ height: 0 }}
           transition={{ duration: 0.32 }}
-          className="overflow-hidden bg-[rgb(var(--qvn-accent))] text-black"
+          className="overflow-hidden bg-accent text-black"
           onClick={(event) => event.stopPropagation()}
           data-testid="remote-playback-banner"
         >

@@ -130,26 +130,26 @@ export function DiscordCard({ initialSettings: settings, flash }: DiscordCardPro
   return (
     <section
       aria-label="Discord"
-      className="flex flex-col gap-5 rounded-xl bg-[rgb(var(--qvn-card))] p-6"
+      className="flex flex-col gap-5 rounded-xl bg-card p-6"
       data-testid="discord-card"
     >
       <header className="flex items-center gap-3">
-        <span className="flex size-10 items-center justify-center rounded-lg text-white" style={{ background: DISCORD_COLOUR }}>
+        <span className="flex size-10 items-center justify-center rounded-lg text-fg" style={{ background: DISCORD_COLOUR }}>
           <DiscordMark />
         </span>
         <div className="flex-1">
           <h3 className="text-lg font-bold">Discord</h3>
-          <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Show what you're listening to on your Discord profile.</p>
+          <p className="text-sm text-fg-muted">Show what you're listening to on your Discord profile.</p>
         </div>
         {busy && (
-          <span role="status" aria-label="Saving" className="text-[rgb(var(--qvn-text-muted))]">
+          <span role="status" aria-label="Saving" className="text-fg-muted">
             <Loader2 aria-hidden className="size-5 animate-spin" />
           </span>
         )}
       </header>
 
       {needsReconnect && !connected && (
-        <p role="alert" className="rounded-lg bg-amber-500/15 px-4 py-3 text-sm text-amber-200">
+        <p role="alert" className="rounded-lg bg-amber-500/15 px-4 py-3 text-sm text-warning">
           Discord access expired or was removed. Reconnect to keep sharing your listening activity.
         </p>
       )}
@@ -159,7 +159,7 @@ export function DiscordCard({ initialSettings: settings, flash }: DiscordCardPro
           {settings.avatarUrl ? (
             <img src={settings.avatarUrl} alt="" className="size-12 rounded-full object-cover" />
           ) : (
-            <span className="flex size-12 items-center justify-center rounded-full text-white" style={{ background: DISCORD_COLOUR }}>
+            <span className="flex size-12 items-center justify-center rounded-full text-fg" style={{ background: DISCORD_COLOUR }}>
               <DiscordMark />
             </span>
           )}
@@ -171,20 +171,20 @@ export function DiscordCard({ initialSettings: settings, flash }: DiscordCardPro
             type="button"
             disabled={busy}
             onClick={() => void disconnect()}
-            className={`${button} border border-[rgb(var(--qvn-border-muted))] ${armed ? "bg-red-600 text-white" : ""}`}
+            className={`${button} border border-border-muted ${armed ? "bg-red-600 text-fg" : ""}`}
           >
             {armed ? "Confirm disconnect" : "Disconnect Discord"}
           </button>
         </div>
       ) : configured ? (
         <div className="flex flex-wrap items-center gap-4">
-          <p className="flex-1 text-sm text-[rgb(var(--qvn-text-muted))]">
+          <p className="flex-1 text-sm text-fg-muted">
             Connect your Discord account to share what you're listening to, just like Spotify.
           </p>
           <button
             type="button"
             onClick={() => void connectDiscord()}
-            className={`${button} text-white`}
+            className={`${button} text-fg`}
             style={{ background: DISCORD_COLOUR }}
           >
             {needsReconnect ? "Reconnect Discord" : "Connect Discord"}
@@ -192,19 +192,19 @@ export function DiscordCard({ initialSettings: settings, flash }: DiscordCardPro
         </div>
       ) : (
         <div className="flex flex-wrap items-center gap-4">
-          <p className="flex-1 text-sm text-[rgb(var(--qvn-text-muted))]">
+          <p className="flex-1 text-sm text-fg-muted">
             Discord sharing isn't available right now. Check back soon.
           </p>
-          <button type="button" disabled className={`${button} text-white`} style={{ background: DISCORD_COLOUR }}>
+          <button type="button" disabled className={`${button} text-fg`} style={{ background: DISCORD_COLOUR }}>
             Connect Discord
           </button>
         </div>
       )}
 
-      <div className="flex items-center gap-4 border-t border-[rgb(var(--qvn-border-subtle))] pt-4">
+      <div className="flex items-center gap-4 border-t border-border-subtle pt-4">
         <div className="flex-1">
           <p className="font-semibold">Share listening activity on Discord</p>
-          <p className="text-sm text-[rgb(var(--qvn-text-muted))]">
+          <p className="text-sm text-fg-muted">
             {connected ? "Show what you're listening to in real time." : "Connect Discord to turn this on."}
           </p>
         </div>
@@ -224,14 +224,14 @@ export function DiscordCard({ initialSettings: settings, flash }: DiscordCardPro
 function StatusPill({ sharing, live }: { sharing: boolean; live: boolean }) {
   if (sharing && live) {
     return (
-      <span className="inline-flex w-fit items-center gap-2 rounded-full bg-green-500/15 px-3 py-0.5 text-xs font-semibold text-green-400">
+      <span className="inline-flex w-fit items-center gap-2 rounded-full bg-green-500/15 px-3 py-0.5 text-xs font-semibold text-success">
         <span aria-hidden className="qvn-pulse size-2 rounded-full bg-green-400" />
         Live on Discord
       </span>
     );
   }
   return (
-    <span className="inline-flex w-fit rounded-full bg-[rgb(var(--qvn-highlight))] px-3 py-0.5 text-xs font-semibold">
+    <span className="inline-flex w-fit rounded-full bg-highlight px-3 py-0.5 text-xs font-semibold">
       {sharing ? "Sharing on" : "Sharing off"}
     </span>
   );
@@ -254,8 +254,8 @@ function Preview({ sharing }: { sharing: boolean }) {
 
   return (
     <div className="flex flex-col gap-2" data-testid="discord-preview">
-      <p className="text-xs font-bold uppercase tracking-wider text-[rgb(var(--qvn-text-muted))]">Preview</p>
-      <div className={`flex flex-col gap-3 rounded-lg bg-[#2b2d31] p-4 text-white ${note ? "opacity-60" : ""}`}>
+      <p className="text-xs font-bold uppercase tracking-wider text-fg-muted">Preview</p>
+      <div className={`flex flex-col gap-3 rounded-lg bg-[#2b2d31] p-4 text-fg ${note ? "opacity-60" : ""}`}>
         <div className="flex items-center gap-2 text-xs font-bold uppercase">
           <img src="/marketing/quorvane-icon.png" alt="" className="size-4" />
           Listening to Quorvane
@@ -263,23 +263,23 @@ function Preview({ sharing }: { sharing: boolean }) {
         {track === null ? (
           <div>
             <p className="font-semibold">Nothing playing</p>
-            <p className="text-sm text-white/70">Start a track and it will show up here and on your Discord profile.</p>
+            <p className="text-sm text-fg/70">Start a track and it will show up here and on your Discord profile.</p>
           </div>
         ) : (
           <div className="flex items-center gap-3">
             {artwork ? (
               <img src={artwork} alt="" className="size-16 rounded-md object-cover" data-testid="discord-preview-artwork" />
             ) : (
-              <span className="flex size-16 items-center justify-center rounded-md bg-white/10">
+              <span className="flex size-16 items-center justify-center rounded-md bg-ink/10">
                 <img src="/marketing/quorvane-icon.png" alt="" className="size-8" />
               </span>
             )}
             <div className="flex min-w-0 flex-1 flex-col gap-1">
               <p className="truncate font-semibold">{track.title}</p>
-              <p className="truncate text-sm text-white/70">{track.artists.map((a) => a.name).join(", ")}</p>
-              <div className="flex items-center gap-2 text-xs tabular-nums text-white/70">
+              <p className="truncate text-sm text-fg/70">{track.artists.map((a) => a.name).join(", ")}</p>
+              <div className="flex items-center gap-2 text-xs tabular-nums text-fg/70">
                 <span>{formatPreviewTime(elapsed)}</span>
-                <div className="h-1 flex-1 overflow-hidden rounded-full bg-white/20">
+                <div className="h-1 flex-1 overflow-hidden rounded-full bg-ink/20">
                   <div className="h-full bg-white" style={{ width: `${share}%` }} />
                 </div>
                 <span>{duration > 0 ? formatPreviewTime(duration) : "--:--"}</span>
@@ -288,7 +288,7 @@ function Preview({ sharing }: { sharing: boolean }) {
           </div>
         )}
       </div>
-      {note && <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{note}</p>}
+      {note && <p className="text-sm text-fg-muted">{note}</p>}
     </div>
   );
 }

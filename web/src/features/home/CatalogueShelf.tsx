@@ -56,7 +56,7 @@ export function CatalogueShelf({ title, items, href, emptyMessage }: CatalogueSh
         ))}
       </ShelfScroller>
       {player.errorMessage && (
-        <p role="alert" className="px-6 text-sm text-red-400">
+        <p role="alert" className="px-6 text-sm text-danger">
           {player.errorMessage}
         </p>
       )}

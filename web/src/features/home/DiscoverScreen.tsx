@@ -30,7 +30,7 @@ export function DiscoverScreen() {
     <div className="flex flex-col gap-4 pb-16 pt-6" data-screen="DiscoverScreen">
       <header className="flex flex-col gap-1 px-6">
         <h1 className="text-3xl font-bold tracking-tight">Discover</h1>
-        <p className="text-sm text-[rgb(var(--qvn-text-muted))]">
+        <p className="text-sm text-fg-muted">
           {anyList ? "New releases, charts, and what everyone is playing right now." : "Songs picked from what you play."}
         </p>
       </header>
@@ -46,7 +46,7 @@ export function DiscoverScreen() {
       {shown.length === 0 && suggested.length === 0 && (
         <div className="flex flex-col items-center gap-2 px-6 py-16 text-center" data-testid="discover-empty">
           <h2 className="text-2xl font-bold">Nothing to discover yet</h2>
-          <p className="max-w-md text-sm text-[rgb(var(--qvn-text-muted))]">
+          <p className="max-w-md text-sm text-fg-muted">
             Play a few songs and Discover suggests more like them. Charts and new releases are not available right now.
           </p>
         </div>

@@ -117,7 +117,7 @@ export function HomeScreen() {
       <section aria-label="Recently played" className="flex flex-col gap-3 px-6">
         <h2 className="text-2xl font-bold">Recently played</h2>
         {recent.length === 0 ? (
-          <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Play something and it will show up here.</p>
+          <p className="text-sm text-fg-muted">Play something and it will show up here.</p>
         ) : (
           <RecentlyPlayedGrid items={recent} contextLabel="Recently played" />
         )}
@@ -168,7 +168,7 @@ export function HomeScreen() {
       {empty && (
         <div className="flex flex-col items-center gap-2 px-6 py-16 text-center" data-testid="home-empty">
           <h2 className="text-2xl font-bold">Your home fills up as you listen</h2>
-          <p className="max-w-md text-sm text-[rgb(var(--qvn-text-muted))]">
+          <p className="max-w-md text-sm text-fg-muted">
             Search for a song or artist and play it. Recently played, Made for you and suggestions appear here once you do.
           </p>
         </div>

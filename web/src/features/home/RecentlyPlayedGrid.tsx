@@ -41,23 +41,23 @@ export function RecentlyPlayedGrid({ items, contextLabel }: { items: readonly Tr
               key={track.id}
               data-testid="recent-tile"
               onContextMenu={(event: MouseEvent) => menu.open(event, trackMenu(track, { placement: "recent" }))}
-              className="group flex items-center gap-3 overflow-hidden rounded-md bg-white/5 pr-3 hover:bg-white/10"
+              className="group flex items-center gap-3 overflow-hidden rounded-md bg-ink/5 pr-3 hover:bg-ink/10"
             >
               {track.artworkUrl ? (
                 <img src={resolveArtworkUrl(track.artworkUrl, 128)} alt="" className="size-14 shrink-0 object-cover" />
               ) : (
-                <span className="flex size-14 shrink-0 items-center justify-center bg-[rgb(var(--qvn-highlight))]">
-                  <Music aria-hidden className="size-5 text-[rgb(var(--qvn-text-muted))]" />
+                <span className="flex size-14 shrink-0 items-center justify-center bg-highlight">
+                  <Music aria-hidden className="size-5 text-fg-muted" />
                 </span>
               )}
-              <AppLink href={entityPath("track", track.id)} className={`min-w-0 flex-1 truncate text-sm font-bold hover:underline ${current ? "text-[rgb(var(--qvn-accent-bright))]" : ""}`}>
+              <AppLink href={entityPath("track", track.id)} className={`min-w-0 flex-1 truncate text-sm font-bold hover:underline ${current ? "text-accent-bright" : ""}`}>
                 {track.title}
               </AppLink>
               <button
                 type="button"
                 aria-label={`${playing ? "Pause" : "Play"} ${track.title}`}
                 onClick={() => play(track)}
-                className={`flex size-8 shrink-0 items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] text-black shadow ${
+                className={`flex size-8 shrink-0 items-center justify-center rounded-full bg-accent-bright text-black shadow ${
                   current ? "opacity-100" : "opacity-0 focus:opacity-100 group-hover:opacity-100"
                 }`}
               >

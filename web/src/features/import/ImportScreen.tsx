@@ -98,9 +98,9 @@ export function ImportScreen() {
 }
 
 const primaryButton =
-  "inline-flex items-center justify-center gap-2 rounded-full bg-[rgb(var(--qvn-accent-bright))] px-5 py-2 text-sm font-bold text-black transition-transform hover:scale-[1.03] disabled:pointer-events-none disabled:opacity-50";
+  "inline-flex items-center justify-center gap-2 rounded-full bg-accent-bright px-5 py-2 text-sm font-bold text-black transition-transform hover:scale-[1.03] disabled:pointer-events-none disabled:opacity-50";
 const outlineButton =
-  "inline-flex items-center justify-center gap-2 rounded-full border border-[rgb(var(--qvn-border-muted))] px-5 py-2 text-sm font-bold transition-transform hover:scale-[1.03] disabled:pointer-events-none disabled:opacity-50";
+  "inline-flex items-center justify-center gap-2 rounded-full border border-border-muted px-5 py-2 text-sm font-bold transition-transform hover:scale-[1.03] disabled:pointer-events-none disabled:opacity-50";
 
 const IMPORT_KEY = importQuery().queryKey;
 
@@ -205,17 +205,17 @@ function ImportContent({ overview }: { overview: ImportOverview }) {
         <>
           <header className="flex flex-col gap-3">
             <h1 className="text-3xl font-bold">Import your music</h1>
-            <p className="max-w-3xl text-[rgb(var(--qvn-text-muted))]">
+            <p className="max-w-3xl text-fg-muted">
               Bring your Spotify playlists to Quorvane. Enter your Spotify profile to pick from your public playlists,
               or paste a link to any public playlist, album or song. We build a native Quorvane playlist you fully own,
               in the same order. Nothing is streamed from Spotify, and some tracks may not be available.
             </p>
           </header>
           <TextForm form={PROFILE_FORM} onSubmit={linkProfile} />
-          <p className="text-center text-sm font-bold uppercase text-[rgb(var(--qvn-text-muted))]">or</p>
+          <p className="text-center text-sm font-bold uppercase text-fg-muted">or</p>
           {linkForm}
-          <div className="flex flex-wrap items-center gap-4 rounded-xl bg-[rgb(var(--qvn-card))] p-5">
-            <p className="flex-1 text-sm text-[rgb(var(--qvn-text-muted))]">
+          <div className="flex flex-wrap items-center gap-4 rounded-xl bg-card p-5">
+            <p className="flex-1 text-sm text-fg-muted">
               Private playlists need you to sign in to Spotify instead. Spotify only lets a limited number of accounts
               sign in to Quorvane for now.
             </p>
@@ -228,13 +228,13 @@ function ImportContent({ overview }: { overview: ImportOverview }) {
         <>
           <header className="flex flex-wrap items-end gap-4">
             <div className="flex flex-1 flex-col gap-1">
-              <p className="text-xs font-bold uppercase tracking-wider text-[rgb(var(--qvn-text-muted))]">
+              <p className="text-xs font-bold uppercase tracking-wider text-fg-muted">
                 Import your music
               </p>
               <h1 className="text-3xl font-bold">Your Spotify Playlists</h1>
-              <p className="text-[rgb(var(--qvn-text-muted))]">Bring your favorite Spotify music natively into Quorvane.</p>
+              <p className="text-fg-muted">Bring your favorite Spotify music natively into Quorvane.</p>
               {overview.connectedAccountLabel && (
-                <p className="text-sm text-[rgb(var(--qvn-text-muted))]">
+                <p className="text-sm text-fg-muted">
                   {kind === "profile" ? "Public playlists of" : "Connected as"} {overview.connectedAccountLabel}
                 </p>
               )}
@@ -313,14 +313,14 @@ function TextForm({ form, onSubmit }: { form: FormText; onSubmit: (text: string)
           placeholder={form.placeholder}
           autoComplete="off"
           spellCheck={false}
-          className="min-w-0 flex-1 rounded-full bg-[rgb(var(--qvn-highlight))] px-5 py-2.5 text-sm outline-none ring-[rgb(var(--qvn-text))] focus:ring-2"
+          className="min-w-0 flex-1 rounded-full bg-highlight px-5 py-2.5 text-sm outline-none ring-fg focus:ring-2"
         />
         <button type="submit" className={primaryButton} disabled={busy || trimmed === ""}>
           {busy && <Loader2 aria-hidden className="size-4 animate-spin" />}
           {form.button}
         </button>
       </div>
-      <p className="text-xs text-[rgb(var(--qvn-text-muted))]">{form.hint}</p>
+      <p className="text-xs text-fg-muted">{form.hint}</p>
     </form>
   );
 }
@@ -334,10 +334,10 @@ function JobCard({ job, onDismiss }: { job: ImportJob; onDismiss: () => void }) 
   const progress = jobProgress(job);
   const error = jobErrorMessage(job.errorCode);
   return (
-    <section aria-label="Current import" className="flex flex-col gap-3 rounded-xl bg-[rgb(var(--qvn-card))] p-5" data-testid="import-job">
+    <section aria-label="Current import" className="flex flex-col gap-3 rounded-xl bg-card p-5" data-testid="import-job">
       <div className="flex flex-wrap items-center gap-3">
         <div className="flex min-w-0 flex-1 flex-col">
-          <span className="text-xs font-bold uppercase tracking-wider text-[rgb(var(--qvn-text-muted))]">
+          <span className="text-xs font-bold uppercase tracking-wider text-fg-muted">
             {cardStatus(job.status)}
           </span>
           <span className="truncate text-lg font-bold">{job.spotifyPlaylistName}</span>
@@ -361,14 +361,14 @@ function JobCard({ job, onDismiss }: { job: ImportJob; onDismiss: () => void }) 
         aria-valuemax={100}
         aria-valuenow={progress}
         aria-label="Import progress"
-        className="h-2 overflow-hidden rounded-full bg-[rgb(var(--qvn-highlight))]"
+        className="h-2 overflow-hidden rounded-full bg-highlight"
       >
         <div
-          className={`h-full ${failed ? "bg-red-500" : "bg-[rgb(var(--qvn-accent-bright))]"}`}
+          className={`h-full ${failed ? "bg-red-500" : "bg-accent-bright"}`}
           style={{ width: `${progress}%` }}
         />
       </div>
-      <div className="flex justify-between text-sm text-[rgb(var(--qvn-text-muted))]">
+      <div className="flex justify-between text-sm text-fg-muted">
         <span>
           {job.processedTracks} / {job.totalTracks} tracks processed
         </span>
@@ -383,14 +383,14 @@ function JobCard({ job, onDismiss }: { job: ImportJob; onDismiss: () => void }) 
           ] as const
         ).map(([label, value]) => (
           <div key={label} className="flex flex-col">
-            <dt className="text-[rgb(var(--qvn-text-muted))]">{label}</dt>
+            <dt className="text-fg-muted">{label}</dt>
             <dd className="font-bold">{value}</dd>
           </div>
         ))}
       </dl>
-      {error && <p className="text-sm text-red-400">{error}</p>}
+      {error && <p className="text-sm text-danger">{error}</p>}
       {!finished && (
-        <p className="text-sm text-[rgb(var(--qvn-text-muted))]">
+        <p className="text-sm text-fg-muted">
           You can leave this page — the import continues in the background.
         </p>
       )}
@@ -419,9 +419,9 @@ function PlaylistsArea({ kind, renderState, anyStarting, onStart }: PlaylistsAre
     body = (
       <div className="grid grid-cols-[repeat(auto-fill,minmax(180px,1fr))] gap-4" aria-busy="true" data-testid="playlist-placeholders">
         {Array.from({ length: 10 }, (_, i) => (
-          <div key={i} className="flex animate-pulse flex-col gap-2 rounded-lg bg-[rgb(var(--qvn-card))] p-3">
-            <div className="aspect-square rounded-md bg-[rgb(var(--qvn-highlight))]" />
-            <div className="h-3 w-2/3 rounded bg-[rgb(var(--qvn-highlight))]" />
+          <div key={i} className="flex animate-pulse flex-col gap-2 rounded-lg bg-card p-3">
+            <div className="aspect-square rounded-md bg-highlight" />
+            <div className="h-3 w-2/3 rounded bg-highlight" />
           </div>
         ))}
       </div>
@@ -465,7 +465,7 @@ function PlaylistsArea({ kind, renderState, anyStarting, onStart }: PlaylistsAre
         onChange={(event) => setSearch(event.target.value)}
         placeholder="Search your Spotify playlists..."
         aria-label="Search your Spotify playlists"
-        className="w-full max-w-md rounded-full bg-[rgb(var(--qvn-highlight))] px-5 py-2.5 text-sm outline-none ring-[rgb(var(--qvn-text))] focus:ring-2"
+        className="w-full max-w-md rounded-full bg-highlight px-5 py-2.5 text-sm outline-none ring-fg focus:ring-2"
       />
       {body}
       {page.total > PAGE_SIZE && (
@@ -478,7 +478,7 @@ function PlaylistsArea({ kind, renderState, anyStarting, onStart }: PlaylistsAre
           >
             Previous
           </button>
-          <span className="tabular-nums text-[rgb(var(--qvn-text-muted))]">
+          <span className="tabular-nums text-fg-muted">
             {pageRange(page.offset, page.items.length, page.total)}
           </span>
           <button
@@ -498,9 +498,9 @@ function PlaylistsArea({ kind, renderState, anyStarting, onStart }: PlaylistsAre
 
 function EmptyState({ title, text }: { title: string; text: string }) {
   return (
-    <div className="flex flex-col items-center gap-2 rounded-xl bg-[rgb(var(--qvn-card))] px-6 py-10 text-center">
+    <div className="flex flex-col items-center gap-2 rounded-xl bg-card px-6 py-10 text-center">
       <p className="text-lg font-bold">{title}</p>
-      <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{text}</p>
+      <p className="text-sm text-fg-muted">{text}</p>
     </div>
   );
 }
@@ -528,21 +528,21 @@ function PlaylistTile({
   return (
     <article
       aria-label={playlist.name}
-      className="group relative flex flex-col gap-2 rounded-lg bg-[rgb(var(--qvn-card))] p-3 transition-colors hover:bg-[rgb(var(--qvn-highlight))]"
+      className="group relative flex flex-col gap-2 rounded-lg bg-card p-3 transition-colors hover:bg-highlight"
       data-state={state}
     >
-      <div className="relative aspect-square overflow-hidden rounded-md bg-[rgb(var(--qvn-highlight))]">
+      <div className="relative aspect-square overflow-hidden rounded-md bg-highlight">
         {picture ? (
           <img src={picture} alt="" className="size-full object-cover" loading="lazy" />
         ) : (
-          <div className="flex size-full items-center justify-center text-[rgb(var(--qvn-text-muted))]">
+          <div className="flex size-full items-center justify-center text-fg-muted">
             <Music aria-hidden className="size-10" />
           </div>
         )}
         {state === "imported" && (
           <span
             aria-label="Imported"
-            className="absolute right-2 top-2 flex size-7 items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] text-black"
+            className="absolute right-2 top-2 flex size-7 items-center justify-center rounded-full bg-accent-bright text-black"
           >
             <Check aria-hidden className="size-4" />
           </span>
@@ -560,7 +560,7 @@ function PlaylistTile({
         </button>
       </div>
       <p className="truncate font-semibold">{playlist.name}</p>
-      <p className="truncate text-sm text-[rgb(var(--qvn-text-muted))]">{details}</p>
+      <p className="truncate text-sm text-fg-muted">{details}</p>
     </article>
   );
 }
@@ -573,7 +573,7 @@ function History({ jobs }: { jobs: readonly ImportJob[] }) {
   return (
     <section aria-label="Import history" className="flex flex-col gap-3">
       <h2 className="text-xl font-bold">Import history</h2>
-      <ul className="flex flex-col divide-y divide-[rgb(var(--qvn-border-subtle))]">
+      <ul className="flex flex-col divide-y divide-border-subtle">
         {jobs.map((job) => {
           const date = historyDate(job.createdAtIso);
           const error = jobErrorMessage(job.errorCode);
@@ -581,13 +581,13 @@ function History({ jobs }: { jobs: readonly ImportJob[] }) {
             <li key={job.id} className="flex items-center gap-4 py-3">
               <div className="flex min-w-0 flex-1 flex-col">
                 <span className="truncate font-semibold">{job.spotifyPlaylistName}</span>
-                <span className="text-sm text-[rgb(var(--qvn-text-muted))]">
+                <span className="text-sm text-fg-muted">
                   {date ? `${date} · ` : ""}
                   {historyCounts(job)}
                 </span>
-                {error && <span className="text-sm text-red-400">{error}</span>}
+                {error && <span className="text-sm text-danger">{error}</span>}
               </div>
-              <span className="rounded-full bg-[rgb(var(--qvn-highlight))] px-3 py-0.5 text-xs font-semibold">
+              <span className="rounded-full bg-highlight px-3 py-0.5 text-xs font-semibold">
                 {historyStatus(job.status)}
               </span>
               {job.targetPlaylistId && (

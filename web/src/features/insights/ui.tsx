@@ -5,7 +5,7 @@ import type { ReactNode } from "react";
 import { m } from "framer-motion";
 import { resolveArtworkUrl } from "../../api/images";
 
-export const muted = "text-[rgb(var(--qvn-text-muted))]";
+export const muted = "text-fg-muted";
 
 /** A card that fades in as it scrolls into view. */
 export function Card({
@@ -28,7 +28,7 @@ export function Card({
       whileInView={{ opacity: 1, y: 0 }}
       viewport={{ once: true, amount: 0.1 }}
       transition={{ duration: 0.35 }}
-      className={`flex flex-col gap-3 rounded-xl bg-white/5 p-5 ${className}`}
+      className={`flex flex-col gap-3 rounded-xl bg-ink/5 p-5 ${className}`}
     >
       {title && (
         <header className="flex flex-col gap-0.5">
@@ -43,7 +43,7 @@ export function Card({
 
 export function EmptyCard({ title, text }: { title: string; text?: string }) {
   return (
-    <div data-testid="empty-card" className="flex flex-col items-center gap-1 rounded-xl border border-dashed border-white/15 px-6 py-10 text-center">
+    <div data-testid="empty-card" className="flex flex-col items-center gap-1 rounded-xl border border-dashed border-ink/15 px-6 py-10 text-center">
       <p className="font-semibold">{title}</p>
       {text && <p className={`text-sm ${muted}`}>{text}</p>}
     </div>
@@ -52,7 +52,7 @@ export function EmptyCard({ title, text }: { title: string; text?: string }) {
 
 export function Figure({ label, value, hint }: { label: string; value: ReactNode; hint?: string }) {
   return (
-    <div className="flex flex-col gap-1 rounded-xl bg-white/5 p-4" data-testid="figure">
+    <div className="flex flex-col gap-1 rounded-xl bg-ink/5 p-4" data-testid="figure">
       <span className={`text-xs font-semibold uppercase tracking-wide ${muted}`}>{label}</span>
       <span className="text-2xl font-bold">{value}</span>
       {hint && <span className={`text-xs ${muted}`}>{hint}</span>}
@@ -64,7 +64,7 @@ export function Figure({ label, value, hint }: { label: string; value: ReactNode
 export function Avatar({ url, fallback, size = 48, width = 150 }: { url: string | null; fallback: string; size?: number; width?: number }) {
   return (
     <span
-      className="flex shrink-0 items-center justify-center overflow-hidden rounded-full bg-white/10 text-sm font-bold"
+      className="flex shrink-0 items-center justify-center overflow-hidden rounded-full bg-ink/10 text-sm font-bold"
       style={{ width: size, height: size }}
     >
       {url ? <img src={resolveArtworkUrl(url, width)} alt="" loading="lazy" className="h-full w-full object-cover" /> : fallback}

@@ -82,13 +82,13 @@ export function InvitePanel({ joinCode, onDismiss }: InvitePanelProps) {
     <section
       aria-labelledby="jam-invite-heading"
       data-testid="jam-invite-panel"
-      className="relative flex flex-col gap-4 rounded-xl bg-[rgb(var(--qvn-elevated))] p-6 md:flex-row md:items-start"
+      className="relative flex flex-col gap-4 rounded-xl bg-elevated p-6 md:flex-row md:items-start"
     >
       <button
         type="button"
         aria-label="Dismiss invite panel"
         onClick={onDismiss}
-        className="absolute right-3 top-3 rounded-full p-1 text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+        className="absolute right-3 top-3 rounded-full p-1 text-fg-muted hover:text-fg"
       >
         <X aria-hidden className="size-5" />
       </button>
@@ -103,7 +103,7 @@ export function InvitePanel({ joinCode, onDismiss }: InvitePanelProps) {
         <h2 id="jam-invite-heading" className="text-xl font-bold">
           Invite friends to your Jam
         </h2>
-        <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Copy and share the link with your friends, or ask them to scan the QR code.</p>
+        <p className="text-sm text-fg-muted">Copy and share the link with your friends, or ask them to scan the QR code.</p>
         <p className="truncate font-mono text-sm" data-testid="jam-invite-link">
           {link}
         </p>
@@ -112,19 +112,19 @@ export function InvitePanel({ joinCode, onDismiss }: InvitePanelProps) {
             type="button"
             disabled={!link}
             onClick={() => void copy()}
-            className="inline-flex items-center gap-2 rounded-full bg-[rgb(var(--qvn-ink))] px-5 py-2 text-sm font-bold text-[rgb(var(--qvn-paper))] hover:scale-[1.03] disabled:opacity-50"
+            className="inline-flex items-center gap-2 rounded-full bg-ink px-5 py-2 text-sm font-bold text-paper hover:scale-[1.03] disabled:opacity-50"
           >
             <Copy aria-hidden className="size-4" /> Copy link
           </button>
         </div>
         {manual && (
           <label className="flex flex-col gap-1 text-sm">
-            <span className="text-[rgb(var(--qvn-text-muted))]">Copy this link manually</span>
+            <span className="text-fg-muted">Copy this link manually</span>
             <input
               readOnly
               value={link}
               onFocus={(event) => event.currentTarget.select()}
-              className="rounded-md bg-[rgb(var(--qvn-highlight))] px-3 py-2 font-mono"
+              className="rounded-md bg-highlight px-3 py-2 font-mono"
             />
           </label>
         )}

@@ -8,11 +8,11 @@ import { AppLink } from "../../components/AppLink";
 
 export function JamBanner({ title, hostName, hostAvatarUrl }: JamBannerData) {
   return (
-    <div data-testid="jam-banner" className="mx-2 mb-1 flex items-center gap-3 rounded-lg bg-[rgb(var(--qvn-accent)/0.18)] px-3 py-1.5 text-sm">
+    <div data-testid="jam-banner" className="mx-2 mb-1 flex items-center gap-3 rounded-lg bg-accent/18 px-3 py-1.5 text-sm">
       {hostAvatarUrl ? (
         <img src={resolveArtworkUrl(hostAvatarUrl, 64)} alt={hostName} className="size-6 rounded-full object-cover" />
       ) : (
-        <span aria-hidden className="flex size-6 items-center justify-center rounded-full bg-white/10">
+        <span aria-hidden className="flex size-6 items-center justify-center rounded-full bg-ink/10">
           <Music className="size-3.5" />
         </span>
       )}

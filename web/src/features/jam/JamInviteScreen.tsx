@@ -22,7 +22,7 @@ export function JamInviteScreen() {
         {invite.data ? (
           <InviteDialog invite={invite.data} />
         ) : (
-          <p role="status" className="py-16 text-center text-lg text-[rgb(var(--qvn-text-muted))]">
+          <p role="status" className="py-16 text-center text-lg text-fg-muted">
             That Jam invite is no longer valid.
           </p>
         )}
@@ -63,7 +63,7 @@ function InviteDialog({ invite }: { invite: JamInvite }) {
         {invite.hostAvatarUrl ? (
           <img src={resolveArtworkUrl(invite.hostAvatarUrl, 192)} alt="" className="size-20 rounded-full object-cover" />
         ) : (
-          <span aria-hidden className="flex size-20 items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] text-3xl font-bold text-black">
+          <span aria-hidden className="flex size-20 items-center justify-center rounded-full bg-accent-bright text-3xl font-bold text-black">
             {host.charAt(0).toUpperCase()}
           </span>
         )}
@@ -74,7 +74,7 @@ function InviteDialog({ invite }: { invite: JamInvite }) {
             <label
               key={choice.value}
               className={`flex cursor-pointer items-start gap-3 rounded-lg border px-4 py-3 ${
-                mode === choice.value ? "border-[rgb(var(--qvn-accent-bright))] bg-white/5" : "border-white/15"
+                mode === choice.value ? "border-accent-bright bg-ink/5" : "border-ink/15"
               }`}
             >
               <input
@@ -83,11 +83,11 @@ function InviteDialog({ invite }: { invite: JamInvite }) {
                 value={choice.value}
                 checked={mode === choice.value}
                 onChange={() => setMode(choice.value)}
-                className="mt-1 accent-[rgb(var(--qvn-accent-bright))]"
+                className="mt-1 accent-accent-bright"
               />
               <span className="flex flex-col">
                 <span className="font-bold">{choice.label}</span>
-                <span className="text-xs text-[rgb(var(--qvn-text-muted))]">{choice.hint}</span>
+                <span className="text-xs text-fg-muted">{choice.hint}</span>
               </span>
             </label>
           ))}
@@ -97,15 +97,15 @@ function InviteDialog({ invite }: { invite: JamInvite }) {
             type="button"
             disabled={busy}
             onClick={() => void join()}
-            className="rounded-full bg-[rgb(var(--qvn-accent-bright))] px-6 py-2.5 text-sm font-bold text-black hover:scale-[1.02] disabled:opacity-50"
+            className="rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-black hover:scale-[1.02] disabled:opacity-50"
           >
             {busy ? "Joining…" : "Join"}
           </button>
-          <button type="button" onClick={leave} className="rounded-full px-6 py-2 text-sm font-bold hover:bg-white/10">
+          <button type="button" onClick={leave} className="rounded-full px-6 py-2 text-sm font-bold hover:bg-ink/10">
             Not now
           </button>
         </div>
-        <p className="text-xs text-[rgb(var(--qvn-text-muted))]">
+        <p className="text-xs text-fg-muted">
           People in the Jam will see your username, profile picture, and suggested songs based on your taste profile.
         </p>
       </div>

@@ -31,11 +31,11 @@ import {
 import { InvitePanel } from "./InvitePanel";
 
 const primaryButton =
-  "rounded-full bg-[rgb(var(--qvn-accent-bright))] px-6 py-2.5 text-sm font-bold text-black hover:scale-[1.03] disabled:opacity-50 disabled:hover:scale-100";
+  "rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-black hover:scale-[1.03] disabled:opacity-50 disabled:hover:scale-100";
 const secondaryButton =
-  "rounded-full border border-white/30 px-5 py-2 text-sm font-bold hover:border-white disabled:opacity-50";
-const card = "flex flex-col gap-4 rounded-xl bg-[rgb(var(--qvn-elevated))] p-6";
-const muted = "text-[rgb(var(--qvn-text-muted))]";
+  "rounded-full border border-ink/30 px-5 py-2 text-sm font-bold hover:border-ink disabled:opacity-50";
+const card = "flex flex-col gap-4 rounded-xl bg-elevated p-6";
+const muted = "text-fg-muted";
 
 /** Binds the player to a room just started or joined. */
 export function bindRoom(seed: JamSeed): void {
@@ -132,7 +132,7 @@ function StartJoinPanel() {
                 setCode(cleanJoinCodeInput(event.target.value));
                 setCodeError(null);
               }}
-              className="min-w-0 flex-1 rounded-md bg-[rgb(var(--qvn-highlight))] px-3 py-2 font-mono tracking-widest placeholder:text-[rgb(var(--qvn-text-muted))]"
+              className="min-w-0 flex-1 rounded-md bg-highlight px-3 py-2 font-mono tracking-widest placeholder:text-fg-muted"
             />
             <button type="submit" disabled={joining || code.length < 6} className={primaryButton}>
               Join
@@ -150,7 +150,7 @@ function StartJoinPanel() {
 }
 
 function Chip({ children }: { children: ReactNode }) {
-  return <span className="inline-flex items-center gap-1.5 rounded-full bg-white/10 px-3 py-1 text-xs font-bold">{children}</span>;
+  return <span className="inline-flex items-center gap-1.5 rounded-full bg-ink/10 px-3 py-1 text-xs font-bold">{children}</span>;
 }
 
 function RoomPanel({ summary }: { summary: JamSummary }) {
@@ -223,7 +223,7 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
       <section className={card} aria-labelledby="jam-room-title">
         <div className="flex flex-wrap gap-2">
           <Chip>
-            <Radio aria-hidden className="size-3.5 text-[rgb(var(--qvn-accent-bright))]" /> Live
+            <Radio aria-hidden className="size-3.5 text-accent-bright" /> Live
           </Chip>
           <Chip>
             {summary.isPlaying ? <Pause aria-hidden className="size-3.5" /> : <Play aria-hidden className="size-3.5" />}
@@ -249,7 +249,7 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
         </div>
         <dl className="grid gap-3 sm:grid-cols-3">
           {facts.map((fact) => (
-            <div key={fact.label} className="flex items-center justify-between gap-3 rounded-lg bg-white/5 px-4 py-3">
+            <div key={fact.label} className="flex items-center justify-between gap-3 rounded-lg bg-ink/5 px-4 py-3">
               <div className="flex min-w-0 flex-col">
                 <dt className={`text-xs ${muted}`}>{fact.label}</dt>
                 <dd className={fact.which === null ? "font-mono font-bold tracking-widest" : "font-bold"}>{fact.value}</dd>
@@ -276,18 +276,18 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
             const name = member.displayName || member.handle;
             const isRoomHost = member.userId === summary.hostUserId;
             return (
-              <li key={member.userId} className="flex items-center gap-3 rounded-lg px-2 py-1.5 hover:bg-white/5" data-testid="jam-member">
+              <li key={member.userId} className="flex items-center gap-3 rounded-lg px-2 py-1.5 hover:bg-ink/5" data-testid="jam-member">
                 {member.avatarUrl ? (
                   <img src={resolveArtworkUrl(member.avatarUrl, 96)} alt="" className="size-10 rounded-full object-cover" />
                 ) : (
-                  <span aria-hidden className="flex size-10 items-center justify-center rounded-full bg-white/10">
+                  <span aria-hidden className="flex size-10 items-center justify-center rounded-full bg-ink/10">
                     <Music className="size-5" />
                   </span>
                 )}
                 <span
                   aria-hidden
                   data-connected={member.isConnected}
-                  className={`size-2 shrink-0 rounded-full ${member.isConnected ? "bg-[rgb(var(--qvn-accent-bright))]" : "bg-white/30"}`}
+                  className={`size-2 shrink-0 rounded-full ${member.isConnected ? "bg-accent-bright" : "bg-ink/30"}`}
                 />
                 <div className="flex min-w-0 flex-1 flex-col">
                   <span className="truncate font-bold">{name}</span>
@@ -302,7 +302,7 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
                     aria-label={`Remove ${name} from the Jam`}
                     disabled={removing.has(member.userId)}
                     onClick={() => void remove(member.userId, name)}
-                    className={`rounded-full p-1.5 ${muted} hover:bg-white/10 hover:text-[rgb(var(--qvn-text))] disabled:opacity-40`}
+                    className={`rounded-full p-1.5 ${muted} hover:bg-ink/10 hover:text-fg disabled:opacity-40`}
                   >
                     <X aria-hidden className="size-4" />
                   </button>

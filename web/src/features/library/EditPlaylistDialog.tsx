@@ -76,8 +76,8 @@ function EditPlaylistForm({
                 {picture || (first4Artworks && first4Artworks.length > 0) ? (
                   <CollectionArtwork artworkUrl={picture} first4Artworks={first4Artworks} size={300} className="size-full" />
                 ) : (
-                  <div className="flex size-full items-center justify-center rounded-md bg-white/10">
-                    <Music aria-hidden className="size-12 text-[rgb(var(--qvn-text-muted))]" />
+                  <div className="flex size-full items-center justify-center rounded-md bg-ink/10">
+                    <Music aria-hidden className="size-12 text-fg-muted" />
                   </div>
                 )}
                 <button
@@ -96,13 +96,13 @@ function EditPlaylistForm({
                   type="button"
                   disabled={upload.busy}
                   onClick={() => void upload.remove()}
-                  className="text-left text-sm text-[rgb(var(--qvn-text-muted))] underline hover:text-[rgb(var(--qvn-text))]"
+                  className="text-left text-sm text-fg-muted underline hover:text-fg"
                 >
                   Remove photo
                 </button>
               )}
               {upload.error && (
-                <p role="alert" className="text-xs text-red-400">
+                <p role="alert" className="text-xs text-danger">
                   {upload.error}
                 </p>
               )}

@@ -56,7 +56,7 @@ export function PlaylistDetailsForm({
           onChange={(event) => setName(event.target.value)}
           placeholder="Add a name"
           aria-label="Name"
-          className="rounded bg-white/10 px-3 py-2 outline-none focus:ring-2 focus:ring-white/40"
+          className="rounded bg-ink/10 px-3 py-2 outline-none focus:ring-2 focus:ring-ink/40"
         />
         <textarea
           value={description}
@@ -65,10 +65,10 @@ export function PlaylistDetailsForm({
           placeholder="Add an optional description"
           aria-label="Description"
           rows={descriptionRows}
-          className="resize-none rounded bg-white/10 px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-white/40"
+          className="resize-none rounded bg-ink/10 px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-ink/40"
         />
         {error && (
-          <p role="alert" className="text-sm text-red-400">
+          <p role="alert" className="text-sm text-danger">
             {error}
           </p>
         )}
@@ -76,7 +76,7 @@ export function PlaylistDetailsForm({
           <button
             type="submit"
             disabled={blank || busy}
-            className="rounded-full bg-[rgb(var(--qvn-ink))] px-6 py-2 text-sm font-bold text-[rgb(var(--qvn-paper))] disabled:opacity-50"
+            className="rounded-full bg-ink px-6 py-2 text-sm font-bold text-paper disabled:opacity-50"
           >
             {busy ? "Saving..." : "Save"}
           </button>

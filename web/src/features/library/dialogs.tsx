@@ -30,8 +30,8 @@ const deletePlaylistChange: ChangeSpec<{ playlistId: string }, object> = {
 };
 
 const primary =
-  "rounded-full bg-[rgb(var(--qvn-ink))] px-5 py-2 text-sm font-bold text-[rgb(var(--qvn-paper))] hover:scale-[1.03] disabled:opacity-50 disabled:hover:scale-100";
-const secondary = "rounded-full px-5 py-2 text-sm font-bold text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]";
+  "rounded-full bg-ink px-5 py-2 text-sm font-bold text-paper hover:scale-[1.03] disabled:opacity-50 disabled:hover:scale-100";
+const secondary = "rounded-full px-5 py-2 text-sm font-bold text-fg-muted hover:text-fg";
 
 export function CreateFolderDialog({ isOpen, onClose }: { isOpen: boolean; onClose: () => void }) {
   const [name, setName] = useState("");
@@ -60,7 +60,7 @@ export function CreateFolderDialog({ isOpen, onClose }: { isOpen: boolean; onClo
           onChange={(event) => setName(event.target.value)}
           placeholder="New folder"
           aria-label="Folder name"
-          className="rounded bg-white/10 px-3 py-2 outline-none focus:ring-2 focus:ring-white/40"
+          className="rounded bg-ink/10 px-3 py-2 outline-none focus:ring-2 focus:ring-ink/40"
         />
         <div className="flex justify-end gap-2">
           <button type="button" onClick={onClose} className={secondary}>
@@ -106,8 +106,8 @@ export function DeletePlaylistDialog({
   return (
     <Modal isOpen={isOpen} onClose={onClose}>
       <h2 className="mb-2 text-xl font-bold">Delete from Your Library?</h2>
-      <p className="mb-6 text-sm text-[rgb(var(--qvn-text-muted))]">
-        This will delete <strong className="text-[rgb(var(--qvn-text))]">{playlistName}</strong> from Your Library.
+      <p className="mb-6 text-sm text-fg-muted">
+        This will delete <strong className="text-fg">{playlistName}</strong> from Your Library.
       </p>
       <div className="flex justify-end gap-2">
         <button type="button" onClick={onClose} className={secondary}>
@@ -117,7 +117,7 @@ export function DeletePlaylistDialog({
           type="button"
           disabled={busy}
           onClick={() => void confirm()}
-          className="rounded-full bg-red-500 px-5 py-2 text-sm font-bold text-white hover:scale-[1.03] disabled:opacity-50"
+          className="rounded-full bg-red-500 px-5 py-2 text-sm font-bold text-fg hover:scale-[1.03] disabled:opacity-50"
         >
           Delete
         </button>

@@ -96,8 +96,8 @@ export function DownloadCollectionButton({ kind, id, title, tracks, artworkUrl, 
       disabled={tracks.length === 0}
       onClick={onClick}
       className={twMerge(
-        "relative inline-flex size-8 shrink-0 items-center justify-center rounded-full text-[rgb(var(--qvn-text-muted))] transition-colors hover:text-[rgb(var(--qvn-text))] disabled:pointer-events-none disabled:opacity-40",
-        state === "done" && "bg-[rgb(var(--qvn-accent-bright))] text-black hover:text-black",
+        "relative inline-flex size-8 shrink-0 items-center justify-center rounded-full text-fg-muted transition-colors hover:text-fg disabled:pointer-events-none disabled:opacity-40",
+        state === "done" && "bg-accent-bright text-black hover:text-black",
         className,
       )}
     >

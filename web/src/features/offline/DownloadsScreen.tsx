@@ -86,7 +86,7 @@ function RemoveButton({ label, onClick }: { label: string; onClick: () => void }
       type="button"
       aria-label={label}
       onClick={onClick}
-      className="rounded-full px-3 py-1 text-sm text-[rgb(var(--qvn-text-muted))] hover:bg-white/10 hover:text-[rgb(var(--qvn-text))]"
+      className="rounded-full px-3 py-1 text-sm text-fg-muted hover:bg-ink/10 hover:text-fg"
     >
       Remove
     </button>
@@ -96,11 +96,11 @@ function RemoveButton({ label, onClick }: { label: string; onClick: () => void }
 function DownloadRow({ entry, received }: { entry: OfflineEntry; received: number | undefined }) {
   const { track } = entry;
   return (
-    <li data-testid="download-row" data-state={entry.state} className="flex items-center gap-3 rounded-md px-2 py-1.5 hover:bg-white/5">
+    <li data-testid="download-row" data-state={entry.state} className="flex items-center gap-3 rounded-md px-2 py-1.5 hover:bg-ink/5">
       <img {...artworkImageProps(track.artworkUrl, 64)} alt="" className="size-10 shrink-0 rounded object-cover" />
       <div className="min-w-0 flex-1">
         <div className="truncate font-medium">{track.title}</div>
-        <div className={twMerge("truncate text-sm text-[rgb(var(--qvn-text-muted))]", entry.state === "failed" && "text-red-400")}>
+        <div className={twMerge("truncate text-sm text-fg-muted", entry.state === "failed" && "text-danger")}>
           {entryStatusText(entry, received)}
         </div>
       </div>
@@ -112,7 +112,7 @@ function DownloadRow({ entry, received }: { entry: OfflineEntry; received: numbe
 
 function CollectionRow({ collection, done }: { collection: OfflineCollection; done: number }) {
   return (
-    <li data-testid="download-collection" className="flex items-center gap-3 rounded-md px-2 py-1.5 hover:bg-white/5">
+    <li data-testid="download-collection" className="flex items-center gap-3 rounded-md px-2 py-1.5 hover:bg-ink/5">
       <AppLink
         href={collectionHref(collection)}
         aria-label={`Open ${collection.title}`}
@@ -123,14 +123,14 @@ function CollectionRow({ collection, done }: { collection: OfflineCollection; do
         ) : (
           <span
             aria-hidden
-            className="flex size-12 shrink-0 items-center justify-center rounded bg-gradient-to-br from-indigo-700 to-sky-300 text-white"
+            className="flex size-12 shrink-0 items-center justify-center rounded bg-gradient-to-br from-indigo-700 to-sky-300 text-fg"
           >
             <Heart className="size-5" fill="currentColor" />
           </span>
         )}
         <span className="min-w-0">
           <span className="block truncate font-medium">{collection.title}</span>
-          <span className="block truncate text-sm text-[rgb(var(--qvn-text-muted))]">
+          <span className="block truncate text-sm text-fg-muted">
             {done} of {collection.trackIds.length} downloaded
           </span>
         </span>
@@ -145,7 +145,7 @@ function SettingRow({ label, hint, checked, onChange }: { label: string; hint: s
     <div className="flex items-center justify-between gap-6 py-2">
       <div>
         <div className="font-medium">{label}</div>
-        <div className="text-sm text-[rgb(var(--qvn-text-muted))]">{hint}</div>
+        <div className="text-sm text-fg-muted">{hint}</div>
       </div>
       <Switch label={label} checked={checked} onChange={onChange} />
     </div>
@@ -196,12 +196,12 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
   return (
     <div data-screen="DownloadsScreen" className="space-y-8 px-8 pb-16 pt-6">
       <header className="space-y-3">
-        <p className="text-sm font-semibold text-[rgb(var(--qvn-text-muted))]">On this computer</p>
+        <p className="text-sm font-semibold text-fg-muted">On this computer</p>
         <h1 className="text-3xl font-bold tracking-tight">Downloads</h1>
         <div className="space-y-2">
           <p data-testid="downloads-summary" className="text-sm">
             <span className="font-semibold">{formatSize(total)}</span>
-            <span className="text-[rgb(var(--qvn-text-muted))]"> · {summaryText(done.length, free)}</span>
+            <span className="text-fg-muted"> · {summaryText(done.length, free)}</span>
           </p>
           <div
             role="meter"
@@ -209,21 +209,21 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
             aria-valuemin={0}
             aria-valuemax={100}
             aria-valuenow={Math.round(usage * 100)}
-            className="h-1.5 max-w-md overflow-hidden rounded-full bg-white/10"
+            className="h-1.5 max-w-md overflow-hidden rounded-full bg-ink/10"
           >
-            <div className="h-full rounded-full bg-[rgb(var(--qvn-accent-bright))]" style={{ width: `${usage * 100}%` }} />
+            <div className="h-full rounded-full bg-accent-bright" style={{ width: `${usage * 100}%` }} />
           </div>
         </div>
       </header>
 
       {blocked !== null && (
-        <p role="status" className="flex items-center gap-2 rounded-md bg-amber-500/15 px-4 py-3 text-sm text-amber-200">
+        <p role="status" className="flex items-center gap-2 rounded-md bg-amber-500/15 px-4 py-3 text-sm text-warning">
           <WifiOff aria-hidden className="size-4 shrink-0" />
           {BLOCKED_TEXT[blocked]}
         </p>
       )}
 
-      <div className="max-w-2xl divide-y divide-white/10">
+      <div className="max-w-2xl divide-y divide-ink/10">
         <SettingRow
           label="Offline Mode"
           hint="Play only downloaded songs, even with a connection. Others are dimmed."
@@ -239,7 +239,7 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
       </div>
 
       {empty ? (
-        <p className="max-w-xl text-[rgb(var(--qvn-text-muted))]">{EMPTY_TEXT}</p>
+        <p className="max-w-xl text-fg-muted">{EMPTY_TEXT}</p>
       ) : (
         <>
           {active.length > 0 && (
@@ -258,7 +258,7 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
                 <button
                   type="button"
                   onClick={() => void manager.retryFailed()}
-                  className="inline-flex items-center gap-1.5 rounded-full border border-white/20 px-3 py-1 text-sm font-semibold hover:border-white/60"
+                  className="inline-flex items-center gap-1.5 rounded-full border border-ink/20 px-3 py-1 text-sm font-semibold hover:border-ink/60"
                 >
                   <RotateCw aria-hidden className="size-3.5" />
                   Retry all
@@ -294,7 +294,7 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
             <button
               type="button"
               onClick={() => setConfirming(true)}
-              className="inline-flex items-center gap-2 rounded-full border border-white/20 px-4 py-2 text-sm font-semibold hover:border-white/60"
+              className="inline-flex items-center gap-2 rounded-full border border-ink/20 px-4 py-2 text-sm font-semibold hover:border-ink/60"
             >
               <Trash2 aria-hidden className="size-4" />
               Remove all downloads
@@ -304,12 +304,12 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
       )}
 
       <Modal isOpen={confirming} onClose={() => setConfirming(false)} title="Remove all downloads">
-        <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{REMOVE_ALL_QUESTION}</p>
+        <p className="text-sm text-fg-muted">{REMOVE_ALL_QUESTION}</p>
         <div className="mt-6 flex justify-end gap-3">
           <button
             type="button"
             onClick={() => setConfirming(false)}
-            className="rounded-full px-4 py-2 text-sm font-semibold hover:bg-white/10"
+            className="rounded-full px-4 py-2 text-sm font-semibold hover:bg-ink/10"
           >
             Cancel
           </button>
@@ -319,7 +319,7 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
               setConfirming(false);
               void manager.removeAll();
             }}
-            className="rounded-full bg-[rgb(var(--qvn-ink))] px-4 py-2 text-sm font-semibold text-[rgb(var(--qvn-paper))]"
+            className="rounded-full bg-ink px-4 py-2 text-sm font-semibold text-paper"
           >
             Remove all
           </button>

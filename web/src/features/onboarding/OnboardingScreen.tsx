@@ -17,7 +17,7 @@ import { useArtistSearch } from "./useArtistSearch";
 
 const chip = (on: boolean) =>
   `rounded-full px-4 py-2 text-sm font-medium transition-colors disabled:cursor-not-allowed disabled:opacity-40 ${
-    on ? "bg-[rgb(var(--qvn-accent-bright))] text-black" : "bg-[rgb(var(--qvn-highlight))] hover:bg-white/20"
+    on ? "bg-accent-bright text-black" : "bg-highlight hover:bg-ink/20"
   }`;
 
 function ChipChoices({ options, chosen, onToggle }: { options: string[]; chosen: string[]; onToggle: (value: string) => void }) {
@@ -53,7 +53,7 @@ function ArtistPicker({
   const full = chosen.length >= MAX_PER_KIND;
   return (
     <div className="flex flex-col gap-4">
-      <div className="flex items-center gap-2 rounded-full bg-[rgb(var(--qvn-highlight))] px-4">
+      <div className="flex items-center gap-2 rounded-full bg-highlight px-4">
         <input
           type="search"
           aria-label="Search artists"
@@ -79,13 +79,13 @@ function ArtistPicker({
         </ul>
       )}
       {search.errorMessage && (
-        <p role="alert" className="text-sm text-red-400">
+        <p role="alert" className="text-sm text-danger">
           {search.errorMessage}
         </p>
       )}
       <h3 className="text-sm font-bold">{searching ? "Search results" : "Popular right now"}</h3>
       {list.length === 0 ? (
-        <p className="text-sm text-[rgb(var(--qvn-text-muted))]">
+        <p className="text-sm text-fg-muted">
           {searching && finished
             ? `No artists matched “${search.query.trim()}”. Try another spelling.`
             : "Artists are loading. Search for anyone you like in the meantime."}
@@ -101,19 +101,19 @@ function ArtistPicker({
                   aria-pressed={on}
                   disabled={full && !on}
                   onClick={() => onToggle(artist)}
-                  className="flex w-full flex-col items-center gap-2 rounded-lg p-2 text-center hover:bg-white/5 disabled:opacity-40"
+                  className="flex w-full flex-col items-center gap-2 rounded-lg p-2 text-center hover:bg-ink/5 disabled:opacity-40"
                 >
                   <span className="relative">
                     {artist.imageUrl ? (
                       <img src={resolveArtworkUrl(artist.imageUrl, 160)} alt="" className="size-24 rounded-full object-cover" />
                     ) : (
-                      <span className="flex size-24 items-center justify-center rounded-full bg-[rgb(var(--qvn-highlight))]">
-                        <User aria-hidden className="size-8 text-[rgb(var(--qvn-text-muted))]" />
+                      <span className="flex size-24 items-center justify-center rounded-full bg-highlight">
+                        <User aria-hidden className="size-8 text-fg-muted" />
                       </span>
                     )}
                     {on && (
                       <span className="absolute inset-0 flex items-center justify-center rounded-full bg-black/50">
-                        <Check aria-hidden className="size-8 text-[rgb(var(--qvn-accent-bright))]" />
+                        <Check aria-hidden className="size-8 text-accent-bright" />
                       </span>
                     )}
                   </span>
@@ -182,11 +182,11 @@ export function OnboardingScreen() {
   };
 
   return (
-    <main className="flex min-h-screen flex-col bg-[rgb(var(--qvn-paper))] text-[rgb(var(--qvn-text))]" data-screen="OnboardingScreen">
+    <main className="flex min-h-screen flex-col bg-paper text-fg" data-screen="OnboardingScreen">
       <div className="mx-auto flex w-full max-w-3xl flex-1 flex-col gap-8 px-6 py-10">
         <div aria-hidden className="grid grid-cols-3 gap-2">
           {steps.map((_, index) => (
-            <span key={index} className={`h-1 rounded-full ${index <= step ? "bg-[rgb(var(--qvn-accent-bright))]" : "bg-white/15"}`} />
+            <span key={index} className={`h-1 rounded-full ${index <= step ? "bg-accent-bright" : "bg-ink/15"}`} />
           ))}
         </div>
         <AnimatePresence mode="wait">
@@ -199,9 +199,9 @@ export function OnboardingScreen() {
             className="flex flex-col gap-6"
           >
             <div className="flex flex-col gap-2">
-              <p className="text-sm font-bold uppercase tracking-wide text-[rgb(var(--qvn-text-muted))]">Step {step + 1} of 3</p>
+              <p className="text-sm font-bold uppercase tracking-wide text-fg-muted">Step {step + 1} of 3</p>
               <h1 className="text-3xl font-black">{current.title}</h1>
-              <p className="text-[rgb(var(--qvn-text-muted))]">{current.caption}</p>
+              <p className="text-fg-muted">{current.caption}</p>
             </div>
             {step === 0 && <ChipChoices options={data.genres} chosen={genres} onToggle={(g) => setGenres((list) => toggleChoice(list, g))} />}
             {step === 1 && (
@@ -217,20 +217,20 @@ export function OnboardingScreen() {
           </m.section>
         </AnimatePresence>
         {submitError && (
-          <p role="alert" className="rounded-md bg-red-500/15 px-4 py-3 text-sm text-red-300">
+          <p role="alert" className="rounded-md bg-red-500/15 px-4 py-3 text-sm text-danger">
             {submitError}
           </p>
         )}
-        <footer className="mt-auto flex items-center justify-between gap-4 border-t border-white/10 pt-6">
+        <footer className="mt-auto flex items-center justify-between gap-4 border-t border-ink/10 pt-6">
           <button
             type="button"
             disabled={step === 0}
             onClick={() => setStep((s) => Math.max(0, s - 1))}
-            className="rounded-full px-6 py-2 text-sm font-bold ring-1 ring-white/30 disabled:opacity-40"
+            className="rounded-full px-6 py-2 text-sm font-bold ring-1 ring-ink/30 disabled:opacity-40"
           >
             Back
           </button>
-          <p aria-live="polite" className="text-sm text-[rgb(var(--qvn-text-muted))]">
+          <p aria-live="polite" className="text-sm text-fg-muted">
             {current.count} of {current.minimum} selected
           </p>
           {step < 2 ? (
@@ -238,7 +238,7 @@ export function OnboardingScreen() {
               type="button"
               disabled={!ready}
               onClick={() => setStep((s) => Math.min(2, s + 1))}
-              className="rounded-full bg-[rgb(var(--qvn-accent-bright))] px-6 py-2 text-sm font-bold text-black disabled:opacity-40"
+              className="rounded-full bg-accent-bright px-6 py-2 text-sm font-bold text-black disabled:opacity-40"
             >
               Continue
             </button>
@@ -247,7 +247,7 @@ export function OnboardingScreen() {
               type="button"
               disabled={!ready || saving}
               onClick={() => void submit()}
-              className="flex items-center gap-2 rounded-full bg-[rgb(var(--qvn-accent-bright))] px-6 py-2 text-sm font-bold text-black disabled:opacity-40"
+              className="flex items-center gap-2 rounded-full bg-accent-bright px-6 py-2 text-sm font-bold text-black disabled:opacity-40"
             >
               {saving ? (
                 <>

@@ -61,7 +61,7 @@ function AboutArtist({ artistId }: { artistId: string }) {
   const artist = detail.data;
   const image = artistCardImage(artist?.imageUrl, 512);
   return (
-    <section aria-labelledby="np-about" className="overflow-hidden rounded-lg bg-white/5">
+    <section aria-labelledby="np-about" className="overflow-hidden rounded-lg bg-ink/5">
       <h3 id="np-about" className="px-4 pt-4 text-sm font-bold">
         About the artist
       </h3>
@@ -76,9 +76,9 @@ function AboutArtist({ artistId }: { artistId: string }) {
               {artist.name}
             </AppLink>
           ) : (
-            <div className="h-5 w-32 rounded bg-white/10" />
+            <div className="h-5 w-32 rounded bg-ink/10" />
           )}
-          <div className="text-xs text-[rgb(var(--qvn-text-muted))]">
+          <div className="text-xs text-fg-muted">
             {artist && artist.monthlyListeners > 0 ? `${LISTENERS.format(artist.monthlyListeners)} monthly listeners` : "Artist"}
           </div>
         </div>
@@ -92,7 +92,7 @@ function NextUp() {
   const next = usePlayerStore((s) => s.queue[s.queueIndex + 1] ?? null);
   if (next === null) return null;
   return (
-    <section aria-labelledby="np-next" className="rounded-lg bg-white/5 p-4">
+    <section aria-labelledby="np-next" className="rounded-lg bg-ink/5 p-4">
       <div className="mb-2 flex items-center">
         <h3 id="np-next" className="flex-1 text-sm font-bold">
           Next in queue
@@ -100,7 +100,7 @@ function NextUp() {
         <button
           type="button"
           onClick={() => useUIStore.getState().openQueuePanel()}
-          className="text-xs font-semibold text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))] hover:underline"
+          className="text-xs font-semibold text-fg-muted hover:text-fg hover:underline"
         >
           Open Queue
         </button>
@@ -109,7 +109,7 @@ function NextUp() {
         <Artwork url={next.track.artworkUrl} size={64} className="size-10 rounded object-cover" />
         <div className="min-w-0">
           <div className="truncate text-sm">{next.track.title}</div>
-          <div className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">{artistNames(next.track)}</div>
+          <div className="truncate text-xs text-fg-muted">{artistNames(next.track)}</div>
         </div>
       </div>
     </section>
@@ -129,7 +129,7 @@ function PanelContent() {
     <>
       <header className="flex items-start gap-2 px-4 pb-2 pt-4">
         <div className="min-w-0 flex-1">
-          <div className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">{eyebrow}</div>
+          <div className="truncate text-xs text-fg-muted">{eyebrow}</div>
           <h2 className="truncate text-base font-bold">{title}</h2>
         </div>
         {track !== null && (
@@ -149,11 +149,11 @@ function PanelContent() {
         {track === null ? (
           <div className="flex flex-col items-center gap-1 py-12 text-center">
             <p className="font-semibold">Nothing is playing</p>
-            <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Play a song to see its details here.</p>
+            <p className="text-sm text-fg-muted">Play a song to see its details here.</p>
           </div>
         ) : (
           <>
-            <div className="aspect-square w-full overflow-hidden rounded-lg bg-white/5">
+            <div className="aspect-square w-full overflow-hidden rounded-lg bg-ink/5">
               <DecodedArtwork url={largeArtworkUrl(track.artworkUrl)} width={1000} className="size-full object-cover" />
             </div>
             <div className="min-w-0">
@@ -163,7 +163,7 @@ function PanelContent() {
               >
                 {track.title}
               </AppLink>
-              <div className="truncate text-sm text-[rgb(var(--qvn-text-muted))]">
+              <div className="truncate text-sm text-fg-muted">
                 <ArtistLinks track={track} />
               </div>
             </div>

@@ -46,10 +46,10 @@ const INTERACTIVE = "button, a, input, select, textarea, [role='slider'], [role=
 
 function noticeTone(code: PlayerErrorCode): string {
   if (code === "rate_limited" || code === "gateway_unavailable" || code === "offline") {
-    return "border-amber-400/40 bg-amber-400/10 text-amber-200";
+    return "border-amber-400/40 bg-amber-400/10 text-warning";
   }
-  if (code === "autoplay_blocked") return "border-sky-400/40 bg-sky-400/10 text-sky-200";
-  return "border-red-400/40 bg-red-500/10 text-red-200";
+  if (code === "autoplay_blocked") return "border-sky-400/40 bg-sky-400/10 text-info";
+  return "border-red-400/40 bg-red-500/10 text-danger";
 }
 
 function ErrorNotice() {
@@ -106,9 +106,9 @@ export function IconButton({
       disabled={disabled}
       onClick={onClick}
       className={twMerge(
-        "relative flex size-8 items-center justify-center rounded-full text-[rgb(var(--qvn-text-muted))] transition-colors hover:text-[rgb(var(--qvn-text))] disabled:cursor-default disabled:opacity-40 disabled:hover:text-[rgb(var(--qvn-text-muted))]",
+        "relative flex size-8 items-center justify-center rounded-full text-fg-muted transition-colors hover:text-fg disabled:cursor-default disabled:opacity-40 disabled:hover:text-fg-muted",
         className,
-        pressed && "text-[rgb(var(--qvn-accent-bright))] hover:text-[rgb(var(--qvn-accent-bright))]",
+        pressed && "text-accent-bright hover:text-accent-bright",
       )}
     >
       {children}
@@ -147,7 +147,7 @@ function TrackInfo() {
             "Nothing playing"
           )}
         </div>
-        <div className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">
+        <div className="truncate text-xs text-fg-muted">
           {track === null ? "Pick a track to start" : <ArtistLinks track={track} />}
         </div>
       </div>
@@ -187,7 +187,7 @@ export function PlayPauseButton({ className, iconClassName }: { className?: stri
       disabled={!loaded || !canControl}
       onClick={togglePlayback}
       className={twMerge(
-        "size-9 bg-[rgb(var(--qvn-ink))] text-[rgb(var(--qvn-paper))] hover:scale-105 hover:text-[rgb(var(--qvn-paper))] disabled:hover:text-[rgb(var(--qvn-paper))]",
+        "size-9 bg-ink text-paper hover:scale-105 hover:text-paper disabled:hover:text-paper",
         className,
       )}
     >
@@ -285,8 +285,8 @@ export function VolumeControls({ showQueueToggle = true }: { showQueueToggle?: b
           aria-pressed={queueOpen}
           onClick={() => useUIStore.getState().toggleQueuePanel()}
           className={twMerge(
-            "flex h-8 items-center gap-1 rounded-full px-2 text-xs text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]",
-            queueOpen && "text-[rgb(var(--qvn-accent-bright))] hover:text-[rgb(var(--qvn-accent-bright))]",
+            "flex h-8 items-center gap-1 rounded-full px-2 text-xs text-fg-muted hover:text-fg",
+            queueOpen && "text-accent-bright hover:text-accent-bright",
           )}
         >
           <ListMusic aria-hidden className="size-4" />
@@ -344,7 +344,7 @@ export function PlayerBar() {
       aria-label="Playback controls"
       data-testid="player-bar"
       onClick={onClick}
-      className="shrink-0 bg-black px-4 pb-2 pt-1 text-[rgb(var(--qvn-text))]"
+      className="shrink-0 bg-paper px-4 pb-2 pt-1 text-fg"
     >
       <ErrorNotice />
       <div className="grid grid-cols-[minmax(0,1fr)_minmax(0,2fr)_minmax(0,1fr)] items-center gap-4">

@@ -46,16 +46,16 @@ export function reorderUpcoming(items: readonly QueueItem[], activeUid: string, 
 /** A compact row of a track: artwork, title, artists, duration; `action` sits on the artwork. */
 export function TrackLine({ track, action, trailing }: { track: Track; action?: ReactNode; trailing?: ReactNode }) {
   return (
-    <div className="group flex min-w-0 items-center gap-3 rounded-md px-2 py-1.5 hover:bg-white/5">
+    <div className="group flex min-w-0 items-center gap-3 rounded-md px-2 py-1.5 hover:bg-ink/5">
       <div className="relative size-10 shrink-0">
         <Artwork url={track.artworkUrl} size={64} className="size-10 rounded object-cover" />
         {action}
       </div>
       <div className="min-w-0 flex-1">
         <div className="truncate text-sm">{track.title}</div>
-        <div className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">{artistNames(track)}</div>
+        <div className="truncate text-xs text-fg-muted">{artistNames(track)}</div>
       </div>
-      <span className="shrink-0 text-xs tabular-nums text-[rgb(var(--qvn-text-muted))]">
+      <span className="shrink-0 text-xs tabular-nums text-fg-muted">
         {formatTime(track.durationMs)}
       </span>
       {trailing}
@@ -90,7 +90,7 @@ export function QueueRow({ item, queuePosition }: { item: QueueItem; queuePositi
             title="Remove from queue"
             onClick={() => playerStore.getState().removeFromQueue(item.uid)}
             onPointerDown={(event) => event.stopPropagation()}
-            className="flex size-7 shrink-0 items-center justify-center rounded-full text-[rgb(var(--qvn-text-muted))] opacity-0 hover:text-[rgb(var(--qvn-text))] focus-visible:opacity-100 group-hover:opacity-100"
+            className="flex size-7 shrink-0 items-center justify-center rounded-full text-fg-muted opacity-0 hover:text-fg focus-visible:opacity-100 group-hover:opacity-100"
           >
             <X aria-hidden className="size-4" />
           </button>

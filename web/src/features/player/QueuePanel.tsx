@@ -14,7 +14,7 @@ export function QueueEmpty() {
   return (
     <div className="flex flex-col items-center gap-1 px-4 py-12 text-center">
       <p className="font-semibold">Your queue is empty</p>
-      <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Play a song to get started</p>
+      <p className="text-sm text-fg-muted">Play a song to get started</p>
     </div>
   );
 }
@@ -33,7 +33,7 @@ function PanelContent() {
             type="button"
             aria-label="Clear queue"
             onClick={() => playerStore.getState().clearQueue()}
-            className="rounded-full px-3 py-1 text-xs font-semibold text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+            className="rounded-full px-3 py-1 text-xs font-semibold text-fg-muted hover:text-fg"
           >
             Clear
           </button>
@@ -43,7 +43,7 @@ function PanelContent() {
           aria-label="Close queue"
           title="Close queue"
           onClick={() => useUIStore.getState().closeQueuePanel()}
-          className="flex size-8 items-center justify-center rounded-full text-[rgb(var(--qvn-text-muted))] hover:bg-white/10 hover:text-[rgb(var(--qvn-text))]"
+          className="flex size-8 items-center justify-center rounded-full text-fg-muted hover:bg-ink/10 hover:text-fg"
         >
           <X aria-hidden className="size-4" />
         </button>
@@ -125,7 +125,7 @@ export function SidePanel({
           animate={{ width, opacity: 1 }}
           exit={{ width: 0, opacity: 0 }}
           transition={{ duration: 0.2 }}
-          className="flex shrink-0 flex-col overflow-hidden rounded-lg bg-[rgb(var(--qvn-base))]"
+          className="flex shrink-0 flex-col overflow-hidden rounded-lg bg-surface"
         >
           <div className="flex h-full flex-col" style={{ width }}>
             {children}

@@ -30,7 +30,7 @@ export function QueueScreen() {
           <button
             type="button"
             onClick={() => playerStore.getState().clearQueue()}
-            className="rounded-full border border-white/30 px-4 py-1.5 text-sm font-semibold hover:border-white"
+            className="rounded-full border border-ink/30 px-4 py-1.5 text-sm font-semibold hover:border-ink"
           >
             Clear queue
           </button>

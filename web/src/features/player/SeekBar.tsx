@@ -51,7 +51,7 @@ export function SeekBar({ disabled, className }: { disabled: boolean; className?
   const style = { "--qvn-seek-fill": `${fill}%`, "--qvn-seek-loaded": `${loaded}%` } as CSSProperties;
 
   return (
-    <div className={`flex w-full items-center gap-2 text-[11px] tabular-nums text-[rgb(var(--qvn-text-muted))] ${className ?? ""}`}>
+    <div className={`flex w-full items-center gap-2 text-[11px] tabular-nums text-fg-muted ${className ?? ""}`}>
       <span data-testid="elapsed" className="w-10 text-right">
         {formatTime(shown)}
       </span>

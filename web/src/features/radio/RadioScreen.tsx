@@ -82,12 +82,12 @@ function TuneSheet({
         <div className="flex items-center gap-4">
           <StationArtwork station={station} className="size-16" />
           <div className="min-w-0 flex-1">
-            <p className="text-xs uppercase tracking-wide text-[rgb(var(--qvn-text-muted))]">Tune</p>
+            <p className="text-xs uppercase tracking-wide text-fg-muted">Tune</p>
             <p className="truncate text-lg font-bold">{station.title}</p>
           </div>
         </div>
         <StationTuner tune={tune} onChange={change} />
-        <p role="status" className="text-sm text-[rgb(var(--qvn-text-muted))]">
+        <p role="status" className="text-sm text-fg-muted">
           {saving
             ? "Saving…"
             : playing
@@ -104,7 +104,7 @@ function Intro() {
     <div className="flex flex-col items-start gap-3 rounded-xl bg-gradient-to-br from-[#4a3f75] to-[#1f5f57] p-8">
       <span className="rounded-full bg-black/30 px-3 py-1 text-xs font-bold uppercase tracking-wide">Personal Radio</span>
       <h2 className="text-3xl font-black">Endless music from anything you love.</h2>
-      <p className="max-w-xl text-sm text-white/80">
+      <p className="max-w-xl text-sm text-fg/80">
         Open the menu on any song, artist, album or playlist and pick “Go to radio”. Stations learn from what you skip, finish
         and like, and you can tune each one.
       </p>
@@ -146,7 +146,7 @@ export function RadioScreen() {
       <h1 className="text-3xl font-bold tracking-tight">Radio</h1>
       {featured === null ? (
         loading ? (
-          <div data-testid="radio-placeholder" className="h-64 animate-pulse rounded-xl bg-[rgb(var(--qvn-highlight))]" />
+          <div data-testid="radio-placeholder" className="h-64 animate-pulse rounded-xl bg-highlight" />
         ) : (
           <Intro />
         )
@@ -167,7 +167,7 @@ export function RadioScreen() {
                 {featuredPlays ? "Now playing" : "Last played station"}
               </span>
               <h2 className="truncate text-4xl font-black">{featured.title}</h2>
-              <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{featured.subtitle}</p>
+              <p className="text-sm text-fg-muted">{featured.subtitle}</p>
               {tuneChips(featured.tune).length > 0 && (
                 <ul className="flex flex-wrap gap-2" aria-label="Tuning">
                   {tuneChips(featured.tune).map((label) => (
@@ -182,7 +182,7 @@ export function RadioScreen() {
                   type="button"
                   aria-label={featuredPlays && isPlaying ? "Pause" : "Play station"}
                   onClick={() => play(featured)}
-                  className="flex size-12 items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] text-black hover:scale-105"
+                  className="flex size-12 items-center justify-center rounded-full bg-accent-bright text-black hover:scale-105"
                 >
                   {featuredPlays && isPlaying ? <Pause aria-hidden className="size-5" /> : <Play aria-hidden className="size-5" />}
                 </button>
@@ -209,17 +209,17 @@ export function RadioScreen() {
                 <button
                   type="button"
                   onClick={() => playerStore.getState().jumpToQueueIndex(queueIndex + 1 + offset)}
-                  className="flex w-full items-center gap-3 rounded-md p-2 text-left hover:bg-white/5"
+                  className="flex w-full items-center gap-3 rounded-md p-2 text-left hover:bg-ink/5"
                 >
-                  <span className="w-5 text-right text-sm text-[rgb(var(--qvn-text-muted))]">{offset + 1}</span>
+                  <span className="w-5 text-right text-sm text-fg-muted">{offset + 1}</span>
                   {item.track.artworkUrl ? (
                     <img src={resolveArtworkUrl(item.track.artworkUrl, 96)} alt="" className="size-10 rounded object-cover" />
                   ) : (
-                    <span className="size-10 rounded bg-[rgb(var(--qvn-highlight))]" />
+                    <span className="size-10 rounded bg-highlight" />
                   )}
                   <span className="flex min-w-0 flex-col">
                     <span className="truncate text-sm">{item.track.title}</span>
-                    <span className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">
+                    <span className="truncate text-xs text-fg-muted">
                       {item.track.artists.map((a) => a.name).join(", ")}
                     </span>
                   </span>
@@ -237,22 +237,22 @@ export function RadioScreen() {
             {stations.map((station) => {
               const plays = station.id === playingId;
               return (
-                <li key={station.id} data-testid="station" className="group flex flex-col gap-2 rounded-lg p-3 hover:bg-white/5">
+                <li key={station.id} data-testid="station" className="group flex flex-col gap-2 rounded-lg p-3 hover:bg-ink/5">
                   <div className="relative">
                     <StationArtwork station={station} className="aspect-square w-full" />
                     <button
                       type="button"
                       aria-label={plays && isPlaying ? `Pause ${station.title}` : `Play ${station.title}`}
                       onClick={() => play(station)}
-                      className="absolute bottom-2 right-2 flex size-10 items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] text-black opacity-0 shadow-lg transition-opacity focus:opacity-100 group-hover:opacity-100"
+                      className="absolute bottom-2 right-2 flex size-10 items-center justify-center rounded-full bg-accent-bright text-black opacity-0 shadow-lg transition-opacity focus:opacity-100 group-hover:opacity-100"
                     >
                       {plays && isPlaying ? <Pause aria-hidden className="size-4" /> : <Play aria-hidden className="size-4" />}
                     </button>
                   </div>
                   <div className="flex items-start gap-1">
                     <div className="min-w-0 flex-1">
-                      <p className={`truncate text-sm font-bold ${plays ? "text-[rgb(var(--qvn-accent-bright))]" : ""}`}>{station.title}</p>
-                      <p className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">{station.subtitle}</p>
+                      <p className={`truncate text-sm font-bold ${plays ? "text-accent-bright" : ""}`}>{station.title}</p>
+                      <p className="truncate text-xs text-fg-muted">{station.subtitle}</p>
                     </div>
                     <button
                       type="button"
@@ -280,7 +280,7 @@ export function RadioScreen() {
 
       <section className="flex flex-col gap-2">
         <h2 className="text-xl font-bold">Recommendation controls</h2>
-        <p className="text-sm text-[rgb(var(--qvn-text-muted))]">
+        <p className="text-sm text-fg-muted">
           Shape Autoplay, Smart Shuffle, suggestions and every station. Saved to your account.
         </p>
         <RecommendationControls />

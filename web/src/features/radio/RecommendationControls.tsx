@@ -47,12 +47,12 @@ export function withName(list: readonly string[], typed: string, limit: number):
 
 function Section({ title, hint, icon, children }: { title: string; hint: string; icon?: ReactNode; children: ReactNode }) {
   return (
-    <section className="flex flex-col gap-2 border-t border-white/10 py-4 first:border-t-0">
+    <section className="flex flex-col gap-2 border-t border-ink/10 py-4 first:border-t-0">
       <h3 className="flex items-center gap-2 text-sm font-bold">
         {icon}
         {title}
       </h3>
-      <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{hint}</p>
+      <p className="text-sm text-fg-muted">{hint}</p>
       {children}
     </section>
   );
@@ -70,7 +70,7 @@ function ThreeWay<T extends string>({
   onChange: (value: T) => void;
 }) {
   return (
-    <div role="radiogroup" aria-label={label} className="inline-flex w-fit rounded-full bg-[rgb(var(--qvn-highlight))] p-1">
+    <div role="radiogroup" aria-label={label} className="inline-flex w-fit rounded-full bg-highlight p-1">
       {choices.map(([choice, text]) => (
         <button
           key={choice}
@@ -78,7 +78,7 @@ function ThreeWay<T extends string>({
           role="radio"
           aria-checked={value === choice}
           onClick={() => onChange(choice)}
-          className={`rounded-full px-4 py-1.5 text-sm ${value === choice ? "bg-[rgb(var(--qvn-text))] text-black" : ""}`}
+          className={`rounded-full px-4 py-1.5 text-sm ${value === choice ? "bg-fg text-black" : ""}`}
         >
           {text}
         </button>
@@ -113,14 +113,14 @@ function NameList({
           {names.map((name) => (
             <li
               key={name}
-              className={`flex items-center gap-1 rounded-full py-1 pl-3 pr-1 text-sm ${danger ? "bg-red-500/20 text-red-300" : "bg-[rgb(var(--qvn-highlight))]"}`}
+              className={`flex items-center gap-1 rounded-full py-1 pl-3 pr-1 text-sm ${danger ? "bg-red-500/20 text-danger" : "bg-highlight"}`}
             >
               {name}
               <button
                 type="button"
                 aria-label={`Remove ${name}`}
                 onClick={() => onChange(names.filter((n) => n !== name))}
-                className="rounded-full p-0.5 hover:bg-white/10"
+                className="rounded-full p-0.5 hover:bg-ink/10"
               >
                 <X aria-hidden className="size-3.5" />
               </button>
@@ -141,9 +141,9 @@ function NameList({
               add();
             }
           }}
-          className="min-w-0 flex-1 rounded-md bg-[rgb(var(--qvn-highlight))] px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-white/40"
+          className="min-w-0 flex-1 rounded-md bg-highlight px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-ink/40"
         />
-        <button type="button" onClick={add} className="rounded-full bg-[rgb(var(--qvn-text))] px-4 text-sm font-bold text-black">
+        <button type="button" onClick={add} className="rounded-full bg-fg px-4 text-sm font-bold text-black">
           Add
         </button>
       </div>
@@ -167,7 +167,7 @@ export function RecommendationControls() {
   const genres = useQuery(genresQuery());
 
   if (state.status === "loading") {
-    return <div data-testid="prefs-placeholder" className="h-64 animate-pulse rounded-lg bg-[rgb(var(--qvn-highlight))]" />;
+    return <div data-testid="prefs-placeholder" className="h-64 animate-pulse rounded-lg bg-highlight" />;
   }
   const prefs: RecommendationPrefs | null = state.prefs;
   if (state.status === "failed" || prefs === null) return <FormMessage message={LOAD_FAILED} />;
@@ -239,7 +239,7 @@ export function RecommendationControls() {
       <Section
         title="Never recommend"
         hint="Left out of recommendations and radio."
-        icon={<AlertTriangle aria-hidden className="size-4 text-amber-400" />}
+        icon={<AlertTriangle aria-hidden className="size-4 text-warning" />}
       >
         <NameList
           names={prefs.blockedArtists}

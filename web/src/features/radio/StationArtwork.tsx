@@ -30,12 +30,12 @@ export function StationArtwork({ station, className = "size-40" }: { station: Pi
     >
       <div aria-hidden className="absolute inset-x-2 bottom-0 flex h-full items-end gap-[2px] opacity-40">
         {bars.map((height, index) => (
-          <span key={index} className="flex-1 rounded-t-sm bg-white/70" style={{ height: `${height * 100}%` }} />
+          <span key={index} className="flex-1 rounded-t-sm bg-ink/70" style={{ height: `${height * 100}%` }} />
         ))}
       </div>
       <div className="absolute inset-0 flex items-center justify-center">
         {artworks.length === 0 ? (
-          <span className="text-4xl font-black text-white drop-shadow">{station.title.charAt(0).toUpperCase()}</span>
+          <span className="text-4xl font-black text-fg drop-shadow">{station.title.charAt(0).toUpperCase()}</span>
         ) : (
           <div className="flex items-center">
             {artworks.map((url, index) => {

@@ -20,7 +20,7 @@ const SELECTIONS = [
 
 const chip = (on: boolean) =>
   `rounded-full px-3 py-1.5 text-sm transition-colors disabled:opacity-50 ${
-    on ? "bg-[rgb(var(--qvn-text))] text-black" : "bg-[rgb(var(--qvn-highlight))] text-[rgb(var(--qvn-text))] hover:bg-white/20"
+    on ? "bg-fg text-black" : "bg-highlight text-fg hover:bg-ink/20"
   }`;
 
 function Rings({ count }: { count: number }) {
@@ -39,7 +39,7 @@ export function StationTuner({ tune, onChange, disabled = false }: StationTunerP
     <div className="flex flex-col gap-5">
       <fieldset className="flex flex-col gap-2" disabled={disabled}>
         <legend className="mb-2 text-sm font-bold">Artist variety</legend>
-        <div role="radiogroup" aria-label="Artist variety" className="inline-flex w-fit rounded-full bg-[rgb(var(--qvn-highlight))] p-1">
+        <div role="radiogroup" aria-label="Artist variety" className="inline-flex w-fit rounded-full bg-highlight p-1">
           {VARIETIES.map(([value, label]) => (
             <button
               key={value}
@@ -47,7 +47,7 @@ export function StationTuner({ tune, onChange, disabled = false }: StationTunerP
               role="radio"
               aria-checked={tune.variety === value}
               onClick={() => onChange({ ...tune, variety: value })}
-              className={`rounded-full px-4 py-1.5 text-sm ${tune.variety === value ? "bg-[rgb(var(--qvn-text))] text-black" : ""}`}
+              className={`rounded-full px-4 py-1.5 text-sm ${tune.variety === value ? "bg-fg text-black" : ""}`}
             >
               {label}
             </button>
@@ -65,7 +65,7 @@ export function StationTuner({ tune, onChange, disabled = false }: StationTunerP
               aria-checked={tune.selection === value}
               onClick={() => onChange({ ...tune, selection: value })}
               className={`flex flex-col items-center gap-1 rounded-lg p-3 text-sm ring-1 ${
-                tune.selection === value ? "bg-white/10 ring-[rgb(var(--qvn-text))]" : "ring-white/10 hover:bg-white/5"
+                tune.selection === value ? "bg-ink/10 ring-fg" : "ring-ink/10 hover:bg-ink/5"
               }`}
             >
               <Rings count={rings} />

@@ -6,7 +6,7 @@ export function Highlighted({ text, query }: { text: string; query: string }) {
     <>
       {highlightParts(text, query).map((part, index) =>
         part.match ? (
-          <strong key={index} className="font-bold text-[rgb(var(--qvn-text))]">
+          <strong key={index} className="font-bold text-fg">
             {part.text}
           </strong>
         ) : (

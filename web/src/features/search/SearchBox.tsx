@@ -1,7 +1,7 @@
 // The title bar's search field: suggestions and results while typing, recent
 // searches before, a combobox driven by the keyboard.
 
-import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { Disc3, ListMusic, Loader2, Music, Search, User, X, Compass } from "lucide-react";
 import type { SearchResult } from "../../api/contracts";
@@ -13,6 +13,7 @@ import { openHref } from "./open-href";
 import { usePlayById } from "../collection";
 import { buildSuggestions, describeResult, isPlayableSong, type SuggestionEntry } from "./suggestions";
 import { isSearchable, useSearch, UNAVAILABLE_MESSAGE } from "./useSearch";
+import { AnchoredList } from "../../components/Popover";
 
 type Option =
   | { kind: "recent"; id: string; text: string }
@@ -30,8 +31,8 @@ function ResultArtwork({ result }: { result: SearchResult }) {
   const round = result.entityType === "artist" ? "rounded-full" : "rounded";
   if (!result.artworkUrl) {
     return (
-      <span className={`flex size-10 shrink-0 items-center justify-center bg-[rgb(var(--qvn-highlight))] ${round}`}>
-        <Icon aria-hidden className="size-5 text-[rgb(var(--qvn-text-muted))]" />
+      <span className={`flex size-10 shrink-0 items-center justify-center bg-highlight ${round}`}>
+        <Icon aria-hidden className="size-5 text-fg-muted" />
       </span>
     );
   }
@@ -46,7 +47,6 @@ export function SearchBox() {
   const player = usePlayById();
   const [open, setOpen] = useState(false);
   const [active, setActive] = useState(-1);
-  const root = useRef<HTMLFormElement>(null);
   const input = useRef<HTMLInputElement>(null);
   const listId = useId();
 
@@ -69,17 +69,6 @@ export function SearchBox() {
     setOpen(false);
     setActive(-1);
   }
-
-  useEffect(() => {
-    if (!open) return;
-    const onPointerDown = (event: PointerEvent) => {
-      if (root.current && event.target instanceof Node && root.current.contains(event.target)) return;
-      setOpen(false);
-      setActive(-1);
-    };
-    document.addEventListener("pointerdown", onPointerDown, true);
-    return () => document.removeEventListener("pointerdown", onPointerDown, true);
-  }, [open]);
 
   const close = () => {
     setOpen(false);
@@ -170,7 +159,6 @@ export function SearchBox() {
 
   return (
     <form
-      ref={root}
       role="search"
       className="relative min-w-0 flex-1"
       onSubmit={(event) => {
@@ -178,64 +166,67 @@ export function SearchBox() {
         submit(text);
       }}
     >
-      <div className="flex h-12 items-center gap-2 rounded-full bg-[rgb(var(--qvn-elevated))] px-4 ring-[rgb(var(--qvn-text))] focus-within:ring-2">
-        <Search aria-hidden className="size-5 shrink-0 text-[rgb(var(--qvn-text-muted))]" />
-        <input
-          ref={input}
-          role="combobox"
-          aria-label="Search"
-          aria-expanded={showList}
-          aria-controls={listId}
-          aria-autocomplete="list"
-          aria-activedescendant={showList && active >= 0 ? `${listId}-${active}` : undefined}
-          placeholder="What do you want to listen to?"
-          value={text}
-          onFocus={() => setOpen(true)}
-          onChange={(event) => {
-            search.setQuery(event.target.value);
-            setOpen(true);
-            setActive(-1);
-          }}
-          onKeyDown={onKeyDown}
-          className="min-w-0 flex-1 bg-transparent text-sm outline-none placeholder:text-[rgb(var(--qvn-text-muted))]"
-        />
-        {busy ? (
-          <Loader2 aria-label="Searching" role="status" className="size-5 shrink-0 animate-spin text-[rgb(var(--qvn-text-muted))]" />
-        ) : (
-          text !== "" && (
+      <AnchoredList
+        open={showList}
+        onOpenChange={(opening) => !opening && close()}
+        className="max-h-[70vh] w-[var(--radix-popover-trigger-width)] overflow-y-auto rounded-lg bg-elevated p-2 shadow-2xl ring-1 ring-ink/10"
+        anchor={
+          <div className="flex h-12 items-center gap-2 rounded-full bg-elevated px-4 ring-fg focus-within:ring-2">
+            <Search aria-hidden className="size-5 shrink-0 text-fg-muted" />
+            <input
+              ref={input}
+              role="combobox"
+              aria-label="Search"
+              aria-expanded={showList}
+              aria-controls={listId}
+              aria-autocomplete="list"
+              aria-activedescendant={showList && active >= 0 ? `${listId}-${active}` : undefined}
+              placeholder="What do you want to listen to?"
+              value={text}
+              onFocus={() => setOpen(true)}
+              onChange={(event) => {
+                search.setQuery(event.target.value);
+                setOpen(true);
+                setActive(-1);
+              }}
+              onKeyDown={onKeyDown}
+              className="min-w-0 flex-1 bg-transparent text-sm outline-none placeholder:text-fg-muted"
+            />
+            {busy ? (
+              <Loader2 aria-label="Searching" role="status" className="size-5 shrink-0 animate-spin text-fg-muted" />
+            ) : (
+              text !== "" && (
+                <button
+                  type="button"
+                  aria-label="Clear search"
+                  onClick={() => {
+                    search.setQuery("");
+                    input.current?.focus();
+                  }}
+                  className="rounded-full p-1 text-fg-muted hover:text-fg"
+                >
+                  <X aria-hidden className="size-4" />
+                </button>
+              )
+            )}
+            <span aria-hidden className="h-6 w-px bg-ink/20" />
             <button
               type="button"
-              aria-label="Clear search"
-              onClick={() => {
-                search.setQuery("");
-                input.current?.focus();
-              }}
-              className="rounded-full p-1 text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+              aria-label="Browse"
+              title="Browse"
+              onClick={() => void navigate("/search")}
+              className="rounded-full p-1 text-fg-muted hover:text-fg"
             >
-              <X aria-hidden className="size-4" />
+              <Compass aria-hidden className="size-5" />
             </button>
-          )
-        )}
-        <span aria-hidden className="h-6 w-px bg-white/20" />
-        <button
-          type="button"
-          aria-label="Browse"
-          title="Browse"
-          onClick={() => void navigate("/search")}
-          className="rounded-full p-1 text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
-        >
-          <Compass aria-hidden className="size-5" />
-        </button>
-      </div>
-      {showList && (
-        <div
-          data-testid="search-dropdown"
-          className="absolute left-0 right-0 top-full z-[250] mt-2 max-h-[70vh] overflow-y-auto rounded-lg bg-[rgb(var(--qvn-elevated))] p-2 shadow-2xl ring-1 ring-white/10"
-        >
+          </div>
+        }
+      >
+        <div data-testid="search-dropdown">
           {showRecentHeader && (
             <div className="flex items-center justify-between px-2 py-1">
               <span className="text-sm font-bold">Recent searches</span>
-              <button type="button" onClick={clearRecent} className="text-xs text-[rgb(var(--qvn-text-muted))] hover:underline">
+              <button type="button" onClick={clearRecent} className="text-xs text-fg-muted hover:underline">
                 Clear all
               </button>
             </div>
@@ -254,12 +245,12 @@ export function SearchBox() {
                 }
                 onPointerMove={() => setActive(index)}
                 onClick={() => choose(option)}
-                className={`${index === firstResult && index > 0 ? "mt-1 border-t border-white/10 pt-1" : ""}`}
+                className={`${index === firstResult && index > 0 ? "mt-1 border-t border-ink/10 pt-1" : ""}`}
               >
-                <div className={`flex cursor-default items-center gap-3 rounded px-2 py-1.5 ${index === active ? "bg-[rgb(var(--qvn-highlight))]" : ""}`}>
+                <div className={`flex cursor-default items-center gap-3 rounded px-2 py-1.5 ${index === active ? "bg-highlight" : ""}`}>
                   {option.kind === "recent" && (
                     <>
-                      <Search aria-hidden className="size-4 shrink-0 text-[rgb(var(--qvn-text-muted))]" />
+                      <Search aria-hidden className="size-4 shrink-0 text-fg-muted" />
                       <span className="min-w-0 flex-1 truncate text-sm">{option.text}</span>
                       <button
                         type="button"
@@ -268,7 +259,7 @@ export function SearchBox() {
                           event.stopPropagation();
                           removeRecent(option.text);
                         }}
-                        className="rounded-full p-1 text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+                        className="rounded-full p-1 text-fg-muted hover:text-fg"
                       >
                         <X aria-hidden className="size-4" />
                       </button>
@@ -276,8 +267,8 @@ export function SearchBox() {
                   )}
                   {option.kind === "query" && (
                     <>
-                      <Search aria-hidden className="size-4 shrink-0 text-[rgb(var(--qvn-text-muted))]" />
-                      <span className="min-w-0 flex-1 truncate text-sm text-[rgb(var(--qvn-text-muted))]">
+                      <Search aria-hidden className="size-4 shrink-0 text-fg-muted" />
+                      <span className="min-w-0 flex-1 truncate text-sm text-fg-muted">
                         <Highlighted text={option.label} query={text} />
                       </span>
                     </>
@@ -286,10 +277,10 @@ export function SearchBox() {
                     <>
                       <ResultArtwork result={option.result} />
                       <span className="flex min-w-0 flex-1 flex-col">
-                        <span className="truncate text-sm text-[rgb(var(--qvn-text-muted))]">
+                        <span className="truncate text-sm text-fg-muted">
                           <Highlighted text={option.result.title} query={text} />
                         </span>
-                        <span className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">{describeResult(option.result)}</span>
+                        <span className="truncate text-xs text-fg-muted">{describeResult(option.result)}</span>
                       </span>
                       {isPlayableSong(option.result) && (
                         <button
@@ -301,7 +292,7 @@ export function SearchBox() {
                             close();
                             openHref(navigate, option.result.href);
                           }}
-                          className="rounded-full px-2 py-1 text-xs text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+                          className="rounded-full px-2 py-1 text-xs text-fg-muted hover:text-fg"
                         >
                           Go to
                         </button>
@@ -315,19 +306,19 @@ export function SearchBox() {
           {placeholders &&
             Array.from({ length: 3 }, (_, i) => (
               <div key={i} data-testid="search-placeholder" className="flex items-center gap-3 px-2 py-1.5">
-                <div className="size-10 rounded bg-[rgb(var(--qvn-highlight))]" />
-                <div className="h-3 w-1/2 rounded bg-[rgb(var(--qvn-highlight))]" />
+                <div className="size-10 rounded bg-highlight" />
+                <div className="h-3 w-1/2 rounded bg-highlight" />
               </div>
             ))}
-          {failed && <p className="px-2 py-3 text-sm text-[rgb(var(--qvn-text-muted))]">{UNAVAILABLE_MESSAGE}</p>}
+          {failed && <p className="px-2 py-3 text-sm text-fg-muted">{UNAVAILABLE_MESSAGE}</p>}
           {noResults && (
             <div className="px-2 py-3">
               <p className="text-sm font-bold">No results for “{text}”</p>
-              <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Check the spelling, or try fewer words.</p>
+              <p className="text-sm text-fg-muted">Check the spelling, or try fewer words.</p>
             </div>
           )}
         </div>
-      )}
+      </AnchoredList>
     </form>
   );
 }

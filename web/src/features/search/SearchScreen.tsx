@@ -108,7 +108,7 @@ function SongRows({ results, query }: { results: readonly SearchResult[]; query:
         ))}
       </div>
       {player.errorMessage && (
-        <p role="alert" className="px-2 text-sm text-red-400">
+        <p role="alert" className="px-2 text-sm text-danger">
           {player.errorMessage}
         </p>
       )}
@@ -121,24 +121,24 @@ function TopResult({ result }: { result: SearchResult }) {
   const player = usePlayById();
   const canControl = useCanControl();
   return (
-    <div className="group relative flex flex-col gap-4 rounded-lg bg-white/5 p-5 hover:bg-white/10" data-testid="top-result">
+    <div className="group relative flex flex-col gap-4 rounded-lg bg-ink/5 p-5 hover:bg-ink/10" data-testid="top-result">
       <CollectionArtwork artworkUrl={result.artworkUrl} shape={result.entityType === "artist" ? "circle" : "square"} size={200} />
       <AppLink href={result.href} className="truncate text-3xl font-black hover:underline">
         {result.title}
       </AppLink>
-      <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{describeResult(result)}</p>
+      <p className="text-sm text-fg-muted">{describeResult(result)}</p>
       {isPlayableSong(result) && canControl && (
         <button
           type="button"
           aria-label={`Play ${result.title}`}
           onClick={() => void player.play(result.id, { type: "search", id: null, label: result.title }, "track")}
-          className="absolute bottom-5 right-5 flex size-12 items-center justify-center rounded-full bg-[rgb(var(--qvn-accent-bright))] text-black shadow-lg"
+          className="absolute bottom-5 right-5 flex size-12 items-center justify-center rounded-full bg-accent-bright text-black shadow-lg"
         >
           <Play aria-hidden className="size-5" fill="currentColor" />
         </button>
       )}
       {player.errorMessage && (
-        <p role="alert" className="text-sm text-red-400">
+        <p role="alert" className="text-sm text-danger">
           {player.errorMessage}
         </p>
       )}
@@ -188,7 +188,7 @@ function Results({ answer, query }: { answer: SearchResponse; query: string }) {
             type="button"
             aria-pressed={kind === k}
             onClick={() => setChosen({ answer, kind: k })}
-            className={`rounded-full px-4 py-1.5 text-sm ${kind === k ? "bg-[rgb(var(--qvn-text))] text-black" : "bg-[rgb(var(--qvn-highlight))] hover:bg-white/20"}`}
+            className={`rounded-full px-4 py-1.5 text-sm ${kind === k ? "bg-fg text-black" : "bg-highlight hover:bg-ink/20"}`}
           >
             {label}
           </button>
@@ -208,7 +208,7 @@ function Results({ answer, query }: { answer: SearchResponse; query: string }) {
                 <h2 className="text-2xl font-bold">Songs</h2>
                 <SongRows results={allSongs ? answer.tracks : answer.tracks.slice(0, SONGS_SHOWN)} query={query} />
                 {answer.tracks.length > SONGS_SHOWN && (
-                  <button type="button" onClick={() => setAllSongs((v) => !v)} className="w-fit text-sm font-bold text-[rgb(var(--qvn-text-muted))] hover:underline">
+                  <button type="button" onClick={() => setAllSongs((v) => !v)} className="w-fit text-sm font-bold text-fg-muted hover:underline">
                     {allSongs ? "Show less" : "See more"}
                   </button>
                 )}
@@ -246,13 +246,13 @@ export function SearchScreen() {
       ) : (
         <>
           {busy && (
-            <p role="status" className="flex items-center gap-2 text-sm text-[rgb(var(--qvn-text-muted))]">
+            <p role="status" className="flex items-center gap-2 text-sm text-fg-muted">
               <Loader2 aria-hidden className="size-4 animate-spin" /> Searching...
             </p>
           )}
           {search.status === "error" && (
             <p role="alert" className="flex items-center gap-2 rounded-md bg-red-500/10 px-4 py-3 text-sm">
-              <AlertCircle aria-hidden className="size-4 shrink-0 text-red-400" />
+              <AlertCircle aria-hidden className="size-4 shrink-0 text-danger" />
               <span>{search.errorMessage}</span>
               {search.retryAfterSeconds !== null && search.errorMessage !== null && search.errorMessage.includes("too fast") && (
                 <span className="font-bold">{`${search.retryAfterSeconds}s`}</span>
@@ -262,17 +262,17 @@ export function SearchScreen() {
           {busy && search.response === null && (
             <div data-testid="search-placeholder" className="flex flex-col gap-3">
               {Array.from({ length: 6 }, (_, i) => (
-                <div key={i} className="h-12 animate-pulse rounded bg-[rgb(var(--qvn-highlight))]" />
+                <div key={i} className="h-12 animate-pulse rounded bg-highlight" />
               ))}
             </div>
           )}
           {search.response && search.response.degradedProviders.length > 0 && (
-            <p className="text-sm text-amber-300">Some sources are slow right now. Showing everything else.</p>
+            <p className="text-sm text-warning">Some sources are slow right now. Showing everything else.</p>
           )}
           {search.response && search.status === "ready" && !hasResults(search.response) && (
             <div className="flex flex-col items-center gap-2 py-16 text-center">
               <h2 className="text-2xl font-bold">No results found for “{query}”</h2>
-              <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Check the spelling, or try a different artist, song, or album.</p>
+              <p className="text-sm text-fg-muted">Check the spelling, or try a different artist, song, or album.</p>
             </div>
           )}
           {search.response && hasResults(search.response) && <Results answer={search.response} query={query} />}

@@ -11,14 +11,14 @@ export function ShortcutHelpDialog() {
       <div className="max-h-[min(70vh,40rem)] space-y-5 overflow-y-auto pr-1" data-testid="shortcut-help">
         {HELP_GROUPS.map((group) => (
           <section key={group} aria-label={group}>
-            <h3 className="mb-2 text-sm font-semibold text-[rgb(var(--qvn-text-muted))]">
+            <h3 className="mb-2 text-sm font-semibold text-fg-muted">
               {group}
             </h3>
-            <ul className="divide-y divide-[rgb(var(--qvn-border-subtle)/0.4)]">
+            <ul className="divide-y divide-border-subtle/40">
               {HELP_ROWS.filter((row) => row.group === group).map((row) => (
                 <li key={row.description} className="flex items-center justify-between gap-4 py-1.5 text-sm">
-                  <span className="text-[rgb(var(--qvn-text))]">{row.description}</span>
-                  <kbd className="shrink-0 whitespace-pre rounded bg-[rgb(var(--qvn-highlight))] px-2 py-0.5 font-sans text-xs text-[rgb(var(--qvn-text-dim))]">
+                  <span className="text-fg">{row.description}</span>
+                  <kbd className="shrink-0 whitespace-pre rounded bg-highlight px-2 py-0.5 font-sans text-xs text-fg-dim">
                     {row.keys}
                   </kbd>
                 </li>

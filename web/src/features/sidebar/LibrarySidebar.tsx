@@ -1,7 +1,8 @@
 // "Your Library": the left column of the main layout.
 
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
+import * as Menu from "@radix-ui/react-dropdown-menu";
 import {
   closestCenter,
   DndContext,
@@ -82,134 +83,96 @@ export async function createPlaylistAndOpen(navigate: (path: string) => void): P
   navigate(`/playlist/${encodeURIComponent(created.playlistId)}`);
 }
 
-/** A popover that closes on a press outside it and on Escape. */
-function Popover({ onClose, children, label }: { onClose: () => void; children: ReactNode; label: string }) {
-  const ref = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const onDown = (event: PointerEvent) => {
-      if (ref.current && event.target instanceof Node && !ref.current.contains(event.target)) onClose();
-    };
-    const onKey = (event: KeyboardEvent) => event.key === "Escape" && onClose();
-    document.addEventListener("pointerdown", onDown, true);
-    window.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("pointerdown", onDown, true);
-      window.removeEventListener("keydown", onKey);
-    };
-  }, [onClose]);
-  return (
-    <div
-      ref={ref}
-      role="menu"
-      aria-label={label}
-      className="absolute right-0 top-full z-[200] mt-1 min-w-56 rounded-lg bg-[rgb(var(--qvn-elevated))] p-1.5 shadow-2xl ring-1 ring-white/10"
-    >
-      {children}
-    </div>
-  );
-}
+const MENU_SURFACE =
+  "z-[200] min-w-56 rounded-lg bg-elevated p-1.5 shadow-2xl ring-1 ring-ink/10 focus:outline-none";
+const MENU_ROW = "cursor-default rounded px-3 py-2 outline-none hover:bg-ink/10 data-[highlighted]:bg-ink/10";
 
 function CreateMenu({ onFolder }: { onFolder: () => void }) {
-  const [open, setOpen] = useState(false);
   const navigate = useNavigate();
   const choose = (id: (typeof CREATE_ENTRIES)[number]["id"]) => {
-    setOpen(false);
     if (id === "playlist") void createPlaylistAndOpen((path) => void navigate(path));
     else if (id === "folder") onFolder();
     else void navigate(`/${id}`);
   };
   return (
-    <div className="relative">
-      <button
-        type="button"
-        aria-haspopup="menu"
-        aria-expanded={open}
+    <Menu.Root>
+      <Menu.Trigger
         data-testid="sidebar-create"
-        onClick={() => setOpen((v) => !v)}
-        className="flex items-center gap-1 rounded-full bg-white/10 px-3 py-1.5 text-sm font-bold hover:bg-white/20"
+        className="flex items-center gap-1 rounded-full bg-ink/10 px-3 py-1.5 text-sm font-bold hover:bg-ink/20"
       >
         <Plus aria-hidden className="size-4" /> Create
-      </button>
-      {open && (
-        <Popover label="Create" onClose={() => setOpen(false)}>
+      </Menu.Trigger>
+      <Menu.Portal>
+        <Menu.Content aria-label="Create" align="end" sideOffset={4} loop className={MENU_SURFACE}>
           {CREATE_ENTRIES.map((entry) => (
-            <button
+            <Menu.Item
               key={entry.id}
-              type="button"
-              role="menuitem"
+              textValue={entry.label}
               data-create-entry={entry.id}
-              onClick={() => choose(entry.id)}
-              className="flex w-full flex-col items-start rounded px-3 py-2 text-left hover:bg-white/10"
+              onSelect={() => choose(entry.id)}
+              className={`flex w-full flex-col items-start text-left ${MENU_ROW}`}
             >
               <span className="text-sm font-bold">{entry.label}</span>
-              <span className="text-xs text-[rgb(var(--qvn-text-muted))]">{entry.hint}</span>
-            </button>
+              <span className="text-xs text-fg-muted">{entry.hint}</span>
+            </Menu.Item>
           ))}
-        </Popover>
-      )}
-    </div>
+        </Menu.Content>
+      </Menu.Portal>
+    </Menu.Root>
   );
 }
 
 function SortMenu() {
-  const [open, setOpen] = useState(false);
   const sortMode = useLibraryStore((s) => s.sortMode);
   const viewMode = useLibraryStore((s) => s.viewMode);
   const { setSortMode, setViewMode } = useLibraryStore.getState();
   const sortLabel = SORTS.find(([mode]) => mode === sortMode)?.[1] ?? "";
   const ViewIcon = VIEWS.find(([mode]) => mode === viewMode)?.[2] ?? List;
   return (
-    <div className="relative">
-      <button
-        type="button"
-        aria-haspopup="menu"
-        aria-expanded={open}
+    <Menu.Root>
+      <Menu.Trigger
         aria-label={`Sort and view: ${sortLabel}`}
         data-testid="sidebar-sort"
-        onClick={() => setOpen((v) => !v)}
-        className="flex items-center gap-1 rounded px-2 py-1 text-sm text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+        className="flex items-center gap-1 rounded px-2 py-1 text-sm text-fg-muted hover:text-fg"
       >
         {sortLabel}
         <ViewIcon aria-hidden className="size-4" />
-      </button>
-      {open && (
-        <Popover label="Sort and view" onClose={() => setOpen(false)}>
-          <p className="px-3 py-1 text-xs font-bold text-[rgb(var(--qvn-text-muted))]">Sort by</p>
-          {SORTS.map(([mode, label]) => (
-            <button
-              key={mode}
-              type="button"
-              role="menuitemradio"
-              aria-checked={sortMode === mode}
-              onClick={() => {
-                setSortMode(mode);
-                setOpen(false);
-              }}
-              className="flex w-full items-center justify-between rounded px-3 py-2 text-sm hover:bg-white/10"
-            >
-              {label}
-              {sortMode === mode && <Check aria-hidden className="size-4 text-[rgb(var(--qvn-accent-bright))]" />}
-            </button>
-          ))}
-          <div role="separator" className="my-1 h-px bg-white/10" />
-          <p className="px-3 py-1 text-xs font-bold text-[rgb(var(--qvn-text-muted))]">View as</p>
-          {VIEWS.map(([mode, label, Icon]) => (
-            <button
-              key={mode}
-              type="button"
-              role="menuitemradio"
-              aria-checked={viewMode === mode}
-              onClick={() => setViewMode(mode)}
-              className="flex w-full items-center gap-2 rounded px-3 py-2 text-sm hover:bg-white/10"
-            >
-              <Icon aria-hidden className="size-4" />
-              <span className="flex-1 text-left">{label}</span>
-              {viewMode === mode && <Check aria-hidden className="size-4 text-[rgb(var(--qvn-accent-bright))]" />}
-            </button>
-          ))}
-        </Popover>
-      )}
-    </div>
+      </Menu.Trigger>
+      <Menu.Portal>
+        <Menu.Content aria-label="Sort and view" align="end" sideOffset={4} loop className={MENU_SURFACE}>
+          <Menu.Label className="px-3 py-1 text-xs font-bold text-fg-muted">Sort by</Menu.Label>
+          <Menu.RadioGroup value={sortMode} onValueChange={(mode) => setSortMode(mode as typeof sortMode)}>
+            {SORTS.map(([mode, label]) => (
+              <Menu.RadioItem key={mode} value={mode} className={`flex w-full items-center justify-between text-sm ${MENU_ROW}`}>
+                {label}
+                <Menu.ItemIndicator>
+                  <Check aria-hidden className="size-4 text-accent-bright" />
+                </Menu.ItemIndicator>
+              </Menu.RadioItem>
+            ))}
+          </Menu.RadioGroup>
+          <Menu.Separator className="my-1 h-px bg-ink/10" />
+          <Menu.Label className="px-3 py-1 text-xs font-bold text-fg-muted">View as</Menu.Label>
+          <Menu.RadioGroup value={viewMode} onValueChange={(mode) => setViewMode(mode as typeof viewMode)}>
+            {VIEWS.map(([mode, label, Icon]) => (
+              <Menu.RadioItem
+                key={mode}
+                value={mode}
+                // Choosing a view keeps the menu open, so both can be set in one go.
+                onSelect={(event) => event.preventDefault()}
+                className={`flex w-full items-center gap-2 text-sm ${MENU_ROW}`}
+              >
+                <Icon aria-hidden className="size-4" />
+                <span className="flex-1 text-left">{label}</span>
+                <Menu.ItemIndicator>
+                  <Check aria-hidden className="size-4 text-accent-bright" />
+                </Menu.ItemIndicator>
+              </Menu.RadioItem>
+            ))}
+          </Menu.RadioGroup>
+        </Menu.Content>
+      </Menu.Portal>
+    </Menu.Root>
   );
 }
 
@@ -228,15 +191,15 @@ function SearchField() {
         type="button"
         aria-label="Search in Your Library"
         onClick={() => setOpen(true)}
-        className="rounded-full p-1.5 text-[rgb(var(--qvn-text-muted))] hover:bg-white/10 hover:text-[rgb(var(--qvn-text))]"
+        className="rounded-full p-1.5 text-fg-muted hover:bg-ink/10 hover:text-fg"
       >
         <Search aria-hidden className="size-4" />
       </button>
     );
   }
   return (
-    <div className="flex min-w-0 flex-1 items-center gap-1 rounded bg-white/10 px-2">
-      <Search aria-hidden className="size-4 shrink-0 text-[rgb(var(--qvn-text-muted))]" />
+    <div className="flex min-w-0 flex-1 items-center gap-1 rounded bg-ink/10 px-2">
+      <Search aria-hidden className="size-4 shrink-0 text-fg-muted" />
       <input
         ref={input}
         autoFocus
@@ -333,7 +296,7 @@ export function LibrarySidebar() {
             aria-label={isCollapsed ? "Open Your Library" : "Collapse Your Library"}
             title={isCollapsed ? "Open Your Library" : "Collapse Your Library"}
             onClick={() => library.setCollapsed(!isCollapsed)}
-            className="flex items-center gap-3 rounded px-2 py-1 font-bold text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+            className="flex items-center gap-3 rounded px-2 py-1 font-bold text-fg-muted hover:text-fg"
           >
             <Library aria-hidden className="size-6" />
             {!isCollapsed && <span>Your Library</span>}
@@ -347,7 +310,7 @@ export function LibrarySidebar() {
                   aria-label={isExpanded ? "Show less of Your Library" : "Show more of Your Library"}
                   title={isExpanded ? "Show less" : "Show more"}
                   onClick={() => library.setExpanded(!isExpanded)}
-                  className="rounded-full p-1.5 text-[rgb(var(--qvn-text-muted))] hover:bg-white/10 hover:text-[rgb(var(--qvn-text))]"
+                  className="rounded-full p-1.5 text-fg-muted hover:bg-ink/10 hover:text-fg"
                 >
                   {isExpanded ? <Minimize2 aria-hidden className="size-4" /> : <Maximize2 aria-hidden className="size-4" />}
                 </button>
@@ -362,7 +325,7 @@ export function LibrarySidebar() {
                 type="button"
                 aria-label="Clear filter"
                 onClick={() => library.setFilter("all")}
-                className="rounded-full bg-white/10 p-1.5 hover:bg-white/20"
+                className="rounded-full bg-ink/10 p-1.5 hover:bg-ink/20"
               >
                 <X aria-hidden className="size-3.5" />
               </button>
@@ -373,7 +336,7 @@ export function LibrarySidebar() {
                 type="button"
                 aria-pressed={filter === kind}
                 onClick={() => library.setFilter(filter === kind ? "all" : kind)}
-                className={`rounded-full px-3 py-1 text-sm ${filter === kind ? "bg-[rgb(var(--qvn-text))] text-black" : "bg-white/10 hover:bg-white/20"}`}
+                className={`rounded-full px-3 py-1 text-sm ${filter === kind ? "bg-fg text-black" : "bg-ink/10 hover:bg-ink/20"}`}
               >
                 {label}
               </button>
@@ -392,18 +355,18 @@ export function LibrarySidebar() {
           <ul aria-hidden data-testid="sidebar-placeholder" className="flex flex-col gap-2">
             {Array.from({ length: 8 }, (_, i) => (
               <li key={i} className="flex items-center gap-3 p-2">
-                <span className="size-12 rounded bg-[rgb(var(--qvn-highlight))]" />
-                {!isCollapsed && <span className="h-3 w-2/3 rounded bg-[rgb(var(--qvn-highlight))]" />}
+                <span className="size-12 rounded bg-highlight" />
+                {!isCollapsed && <span className="h-3 w-2/3 rounded bg-highlight" />}
               </li>
             ))}
           </ul>
         ) : items.length === 0 ? (
           !isCollapsed && (
-            <div className="flex flex-col items-start gap-2 p-3 text-sm text-[rgb(var(--qvn-text-muted))]">
+            <div className="flex flex-col items-start gap-2 p-3 text-sm text-fg-muted">
               {trimmed !== "" ? (
                 <>
                   <p>Nothing in Your Library matches “{trimmed}”.</p>
-                  <button type="button" onClick={() => library.setSearchQuery("")} className="font-bold text-[rgb(var(--qvn-text))] hover:underline">
+                  <button type="button" onClick={() => library.setSearchQuery("")} className="font-bold text-fg hover:underline">
                     Clear search
                   </button>
                 </>

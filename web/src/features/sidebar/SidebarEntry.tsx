@@ -48,7 +48,7 @@ function Artwork({ item, large }: { item: SidebarItem; large: boolean }) {
   if (isLikedSongs(item)) {
     return (
       <span className={`flex shrink-0 items-center justify-center rounded bg-gradient-to-br from-[#4a3f75] to-[#7a9cc6] ${size}`}>
-        <Heart aria-hidden className="size-1/2 max-h-6 max-w-6 fill-white text-white" />
+        <Heart aria-hidden className="size-1/2 max-h-6 max-w-6 fill-white text-fg" />
       </span>
     );
   }
@@ -60,8 +60,8 @@ function Artwork({ item, large }: { item: SidebarItem; large: boolean }) {
   if (image) return <img src={resolveArtworkUrl(image, large ? 300 : 96)} alt="" className={`shrink-0 object-cover ${round} ${size}`} />;
   const Icon = item.type === "folder" ? Folder : item.type === "album" ? Disc3 : User;
   return (
-    <span className={`flex shrink-0 items-center justify-center bg-[rgb(var(--qvn-highlight))] ${round} ${size}`}>
-      <Icon aria-hidden className="size-5 text-[rgb(var(--qvn-text-muted))]" />
+    <span className={`flex shrink-0 items-center justify-center bg-highlight ${round} ${size}`}>
+      <Icon aria-hidden className="size-5 text-fg-muted" />
     </span>
   );
 }
@@ -124,8 +124,8 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: Libr
         else if (draggable) listeners?.onKeyDown?.(event);
       }}
       onContextMenu={item.type === "artist" ? undefined : (event: MouseEvent) => menu.open(event, items())}
-      className={`select-none rounded-md outline-none [-webkit-user-drag:none] focus-visible:ring-2 [&_a]:[-webkit-user-drag:none] [&_img]:[-webkit-user-drag:none] focus-visible:ring-white/60 ${current ? "bg-white/10" : "hover:bg-white/5"} ${
-        isOver && !isDragging ? "ring-2 ring-[rgb(var(--qvn-accent-bright))]" : ""
+      className={`select-none rounded-md outline-none [-webkit-user-drag:none] focus-visible:ring-2 [&_a]:[-webkit-user-drag:none] [&_img]:[-webkit-user-drag:none] focus-visible:ring-ink/60 ${current ? "bg-ink/10" : "hover:bg-ink/5"} ${
+        isOver && !isDragging ? "ring-2 ring-accent-bright" : ""
       }`}
     >
       <div
@@ -135,10 +135,10 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: Libr
         <Artwork item={item} large={asCard} />
         {!isCollapsed && (
           <span className="flex min-w-0 flex-col">
-            <span className={`truncate text-sm ${current ? "text-[rgb(var(--qvn-accent-bright))]" : ""}`}>{name}</span>
+            <span className={`truncate text-sm ${current ? "text-accent-bright" : ""}`}>{name}</span>
             {viewMode !== "compact" && (
-              <span className="flex items-center gap-1 truncate text-xs text-[rgb(var(--qvn-text-muted))]">
-                {isPinned(item) && item.type !== "album" && <Pin aria-label="Pinned" className="size-3 shrink-0 rotate-45 fill-[rgb(var(--qvn-accent-bright))] text-[rgb(var(--qvn-accent-bright))]" />}
+              <span className="flex items-center gap-1 truncate text-xs text-fg-muted">
+                {isPinned(item) && item.type !== "album" && <Pin aria-label="Pinned" className="size-3 shrink-0 rotate-45 fill-accent-bright text-accent-bright" />}
                 {subtitleOf(item)}
               </span>
             )}

@@ -11,10 +11,10 @@ import { changeOptions, type ChangeSpec } from "../../query/change";
 import { deleteFolderAction, FOLDER_NAME_LIMIT, libraryChange, renameFolderAction } from "../library";
 
 const input =
-  "w-full rounded-md bg-[rgb(var(--qvn-highlight))] px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-white/40";
+  "w-full rounded-md bg-highlight px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-ink/40";
 const secondary = "rounded-full px-5 py-2 text-sm font-bold hover:scale-[1.03]";
-const primary = "rounded-full bg-[rgb(var(--qvn-text))] px-5 py-2 text-sm font-bold text-black hover:scale-[1.03] disabled:opacity-40";
-const danger = "rounded-full bg-red-500 px-5 py-2 text-sm font-bold text-white hover:scale-[1.03] disabled:opacity-40";
+const primary = "rounded-full bg-fg px-5 py-2 text-sm font-bold text-black hover:scale-[1.03] disabled:opacity-40";
+const danger = "rounded-full bg-red-500 px-5 py-2 text-sm font-bold text-fg hover:scale-[1.03] disabled:opacity-40";
 
 function NameDialog({
   onClose,
@@ -142,8 +142,8 @@ function DeleteDialog({
   };
   return (
     <Modal isOpen onClose={onClose} title={heading}>
-      <p className="mb-6 text-sm text-[rgb(var(--qvn-text-muted))]">
-        This will delete <strong className="text-[rgb(var(--qvn-text))]">{name}</strong> from Your Library.{rest}
+      <p className="mb-6 text-sm text-fg-muted">
+        This will delete <strong className="text-fg">{name}</strong> from Your Library.{rest}
       </p>
       <div className="flex justify-end gap-2">
         <button type="button" onClick={onClose} className={secondary}>

@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, within } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { FriendActivity, FriendListening, ListeningPrivacy } from "../../api/account-contracts";
 import type { Result } from "../../api/client";
@@ -217,7 +217,7 @@ describe("recent activity", () => {
     expect(rows[0]).toHaveTextContent("Now Tune · Band");
     expect(rows[0]).toHaveTextContent("5m");
     expect(rows[1]).toHaveTextContent("1:23");
-    expect(within(rows[0]!).getByText("Now Tune · Band").className).toContain("qvn-accent");
+    expect(within(rows[0]!).getByText("Now Tune · Band").className).toMatch(/\btext-accent\b/);
     fireEvent.click(within(rows[1]!).getByRole("button", { name: "Play Old Tune" }));
     expect(playTrack).toHaveBeenCalledWith(expect.objectContaining({ id: "quorvane:track:qt1", title: "Old Tune" }));
     expect(playTrack.mock.calls[0]).toHaveLength(1);
@@ -287,7 +287,7 @@ describe("privacy menu", () => {
     const { user } = await show();
     await user.click(screen.getByRole("button", { name: "Your privacy" }));
     expect(await screen.findByRole("dialog")).toBeInTheDocument();
-    fireEvent.pointerDown(screen.getByRole("heading", { name: "Recent activity" }));
-    expect(screen.queryByRole("dialog")).toBeNull();
+    await user.click(screen.getByRole("heading", { name: "Recent activity" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
   });
 });

@@ -110,8 +110,8 @@ function useJamLocked(): boolean {
 function PulseDot({ className = "" }: { className?: string }) {
   return (
     <span aria-hidden className={`relative flex size-2.5 ${className}`}>
-      <span className="absolute inline-flex size-full animate-ping rounded-full bg-[rgb(var(--qvn-accent))] opacity-75" />
-      <span className="relative inline-flex size-2.5 rounded-full bg-[rgb(var(--qvn-accent))]" />
+      <span className="absolute inline-flex size-full animate-ping rounded-full bg-accent opacity-75" />
+      <span className="relative inline-flex size-2.5 rounded-full bg-accent" />
     </span>
   );
 }
@@ -141,13 +141,13 @@ export function FriendCard({ friend, serviceNowMs, playingTrackId, jamLocked }: 
   };
 
   return (
-    <article data-testid="friend-card" aria-label={name} className="flex flex-col gap-3 rounded-lg bg-[rgb(var(--qvn-card))] p-4">
+    <article data-testid="friend-card" aria-label={name} className="flex flex-col gap-3 rounded-lg bg-card p-4">
       <div className="flex items-center gap-3">
         <AppLink href={profile} aria-label={`${name}'s profile`} className="relative shrink-0">
           <Avatar
             url={friend.avatarUrl}
             width={128}
-            className="size-12 bg-white/10 text-lg font-bold"
+            className="size-12 bg-ink/10 text-lg font-bold"
             fallback={name.charAt(0).toUpperCase()}
           />
           {friend.status === "playing" && <PulseDot className="absolute -right-0.5 -top-0.5" />}
@@ -156,10 +156,10 @@ export function FriendCard({ friend, serviceNowMs, playingTrackId, jamLocked }: 
           <AppLink href={profile} className="block truncate font-bold hover:underline">
             {name}
           </AppLink>
-          <p className="flex items-center gap-2 truncate text-xs text-[rgb(var(--qvn-text-muted))]">
+          <p className="flex items-center gap-2 truncate text-xs text-fg-muted">
             <span>{statusLine(friend, serviceNowMs)}</span>
             {friend.jam !== null && (
-              <span className="rounded-full bg-[rgb(var(--qvn-accent))]/20 px-2 py-0.5 font-semibold text-[rgb(var(--qvn-accent))]">
+              <span className="rounded-full bg-accent/20 px-2 py-0.5 font-semibold text-accent">
                 <Radio aria-hidden className="mr-1 inline size-3" />
                 Jam
               </span>
@@ -168,18 +168,18 @@ export function FriendCard({ friend, serviceNowMs, playingTrackId, jamLocked }: 
         </div>
       </div>
       {track === null ? (
-        <p className="text-sm text-[rgb(var(--qvn-text-muted))]">In a Jam right now.</p>
+        <p className="text-sm text-fg-muted">In a Jam right now.</p>
       ) : (
         <div className="flex items-center gap-3">
           <img {...artworkImageProps(track.artworkUrl, 160)} alt="" className="size-14 shrink-0 rounded object-cover" />
           <div className="min-w-0 flex-1">
             <p
               data-testid="friend-track-title"
-              className={`truncate text-sm font-semibold ${highlighted ? "text-[rgb(var(--qvn-accent))]" : ""}`}
+              className={`truncate text-sm font-semibold ${highlighted ? "text-accent" : ""}`}
             >
               {track.title}
             </p>
-            <p className="truncate text-xs text-[rgb(var(--qvn-text-muted))]">{track.artistNames.join(", ")}</p>
+            <p className="truncate text-xs text-fg-muted">{track.artistNames.join(", ")}</p>
             {progress !== null && (
               <div
                 role="progressbar"
@@ -187,13 +187,13 @@ export function FriendCard({ friend, serviceNowMs, playingTrackId, jamLocked }: 
                 aria-valuemin={0}
                 aria-valuemax={100}
                 aria-valuenow={Math.round(progress * 100)}
-                className="mt-2 h-1 overflow-hidden rounded-full bg-white/10"
+                className="mt-2 h-1 overflow-hidden rounded-full bg-ink/10"
               >
-                <div className="h-full bg-[rgb(var(--qvn-accent))]" style={{ width: `${progress * 100}%` }} />
+                <div className="h-full bg-accent" style={{ width: `${progress * 100}%` }} />
               </div>
             )}
             {progress !== null && (
-              <p className="mt-1 flex justify-between text-[0.6875rem] tabular-nums text-[rgb(var(--qvn-text-muted))]">
+              <p className="mt-1 flex justify-between text-[0.6875rem] tabular-nums text-fg-muted">
                 <span data-testid="friend-position">{formatDuration(friendPosition(friend, serviceNowMs))}</span>
                 <span>{formatDuration(track.durationMs)}</span>
               </p>
@@ -208,7 +208,7 @@ export function FriendCard({ friend, serviceNowMs, playingTrackId, jamLocked }: 
             onClick={play}
             disabled={jamLocked}
             title={jamLocked ? JAM_HOST_CONTROLS : undefined}
-            className="rounded-full bg-[rgb(var(--qvn-ink))] px-4 py-1.5 text-xs font-bold text-[rgb(var(--qvn-paper))] hover:scale-[1.03] disabled:cursor-not-allowed disabled:opacity-50"
+            className="rounded-full bg-ink px-4 py-1.5 text-xs font-bold text-paper hover:scale-[1.03] disabled:cursor-not-allowed disabled:opacity-50"
           >
             {friend.status === "recent" ? "Play" : "Listen along"}
           </button>
@@ -216,7 +216,7 @@ export function FriendCard({ friend, serviceNowMs, playingTrackId, jamLocked }: 
         {friend.jam !== null && (
           <AppLink
             href={`/jam/${pathSegment(friend.jam.joinCode)}`}
-            className="rounded-full bg-white/10 px-4 py-1.5 text-xs font-bold hover:bg-white/15"
+            className="rounded-full bg-ink/10 px-4 py-1.5 text-xs font-bold hover:bg-ink/15"
           >
             {" Join "}
             {jamLabel(friend.jam)}
@@ -237,7 +237,7 @@ function FriendsListeningSection() {
   let body;
   if (friends === null && failed) {
     body = (
-      <p role="alert" className="text-sm text-[rgb(var(--qvn-text-muted))]">
+      <p role="alert" className="text-sm text-fg-muted">
         {FRIENDS_LOAD_FAILED}
       </p>
     );
@@ -245,12 +245,12 @@ function FriendsListeningSection() {
     body = (
       <div aria-busy="true" aria-label="Loading friends" className="grid grid-cols-[repeat(auto-fill,minmax(260px,1fr))] gap-3">
         {[0, 1, 2].map((i) => (
-          <div key={i} data-testid="friend-card-placeholder" className="h-40 animate-pulse rounded-lg bg-white/5" />
+          <div key={i} data-testid="friend-card-placeholder" className="h-40 animate-pulse rounded-lg bg-ink/5" />
         ))}
       </div>
     );
   } else if (friends.length === 0) {
-    body = <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{NO_FRIENDS_LISTENING}</p>;
+    body = <p className="text-sm text-fg-muted">{NO_FRIENDS_LISTENING}</p>;
   } else {
     body = (
       <div className="grid grid-cols-[repeat(auto-fill,minmax(260px,1fr))] gap-3">
@@ -273,7 +273,7 @@ function FriendsListeningSection() {
         <div className="flex flex-col gap-2">
           <span
             data-testid="live-chip"
-            className="flex w-fit items-center gap-2 rounded-full bg-white/10 px-3 py-1 text-xs font-bold tracking-wide"
+            className="flex w-fit items-center gap-2 rounded-full bg-ink/10 px-3 py-1 text-xs font-bold tracking-wide"
           >
             {live > 0 ? (
               <>
@@ -287,7 +287,7 @@ function FriendsListeningSection() {
           <h1 id="friends-listening-title" className="text-3xl font-bold tracking-tight">
             Friends listening
           </h1>
-          <p className="text-sm text-[rgb(var(--qvn-text-muted))]">
+          <p className="text-sm text-fg-muted">
             What friends and people you follow are playing, as far as each of them shares it.
           </p>
         </div>
@@ -311,15 +311,15 @@ function ActivityRow({
 }) {
   const highlighted = isSameListenedTrack(playingTrackId, entry.trackId);
   return (
-    <li data-testid="activity-row" className="flex items-center gap-3 rounded-md px-2 py-2 hover:bg-white/5">
+    <li data-testid="activity-row" className="flex items-center gap-3 rounded-md px-2 py-2 hover:bg-ink/5">
       <img {...artworkImageProps(entry.artworkUrl)} alt="" className="size-10 shrink-0 rounded object-cover" />
       <div className="min-w-0 flex-1">
         <p className="truncate text-sm font-semibold">{entry.actorName}</p>
-        <p className={`truncate text-xs ${highlighted ? "text-[rgb(var(--qvn-accent))]" : "text-[rgb(var(--qvn-text-muted))]"}`}>
+        <p className={`truncate text-xs ${highlighted ? "text-accent" : "text-fg-muted"}`}>
           {`${entry.trackTitle} · ${entry.artistNames.join(", ")}`}
         </p>
       </div>
-      <span className="shrink-0 text-xs tabular-nums text-[rgb(var(--qvn-text-muted))]">
+      <span className="shrink-0 text-xs tabular-nums text-fg-muted">
         {entry.isPlaying ? activityAge(entry.occurredAtMs, serviceNowMs) : formatDuration(entry.positionMs)}
       </span>
       <button
@@ -328,7 +328,7 @@ function ActivityRow({
         disabled={jamLocked}
         title={jamLocked ? JAM_HOST_CONTROLS : undefined}
         onClick={() => playerStore.getState().playTrack(activityTrack(entry))}
-        className="shrink-0 rounded-full p-2 hover:bg-white/10 disabled:cursor-not-allowed disabled:opacity-50"
+        className="shrink-0 rounded-full p-2 hover:bg-ink/10 disabled:cursor-not-allowed disabled:opacity-50"
       >
         <Play aria-hidden className="size-4" />
       </button>
@@ -350,11 +350,11 @@ function RecentActivitySection() {
       <h2 id="recent-activity-title" className="text-2xl font-bold">
         Recent activity
       </h2>
-      <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Only people who share their activity with you appear here.</p>
+      <p className="text-sm text-fg-muted">Only people who share their activity with you appear here.</p>
       <LoadState isLoading={query.isPending} error={query.error} onRetry={() => void query.refetch()}>
         {data &&
           (data.entries.length === 0 ? (
-            <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{NO_ACTIVITY}</p>
+            <p className="text-sm text-fg-muted">{NO_ACTIVITY}</p>
           ) : (
             <ul className="flex flex-col">
               {data.entries.map((entry) => (

@@ -1,10 +1,11 @@
 // Who may see this user's listening: a button that opens a small panel with
 // two rows of audience choices, each saved on its own.
 
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { Shield } from "lucide-react";
 import type { ListeningPrivacy } from "../../api/account-contracts";
 import { fetchListeningPrivacy, updateListeningPrivacy } from "../../api/endpoints";
+import { Popover } from "../../components/Popover";
 import { useUIStore } from "../../components/ui-store";
 
 export const PRIVACY_LOAD_FAILED = "Couldn't load your privacy settings.";
@@ -31,16 +32,6 @@ export function ListeningPrivacyMenu() {
   const loading = useRef(false);
   // Only the latest choice's answer (or rollback) lands: an older one would undo a newer choice.
   const latestChoice = useRef(0);
-  const root = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    if (!open) return;
-    const outside = (event: Event) => {
-      if (root.current !== null && !root.current.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener("pointerdown", outside);
-    return () => document.removeEventListener("pointerdown", outside);
-  }, [open]);
 
   const load = async () => {
     if (loading.current) return;
@@ -51,8 +42,7 @@ export function ListeningPrivacyMenu() {
     else useUIStore.getState().showToast(PRIVACY_LOAD_FAILED, "error");
   };
 
-  const toggle = () => {
-    const opening = !open;
+  const onOpenChange = (opening: boolean) => {
     setOpen(opening);
     if (opening && settings === null) void load();
   };
@@ -73,58 +63,55 @@ export function ListeningPrivacyMenu() {
   };
 
   return (
-    <div ref={root} className="relative">
-      <button
-        type="button"
-        aria-expanded={open}
-        onClick={toggle}
-        className="flex items-center gap-2 rounded-full bg-white/10 px-4 py-2 text-sm font-semibold hover:bg-white/15"
-      >
-        <Shield aria-hidden className="size-4" /> Your privacy
-      </button>
-      {open && (
-        <div
-          role="dialog"
-          aria-label="Who sees your listening"
-          className="absolute right-0 top-full z-30 mt-2 w-[26rem] rounded-lg bg-[rgb(var(--qvn-highlight))] p-4 shadow-2xl ring-1 ring-white/10"
+    <Popover
+      open={open}
+      onOpenChange={onOpenChange}
+      label="Who sees your listening"
+      className="w-[26rem] bg-highlight"
+      trigger={
+        <button
+          type="button"
+          className="flex items-center gap-2 rounded-full bg-ink/10 px-4 py-2 text-sm font-semibold hover:bg-ink/15"
         >
-          <h2 className="text-base font-bold">Who sees your listening</h2>
-          <p className="mt-1 text-sm text-[rgb(var(--qvn-text-muted))]">
-            Friends are people you both added. Followers follow you.
-          </p>
-          {settings === null ? (
-            <div aria-busy="true" data-testid="privacy-placeholder" className="mt-4 space-y-4">
-              <div className="h-14 animate-pulse rounded bg-white/10" />
-              <div className="h-14 animate-pulse rounded bg-white/10" />
-            </div>
-          ) : (
-            ROWS.map(([field, label]) => (
-              <fieldset key={field} className="mt-4">
-                <legend className="mb-2 text-sm font-semibold">{label}</legend>
-                <div role="radiogroup" aria-label={label} className="grid grid-cols-4 gap-1">
-                  {AUDIENCES.map(([audience, name]) => {
-                    const checked = settings[field] === audience;
-                    return (
-                      <button
-                        key={audience}
-                        type="button"
-                        role="radio"
-                        aria-checked={checked}
-                        onClick={() => void choose(field, audience)}
-                        className={`rounded-full px-2 py-1.5 text-xs font-semibold ${
-                          checked ? "bg-[rgb(var(--qvn-accent))] text-black" : "bg-white/10 hover:bg-white/15"
-                        }`}
-                      >
-                        {name}
-                      </button>
-                    );
-                  })}
-                </div>
-              </fieldset>
-            ))
-          )}
+          <Shield aria-hidden className="size-4" /> Your privacy
+        </button>
+      }
+    >
+      <h2 className="text-base font-bold">Who sees your listening</h2>
+      <p className="mt-1 text-sm text-fg-muted">
+        Friends are people you both added. Followers follow you.
+      </p>
+      {settings === null ? (
+        <div aria-busy="true" data-testid="privacy-placeholder" className="mt-4 space-y-4">
+          <div className="h-14 animate-pulse rounded bg-ink/10" />
+          <div className="h-14 animate-pulse rounded bg-ink/10" />
         </div>
+      ) : (
+        ROWS.map(([field, label]) => (
+          <fieldset key={field} className="mt-4">
+            <legend className="mb-2 text-sm font-semibold">{label}</legend>
+            <div role="radiogroup" aria-label={label} className="grid grid-cols-4 gap-1">
+              {AUDIENCES.map(([audience, name]) => {
+                const checked = settings[field] === audience;
+                return (
+                  <button
+                    key={audience}
+                    type="button"
+                    role="radio"
+                    aria-checked={checked}
+                    onClick={() => void choose(field, audience)}
+                    className={`rounded-full px-2 py-1.5 text-xs font-semibold ${
+                      checked ? "bg-accent text-black" : "bg-ink/10 hover:bg-ink/15"
+                    }`}
+                  >
+                    {name}
+                  </button>
+                );
+              })}
+            </div>
+          </fieldset>
+        ))
       )}
-    </div>
+    </Popover>
   );
 }

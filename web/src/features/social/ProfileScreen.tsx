@@ -63,15 +63,15 @@ export function FollowButton({ targetUserId, name, initialIsFollowing }: FollowB
         onBlur={() => setFocused(false)}
         className={`flex w-fit items-center gap-2 rounded-full px-5 py-1.5 text-sm font-bold ${
           isFollowing
-            ? "border border-white/40 hover:border-white"
-            : "bg-[rgb(var(--qvn-ink))] text-[rgb(var(--qvn-paper))] hover:scale-[1.03]"
+            ? "border border-ink/40 hover:border-ink"
+            : "bg-ink text-paper hover:scale-[1.03]"
         }`}
       >
         {busy && <Loader2 aria-hidden className="size-4 animate-spin" />}
         {followLabel(isFollowing, hovered || focused)}
       </button>
       {message !== null && (
-        <p role="alert" className="text-sm text-red-400">
+        <p role="alert" className="text-sm text-danger">
           {message}
         </p>
       )}
@@ -88,7 +88,7 @@ function ProfileHeader({ profile }: { profile: Profile }) {
     ["Playlists", profile.playlistCount],
   ];
   return (
-    <header data-testid="profile-header" className="relative overflow-hidden px-8 pb-8 pt-16" style={{ background: profileBackdrop(tint) }}>
+    <header data-on-media="" data-testid="profile-header" className="relative overflow-hidden px-8 pb-8 pt-16" style={{ background: profileBackdrop(tint) }}>
       {profile.bannerUrl && bannerFailed !== profile.bannerUrl && (
         <div aria-hidden className="absolute inset-x-0 top-0 h-64">
           <img
@@ -104,32 +104,32 @@ function ProfileHeader({ profile }: { profile: Profile }) {
         <Avatar
           url={profile.avatarUrl}
           width={512}
-          className="size-48 shrink-0 bg-[rgb(var(--qvn-highlight))] shadow-2xl"
-          fallback={<User aria-hidden className="size-20 text-[rgb(var(--qvn-text-muted))]" />}
+          className="size-48 shrink-0 bg-highlight shadow-2xl"
+          fallback={<User aria-hidden className="size-20 text-fg-muted" />}
         />
         <div className="flex min-w-0 flex-col gap-2">
           <p className="flex items-center gap-2 text-sm font-medium">
             Profile
             {profile.isVerified && (
               <span role="img" aria-label="Verified">
-                <BadgeCheck aria-hidden className="size-5 text-sky-400" />
+                <BadgeCheck aria-hidden className="size-5 text-info" />
               </span>
             )}
             {profile.followsViewer && (
-              <span className="rounded-full bg-white/15 px-2 py-0.5 text-xs font-semibold">Follows you</span>
+              <span className="rounded-full bg-ink/15 px-2 py-0.5 text-xs font-semibold">Follows you</span>
             )}
           </p>
           <h1 className="truncate text-5xl font-black tracking-tight">{profile.displayName}</h1>
-          <p className="text-sm text-white/80">@{profile.handle}</p>
+          <p className="text-sm text-fg/80">@{profile.handle}</p>
           {profile.bio !== null && profile.bio !== "" && (
-            <p data-testid="profile-bio" className="max-w-2xl whitespace-pre-line text-sm text-white/80">
+            <p data-testid="profile-bio" className="max-w-2xl whitespace-pre-line text-sm text-fg/80">
               {profile.bio}
             </p>
           )}
           <dl className="flex flex-wrap gap-4 text-sm">
             {counts.map(([label, value]) => (
               <div key={label} className="flex gap-1">
-                <dt className="order-2 text-white/70">{label}</dt>
+                <dt className="order-2 text-fg/70">{label}</dt>
                 <dd className="order-1 font-bold">{compactCount(value)}</dd>
               </div>
             ))}

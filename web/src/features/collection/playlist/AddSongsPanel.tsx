@@ -76,7 +76,7 @@ export function AddSongsPanel({ suggestions, presentIds, addingIds, onAdd }: Add
   const list = useMemo(() => (query === "" ? suggestions.map(fromSuggestion) : (current?.items ?? null)), [query, suggestions, current]);
 
   return (
-    <section className="mt-8 border-t border-white/10 px-8 pt-6" aria-label="Add songs">
+    <section className="mt-8 border-t border-ink/10 px-8 pt-6" aria-label="Add songs">
       <h2 className="mb-3 text-2xl font-bold">Let's find something for your playlist</h2>
       <input
         value={text}
@@ -86,10 +86,10 @@ export function AddSongsPanel({ suggestions, presentIds, addingIds, onAdd }: Add
         }}
         placeholder="Search for songs"
         aria-label="Search for songs"
-        className="mb-4 w-full max-w-md rounded bg-white/10 px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-white/40"
+        className="mb-4 w-full max-w-md rounded bg-ink/10 px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-ink/40"
       />
       {current?.failure != null ? (
-        <div role="alert" className="flex items-center gap-3 text-sm text-[rgb(var(--qvn-text-muted))]">
+        <div role="alert" className="flex items-center gap-3 text-sm text-fg-muted">
           <p>{current.failure}</p>
           <button
             type="button"
@@ -97,37 +97,37 @@ export function AddSongsPanel({ suggestions, presentIds, addingIds, onAdd }: Add
               setResults(null);
               setRetries((count) => count + 1);
             }}
-            className="rounded-full border border-[rgb(var(--qvn-text-muted))] px-4 py-1 font-bold text-[rgb(var(--qvn-text))]"
+            className="rounded-full border border-fg-muted px-4 py-1 font-bold text-fg"
           >
             Try again
           </button>
         </div>
       ) : list === null ? (
-        <p className="text-sm text-[rgb(var(--qvn-text-muted))]">Searching...</p>
+        <p className="text-sm text-fg-muted">Searching...</p>
       ) : list.length === 0 && query !== "" ? (
-        <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{`No results found for "${query}"`}</p>
+        <p className="text-sm text-fg-muted">{`No results found for "${query}"`}</p>
       ) : (
         <ul className="flex flex-col gap-1">
           {list.map((candidate) => {
             const present = presentIds.has(candidate.providerTrackId);
             const adding = addingIds.has(candidate.providerTrackId);
             return (
-              <li key={candidate.providerTrackId} className="flex items-center gap-3 rounded p-2 hover:bg-white/5">
+              <li key={candidate.providerTrackId} className="flex items-center gap-3 rounded p-2 hover:bg-ink/5">
                 <img
                   src={resolveArtworkUrl(candidate.artworkUrl, 64) ?? undefined}
                   alt=""
-                  className="size-10 shrink-0 rounded bg-white/10 object-cover"
+                  className="size-10 shrink-0 rounded bg-ink/10 object-cover"
                 />
                 <div className="min-w-0 flex-1">
                   <p className="truncate">{candidate.title}</p>
-                  <p className="truncate text-sm text-[rgb(var(--qvn-text-muted))]">{candidate.subtitle}</p>
+                  <p className="truncate text-sm text-fg-muted">{candidate.subtitle}</p>
                 </div>
                 <button
                   type="button"
                   disabled={present || adding}
                   aria-label={`${present ? "Added" : adding ? "Adding..." : "Add"} ${candidate.title}`}
                   onClick={() => onAdd(candidate)}
-                  className="rounded-full border border-white/40 px-4 py-1 text-sm font-bold disabled:opacity-60"
+                  className="rounded-full border border-ink/40 px-4 py-1 text-sm font-bold disabled:opacity-60"
                 >
                   {present ? "Added" : adding ? "Adding..." : "Add"}
                 </button>

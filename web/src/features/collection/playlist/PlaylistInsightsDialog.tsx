@@ -56,7 +56,7 @@ function InsightsTabs({ playlistId, onClose, onChanged, changeNonce }: Omit<Play
             role="tab"
             aria-selected={tab === name}
             onClick={() => setTab(name)}
-            className={`rounded-full px-4 py-1.5 text-sm font-bold ${tab === name ? "bg-white text-black" : "bg-white/10"}`}
+            className={`rounded-full px-4 py-1.5 text-sm font-bold ${tab === name ? "bg-ink text-paper" : "bg-ink/10"}`}
           >
             {name}
           </button>
@@ -75,7 +75,7 @@ function Empty({ title, text }: { title: string; text: string }) {
   return (
     <div className="py-8 text-center">
       <p className="font-bold">{title}</p>
-      <p className="text-sm text-[rgb(var(--qvn-text-muted))]">{text}</p>
+      <p className="text-sm text-fg-muted">{text}</p>
     </div>
   );
 }
@@ -101,7 +101,7 @@ function HealthTab({ playlistId, onChanged }: { playlistId: string; onChanged: (
   const duplicates = health.duplicates.reduce((sum, group) => sum + Math.max(0, group.tracks.length - 1), 0);
   const unavailable = health.unavailable.length;
   const total = duplicates + unavailable;
-  const ringColour = health.score >= 80 ? "text-[rgb(var(--qvn-accent))]" : health.score >= 55 ? "text-amber-400" : "text-red-400";
+  const ringColour = health.score >= 80 ? "text-accent" : health.score >= 55 ? "text-warning" : "text-danger";
 
   const fix = async (removeDuplicates: boolean, removeUnavailable: boolean) => {
     setBusy(true);
@@ -123,13 +123,13 @@ function HealthTab({ playlistId, onChanged }: { playlistId: string; onChanged: (
           <span className="text-xs">health</span>
         </div>
         <dl className="grid flex-1 grid-cols-2 gap-2 text-sm">
-          <dt className="text-[rgb(var(--qvn-text-muted))]">Duplicates</dt>
+          <dt className="text-fg-muted">Duplicates</dt>
           <dd>{duplicates}</dd>
-          <dt className="text-[rgb(var(--qvn-text-muted))]">Unavailable</dt>
+          <dt className="text-fg-muted">Unavailable</dt>
           <dd>{unavailable}</dd>
-          <dt className="text-[rgb(var(--qvn-text-muted))]">Freshness</dt>
+          <dt className="text-fg-muted">Freshness</dt>
           <dd>{FRESHNESS[health.freshness.label]}</dd>
-          <dt className="text-[rgb(var(--qvn-text-muted))]">You played</dt>
+          <dt className="text-fg-muted">You played</dt>
           <dd>{`${Math.round(health.freshness.playedRecentlyRatio * 100)}%`}</dd>
         </dl>
       </div>
@@ -142,7 +142,7 @@ function HealthTab({ playlistId, onChanged }: { playlistId: string; onChanged: (
               group.tracks.map((entry, index) => (
                 <li key={`${group.key}-${entry.playlistTrackId}`} className="flex justify-between gap-2">
                   <span className="truncate">{`${entry.title} · ${entry.artistNames}`}</span>
-                  <span className="text-[rgb(var(--qvn-text-muted))]">{index === 0 ? "kept" : "extra"}</span>
+                  <span className="text-fg-muted">{index === 0 ? "kept" : "extra"}</span>
                 </li>
               )),
             )}
@@ -168,7 +168,7 @@ function HealthTab({ playlistId, onChanged }: { playlistId: string; onChanged: (
               type="button"
               disabled={busy}
               onClick={() => void fix(duplicates > 0, unavailable > 0)}
-              className="rounded-full bg-white px-4 py-2 text-sm font-bold text-black disabled:opacity-50"
+              className="rounded-full bg-ink px-4 py-2 text-sm font-bold text-paper disabled:opacity-50"
             >
               {`Clean up ${total} ${tracksWord(total)}`}
             </button>
@@ -177,7 +177,7 @@ function HealthTab({ playlistId, onChanged }: { playlistId: string; onChanged: (
                 type="button"
                 disabled={busy}
                 onClick={() => void fix(true, false)}
-                className="rounded-full bg-white/10 px-4 py-2 text-sm font-bold disabled:opacity-50"
+                className="rounded-full bg-ink/10 px-4 py-2 text-sm font-bold disabled:opacity-50"
               >
                 Duplicates only
               </button>
@@ -243,13 +243,13 @@ function VersionsTab({ playlistId, onChanged }: { playlistId: string; onChanged:
           onChange={(event) => setLabel(event.target.value.slice(0, 60))}
           placeholder="Name this version (optional)"
           aria-label="Name this version (optional)"
-          className="min-w-0 flex-1 rounded bg-white/10 px-3 py-2 text-sm outline-none"
+          className="min-w-0 flex-1 rounded bg-ink/10 px-3 py-2 text-sm outline-none"
         />
         <button
           type="button"
           disabled={busy}
           onClick={() => void save()}
-          className="rounded-full bg-white px-4 py-2 text-sm font-bold text-black disabled:opacity-50"
+          className="rounded-full bg-ink px-4 py-2 text-sm font-bold text-paper disabled:opacity-50"
         >
           Save
         </button>
@@ -267,18 +267,18 @@ function VersionsTab({ playlistId, onChanged }: { playlistId: string; onChanged:
               ...(snapshot.createdByName ? [snapshot.createdByName] : []),
             ].join(" · ");
             return (
-              <li key={snapshot.id} className="flex items-center justify-between gap-4 rounded bg-white/5 p-3">
+              <li key={snapshot.id} className="flex items-center justify-between gap-4 rounded bg-ink/5 p-3">
                 <div className="min-w-0">
                   <p className="truncate font-bold">{snapshot.label ?? SNAPSHOT_REASONS[snapshot.reason]}</p>
-                  <p className="text-xs text-[rgb(var(--qvn-text-muted))]">{line}</p>
-                  {since && <p className="text-xs text-[rgb(var(--qvn-text-muted))]">{since}</p>}
+                  <p className="text-xs text-fg-muted">{line}</p>
+                  {since && <p className="text-xs text-fg-muted">{since}</p>}
                 </div>
                 {list.canRestore && (
                   <button
                     type="button"
                     disabled={busy}
                     onClick={() => void restore(snapshot.id)}
-                    className="rounded-full bg-white/10 px-3 py-1.5 text-sm font-bold disabled:opacity-50"
+                    className="rounded-full bg-ink/10 px-3 py-1.5 text-sm font-bold disabled:opacity-50"
                   >
                     Restore
                   </button>
@@ -334,7 +334,7 @@ function ActivityTab({ playlistId, changeNonce }: { playlistId: string; changeNo
               {entry.actorAvatarUrl ? (
                 <img src={entry.actorAvatarUrl} alt="" className="size-8 rounded-full object-cover" />
               ) : (
-                <span className="flex size-8 items-center justify-center rounded-full bg-white/10 text-sm font-bold">
+                <span className="flex size-8 items-center justify-center rounded-full bg-ink/10 text-sm font-bold">
                   {name.charAt(0).toUpperCase()}
                 </span>
               )}
@@ -343,7 +343,7 @@ function ActivityTab({ playlistId, changeNonce }: { playlistId: string; changeNo
                   <strong>{name}</strong> {activityText(entry.operation)} {object}
                   {entry.trackArtistNames ? ` · ${entry.trackArtistNames}` : ""}
                 </p>
-                <p className="text-xs text-[rgb(var(--qvn-text-muted))]">
+                <p className="text-xs text-fg-muted">
                   {`${relativeTime(entry.createdAt)} · ${entry.trackCountAfter} tracks after`}
                 </p>
               </div>
@@ -355,7 +355,7 @@ function ActivityTab({ playlistId, changeNonce }: { playlistId: string; changeNo
         <button
           type="button"
           onClick={() => void more()}
-          className="self-center rounded-full bg-white/10 px-4 py-1.5 text-sm font-bold"
+          className="self-center rounded-full bg-ink/10 px-4 py-1.5 text-sm font-bold"
         >
           {loadingMore ? "Loading…" : "Show older"}
         </button>

@@ -272,7 +272,7 @@ function PlaylistView({ id, data, changeNonce }: { id: string; data: PlaylistDet
           type="button"
           aria-label={`More options for ${name}`}
           onClick={(event) => menu.open(event, moreItems())}
-          className="text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+          className="text-fg-muted hover:text-fg"
         >
           <MoreHorizontal aria-hidden className="size-8" />
         </button>
@@ -347,14 +347,14 @@ function PlaylistView({ id, data, changeNonce }: { id: string; data: PlaylistDet
 function BlendBadge({ blend }: { blend: NonNullable<PlaylistDetailWithBlend["blend"]> }) {
   return (
     <span className="mr-2 flex flex-wrap items-center gap-2">
-      <span className="rounded bg-white/20 px-1.5 text-xs font-bold">Blend</span>
+      <span className="rounded bg-ink/20 px-1.5 text-xs font-bold">Blend</span>
       <span className="flex -space-x-2">
         {blend.participants.map((person) => (
           <AppLink key={person.userId} href={`/user/${pathSegment(person.handle)}`} aria-label={person.displayName}>
             {person.avatarUrl ? (
               <img src={resolveArtworkUrl(person.avatarUrl, 64)} alt="" className="size-6 rounded-full border border-black object-cover" />
             ) : (
-              <span className="flex size-6 items-center justify-center rounded-full border border-black bg-white/30 text-xs font-bold">
+              <span className="flex size-6 items-center justify-center rounded-full border border-black bg-ink/30 text-xs font-bold">
                 {person.displayName.charAt(0).toUpperCase()}
               </span>
             )}
@@ -399,12 +399,12 @@ function SaveButton({ playlistId, name, initialSaved }: { playlistId: string; na
         aria-label={saved ? `Remove ${name} from your library` : `Save ${name} to your library`}
         aria-pressed={saved}
         onClick={() => void press()}
-        className={saved ? "text-[rgb(var(--qvn-accent))]" : "text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"}
+        className={saved ? "text-accent" : "text-fg-muted hover:text-fg"}
       >
         <Heart aria-hidden className="size-8" fill={saved ? "currentColor" : "none"} />
       </button>
       {error && (
-        <p role="alert" className="absolute left-0 top-10 w-64 text-sm text-red-400">
+        <p role="alert" className="absolute left-0 top-10 w-64 text-sm text-danger">
           {error}
         </p>
       )}

@@ -66,7 +66,7 @@ export function ArchiveScreen() {
         </div>
       </header>
       {month.status === "failed" ? (
-        <p role="alert" className={`rounded-xl bg-white/5 p-6 ${muted}`}>
+        <p role="alert" className={`rounded-xl bg-ink/5 p-6 ${muted}`}>
           {MONTH_FAILED}
         </p>
       ) : (
@@ -84,7 +84,7 @@ function NavButton({ label, disabled, onClick, children }: { label: string; disa
       aria-label={label}
       disabled={disabled}
       onClick={onClick}
-      className="flex size-10 items-center justify-center rounded-full bg-white/10 hover:bg-white/20 disabled:opacity-40 disabled:hover:bg-white/10"
+      className="flex size-10 items-center justify-center rounded-full bg-ink/10 hover:bg-ink/20 disabled:opacity-40 disabled:hover:bg-ink/10"
     >
       {children}
     </button>
@@ -105,7 +105,7 @@ function MonthBody({ monthKey, month, onOpenDay }: { monthKey: string; month: Lo
           ["Songs liked", data ? data.totals.likedCount.toLocaleString() : dash],
           ["Days listening", data ? daysListening(data.totals.activeDays, monthKey) : dash],
         ].map(([label, value]) => (
-          <div key={label} className="flex flex-col gap-1 rounded-xl bg-white/5 p-4">
+          <div key={label} className="flex flex-col gap-1 rounded-xl bg-ink/5 p-4">
             <dt className={`text-xs font-semibold uppercase tracking-wide ${muted}`}>{label}</dt>
             <dd className="text-2xl font-bold" data-testid={`figure-${label}`}>
               {value}
@@ -143,7 +143,7 @@ function MonthBody({ monthKey, month, onOpenDay }: { monthKey: string; month: Lo
 }
 
 function DayTile({ tile, onOpen }: { tile: CalendarTile; onOpen: (date: string) => void }) {
-  const ring = tile.isToday ? "ring-2 ring-[rgb(var(--qvn-accent-bright))]" : "";
+  const ring = tile.isToday ? "ring-2 ring-accent-bright" : "";
   return (
     <button
       type="button"
@@ -152,7 +152,7 @@ function DayTile({ tile, onOpen }: { tile: CalendarTile; onOpen: (date: string) 
       onClick={() => onOpen(tile.date)}
       data-date={tile.date}
       data-today={tile.isToday || undefined}
-      className={`relative aspect-square overflow-hidden rounded-lg bg-white/5 text-left ${ring} ${tile.enabled ? "hover:brightness-110" : "cursor-default"}`}
+      className={`relative aspect-square overflow-hidden rounded-lg bg-ink/5 text-left ${ring} ${tile.enabled ? "hover:brightness-110" : "cursor-default"}`}
     >
       {tile.artworks.length === 4 ? (
         <span className="absolute inset-0 grid grid-cols-2 grid-rows-2" data-testid="tile-mosaic">
@@ -213,7 +213,7 @@ function Moment({ event }: { event: ArchiveEvent }) {
       </span>
     </>
   );
-  const className = "flex items-center gap-3 rounded-lg p-2 hover:bg-white/5";
+  const className = "flex items-center gap-3 rounded-lg p-2 hover:bg-ink/5";
   const link = eventLink(event.href);
   if (link === null) return <div className={className}>{body}</div>;
   return (
@@ -226,7 +226,7 @@ function Moment({ event }: { event: ArchiveEvent }) {
 /** A small square picture, or the given icon when there is none. */
 function Thumb({ url, className, children }: { url: string | null; className: string; children: ReactNode }) {
   return (
-    <span className={`flex shrink-0 items-center justify-center overflow-hidden rounded bg-white/10 ${className}`}>
+    <span className={`flex shrink-0 items-center justify-center overflow-hidden rounded bg-ink/10 ${className}`}>
       {url ? <img src={resolveArtworkUrl(url, 150)} alt="" loading="lazy" className="h-full w-full object-cover" /> : children}
     </span>
   );
@@ -241,7 +241,7 @@ function DaySheet({ date, opening, onClose }: { date: string; opening: number; o
       {day.status === "loading" ? (
         <ul aria-label="Rewinding" aria-busy="true" className="flex flex-col gap-2">
           {Array.from({ length: 5 }, (_, i) => (
-            <li key={i} className="h-12 animate-pulse rounded bg-white/10" />
+            <li key={i} className="h-12 animate-pulse rounded bg-ink/10" />
           ))}
         </ul>
       ) : tracks.length === 0 ? (
@@ -250,7 +250,7 @@ function DaySheet({ date, opening, onClose }: { date: string; opening: number; o
         <ol className="flex flex-col gap-1" data-testid="day-tracks">
           {tracks.map((track, index) => (
             <li key={`${track.playedAt}-${index}`}>
-              <AppLink href={entityPath("track", track.providerTrackId)} className="flex items-center gap-3 rounded-lg p-2 hover:bg-white/5">
+              <AppLink href={entityPath("track", track.providerTrackId)} className="flex items-center gap-3 rounded-lg p-2 hover:bg-ink/5">
                 <span className={`w-16 shrink-0 whitespace-nowrap text-xs tabular-nums ${muted}`}>{localTime(track.playedAt)}</span>
                 <Thumb url={track.artworkUrl} className="size-10">
                   <Music aria-hidden className="size-4" />

@@ -36,8 +36,8 @@ import {
 /** While the month is being prepared (the capsule query asks again every 3 s). */
 function PreparingView({ subject }: { subject: string }) {
   return (
-    <div data-testid="capsule-preparing" className="flex flex-col items-center gap-3 rounded-xl bg-white/5 px-6 py-16 text-center">
-      <Loader2 aria-hidden className="size-8 animate-spin text-[rgb(var(--qvn-accent-bright))]" />
+    <div data-testid="capsule-preparing" className="flex flex-col items-center gap-3 rounded-xl bg-ink/5 px-6 py-16 text-center">
+      <Loader2 aria-hidden className="size-8 animate-spin text-accent-bright" />
       <h2 className="text-2xl font-bold">Cooking your stats...</h2>
       <p className={`max-w-md text-sm ${muted}`}>Our background workers are crunching your listening history for {subject}.</p>
     </div>
@@ -98,11 +98,11 @@ function MonthNavigation({ periodKey, months }: { periodKey: string; months: Cap
   }, [periodKey]);
   const arrow = (target: string | null, label: string, icon: ReactNode) =>
     target === null ? (
-      <span aria-label={label} aria-disabled="true" className="flex size-9 items-center justify-center rounded-full bg-white/5 opacity-40">
+      <span aria-label={label} aria-disabled="true" className="flex size-9 items-center justify-center rounded-full bg-ink/5 opacity-40">
         {icon}
       </span>
     ) : (
-      <AppLink href={capsuleHref(target)} aria-label={label} className="flex size-9 items-center justify-center rounded-full bg-white/10 hover:bg-white/20">
+      <AppLink href={capsuleHref(target)} aria-label={label} className="flex size-9 items-center justify-center rounded-full bg-ink/10 hover:bg-ink/20">
         {icon}
       </AppLink>
     );
@@ -121,7 +121,7 @@ function MonthNavigation({ periodKey, months }: { periodKey: string; months: Cap
                 href={capsuleHref(item.key)}
                 aria-current={item.key === periodKey ? "page" : undefined}
                 className={`flex flex-col rounded-lg px-3 py-2 text-sm ${
-                  item.key === periodKey ? "bg-[rgb(var(--qvn-accent-bright))] text-black" : "bg-white/5 hover:bg-white/10"
+                  item.key === periodKey ? "bg-accent-bright text-black" : "bg-ink/5 hover:bg-ink/10"
                 }`}
               >
                 <span className="font-semibold">{item.label}</span>
@@ -139,7 +139,7 @@ function Picture({ url, width, className = "" }: { url: string | null; width: nu
   return url ? (
     <img src={resolveArtworkUrl(url, width)} alt="" loading="lazy" className={`h-full w-full object-cover ${className}`} />
   ) : (
-    <span data-testid="picture-placeholder" className="flex h-full w-full items-center justify-center bg-white/10">
+    <span data-testid="picture-placeholder" className="flex h-full w-full items-center justify-center bg-ink/10">
       <Music aria-hidden className="size-10 opacity-50" />
     </span>
   );
@@ -148,7 +148,7 @@ function Picture({ url, width, className = "" }: { url: string | null; width: nu
 function CapsuleBody({ periodKey, payload }: { periodKey: string; payload: CapsulePayload }) {
   if (payload.minutes === 0 && payload.topTrack === null) {
     return (
-      <div className="flex flex-col items-center gap-2 rounded-xl bg-white/5 px-6 py-16 text-center">
+      <div className="flex flex-col items-center gap-2 rounded-xl bg-ink/5 px-6 py-16 text-center">
         <h2 className="text-2xl font-bold">Nothing played this month yet</h2>
         <p className={`text-sm ${muted}`}>Your capsule fills in as you listen.</p>
       </div>
@@ -157,25 +157,25 @@ function CapsuleBody({ periodKey, payload }: { periodKey: string; payload: Capsu
   const artist = payload.topArtist;
   const track = payload.topTrack;
   const delta = payload.rankDelta;
-  const card = "flex flex-col gap-3 rounded-xl bg-white/5 p-5 hover:bg-white/10";
+  const card = "flex flex-col gap-3 rounded-xl bg-ink/5 p-5 hover:bg-ink/10";
   return (
     <div className="grid gap-4 lg:grid-cols-3">
       <AppLink href={capsulePageHref(periodKey, "time-listened")} className={card}>
         <span className={`text-sm font-semibold ${muted}`}>Time listened</span>
-        <span className="text-5xl font-extrabold text-[rgb(var(--qvn-accent-bright))]">{payload.minutes.toLocaleString()}</span>
+        <span className="text-5xl font-extrabold text-accent-bright">{payload.minutes.toLocaleString()}</span>
         <span className="text-lg font-semibold">minutes</span>
       </AppLink>
       <AppLink href={capsulePageHref(periodKey, "artists")} className={card}>
         <span className={`flex items-center gap-2 text-sm font-semibold ${muted}`}>
           Top Artist
           {delta?.trend === "up" && (
-            <span className="flex items-center gap-1 text-[rgb(var(--qvn-accent-bright))]" data-testid="rank-trend">
+            <span className="flex items-center gap-1 text-accent-bright" data-testid="rank-trend">
               <TrendingUp aria-label="Rising" className="size-4" />
               {delta.positions}
             </span>
           )}
           {delta?.trend === "down" && (
-            <span className="flex items-center gap-1 text-orange-400" data-testid="rank-trend">
+            <span className="flex items-center gap-1 text-warning" data-testid="rank-trend">
               <TrendingDown aria-label="Falling" className="size-4" />
               {delta.positions}
             </span>
@@ -218,7 +218,7 @@ function EarlierCapsules({ periodKey, months }: { periodKey: string; months: Cap
           const { month: name, year } = monthLabel(month.periodKey);
           return (
             <li key={month.periodKey}>
-              <AppLink href={capsuleHref(month.periodKey)} className="flex flex-col gap-1 rounded-lg p-2 hover:bg-white/5">
+              <AppLink href={capsuleHref(month.periodKey)} className="flex flex-col gap-1 rounded-lg p-2 hover:bg-ink/5">
                 <span className="aspect-square overflow-hidden rounded-lg">
                   <Picture url={month.topArtistImageUrl ?? month.topTrackArtworkUrl} width={256} />
                 </span>
@@ -270,7 +270,7 @@ function TimeListened({ periodKey, payload }: { periodKey: string; payload: Caps
         <h1 className="text-4xl font-extrabold tracking-tight">{monthTitle(periodKey)}</h1>
         <p className="text-lg">You listened to music for {payload.minutes} minutes this month.</p>
       </header>
-      <section aria-label="Daily minutes" className="flex flex-col gap-3 rounded-xl bg-white/5 p-5">
+      <section aria-label="Daily minutes" className="flex flex-col gap-3 rounded-xl bg-ink/5 p-5">
         <p className={`text-sm ${muted}`}>Daily average: {payload.dailyAverage}min</p>
         <div className="flex gap-2">
           <div className={`flex h-48 flex-col justify-between text-right text-xs ${muted}`}>
@@ -285,12 +285,12 @@ function TimeListened({ periodKey, payload }: { periodKey: string; payload: Caps
                 title={bar.tip}
                 data-highlighted={bar.highlighted || undefined}
                 style={{ height: `${bar.height * 100}%` }}
-                className={`flex-1 rounded-t ${bar.highlighted ? "bg-[rgb(var(--qvn-accent-bright))]" : "bg-white/25"}`}
+                className={`flex-1 rounded-t ${bar.highlighted ? "bg-accent-bright" : "bg-ink/25"}`}
               />
             ))}
             <div
               data-testid="daily-average"
-              className="pointer-events-none absolute inset-x-0 border-t border-dashed border-white/60"
+              className="pointer-events-none absolute inset-x-0 border-t border-dashed border-ink/60"
               style={{ bottom: `${chart.averageAt * 100}%` }}
             >
               <span className="absolute -top-5 right-0 text-xs">{payload.dailyAverage}</span>
@@ -303,7 +303,7 @@ function TimeListened({ periodKey, payload }: { periodKey: string; payload: Caps
           ))}
         </div>
       </section>
-      <section aria-label="Compared with other listeners" className="flex flex-col items-center gap-4 rounded-xl bg-white/5 p-6 md:flex-row">
+      <section aria-label="Compared with other listeners" className="flex flex-col items-center gap-4 rounded-xl bg-ink/5 p-6 md:flex-row">
         <svg viewBox="0 0 200 200" className="size-48 shrink-0" role="img" aria-label={compare.text}>
           <defs>
             <pattern id="capsule-stripes" width="8" height="8" patternUnits="userSpaceOnUse" patternTransform="rotate(45)">
@@ -408,21 +408,21 @@ function RankedPage({ periodKey, title, screen, line, children }: { periodKey: s
 
 function Rank({ rank }: { rank: number }) {
   return (
-    <span className={`w-10 shrink-0 text-center font-extrabold tabular-nums ${rank <= 3 ? "text-3xl text-[rgb(var(--qvn-accent-bright))]" : `text-xl ${muted}`}`}>
+    <span className={`w-10 shrink-0 text-center font-extrabold tabular-nums ${rank <= 3 ? "text-3xl text-accent-bright" : `text-xl ${muted}`}`}>
       {rank}
     </span>
   );
 }
 
-const menuButton = "flex size-9 shrink-0 items-center justify-center rounded-full hover:bg-white/10";
+const menuButton = "flex size-9 shrink-0 items-center justify-center rounded-full hover:bg-ink/10";
 
 function RankedArtistRow({ artist, rank }: { artist: CapsuleArtist; rank: number }) {
   const image = artist.imageUrl?.replace("50x50", "150x150") ?? null;
   return (
-    <li className="flex items-center gap-3 rounded-lg p-2 hover:bg-white/5" data-testid="ranked-row">
+    <li className="flex items-center gap-3 rounded-lg p-2 hover:bg-ink/5" data-testid="ranked-row">
       <Rank rank={rank} />
       <AppLink href={rankedArtistHref(artist)} className="flex min-w-0 flex-1 items-center gap-3">
-        <span className="flex size-14 shrink-0 items-center justify-center overflow-hidden rounded-full bg-white/10 text-lg font-bold">
+        <span className="flex size-14 shrink-0 items-center justify-center overflow-hidden rounded-full bg-ink/10 text-lg font-bold">
           {image ? <img src={resolveArtworkUrl(image, 150)} alt="" loading="lazy" className="h-full w-full object-cover" /> : firstLetter(artist.name)}
         </span>
         <span className="flex min-w-0 flex-col">
@@ -447,7 +447,7 @@ function RankedTrackRow({ entry, rank }: { entry: CapsuleTrack; rank: number }) 
   const artwork = entry.artworkUrl?.replace("50x50", "150x150") ?? null;
   const play = () => playTrack(track, { context: rankedTrackContext(entry), contextTracks: [track] });
   return (
-    <li className="flex items-center gap-3 rounded-lg p-2 hover:bg-white/5" data-testid="ranked-row">
+    <li className="flex items-center gap-3 rounded-lg p-2 hover:bg-ink/5" data-testid="ranked-row">
       <Rank rank={rank} />
       <button type="button" onClick={play} aria-label={`Play ${entry.title}`} className="group flex min-w-0 flex-1 items-center gap-3 text-left">
         <span className="relative size-14 shrink-0 overflow-hidden rounded">

@@ -4,6 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Pause, Play, RotateCcw } from "lucide-react";
 import type { DnaEvolution, DnaMonth } from "../../../api/account-contracts";
 import { AppLink } from "../../../components/AppLink";
+import { AnchoredList } from "../../../components/Popover";
 import { GenreLandscape } from "../landscape/GenreLandscape";
 import { buildLandscapeModel, genreNames } from "../landscape/model";
 import { loadDnaEvolution } from "../requests";
@@ -28,7 +29,7 @@ import {
 
 const POLL_MS = 1500;
 const TIMELINE_MS = 900;
-const muted = "text-[rgb(var(--qvn-text-muted))]";
+const muted = "text-fg-muted";
 const BRAND = "rgb(var(--qvn-accent))";
 const WARNING = "#ffb020";
 
@@ -67,8 +68,8 @@ export function DnaScreen() {
     <div data-screen="DnaScreen" className="px-8 pb-16 pt-6">
       {evolution.status === "loading" ? (
         <div aria-busy="true" aria-label="Mapping your listening" className="animate-pulse space-y-6">
-          <div className="h-24 rounded-lg bg-white/5" />
-          <div className="h-[380px] rounded-lg bg-white/5" />
+          <div className="h-24 rounded-lg bg-ink/5" />
+          <div className="h-[380px] rounded-lg bg-ink/5" />
         </div>
       ) : evolution.status === "failed" ? (
         <p role="alert" className={`py-24 text-center ${muted}`}>
@@ -168,7 +169,7 @@ function DnaPage({
           <button
             type="button"
             onClick={() => setReset((n) => n + 1)}
-            className="flex items-center gap-1 rounded-full border border-white/30 px-3 py-1 hover:border-white"
+            className="flex items-center gap-1 rounded-full border border-ink/30 px-3 py-1 hover:border-ink"
           >
             <RotateCcw className="size-3.5" aria-hidden />
             Reset the view
@@ -182,7 +183,7 @@ function DnaPage({
           type="button"
           onClick={togglePlay}
           aria-label={playing ? "Pause the timeline" : "Play the timeline"}
-          className="flex size-10 items-center justify-center rounded-full bg-[rgb(var(--qvn-ink))] text-[rgb(var(--qvn-paper))]"
+          className="flex size-10 items-center justify-center rounded-full bg-ink text-paper"
         >
           {playing ? <Pause className="size-4" aria-hidden /> : <Play className="size-4" aria-hidden />}
         </button>
@@ -198,11 +199,11 @@ function DnaPage({
               setPlaying(false);
               setSelected(Number(e.target.value));
             }}
-            className="w-full accent-[rgb(var(--qvn-accent))]"
+            className="w-full accent-accent"
           />
           <div className={`flex justify-between text-xs ${muted}`}>
             <span>{monthText(months[0]!.periodKey, "short")}</span>
-            <span className="font-bold text-[rgb(var(--qvn-text))]">{monthText(month.periodKey)}</span>
+            <span className="font-bold text-fg">{monthText(month.periodKey)}</span>
             <span>{monthText(months[months.length - 1]!.periodKey, "short")}</span>
           </div>
         </div>
@@ -241,21 +242,11 @@ function CompareChooser({
 }) {
   const [open, setOpen] = useState(false);
   const [highlight, setHighlight] = useState(0);
-  const root = useRef<HTMLDivElement>(null);
   const current = Math.max(
     0,
     entries.findIndex((e) => e.value === value),
   );
   const chosen = entries[current]!;
-
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (event: PointerEvent) => {
-      if (!root.current?.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener("pointerdown", onPress);
-    return () => document.removeEventListener("pointerdown", onPress);
-  }, [open]);
 
   const openAt = () => {
     setHighlight(current);
@@ -288,58 +279,62 @@ function CompareChooser({
   };
 
   return (
-    <div ref={root} className="relative">
-      <button
-        type="button"
-        role="combobox"
-        aria-expanded={open}
-        aria-haspopup="listbox"
-        aria-controls="dna-compare-list"
-        aria-activedescendant={open ? `dna-compare-${highlight}` : undefined}
-        onClick={() => (open ? setOpen(false) : openAt())}
-        onKeyDown={onKeyDown}
-        className="min-w-48 rounded-md bg-white/10 px-3 py-2 text-left text-sm hover:bg-white/15"
-      >
-        {chosen.value === null ? "Compare with…" : `Compare with ${chosen.label}`}
-      </button>
-      {open && (
-        <ul
-          id="dna-compare-list"
-          role="listbox"
-          aria-label="Compare with"
-          className="absolute right-0 z-20 mt-1 max-h-72 w-64 overflow-auto rounded-md bg-[rgb(var(--qvn-highlight))] py-1 shadow-xl"
+    <AnchoredList
+      open={open}
+      onOpenChange={setOpen}
+      align="end"
+      anchor={
+        <button
+          type="button"
+          role="combobox"
+          aria-expanded={open}
+          aria-haspopup="listbox"
+          aria-controls="dna-compare-list"
+          aria-activedescendant={open ? `dna-compare-${highlight}` : undefined}
+          onClick={() => (open ? setOpen(false) : openAt())}
+          onKeyDown={onKeyDown}
+          className="min-w-48 rounded-md bg-ink/10 px-3 py-2 text-left text-sm hover:bg-ink/15"
         >
-          {entries.map((entry, i) => (
-            <li
-              key={entry.value ?? "none"}
-              id={`dna-compare-${i}`}
-              role="option"
-              aria-selected={i === current}
-              aria-disabled={entry.disabled || undefined}
-              onPointerDown={(e) => e.preventDefault()}
-              onClick={() => pick(i)}
-              className={`flex items-center justify-between gap-2 px-3 py-1.5 text-sm ${
-                entry.disabled ? "opacity-40" : "cursor-pointer"
-              } ${i === highlight ? "bg-white/10" : ""}`}
-            >
-              <span className="flex items-center gap-2">
-                {entry.colour && (
-                  <span aria-hidden className="size-2 rounded-full" style={{ background: entry.colour }} />
-                )}
-                {entry.label}
-              </span>
-              <span className={`text-xs ${muted}`}>{entry.hint}</span>
-            </li>
-          ))}
-        </ul>
-      )}
-    </div>
+          {chosen.value === null ? "Compare with…" : `Compare with ${chosen.label}`}
+        </button>
+      }
+    >
+      <ul
+        id="dna-compare-list"
+        role="listbox"
+        aria-label="Compare with"
+        className="max-h-72 w-64 overflow-auto rounded-md bg-highlight py-1 shadow-xl"
+      >
+        {entries.map((entry, i) => (
+          <li
+            key={entry.value ?? "none"}
+            id={`dna-compare-${i}`}
+            role="option"
+            aria-selected={i === current}
+            aria-disabled={entry.disabled || undefined}
+            onPointerDown={(e) => e.preventDefault()}
+            onClick={() => pick(i)}
+            className={`flex items-center justify-between gap-2 px-3 py-1.5 text-sm ${
+              entry.disabled ? "opacity-40" : "cursor-pointer"
+            } ${i === highlight ? "bg-ink/10" : ""}`}
+          >
+            <span className="flex items-center gap-2">
+              {entry.colour && (
+                <span aria-hidden className="size-2 rounded-full" style={{ background: entry.colour }} />
+              )}
+              {entry.label}
+            </span>
+            <span className={`text-xs ${muted}`}>{entry.hint}</span>
+          </li>
+        ))}
+      </ul>
+    </AnchoredList>
   );
 }
 
 function Card({ title, children }: { title: string; children: React.ReactNode }) {
   return (
-    <section aria-label={title} className="rounded-xl bg-white/5 p-5">
+    <section aria-label={title} className="rounded-xl bg-ink/5 p-5">
       <h2 className="mb-3 font-bold">{title}</h2>
       {children}
     </section>
@@ -404,7 +399,7 @@ function GenresCard({
                   <Change mark={row.change} />
                 </span>
               </div>
-              <div className="mt-1 h-1.5 rounded-full bg-white/10">
+              <div className="mt-1 h-1.5 rounded-full bg-ink/10">
                 <div
                   className="h-full rounded-full"
                   style={{ width: `${Math.max(2, row.share * 100)}%`, background: colourOf(row.slug) ?? "#1ed760" }}
@@ -567,9 +562,9 @@ function ClockCard({ month, compared }: { month: DnaMonth; compared: DnaMonth | 
           {WEEKDAYS.map((day, i) => (
             <li key={day} className="flex items-center gap-2">
               <span className="w-8">{day}</span>
-              <span className="h-2 flex-1 rounded-full bg-white/10">
+              <span className="h-2 flex-1 rounded-full bg-ink/10">
                 <span
-                  className="block h-full rounded-full bg-white/60"
+                  className="block h-full rounded-full bg-ink/60"
                   style={{ width: `${((month.weekdays[i] ?? 0) / weekdayTop) * 100}%` }}
                 />
               </span>

@@ -30,8 +30,8 @@ import { PlaylistSongMap } from "./PlaylistSongMap";
 import { moodColour } from "./songMap";
 import { useScreenTitle } from "../../../components/screen-title";
 
-const muted = "text-[rgb(var(--qvn-text-muted))]";
-const brand = "text-[rgb(var(--qvn-accent))]";
+const muted = "text-fg-muted";
+const brand = "text-accent";
 
 async function loadDna(id: string, signal: AbortSignal): Promise<PlaylistDna> {
   const dna = await playlistDnaAction(id, { signal });
@@ -47,8 +47,8 @@ export function PlaylistDnaScreen() {
     <div data-screen="PlaylistDnaScreen" className="px-8 pb-16 pt-6">
       {loaded.status === "loading" ? (
         <div aria-busy="true" aria-label="Loading" className="animate-pulse space-y-6">
-          <div className="h-40 rounded-lg bg-white/5" />
-          <div className="h-[420px] rounded-lg bg-white/5" />
+          <div className="h-40 rounded-lg bg-ink/5" />
+          <div className="h-[420px] rounded-lg bg-ink/5" />
         </div>
       ) : loaded.status === "failed" ? (
         <div role="alert" className="flex min-h-[40vh] flex-col items-center justify-center gap-2 text-center">
@@ -74,7 +74,7 @@ function DnaView({ playlistId, dna }: { playlistId: string; dna: PlaylistDna }) 
   };
   const chip = (active: boolean) =>
     `flex items-center gap-2 rounded-full px-3 py-1 text-sm ${
-      active ? "bg-[rgb(var(--qvn-ink))] text-[rgb(var(--qvn-paper))]" : "bg-white/10 hover:bg-white/15"
+      active ? "bg-ink text-paper" : "bg-ink/10 hover:bg-ink/15"
     }`;
   const moods = MOOD_ORDER.flatMap((mood) => {
     const share = dna.moods.find((m) => m.mood === mood)?.share ?? 0;
@@ -182,7 +182,7 @@ function DnaHeader({ playlistId, dna }: { playlistId: string; dna: PlaylistDna }
       <div className="min-w-0 space-y-2">
         <AppLink
           href={`/playlist/${pathSegment(playlistId)}`}
-          className={`flex items-center gap-1 text-sm ${muted} hover:text-[rgb(var(--qvn-text))]`}
+          className={`flex items-center gap-1 text-sm ${muted} hover:text-fg`}
         >
           <ChevronLeft className="size-4" aria-hidden />
           {dna.playlist.title}
@@ -193,7 +193,7 @@ function DnaHeader({ playlistId, dna }: { playlistId: string; dna: PlaylistDna }
         <button
           type="button"
           onClick={() => void startRadio("playlist", playlistId)}
-          className="mt-2 flex items-center gap-2 rounded-full border border-white/30 px-4 py-1.5 text-sm font-bold hover:border-white"
+          className="mt-2 flex items-center gap-2 rounded-full border border-ink/30 px-4 py-1.5 text-sm font-bold hover:border-ink"
         >
           <Radio className="size-4" aria-hidden />
           Playlist radio
@@ -222,7 +222,7 @@ function SelectedSong({
       aria-label="Selected song"
       initial={{ opacity: 0, y: 12 }}
       animate={{ opacity: 1, y: 0 }}
-      className="rounded-xl bg-white/5 p-5"
+      className="rounded-xl bg-ink/5 p-5"
     >
       <div className="flex gap-5">
         {track.artworkUrl ? (
@@ -238,7 +238,7 @@ function SelectedSong({
             <button
               type="button"
               onClick={onPlay}
-              className="flex items-center gap-1 rounded-full bg-[rgb(var(--qvn-accent-bright))] px-4 py-1.5 text-sm font-bold text-black"
+              className="flex items-center gap-1 rounded-full bg-accent-bright px-4 py-1.5 text-sm font-bold text-black"
             >
               <Play className="size-4" aria-hidden />
               Play
@@ -246,7 +246,7 @@ function SelectedSong({
             <button
               type="button"
               onClick={() => void startRadio("track", track.id)}
-              className="flex items-center gap-1 rounded-full border border-white/30 px-4 py-1.5 text-sm font-bold hover:border-white"
+              className="flex items-center gap-1 rounded-full border border-ink/30 px-4 py-1.5 text-sm font-bold hover:border-ink"
             >
               <Radio className="size-4" aria-hidden />
               Song radio
@@ -263,7 +263,7 @@ function SelectedSong({
                 <button
                   type="button"
                   onClick={() => onSelect(index)}
-                  className="flex w-full items-center gap-3 rounded p-1 text-left hover:bg-white/10"
+                  className="flex w-full items-center gap-3 rounded p-1 text-left hover:bg-ink/10"
                 >
                   <SongThumb track={song} />
                   <span className="min-w-0">
@@ -325,8 +325,8 @@ function DnaAside({
                   <dt className="font-bold">{label}</dt>
                   <dd>{value}</dd>
                 </div>
-                <div className="mt-1 h-1.5 rounded-full bg-white/10">
-                  <div className="h-full rounded-full bg-[rgb(var(--qvn-accent))]" style={{ width: `${value}%` }} />
+                <div className="mt-1 h-1.5 rounded-full bg-ink/10">
+                  <div className="h-full rounded-full bg-accent" style={{ width: `${value}%` }} />
                 </div>
                 <p className={`mt-1 text-xs ${muted}`}>{hint}</p>
               </div>
@@ -344,8 +344,8 @@ function DnaAside({
                 type="button"
                 aria-pressed={filters.artist === artist.name}
                 onClick={() => setFilters((f) => toggleFilter(f, "artist", artist.name))}
-                className={`flex w-full items-center gap-3 rounded p-1 text-left hover:bg-white/10 ${
-                  filters.artist === artist.name ? "bg-white/10" : ""
+                className={`flex w-full items-center gap-3 rounded p-1 text-left hover:bg-ink/10 ${
+                  filters.artist === artist.name ? "bg-ink/10" : ""
                 }`}
               >
                 <Avatar url={artist.imageUrl ?? null} fallback={artist.name.charAt(0).toUpperCase()} size={40} width={96} />
@@ -375,9 +375,9 @@ function DnaAside({
                     <span className={filters.genre === genre.slug ? brand : ""}>{genre.name}</span>
                     <span className={muted}>{Math.round(genre.share * 100)}%</span>
                   </span>
-                  <span className="mt-1 block h-1.5 rounded-full bg-white/10">
+                  <span className="mt-1 block h-1.5 rounded-full bg-ink/10">
                     <span
-                      className="block h-full rounded-full bg-white/60"
+                      className="block h-full rounded-full bg-ink/60"
                       style={{ width: `${Math.max(3, genre.share * 100)}%` }}
                     />
                   </span>
@@ -419,8 +419,8 @@ function SongList({
                 aria-current={selected === index ? "true" : undefined}
                 onClick={() => onSelect(index)}
                 onDoubleClick={() => onPlay(index)}
-                className={`flex w-full items-center gap-3 rounded p-2 text-left hover:bg-white/10 ${
-                  selected === index ? "bg-white/10" : ""
+                className={`flex w-full items-center gap-3 rounded p-2 text-left hover:bg-ink/10 ${
+                  selected === index ? "bg-ink/10" : ""
                 }`}
               >
                 <span

@@ -1,6 +1,6 @@
 // "/stats": the user's listening over a chosen period, from one stats answer.
 
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useMemo, useState, type ReactNode } from "react";
 import { useLocation, useNavigate, useSearchParams } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { m } from "framer-motion";
@@ -9,6 +9,7 @@ import type { StatsArtist, StatsPeriod, StatsResponse } from "../../../api/accou
 import { resolveArtworkUrl } from "../../../api/images";
 import { LoadState, RouteFallback } from "../../../components/fallbacks";
 import { AppLink } from "../../../components/AppLink";
+import { Popover } from "../../../components/Popover";
 import { EntityCard, EntityTrackList, CollectionArtwork } from "../../collection";
 import { statsQuery } from "../../../query/queries";
 import { formatListeningTime, formatSessionLength } from "../durations";
@@ -68,17 +69,6 @@ function PeriodMenu({ period }: { period: StatsPeriod }) {
   const [params] = useSearchParams();
   const { pathname } = useLocation();
   const navigate = useNavigate();
-  const box = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (event: MouseEvent) => {
-      if (box.current && !box.current.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
-  }, [open]);
-
   const choose = (value: StatsPeriod) => {
     setOpen(false);
     if (value === period) return;
@@ -88,34 +78,37 @@ function PeriodMenu({ period }: { period: StatsPeriod }) {
   };
 
   return (
-    <div ref={box} className="relative">
-      <button
-        type="button"
-        aria-haspopup="listbox"
-        aria-expanded={open}
-        onClick={() => setOpen((v) => !v)}
-        className="flex items-center gap-2 rounded-full bg-white/10 px-4 py-2 text-sm font-semibold hover:bg-white/15"
-      >
-        {periodLabel(period)}
-        <ChevronDown aria-hidden className="size-4" />
-      </button>
-      {open && (
-        <ul role="listbox" aria-label="Period" className="absolute right-0 z-20 mt-2 w-40 rounded-lg bg-[rgb(var(--qvn-elevated))] p-1 shadow-xl">
-          {PERIODS.map((p) => (
-            <li key={p.value} role="option" aria-selected={p.value === period}>
-              <button
-                type="button"
-                onClick={() => choose(p.value)}
-                className="flex w-full items-center justify-between rounded px-3 py-2 text-left text-sm hover:bg-white/10"
-              >
-                {p.label}
-                {p.value === period && <Check aria-hidden className="size-4 text-[rgb(var(--qvn-accent-bright))]" />}
-              </button>
-            </li>
-          ))}
-        </ul>
-      )}
-    </div>
+    <Popover
+      open={open}
+      onOpenChange={setOpen}
+      label="Choose a period"
+      className="w-40 p-1 shadow-xl"
+      trigger={
+        <button
+          type="button"
+          aria-haspopup="listbox"
+          className="flex items-center gap-2 rounded-full bg-ink/10 px-4 py-2 text-sm font-semibold hover:bg-ink/15"
+        >
+          {periodLabel(period)}
+          <ChevronDown aria-hidden className="size-4" />
+        </button>
+      }
+    >
+      <ul role="listbox" aria-label="Period">
+        {PERIODS.map((p) => (
+          <li key={p.value} role="option" aria-selected={p.value === period}>
+            <button
+              type="button"
+              onClick={() => choose(p.value)}
+              className="flex w-full items-center justify-between rounded px-3 py-2 text-left text-sm hover:bg-ink/10"
+            >
+              {p.label}
+              {p.value === period && <Check aria-hidden className="size-4 text-accent-bright" />}
+            </button>
+          </li>
+        ))}
+      </ul>
+    </Popover>
   );
 }
 
@@ -136,7 +129,7 @@ function StatsPage({ stats, period }: { stats: StatsResponse; period: StatsPerio
 
       <nav aria-label="More insights" className="grid gap-4 md:grid-cols-3">
         {INSIGHT_LINKS.map((link) => (
-          <AppLink key={link.href} href={link.href} className="flex flex-col gap-1 rounded-xl bg-white/5 p-4 hover:bg-white/10">
+          <AppLink key={link.href} href={link.href} className="flex flex-col gap-1 rounded-xl bg-ink/5 p-4 hover:bg-ink/10">
             <span className="font-bold">{link.title}</span>
             <span className={`text-sm ${muted}`}>{link.text}</span>
           </AppLink>
@@ -251,7 +244,7 @@ function WhenYouListen({ hours }: { hours: readonly number[] }) {
             viewport={{ once: true }}
             transition={{ duration: 0.5, delay: bar.hour * 0.015 }}
             style={{ height: `${bar.height}%` }}
-            className={`flex-1 rounded-t ${bar.highlighted ? "bg-[rgb(var(--qvn-accent-bright))]" : "bg-white/20"}`}
+            className={`flex-1 rounded-t ${bar.highlighted ? "bg-accent-bright" : "bg-ink/20"}`}
           />
         ))}
       </div>
@@ -290,13 +283,13 @@ function MusicDna({ stats }: { stats: StatsResponse }) {
   return (
     <Card title="Music DNA">
       <p className="flex items-center gap-2 text-xl font-bold">
-        <Sparkles aria-hidden className="size-5 text-[rgb(var(--qvn-accent-bright))]" />
+        <Sparkles aria-hidden className="size-5 text-accent-bright" />
         {dna.heading}
       </p>
       <p className={`text-sm ${muted}`}>{dna.text}</p>
       <dl className="grid grid-cols-2 gap-x-6 gap-y-2 text-sm">
         {dna.rows.map((row) => (
-          <div key={row.label} className="flex justify-between gap-4 border-b border-white/5 py-1">
+          <div key={row.label} className="flex justify-between gap-4 border-b border-ink/5 py-1">
             <dt className={muted}>{row.label}</dt>
             <dd className="font-semibold">{row.value}</dd>
           </div>
@@ -306,7 +299,7 @@ function MusicDna({ stats }: { stats: StatsResponse }) {
   );
 }
 
-const LEVEL_CLASSES = ["bg-white/5", "bg-emerald-900", "bg-emerald-700", "bg-emerald-500", "bg-emerald-300"] as const;
+const LEVEL_CLASSES = ["bg-ink/5", "bg-emerald-900", "bg-emerald-700", "bg-emerald-500", "bg-emerald-300"] as const;
 
 function HeatmapCard({ entries }: { entries: StatsResponse["heatmap"] }) {
   // The grid ends today; it is built once per answer.
@@ -315,7 +308,7 @@ function HeatmapCard({ entries }: { entries: StatsResponse["heatmap"] }) {
     <Card title="Listening Heatmap">
       <div className="flex flex-wrap gap-6 text-sm">
         <span>
-          <Flame aria-hidden className="mr-1 inline size-4 text-orange-400" />
+          <Flame aria-hidden className="mr-1 inline size-4 text-warning" />
           Longest Streak: <strong data-testid="longest-streak">{heatmap.longestStreak} days</strong>
         </span>
         <span>
@@ -357,7 +350,7 @@ function ArtistLine({ artist, meta }: { artist: StatsArtist; meta: ReactNode }) 
       {meta}
     </>
   );
-  const className = "flex items-center gap-3 rounded-lg p-2 hover:bg-white/5";
+  const className = "flex items-center gap-3 rounded-lg p-2 hover:bg-ink/5";
   return href === null ? (
     <div className={className}>{body}</div>
   ) : (
@@ -400,9 +393,9 @@ function OnRepeat({ stats }: { stats: StatsResponse }) {
         <ol className="flex flex-col">
           {stats.onRepeat.map((track, index) => (
             <li key={`${track.providerTrackId}-${index}`}>
-              <AppLink href={trackHref(track.providerTrackId)} className="flex items-center gap-3 rounded-lg p-2 hover:bg-white/5">
+              <AppLink href={trackHref(track.providerTrackId)} className="flex items-center gap-3 rounded-lg p-2 hover:bg-ink/5">
                 <span className={`w-6 text-sm font-bold tabular-nums ${muted}`}>{rankText(index)}</span>
-                <span className="flex size-10 shrink-0 items-center justify-center overflow-hidden rounded bg-white/10">
+                <span className="flex size-10 shrink-0 items-center justify-center overflow-hidden rounded bg-ink/10">
                   {track.artworkUrl ? <img src={resolveArtworkUrl(track.artworkUrl, 150)} alt="" loading="lazy" className="h-full w-full object-cover" /> : "?"}
                 </span>
                 <span className="flex min-w-0 flex-1 flex-col">
@@ -440,7 +433,7 @@ function TasteEvolution({ stats }: { stats: StatsResponse }) {
               <ArtistLine
                 artist={artist}
                 meta={
-                  <span className={`flex items-center gap-1 text-sm font-bold ${rising ? "text-[rgb(var(--qvn-accent-bright))]" : "text-orange-400"}`}>
+                  <span className={`flex items-center gap-1 text-sm font-bold ${rising ? "text-accent-bright" : "text-warning"}`}>
                     {rising ? <TrendingUp aria-hidden className="size-4" /> : <TrendingDown aria-hidden className="size-4" />}
                     {shiftLabel(artist)}
                   </span>

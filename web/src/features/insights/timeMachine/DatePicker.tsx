@@ -1,5 +1,6 @@
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import { CalendarDays, ChevronLeft, ChevronRight } from "lucide-react";
+import { Popover } from "../../../components/Popover";
 import { noonUtc, pickerMonth, shiftMonthKey } from "./model";
 
 const WEEKDAY_INITIALS = ["M", "T", "W", "T", "F", "S", "S"];
@@ -29,103 +30,85 @@ function monthHeading(monthKey: string): string {
 export function DatePicker({ value, min, max, onChange }: DatePickerProps) {
   const [open, setOpen] = useState(false);
   const [shown, setShown] = useState(value.slice(0, 7));
-  const root = useRef<HTMLDivElement>(null);
   const text = buttonText(value);
 
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (event: PointerEvent) => {
-      if (!root.current?.contains(event.target as Node)) setOpen(false);
-    };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") setOpen(false);
-    };
-    document.addEventListener("pointerdown", onPress);
-    document.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("pointerdown", onPress);
-      document.removeEventListener("keydown", onKey);
-    };
-  }, [open]);
 
   const month = pickerMonth(shown, value, min, max);
-  const arrow = "flex size-8 items-center justify-center rounded-full hover:bg-white/10 disabled:opacity-30";
+  const arrow = "flex size-8 items-center justify-center rounded-full hover:bg-ink/10 disabled:opacity-30";
   return (
-    <div ref={root} className="relative">
-      <button
-        type="button"
-        aria-label={`Travel to a date, now ${text}`}
-        aria-expanded={open}
-        onClick={() => {
-          setShown(value.slice(0, 7));
-          setOpen((o) => !o);
-        }}
-        className="flex items-center gap-2 rounded-full bg-white/10 px-4 py-1.5 text-sm hover:bg-white/15"
-      >
-        <CalendarDays className="size-4" aria-hidden />
-        {text}
-      </button>
-      {open && (
-        <div
-          role="dialog"
-          aria-label="Pick a date"
-          className="absolute left-0 z-30 mt-2 w-72 rounded-xl bg-[rgb(var(--qvn-highlight))] p-3 shadow-2xl"
+    <Popover
+      open={open}
+      onOpenChange={(opening) => {
+        if (opening) setShown(value.slice(0, 7));
+        setOpen(opening);
+      }}
+      label="Pick a date"
+      align="start"
+      className="w-72 rounded-xl bg-highlight p-3"
+      trigger={
+        <button
+          type="button"
+          aria-label={`Travel to a date, now ${text}`}
+          className="flex items-center gap-2 rounded-full bg-ink/10 px-4 py-1.5 text-sm hover:bg-ink/15"
         >
-          <div className="mb-2 flex items-center justify-between">
-            <button
-              type="button"
-              aria-label="Previous month"
-              disabled={!month.previousEnabled}
-              onClick={() => setShown((m) => shiftMonthKey(m, -1))}
-              className={arrow}
-            >
-              <ChevronLeft className="size-4" aria-hidden />
-            </button>
-            <span className="text-sm font-bold">{monthHeading(shown)}</span>
-            <button
-              type="button"
-              aria-label="Next month"
-              disabled={!month.nextEnabled}
-              onClick={() => setShown((m) => shiftMonthKey(m, 1))}
-              className={arrow}
-            >
-              <ChevronRight className="size-4" aria-hidden />
-            </button>
-          </div>
-          <div className="grid grid-cols-7 gap-1 text-center text-xs">
-            {WEEKDAY_INITIALS.map((d, i) => (
-              <span key={i} aria-hidden className="text-[rgb(var(--qvn-text-muted))]">
-                {d}
-              </span>
-            ))}
-            {Array.from({ length: month.blanks }, (_, i) => (
-              <span key={`blank${i}`} />
-            ))}
-            {month.days.map((day) => (
-              <button
-                key={day.date}
-                type="button"
-                disabled={day.disabled}
-                aria-label={day.date}
-                aria-pressed={day.isValue}
-                onClick={() => {
-                  onChange(day.date);
-                  setOpen(false);
-                }}
-                className={`size-8 rounded-full disabled:opacity-30 ${
-                  day.isValue
-                    ? "bg-[rgb(var(--qvn-accent-bright))] font-bold text-black"
-                    : day.isMax
-                      ? "ring-1 ring-white/60 hover:bg-white/10"
-                      : "hover:bg-white/10"
-                }`}
-              >
-                {day.day}
-              </button>
-            ))}
-          </div>
-        </div>
-      )}
-    </div>
+          <CalendarDays className="size-4" aria-hidden />
+          {text}
+        </button>
+      }
+    >
+      <div className="mb-2 flex items-center justify-between">
+        <button
+          type="button"
+          aria-label="Previous month"
+          disabled={!month.previousEnabled}
+          onClick={() => setShown((m) => shiftMonthKey(m, -1))}
+          className={arrow}
+        >
+          <ChevronLeft className="size-4" aria-hidden />
+        </button>
+        <span className="text-sm font-bold">{monthHeading(shown)}</span>
+        <button
+          type="button"
+          aria-label="Next month"
+          disabled={!month.nextEnabled}
+          onClick={() => setShown((m) => shiftMonthKey(m, 1))}
+          className={arrow}
+        >
+          <ChevronRight className="size-4" aria-hidden />
+        </button>
+      </div>
+      <div className="grid grid-cols-7 gap-1 text-center text-xs">
+        {WEEKDAY_INITIALS.map((d, i) => (
+          <span key={i} aria-hidden className="text-fg-muted">
+            {d}
+          </span>
+        ))}
+        {Array.from({ length: month.blanks }, (_, i) => (
+          <span key={`blank${i}`} />
+        ))}
+        {month.days.map((day) => (
+          <button
+            key={day.date}
+            type="button"
+            disabled={day.disabled}
+            aria-label={day.date}
+            aria-pressed={day.isValue}
+            onClick={() => {
+              onChange(day.date);
+              setOpen(false);
+            }}
+            className={`size-8 rounded-full disabled:opacity-30 ${
+              day.isValue
+                ? "bg-accent-bright font-bold text-black"
+                : day.isMax
+                  ? "ring-1 ring-ink/60 hover:bg-ink/10"
+                  : "hover:bg-ink/10"
+            }`}
+          >
+            {day.day}
+          </button>
+        ))}
+      </div>
+    </Popover>
   );
 }

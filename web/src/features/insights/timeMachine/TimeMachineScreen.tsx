@@ -29,7 +29,7 @@ import {
   type Granularity,
 } from "./model";
 
-const muted = "text-[rgb(var(--qvn-text-muted))]";
+const muted = "text-fg-muted";
 const pill = "rounded-full px-4 py-1.5 text-sm font-bold";
 
 function loadKeyed(key: string, signal: AbortSignal): Promise<TimeMachine> {
@@ -60,7 +60,7 @@ export function TimeMachineScreen() {
             aria-label="Earlier"
             disabled={!answer?.previousDate}
             onClick={() => answer?.previousDate && travel(granularity, answer.previousDate)}
-            className="flex size-9 items-center justify-center rounded-full bg-white/10 hover:bg-white/15 disabled:opacity-30"
+            className="flex size-9 items-center justify-center rounded-full bg-ink/10 hover:bg-ink/15 disabled:opacity-30"
           >
             <ChevronLeft className="size-4" aria-hidden />
           </button>
@@ -75,7 +75,7 @@ export function TimeMachineScreen() {
             aria-label="Later"
             disabled={!answer?.nextDate}
             onClick={() => answer?.nextDate && travel(granularity, answer.nextDate)}
-            className="flex size-9 items-center justify-center rounded-full bg-white/10 hover:bg-white/15 disabled:opacity-30"
+            className="flex size-9 items-center justify-center rounded-full bg-ink/10 hover:bg-ink/15 disabled:opacity-30"
           >
             <ChevronRight className="size-4" aria-hidden />
           </button>
@@ -88,21 +88,21 @@ export function TimeMachineScreen() {
               role="tab"
               aria-selected={g.value === granularity}
               onClick={() => travel(g.value, date)}
-              className={`${pill} ${g.value === granularity ? "bg-[rgb(var(--qvn-ink))] text-[rgb(var(--qvn-paper))]" : "bg-white/10 hover:bg-white/15"}`}
+              className={`${pill} ${g.value === granularity ? "bg-ink text-paper" : "bg-ink/10 hover:bg-ink/15"}`}
             >
               {g.label}
             </button>
           ))}
         </div>
         <div className="flex flex-wrap items-center gap-2">
-          <button type="button" onClick={() => travel(granularity, today)} className={`${pill} border border-white/30`}>
+          <button type="button" onClick={() => travel(granularity, today)} className={`${pill} border border-ink/30`}>
             Today
           </button>
           {answer?.firstDate && (
             <button
               type="button"
               onClick={() => travel("day", answer.firstDate!)}
-              className={`${pill} border border-white/30`}
+              className={`${pill} border border-ink/30`}
             >
               Your first day
             </button>
@@ -110,7 +110,7 @@ export function TimeMachineScreen() {
           {granularity === "day" &&
             answer &&
             earlierYears(date, answer.firstDate).map((e) => (
-              <button key={e.date} type="button" onClick={() => travel("day", e.date)} className={`${pill} bg-white/10`}>
+              <button key={e.date} type="button" onClick={() => travel("day", e.date)} className={`${pill} bg-ink/10`}>
                 {e.year}
               </button>
             ))}
@@ -122,8 +122,8 @@ export function TimeMachineScreen() {
 
       {loaded.status === "loading" ? (
         <div aria-busy="true" aria-label="Travelling" className="mt-8 animate-pulse space-y-4">
-          <div className="h-24 rounded-lg bg-white/5" />
-          <div className="h-48 rounded-lg bg-white/5" />
+          <div className="h-24 rounded-lg bg-ink/5" />
+          <div className="h-48 rounded-lg bg-ink/5" />
         </div>
       ) : loaded.status === "failed" ? (
         <p role="alert" className={`py-24 text-center ${muted}`}>
@@ -178,7 +178,7 @@ function Period({
     <div className="space-y-10">
       <dl className="grid grid-cols-3 gap-4 md:grid-cols-6">
         {figures(answer).map((f) => (
-          <div key={f.label} className="rounded-lg bg-white/5 p-4">
+          <div key={f.label} className="rounded-lg bg-ink/5 p-4">
             <dt className={`text-xs ${muted}`}>{f.label}</dt>
             <dd className="text-2xl font-black tabular-nums">{f.value}</dd>
           </div>
@@ -194,14 +194,14 @@ function Period({
           <button
             type="button"
             onClick={() => playTop(0)}
-            className={`${pill} flex items-center gap-1 bg-[rgb(var(--qvn-accent-bright))] text-black`}
+            className={`${pill} flex items-center gap-1 bg-accent-bright text-black`}
           >
             <Play className="size-4" aria-hidden /> Play all
           </button>
           <button
             type="button"
             onClick={() => playTop(0, shuffled(topTracks))}
-            className={`${pill} flex items-center gap-1 border border-white/30`}
+            className={`${pill} flex items-center gap-1 border border-ink/30`}
           >
             <Shuffle className="size-4" aria-hidden /> Shuffle
           </button>
@@ -212,7 +212,7 @@ function Period({
               <button
                 type="button"
                 onClick={() => playTop(i)}
-                className="flex w-full items-center gap-3 rounded p-2 text-left hover:bg-white/10"
+                className="flex w-full items-center gap-3 rounded p-2 text-left hover:bg-ink/10"
               >
                 <span className={`w-6 text-right tabular-nums ${muted}`}>{i + 1}</span>
                 <Artwork url={song.artworkUrl} />
@@ -267,7 +267,7 @@ function Period({
                   onClick={() =>
                     playerStore.getState().playTrack(history[i]!, { context, contextTracks: history.slice(i) })
                   }
-                  className="flex w-full items-center gap-3 rounded p-2 text-left hover:bg-white/10"
+                  className="flex w-full items-center gap-3 rounded p-2 text-left hover:bg-ink/10"
                 >
                   <span className={`w-12 tabular-nums text-sm ${muted}`}>{localTime(play.playedAt)}</span>
                   <Artwork url={play.artworkUrl} />
@@ -290,7 +290,7 @@ function Artwork({ url }: { url: string | null }) {
   return url ? (
     <img src={String(resolveArtworkUrl(url, 96))} alt="" className="size-10 shrink-0 rounded object-cover" />
   ) : (
-    <span aria-hidden className="flex size-10 shrink-0 items-center justify-center rounded bg-white/10">
+    <span aria-hidden className="flex size-10 shrink-0 items-center justify-center rounded bg-ink/10">
       <Music className="size-4" />
     </span>
   );
@@ -320,7 +320,7 @@ function Timeline({
               aria-label={`${entry.label}: ${entry.minutes} min`}
               disabled={target === null}
               onClick={() => target && travel(target.granularity, target.date)}
-              className={`flex-1 rounded-t ${entry.minutes > 0 ? "bg-[rgb(var(--qvn-accent))]" : "bg-white/10"} disabled:cursor-default`}
+              className={`flex-1 rounded-t ${entry.minutes > 0 ? "bg-accent" : "bg-ink/10"} disabled:cursor-default`}
               style={{ height: `${heights[i]}%` }}
             />
           );

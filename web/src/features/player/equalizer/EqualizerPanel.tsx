@@ -75,7 +75,7 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
       <section className="flex items-start justify-between gap-4">
         <div>
           <h3 className="text-lg font-bold">Equalizer</h3>
-          <p className="text-[rgb(var(--qvn-text-muted))]">
+          <p className="text-fg-muted">
             Changes are heard right away, on the web and in the desktop apps, and follow you to your phone.
           </p>
         </div>
@@ -87,7 +87,7 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
       <div role="group" aria-label="Equalizer bands" className="flex justify-between gap-1">
         {effects.bands.map((band, index) => (
           <div key={index} className="flex min-w-0 flex-1 flex-col items-center gap-1">
-            <span className="text-xs tabular-nums text-[rgb(var(--qvn-text-muted))]">{bandGainText(band.gainDb)}</span>
+            <span className="text-xs tabular-nums text-fg-muted">{bandGainText(band.gainDb)}</span>
             <input
               type="range"
               min={-12}
@@ -99,7 +99,7 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
               aria-orientation="vertical"
               onChange={(event) => actions.setBand(index, { gainDb: Number(event.currentTarget.value) })}
               onDoubleClick={() => actions.setBand(index, { gainDb: 0 })}
-              className="h-28 w-4 cursor-pointer accent-[rgb(var(--qvn-accent-bright))] [direction:rtl] [writing-mode:vertical-lr]"
+              className="h-28 w-4 cursor-pointer accent-accent-bright [direction:rtl] [writing-mode:vertical-lr]"
             />
             <span className="text-xs tabular-nums" data-testid="band-frequency">
               {bandFrequencyText(band.frequency)}
@@ -193,7 +193,7 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
       <section className="flex items-start justify-between gap-4">
         <div>
           <h4 className="font-bold">Loudness leveler</h4>
-          <p className="text-[rgb(var(--qvn-text-muted))]">
+          <p className="text-fg-muted">
             Evens out loud and quiet parts, for noisy places or late at night.
           </p>
         </div>
@@ -212,7 +212,7 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
           value={effects.spatial}
           onChange={(spatial) => update({ spatial, enabled: true })}
         />
-        <p className="text-[rgb(var(--qvn-text-muted))]">
+        <p className="text-fg-muted">
           {SPATIAL_MODES.find((entry) => entry.mode === effects.spatial)?.hint}
         </p>
         {effects.spatial !== "off" && (
@@ -233,7 +233,7 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
         <div className="flex items-start justify-between gap-4">
           <div>
             <p className="font-medium">Volume normalization</p>
-            <p className="text-[rgb(var(--qvn-text-muted))]">Brings songs to a similar loudness. Also in Playback settings.</p>
+            <p className="text-fg-muted">Brings songs to a similar loudness. Also in Playback settings.</p>
           </div>
           <Switch
             label="Volume normalization"
@@ -253,7 +253,7 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
               value={effects.loudnessTarget}
               onChange={(loudnessTarget) => update({ loudnessTarget })}
             />
-            <p className="text-[rgb(var(--qvn-text-muted))]">Quiet keeps more of the dynamics; loud suits noisy places.</p>
+            <p className="text-fg-muted">Quiet keeps more of the dynamics; loud suits noisy places.</p>
           </div>
         )}
         <LabelledSlider
@@ -273,7 +273,7 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
 
       <section className="flex flex-col gap-2">
         <h4 className="font-bold">Sound profiles</h4>
-        <p className="text-[rgb(var(--qvn-text-muted))]">
+        <p className="text-fg-muted">
           A profile keeps the whole sound (curve, spatial, balance, width, leveler) for one setup, like headphones or the car.
         </p>
         {profiles.length > 0 && (
@@ -296,12 +296,12 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
         />
       </section>
 
-      <details className="rounded-lg bg-white/5 p-3">
+      <details className="rounded-lg bg-ink/5 p-3">
         <summary className="cursor-pointer font-bold">Advanced: band frequencies and widths</summary>
         <div className="mt-3 grid gap-3 sm:grid-cols-2">
           {effects.bands.map((band, index) => (
             <div key={index} role="group" aria-label={`Band ${index + 1}`} className="flex items-center gap-2">
-              <span className="w-14 shrink-0 text-[rgb(var(--qvn-text-muted))]">Band {index + 1}</span>
+              <span className="w-14 shrink-0 text-fg-muted">Band {index + 1}</span>
               <NumberField
                 label="Hz"
                 min={20}
@@ -330,7 +330,7 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
         <button type="button" className={SECONDARY_BUTTON} onClick={() => actions.resetAll()}>
           Reset all
         </button>
-        <p aria-live="polite" role="status" className="text-[rgb(var(--qvn-text-muted))]">
+        <p aria-live="polite" role="status" className="text-fg-muted">
           {SAVING_TEXT[saving]}
         </p>
       </footer>
@@ -339,7 +339,7 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
 }
 
 const SECONDARY_BUTTON =
-  "rounded-full border border-white/20 px-4 py-1.5 font-semibold hover:border-white/60 disabled:opacity-40";
+  "rounded-full border border-ink/20 px-4 py-1.5 font-semibold hover:border-ink/60 disabled:opacity-40";
 
 function Curve({ effects }: { effects: AudioEffects }) {
   const { line, area } = useMemo(() => curvePaths(responseCurve(effects, CURVE_FREQUENCIES)), [effects]);
@@ -350,7 +350,7 @@ function Curve({ effects }: { effects: AudioEffects }) {
       aria-label="Equalizer curve"
       viewBox="0 0 100 100"
       preserveAspectRatio="none"
-      className="h-28 w-full rounded-lg bg-white/5"
+      className="h-28 w-full rounded-lg bg-ink/5"
       opacity={effects.enabled ? 1 : 0.35}
     >
       <line x1="0" y1="50" x2="100" y2="50" stroke="rgb(255 255 255 / 0.2)" strokeWidth="0.5" vectorEffect="non-scaling-stroke" />
@@ -367,7 +367,7 @@ function Chip({ pressed, onClick, children }: { pressed: boolean; onClick: () =>
       aria-pressed={pressed}
       onClick={onClick}
       className={`rounded-full px-3 py-1 text-sm font-medium ${
-        pressed ? "bg-[rgb(var(--qvn-accent-bright))] text-black" : "bg-white/10 hover:bg-white/20"
+        pressed ? "bg-accent-bright text-black" : "bg-ink/10 hover:bg-ink/20"
       }`}
     >
       {children}
@@ -382,7 +382,7 @@ function DeleteButton({ label, onClick }: { label: string; onClick: () => void }
       aria-label={label}
       title={label}
       onClick={onClick}
-      className="ml-0.5 rounded-full p-1 text-[rgb(var(--qvn-text-muted))] hover:text-[rgb(var(--qvn-text))]"
+      className="ml-0.5 rounded-full p-1 text-fg-muted hover:text-fg"
     >
       <Trash2 aria-hidden className="size-3.5" />
     </button>
@@ -415,7 +415,7 @@ function NameForm({
         placeholder={placeholder}
         aria-label={label}
         maxLength={MAX_NAME_LENGTH}
-        className="min-w-0 flex-1 rounded-md bg-white/10 px-3 py-1.5 outline-none placeholder:text-[rgb(var(--qvn-text-muted))] focus:ring-2 focus:ring-white/40"
+        className="min-w-0 flex-1 rounded-md bg-ink/10 px-3 py-1.5 outline-none placeholder:text-fg-muted focus:ring-2 focus:ring-ink/40"
       />
       <button type="submit" disabled={trimmed === "" || full} className={`${SECONDARY_BUTTON} flex items-center`}>
         <Plus aria-hidden className="size-4" /> Save
@@ -451,7 +451,7 @@ function LabelledSlider({
         <label htmlFor={id} className="font-medium">
           {label}
         </label>
-        <span className="tabular-nums text-[rgb(var(--qvn-text-muted))]">{valueText}</span>
+        <span className="tabular-nums text-fg-muted">{valueText}</span>
       </div>
       <input
         id={id}
@@ -466,7 +466,7 @@ function LabelledSlider({
         className="qvn-slider w-full"
         style={{ "--qvn-slider-fill": `${fill}%` } as CSSProperties}
       />
-      {hint && <p className="text-xs text-[rgb(var(--qvn-text-muted))]">{hint}</p>}
+      {hint && <p className="text-xs text-fg-muted">{hint}</p>}
     </div>
   );
 }
@@ -488,8 +488,8 @@ function RadioGroup<T extends string>({
       {options.map((option) => (
         <label
           key={option.value}
-          className={`cursor-pointer rounded-full px-3 py-1 font-medium has-[:focus-visible]:ring-2 has-[:focus-visible]:ring-white/60 ${
-            value === option.value ? "bg-[rgb(var(--qvn-accent-bright))] text-black" : "bg-white/10 hover:bg-white/20"
+          className={`cursor-pointer rounded-full px-3 py-1 font-medium has-[:focus-visible]:ring-2 has-[:focus-visible]:ring-ink/60 ${
+            value === option.value ? "bg-accent-bright text-black" : "bg-ink/10 hover:bg-ink/20"
           }`}
         >
           <input
@@ -532,7 +532,7 @@ function NumberField({
   };
   return (
     <label className="flex items-center gap-1">
-      <span className="text-xs text-[rgb(var(--qvn-text-muted))]">{label}</span>
+      <span className="text-xs text-fg-muted">{label}</span>
       <input
         type="number"
         min={min}
@@ -547,7 +547,7 @@ function NumberField({
             commit();
           }
         }}
-        className="w-20 rounded bg-white/10 px-2 py-1 tabular-nums outline-none focus:ring-2 focus:ring-white/40"
+        className="w-20 rounded bg-ink/10 px-2 py-1 tabular-nums outline-none focus:ring-2 focus:ring-ink/40"
       />
     </label>
   );

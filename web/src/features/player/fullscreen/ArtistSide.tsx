@@ -50,26 +50,26 @@ export function ArtistSide({ track, onLeave }: { track: Track; onLeave: () => vo
       <section className="flex flex-col gap-2 rounded-lg bg-black/30 p-4">
         <div className="flex items-center justify-between">
           <h3 className="font-bold">Next in queue</h3>
-          <button type="button" className="text-sm font-semibold text-white/70 hover:text-white" onClick={toggleQueuePanel}>
+          <button type="button" className="text-sm font-semibold text-fg/70 hover:text-fg" onClick={toggleQueuePanel}>
             Open queue
           </button>
         </div>
         {nextItem ? (
           <button
             type="button"
-            className="flex items-center gap-3 rounded p-1 text-left hover:bg-white/10"
+            className="flex items-center gap-3 rounded p-1 text-left hover:bg-ink/10"
             onClick={() => playNow(nextItem.track)}
           >
             <img {...artworkImageProps(nextItem.track.artworkUrl, 64)} alt="" className="size-12 rounded object-cover" />
             <span className="min-w-0">
               <span className="block truncate font-medium">{nextItem.track.title}</span>
-              <span className="block truncate text-sm text-white/70">
+              <span className="block truncate text-sm text-fg/70">
                 {nextItem.track.artists.map((a) => a.name).join(", ")}
               </span>
             </span>
           </button>
         ) : (
-          <p className="text-sm text-white/70">End of queue</p>
+          <p className="text-sm text-fg/70">End of queue</p>
         )}
       </section>
 
@@ -97,7 +97,7 @@ function AboutArtist({ artistId, onOpen }: { artistId: string; onOpen: () => voi
           <Loader2 aria-hidden className="size-6 animate-spin" />
         </div>
       ) : detail.isError ? (
-        <p className="rounded-lg bg-black/30 p-4 text-sm text-white/70">Artist details unavailable</p>
+        <p className="rounded-lg bg-black/30 p-4 text-sm text-fg/70">Artist details unavailable</p>
       ) : (
         <button type="button" onClick={onOpen} className="overflow-hidden rounded-lg bg-black/30 text-left hover:bg-black/40">
           {artistCardImage(detail.data.imageUrl, 512) && (
@@ -105,7 +105,7 @@ function AboutArtist({ artistId, onOpen }: { artistId: string; onOpen: () => voi
           )}
           <span className="block p-4">
             <span className="block text-lg font-bold">{detail.data.name}</span>
-            <span className="block text-sm text-white/70">
+            <span className="block text-sm text-fg/70">
               {`${listeners.format(detail.data.monthlyListeners)} monthly listeners`}
             </span>
           </span>
@@ -119,11 +119,11 @@ function FeaturedArtist({ id, name, onOpen }: { id: string; name: string; onOpen
   const detail = useQuery(artistDetailQuery(id));
   const image = artistCardImage(detail.data?.imageUrl, 96);
   return (
-    <button type="button" onClick={onOpen} className="flex items-center gap-3 rounded p-1 text-left hover:bg-white/10">
+    <button type="button" onClick={onOpen} className="flex items-center gap-3 rounded p-1 text-left hover:bg-ink/10">
       {image ? (
         <img src={image} alt="" className="size-10 rounded-full object-cover" />
       ) : (
-        <span aria-hidden className="size-10 rounded-full bg-white/10" />
+        <span aria-hidden className="size-10 rounded-full bg-ink/10" />
       )}
       <span className="truncate font-medium">{name}</span>
     </button>
@@ -158,18 +158,18 @@ function SimilarSongs({ track, go }: { track: Track; go: (path: string) => void 
       {similar.isPending ? (
         <ul aria-label="Loading similar songs" className="flex flex-col gap-2">
           {Array.from({ length: 5 }, (_, i) => (
-            <li key={i} className="h-14 rounded bg-white/10 motion-safe:animate-pulse" />
+            <li key={i} className="h-14 rounded bg-ink/10 motion-safe:animate-pulse" />
           ))}
         </ul>
       ) : similar.isError || similar.data.length === 0 ? (
-        <p className="text-sm text-white/70">No similar songs found</p>
+        <p className="text-sm text-fg/70">No similar songs found</p>
       ) : (
         <ul className="flex flex-col gap-1">
           {similar.data.map((song) => (
             <li
               key={song.id}
               onContextMenu={(event) => openMenu(event, song)}
-              className="group flex items-center gap-3 rounded p-1 hover:bg-white/10"
+              className="group flex items-center gap-3 rounded p-1 hover:bg-ink/10"
             >
               <span className="relative shrink-0">
                 <img {...artworkImageProps(song.artworkUrl, 64)} alt="" className="size-12 rounded object-cover" />
@@ -187,7 +187,7 @@ function SimilarSongs({ track, go }: { track: Track; go: (path: string) => void 
               </span>
               <span className="min-w-0">
                 <span className="block truncate font-medium">{song.title}</span>
-                <span className="block truncate text-sm text-white/70">{song.artists.map((a) => a.name).join(", ")}</span>
+                <span className="block truncate text-sm text-fg/70">{song.artists.map((a) => a.name).join(", ")}</span>
               </span>
             </li>
           ))}

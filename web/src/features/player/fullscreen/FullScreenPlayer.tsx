@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
+import * as Dialog from "@radix-ui/react-dialog";
 import { AnimatePresence, m } from "framer-motion";
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "react-router";
@@ -17,6 +18,7 @@ import type { Track } from "../../../api/contracts";
 import { shortId } from "../../../api/endpoints";
 import { ContextMenu, type ContextMenuState, type MenuItem } from "../../../components/ContextMenu";
 import { Modal } from "../../../components/Modal";
+import { useFocusReturn } from "../../../components/focus-return";
 import { useUIStore } from "../../../components/ui-store";
 import { DecodedArtwork } from "../Artwork";
 import { EqualizerPanel } from "../equalizer/EqualizerPanel";
@@ -29,7 +31,7 @@ import { copyTrackLink } from "../trackMenu";
 import { contextHeading } from "../viewRules";
 import { ArtistSide, artistDetailQuery } from "./ArtistSide";
 import { bindDesktopFullScreen } from "./binding";
-import { artistStageImage, backdropUrl, nextFocus } from "./pictures";
+import { artistStageImage, backdropUrl } from "./pictures";
 
 export type VisualMode = "artwork" | "artist";
 
@@ -47,7 +49,7 @@ export function FullScreenPlayer() {
 const STAGE_PICTURE = "aspect-square h-full max-h-[28rem] object-cover shadow-2xl";
 
 const ICON_BUTTON =
-  "flex size-9 items-center justify-center rounded-full text-white/80 hover:bg-white/10 hover:text-white disabled:opacity-40 aria-pressed:text-[rgb(var(--qvn-accent-bright))]";
+  "flex size-9 items-center justify-center rounded-full text-fg/80 hover:bg-ink/10 hover:text-fg disabled:opacity-40 aria-pressed:text-accent-bright";
 
 function firstArtistId(track: Track | null): string {
   const first = track?.artists[0];
@@ -68,59 +70,31 @@ export function FullScreenView() {
   const [showLyrics, setShowLyrics] = useState(false);
   const [equalizerOpen, setEqualizerOpen] = useState(false);
   const [menu, setMenu] = useState<ContextMenuState | null>(null);
-  const dialog = useRef<HTMLDivElement>(null);
-  const equalizerBox = useRef<HTMLDivElement>(null);
   const moreButton = useRef<HTMLButtonElement>(null);
-  const latest = useRef({ equalizerOpen, menu });
-  useEffect(() => {
-    latest.current = { equalizerOpen, menu };
-  }, [equalizerOpen, menu]);
-
   const artistId = firstArtistId(track);
   const artist = useQuery({ ...artistDetailQuery(artistId), enabled: artistId !== "" && mode === "artist" });
   const artistImage = mode === "artist" ? artistStageImage(artist.data?.imageUrl) : null;
   const heading = contextHeading(context) ?? { eyebrow: "Now playing", title: "Quorvane" };
   const lyricsShown = showLyrics && track !== null;
 
-  // Focus, scrolling and the keyboard while the view is shown.
+  // The page behind does not scroll while the view is shown (focus is the dialog's).
   useEffect(() => {
-    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     const body = document.body;
     const overflow = body.style.overflow;
     body.style.overflow = "hidden";
-    dialog.current?.focus({ preventScroll: true });
     return () => {
       body.style.overflow = overflow;
-      if (before?.isConnected) before.focus({ preventScroll: true });
     };
   }, []);
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Tab") {
-        const box = latest.current.equalizerOpen
-          ? (equalizerBox.current?.closest<HTMLElement>('[role="dialog"]') ?? null)
-          : dialog.current;
-        if (!box || document.querySelector('[data-testid="context-menu"]')) return;
-        const target = nextFocus(box, document.activeElement, event.shiftKey);
-        if (target) {
-          event.preventDefault();
-          target.focus();
-        }
-        return;
-      }
-      if (event.key !== "Escape" || event.defaultPrevented) return;
-      // A menu or the equaliser dialog takes its own Escape.
-      if (latest.current.equalizerOpen || latest.current.menu) return;
-      if (document.querySelector('[data-testid="context-menu"]')) return;
-      event.preventDefault();
-      const ui = useUIStore.getState();
-      if (ui.queuePanelOpen) ui.closeQueuePanel();
-      else playerStore.getState().toggleFullScreen();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  // Escape closes the innermost layer: a menu or dialog on top takes its own; then the queue panel; then the view.
+  const focusReturn = useFocusReturn();
+  const onEscape = (event: KeyboardEvent) => {
+    event.preventDefault();
+    const ui = useUIStore.getState();
+    if (ui.queuePanelOpen) ui.closeQueuePanel();
+    else playerStore.getState().toggleFullScreen();
+  };
 
   const openMenu = () => {
     const rect = moreButton.current?.getBoundingClientRect();
@@ -153,150 +127,159 @@ export function FullScreenView() {
   };
 
   return (
-    <m.div
-      ref={dialog}
-      role="dialog"
-      aria-modal="true"
-      aria-label="Now playing"
-      tabIndex={-1}
-      data-testid="full-screen-player"
-      initial={{ y: "100%" }}
-      animate={{ y: 0 }}
-      exit={{ y: "100%" }}
-      transition={{ type: "tween", duration: 0.25 }}
-      className="fixed inset-0 z-[200] flex flex-col overflow-hidden bg-[rgb(var(--qvn-base))] text-white outline-none"
-    >
-      <BlurredBackdrop url={backdropUrl(artistImage ?? track?.artworkUrl)} />
-      <header className="relative flex items-center gap-3 px-6 pb-2 pt-4">
-        <button type="button" aria-label="Close player" title="Close player" className={ICON_BUTTON} onClick={toggleFullScreen}>
-          <ChevronDown aria-hidden className="size-6" />
-        </button>
-        <div className="min-w-0 flex-1 text-center">
-          <p className="truncate text-xs font-bold uppercase tracking-wider text-white/70">{heading.eyebrow}</p>
-          <p className="truncate text-sm font-bold">{heading.title}</p>
-        </div>
-        <button
-          type="button"
-          aria-label={lyricsShown ? "Hide lyrics" : "Lyrics"}
-          title={lyricsShown ? "Hide lyrics" : "Lyrics"}
-          aria-pressed={lyricsShown}
-          disabled={track === null}
-          className={ICON_BUTTON}
-          onClick={() => setShowLyrics((shown) => !shown)}
+    <Dialog.Root open onOpenChange={(open) => !open && toggleFullScreen()}>
+      <Dialog.Content
+        asChild
+        aria-modal="true"
+        aria-label="Now playing"
+        aria-describedby={undefined}
+        onEscapeKeyDown={onEscape}
+        onOpenAutoFocus={focusReturn.onOpenAutoFocus}
+        onCloseAutoFocus={focusReturn.onCloseAutoFocus}
+        onPointerDownOutside={(event) => event.preventDefault()}
+        onInteractOutside={(event) => event.preventDefault()}
+      >
+        <m.div
+          tabIndex={-1}
+          data-on-media=""
+          data-testid="full-screen-player"
+          initial={{ y: "100%" }}
+          animate={{ y: 0 }}
+          exit={{ y: "100%" }}
+          transition={{ type: "tween", duration: 0.25 }}
+          className="fixed inset-0 z-[200] flex flex-col overflow-hidden bg-surface text-fg outline-none"
         >
-          <Mic2 aria-hidden className="size-5" />
-        </button>
-        <button
-          type="button"
-          aria-label="Show artwork"
-          title="Show artwork"
-          aria-pressed={mode === "artwork" && !lyricsShown}
-          className={ICON_BUTTON}
-          onClick={() => choose("artwork")}
-        >
-          <ImageIcon aria-hidden className="size-5" />
-        </button>
-        <button
-          type="button"
-          aria-label="Show artist image"
-          title="Show artist image"
-          aria-pressed={mode === "artist" && !lyricsShown}
-          className={ICON_BUTTON}
-          onClick={() => choose("artist")}
-        >
-          <UserRound aria-hidden className="size-5" />
-        </button>
-        <button
-          ref={moreButton}
-          type="button"
-          aria-label="More options"
-          title="More options"
-          aria-haspopup="menu"
-          className={ICON_BUTTON}
-          onClick={openMenu}
-        >
-          <MoreHorizontal aria-hidden className="size-5" />
-        </button>
-        <button type="button" aria-label="Exit full screen" title="Exit full screen" className={ICON_BUTTON} onClick={toggleFullScreen}>
-          <Minimize2 aria-hidden className="size-5" />
-        </button>
-      </header>
+          <BlurredBackdrop url={backdropUrl(artistImage ?? track?.artworkUrl)} />
+          <header className="relative flex items-center gap-3 px-6 pb-2 pt-4">
+            <button type="button" aria-label="Close player" title="Close player" className={ICON_BUTTON} onClick={toggleFullScreen}>
+              <ChevronDown aria-hidden className="size-6" />
+            </button>
+            <div className="min-w-0 flex-1 text-center">
+              <p className="truncate text-xs font-bold uppercase tracking-wider text-fg/70">{heading.eyebrow}</p>
+              <p className="truncate text-sm font-bold">{heading.title}</p>
+            </div>
+            <button
+              type="button"
+              aria-label={lyricsShown ? "Hide lyrics" : "Lyrics"}
+              title={lyricsShown ? "Hide lyrics" : "Lyrics"}
+              aria-pressed={lyricsShown}
+              disabled={track === null}
+              className={ICON_BUTTON}
+              onClick={() => setShowLyrics((shown) => !shown)}
+            >
+              <Mic2 aria-hidden className="size-5" />
+            </button>
+            <button
+              type="button"
+              aria-label="Show artwork"
+              title="Show artwork"
+              aria-pressed={mode === "artwork" && !lyricsShown}
+              className={ICON_BUTTON}
+              onClick={() => choose("artwork")}
+            >
+              <ImageIcon aria-hidden className="size-5" />
+            </button>
+            <button
+              type="button"
+              aria-label="Show artist image"
+              title="Show artist image"
+              aria-pressed={mode === "artist" && !lyricsShown}
+              className={ICON_BUTTON}
+              onClick={() => choose("artist")}
+            >
+              <UserRound aria-hidden className="size-5" />
+            </button>
+            <button
+              ref={moreButton}
+              type="button"
+              aria-label="More options"
+              title="More options"
+              aria-haspopup="menu"
+              className={ICON_BUTTON}
+              onClick={openMenu}
+            >
+              <MoreHorizontal aria-hidden className="size-5" />
+            </button>
+            <button type="button" aria-label="Exit full screen" title="Exit full screen" className={ICON_BUTTON} onClick={toggleFullScreen}>
+              <Minimize2 aria-hidden className="size-5" />
+            </button>
+          </header>
 
-      <div className="relative flex min-h-0 flex-1 gap-6 px-6 pb-4">
-        <div className="flex min-w-0 flex-1 flex-col gap-4">
-          <div className="relative flex min-h-0 flex-1 items-center justify-center" data-testid="full-screen-stage">
-            {lyricsShown && track ? (
-              <div className="absolute inset-0 mx-auto max-w-3xl">
-                <LyricsView key={track.id} trackId={track.id} />
+          <div className="relative flex min-h-0 flex-1 gap-6 px-6 pb-4">
+            <div className="flex min-w-0 flex-1 flex-col gap-4">
+              <div className="relative flex min-h-0 flex-1 items-center justify-center" data-testid="full-screen-stage">
+                {lyricsShown && track ? (
+                  <div className="absolute inset-0 mx-auto max-w-3xl">
+                    <LyricsView key={track.id} trackId={track.id} />
+                  </div>
+                ) : mode === "artist" ? (
+                  artistImage ? (
+                    <DecodedArtwork url={artistImage} className={`${STAGE_PICTURE} rounded-full`} />
+                  ) : (
+                    <Placeholder icon={<User aria-hidden className="size-24" />} />
+                  )
+                ) : track?.artworkUrl ? (
+                  <DecodedArtwork url={track.artworkUrl} className={`${STAGE_PICTURE} rounded-lg`} />
+                ) : (
+                  <Placeholder icon={<Disc3 aria-hidden className="size-24" />} />
+                )}
               </div>
-            ) : mode === "artist" ? (
-              artistImage ? (
-                <DecodedArtwork url={artistImage} className={`${STAGE_PICTURE} rounded-full`} />
-              ) : (
-                <Placeholder icon={<User aria-hidden className="size-24" />} />
-              )
-            ) : track?.artworkUrl ? (
-              <DecodedArtwork url={track.artworkUrl} className={`${STAGE_PICTURE} rounded-lg`} />
-            ) : (
-              <Placeholder icon={<Disc3 aria-hidden className="size-24" />} />
-            )}
+
+              <section aria-label="Player controls" className="flex flex-col gap-3">
+                <div className="min-w-0">
+                  <p className="truncate text-2xl font-bold">{track ? track.title : "Nothing playing"}</p>
+                  <p className="truncate text-fg/70">
+                    {track ? track.artists.map((a) => a.name).join(", ") : "Pick a track to start"}
+                  </p>
+                </div>
+                <div className="flex justify-center">
+                  <Transport />
+                </div>
+                <div className="flex items-center justify-end gap-2">
+                  <button
+                    type="button"
+                    aria-label="Show lyrics"
+                    title="Show lyrics"
+                    aria-pressed={lyricsShown}
+                    disabled={track === null}
+                    className={ICON_BUTTON}
+                    onClick={() => setShowLyrics((shown) => !shown)}
+                  >
+                    <Mic2 aria-hidden className="size-5" />
+                  </button>
+                  {DevicePicker && <DevicePicker />}
+                  <VolumeControls showQueueToggle={false} />
+                  <button
+                    type="button"
+                    aria-label="Queue"
+                    title="Queue"
+                    aria-pressed={queuePanelOpen}
+                    className={ICON_BUTTON}
+                    onClick={toggleQueuePanel}
+                  >
+                    <ListMusic aria-hidden className="size-5" />
+                  </button>
+                </div>
+              </section>
+            </div>
+
+            {track !== null && track.artists.length > 0 && <ArtistSide track={track} onLeave={toggleFullScreen} />}
+            <QueuePanel />
           </div>
 
-          <section aria-label="Player controls" className="flex flex-col gap-3">
-            <div className="min-w-0">
-              <p className="truncate text-2xl font-bold">{track ? track.title : "Nothing playing"}</p>
-              <p className="truncate text-white/70">
-                {track ? track.artists.map((a) => a.name).join(", ") : "Pick a track to start"}
-              </p>
-            </div>
-            <div className="flex justify-center">
-              <Transport />
-            </div>
-            <div className="flex items-center justify-end gap-2">
-              <button
-                type="button"
-                aria-label="Show lyrics"
-                title="Show lyrics"
-                aria-pressed={lyricsShown}
-                disabled={track === null}
-                className={ICON_BUTTON}
-                onClick={() => setShowLyrics((shown) => !shown)}
-              >
-                <Mic2 aria-hidden className="size-5" />
-              </button>
-              {DevicePicker && <DevicePicker />}
-              <VolumeControls showQueueToggle={false} />
-              <button
-                type="button"
-                aria-label="Queue"
-                title="Queue"
-                aria-pressed={queuePanelOpen}
-                className={ICON_BUTTON}
-                onClick={toggleQueuePanel}
-              >
-                <ListMusic aria-hidden className="size-5" />
-              </button>
-            </div>
-          </section>
-        </div>
-
-        {track !== null && track.artists.length > 0 && <ArtistSide track={track} onLeave={toggleFullScreen} />}
-        <QueuePanel />
-      </div>
-
-      <ContextMenu state={menu} onClose={() => setMenu(null)} />
-      <Modal isOpen={equalizerOpen} onClose={() => setEqualizerOpen(false)} title="Equalizer & sound" className="max-w-2xl">
-        <div ref={equalizerBox}>
-          <EqualizerPanel compact />
-        </div>
-      </Modal>
-    </m.div>
+          <ContextMenu state={menu} onClose={() => setMenu(null)} />
+          <Modal isOpen={equalizerOpen} onClose={() => setEqualizerOpen(false)} title="Equalizer & sound" className="max-w-2xl">
+            <EqualizerPanel compact />
+          </Modal>
+        </m.div>
+      </Dialog.Content>
+    </Dialog.Root>
   );
 }
 
 function Placeholder({ icon }: { icon: ReactNode }) {
   return (
-    <div className="flex aspect-square h-full max-h-[28rem] items-center justify-center rounded-lg bg-white/10 text-white/50">
+    <div className="flex aspect-square h-full max-h-[28rem] items-center justify-center rounded-lg bg-ink/10 text-fg/50">
       {icon}
     </div>
   );

@@ -32,35 +32,3 @@ export function artistStageImage(url: string | null | undefined): string | null 
   if (typeof url !== "string" || url === "" || isDefaultArtistImage(url)) return null;
   return url;
 }
-
-/** The elements among which Tab moves: focusable, enabled and visible. */
-export function visibleFocusables(container: HTMLElement): HTMLElement[] {
-  const candidates = container.querySelectorAll<HTMLElement>(
-    'a[href], button, input, select, textarea, summary, [tabindex]:not([tabindex="-1"]), [contenteditable="true"]',
-  );
-  const isUncheckedRadio = (element: HTMLElement) =>
-    element instanceof HTMLInputElement &&
-    element.type === "radio" &&
-    !element.checked &&
-    element.name !== "" &&
-    container.querySelector(`input[type="radio"][name="${CSS.escape(element.name)}"]:checked`) !== null;
-  return Array.from(candidates).filter(
-    (element) =>
-      !(element as HTMLButtonElement).disabled &&
-      !isUncheckedRadio(element) &&
-      element.tabIndex >= 0 &&
-      element.closest("[inert]") === null &&
-      element.getClientRects().length > 0 &&
-      !(element instanceof HTMLInputElement && element.type === "hidden"),
-  );
-}
-
-/** The element Tab (or Shift+Tab) moves to inside `container`, wrapping at both ends. */
-export function nextFocus(container: HTMLElement, active: Element | null, backwards: boolean): HTMLElement | null {
-  const items = visibleFocusables(container);
-  if (items.length === 0) return null;
-  const index = active instanceof HTMLElement ? items.indexOf(active) : -1;
-  if (index === -1) return backwards ? items[items.length - 1]! : items[0]!;
-  const next = (index + (backwards ? -1 : 1) + items.length) % items.length;
-  return items[next]!;
-}

@@ -24,14 +24,14 @@ export function LyricsView({ trackId }: { trackId: string }) {
   if (query.isPending) {
     return (
       <div className="flex h-full items-center justify-center" role="status">
-        <p className="text-2xl font-bold text-white/70 motion-safe:animate-pulse">Loading lyrics…</p>
+        <p className="text-2xl font-bold text-fg/70 motion-safe:animate-pulse">Loading lyrics…</p>
       </div>
     );
   }
   if (query.isError || query.data === null) {
     return (
       <div className="flex h-full items-center justify-center">
-        <p className="text-2xl font-bold text-white/70">Lyrics unavailable</p>
+        <p className="text-2xl font-bold text-fg/70">Lyrics unavailable</p>
       </div>
     );
   }
@@ -96,7 +96,7 @@ function ReadyLyrics({ synced, lines }: { synced: boolean; lines: LyricLine[] })
       <ol className="flex flex-col gap-4">
         {lyrics.lines.map((line, index) => {
           const style = { opacity: lineBrightness(lyrics.synced, index, active) };
-          const className = "text-left text-2xl font-bold leading-snug text-white transition-opacity md:text-3xl";
+          const className = "text-left text-2xl font-bold leading-snug text-fg transition-opacity md:text-3xl";
           const current = lyrics.synced && index === active ? "true" : undefined;
           return (
             <li key={index} ref={(element) => void (lineRefs.current[index] = element)} aria-current={current}>

@@ -10,7 +10,7 @@ import { formatTime } from "../viewRules";
 import { backdropUrl } from "../fullscreen/pictures";
 import { barFraction, seekTargetMs } from "./seek";
 
-const BUTTON = "text-white/75 hover:text-white disabled:hover:text-white/75";
+const BUTTON = "text-fg/75 hover:text-fg disabled:hover:text-fg/75";
 
 /** The whole window while the mini player is active. */
 export function MiniPlayerView() {
@@ -19,8 +19,9 @@ export function MiniPlayerView() {
 
   return (
     <div
+      data-on-media=""
       data-testid="mini-player"
-      className="relative flex h-screen select-none flex-col overflow-hidden bg-[rgb(var(--qvn-base))] text-white"
+      className="relative flex h-screen select-none flex-col overflow-hidden bg-surface text-fg"
     >
       {backdrop && (
         <img
@@ -41,7 +42,7 @@ export function MiniPlayerView() {
           aria-label="Back to the full app"
           title="Back to the full app"
           onClick={() => void exitMiniPlayer()}
-          className="flex size-6 items-center justify-center rounded text-white/70 hover:bg-white/10 hover:text-white"
+          className="flex size-6 items-center justify-center rounded text-fg/70 hover:bg-ink/10 hover:text-fg"
         >
           <Maximize2 aria-hidden className="size-3.5" />
         </button>
@@ -55,7 +56,7 @@ export function MiniPlayerView() {
         <div className="flex min-w-0 flex-1 flex-col justify-between">
           <div className="min-w-0">
             <p className="truncate text-sm font-bold">{track ? track.title : "Nothing playing"}</p>
-            <p className="truncate text-xs text-white/70">
+            <p className="truncate text-xs text-fg/70">
               {track ? track.artists.map((a) => a.name).join(", ") : "Pick something in the full app"}
             </p>
           </div>
@@ -88,7 +89,7 @@ function SeekRow() {
   };
 
   return (
-    <div className="flex items-center gap-2 text-[10px] tabular-nums text-white/70">
+    <div className="flex items-center gap-2 text-[10px] tabular-nums text-fg/70">
       <span>{formatTime(progress)}</span>
       <div
         role="slider"
@@ -103,8 +104,8 @@ function SeekRow() {
         onKeyDown={onKeyDown}
         className="group relative flex h-3 flex-1 cursor-pointer items-center"
       >
-        <div className="h-1 w-full overflow-hidden rounded-full bg-white/25">
-          <div className="h-full bg-white group-hover:bg-[rgb(var(--qvn-accent-bright))]" style={{ width: `${fill}%` }} />
+        <div className="h-1 w-full overflow-hidden rounded-full bg-ink/25">
+          <div className="h-full bg-white group-hover:bg-accent-bright" style={{ width: `${fill}%` }} />
         </div>
       </div>
       <span>{formatTime(duration)}</span>
