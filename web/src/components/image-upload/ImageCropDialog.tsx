@@ -1,7 +1,8 @@
 import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
-import { createPortal } from "react-dom";
+import * as Dialog from "@radix-ui/react-dialog";
 import { Loader2, ZoomIn, ZoomOut } from "lucide-react";
 import { MEDIA_SLOTS, type CropRect, type MediaSlot } from "../../api/endpoints";
+import { useFocusReturn } from "../focus-return";
 import {
   clampCentre,
   clampZoom,
@@ -42,6 +43,7 @@ export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }
   const [centre, setCentre] = useState<Centre>({ x: 0.5, y: 0.5 });
   const drag = useRef<{ x: number; y: number } | null>(null);
   const frameRef = useRef<HTMLDivElement>(null);
+  const focusReturn = useFocusReturn();
 
   // The preview's object URL lives as long as this file is shown, and is revoked when dropped.
   useEffect(() => {
@@ -62,22 +64,6 @@ export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }
   const move = (dx: number, dy: number) => {
     if (image) setCentre((c) => moveCentre(c, dx, dy, image, frame, zoom));
   };
-
-  // Escape cancels (unless busy) and reaches no other dialog.
-  const cancelRef = useRef(onCancel);
-  useEffect(() => {
-    cancelRef.current = onCancel;
-  });
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      event.preventDefault();
-      event.stopImmediatePropagation();
-      if (!busy) cancelRef.current();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [busy]);
 
   useEffect(() => {
     const element = frameRef.current;
@@ -140,17 +126,23 @@ export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }
 
   const message = loadFailed ? LOAD_FAILED : tooLittle ? TOO_LITTLE : error;
   const label = slotRule.label;
-  return createPortal(
-    <div className="fixed inset-0 z-[400] flex items-center justify-center p-4">
-      <div aria-hidden className="absolute inset-0 bg-black/70" />
-      <div
-        role="dialog"
+  // A layer of its own above the dialog it was opened from: Escape (unless busy) closes this one only.
+  return (
+    <Dialog.Root open onOpenChange={(open) => !open && !busy && onCancel()}>
+      <Dialog.Portal>
+        <Dialog.Overlay className="fixed inset-0 z-[400] flex items-center justify-center bg-black/70 p-4">
+      <Dialog.Content
         aria-modal="true"
         aria-label={`Crop ${label.toLowerCase()}`}
-        className="relative flex w-full flex-col gap-4 rounded-xl bg-elevated p-6 shadow-2xl"
+        aria-labelledby={undefined}
+        aria-describedby={undefined}
+        onPointerDownOutside={(event) => event.preventDefault()}
+        onOpenAutoFocus={focusReturn.onOpenAutoFocus}
+        onCloseAutoFocus={focusReturn.onCloseAutoFocus}
+        className="relative flex w-full flex-col gap-4 rounded-xl bg-elevated p-6 text-fg shadow-2xl focus:outline-none"
         style={{ maxWidth: DIALOG_WIDTH }}
       >
-        <h2 className="text-lg font-bold">{label}</h2>
+        <Dialog.Title className="text-lg font-bold">{label}</Dialog.Title>
         <p className="text-sm text-fg-muted">Drag to frame it. Zoom with the slider, the wheel or + and −.</p>
         <div
           ref={frameRef}
@@ -222,8 +214,9 @@ export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }
             {busy ? "Saving" : "Save"}
           </button>
         </div>
-      </div>
-    </div>,
-    document.body,
+      </Dialog.Content>
+        </Dialog.Overlay>
+      </Dialog.Portal>
+    </Dialog.Root>
   );
 }
