@@ -64,6 +64,8 @@ export function WindowedEntries({ items, scrollRef, width, asCard, isExpanded, i
     [draggingRow],
   );
 
+  // The list is drawn from the virtualizer's answers at each render; nothing memoised holds them.
+  // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
     count: rows,
     getScrollElement: () => scrollRef.current,
