@@ -33,7 +33,7 @@ import {
   type LibrarySortMode,
   type LibraryViewMode,
 } from "../library";
-import { buildSidebarItems, decideDrop, isReorderable } from "./items";
+import { buildSidebarItems, decideDrop, isReorderable, sidebarViewOf } from "./items";
 import { WindowedEntries } from "./WindowedEntries";
 
 export const MOVED_TO_FOLDER = "Moved playlist to folder";
@@ -310,8 +310,8 @@ export function LibrarySidebar() {
     }),
   );
 
-  const { isCollapsed, isExpanded, filter, sortMode, viewMode, searchQuery } = library;
-  const view = { kind: filter, query: searchQuery, sort: sortMode };
+  const { isCollapsed, isExpanded, filter, viewMode, searchQuery } = library;
+  const view = sidebarViewOf(library);
   const items = buildSidebarItems(library, view);
   const reorderable = isReorderable(view);
   const narrow = width < NARROW_PX;
