@@ -42,21 +42,30 @@ void fresh_home(e2e::App& app) {
   }
 }
 
-// Opens `path` in the app and answers {body, dom, frame} (ms since navigation start): when the answer of
-// `api` was read, when the first row entered the document, and the frame after that.
-json open_list(e2e::App& app, const std::string& path, const std::string& api) {
-  const std::string script = R"JS((async () => {
-    const api = )JS" + json(api).dump() + R"JS(, path = )JS" + json(path).dump() + R"JS(;
-    const marks = { body: null, dom: null, frame: null };
+// A page statement: from now on, the first time the page reads the body of an answer to `api`, the time
+// goes into `marks`.body.
+std::string mark_body_read(const std::string& api, const std::string& marks) {
+  return R"JS({
+    const api = )JS" + json(api).dump() + R"JS(;
     const matches = (url) => { try { return new URL(url, location.href).pathname === api; } catch { return false; } };
     for (const name of ["text", "json", "arrayBuffer"]) {
       const original = Response.prototype[name];
       Response.prototype[name] = async function (...args) {
         const value = await original.apply(this, args);
-        if (marks.body === null && matches(this.url)) marks.body = performance.now();
+        if ()JS" + marks + R"JS(.body === null && matches(this.url)) )JS" + marks + R"JS(.body = performance.now();
         return value;
       };
     }
+  })JS";
+}
+
+// Opens `path` in the app and answers {body, dom, frame} (ms since navigation start): when the answer of
+// `api` was read, when the first row entered the document, and the frame after that.
+json open_list(e2e::App& app, const std::string& path, const std::string& api) {
+  const std::string script = R"JS((async () => {
+    const path = )JS" + json(path).dump() + R"JS(;
+    const marks = { body: null, dom: null, frame: null };
+    )JS" + mark_body_read(api, "marks") + R"JS(
     const firstRow = () => document.querySelector('[role=grid] [role=rowgroup] [role=row]');
     const shown = new Promise((resolve) => {
       const observer = new MutationObserver(() => {
@@ -187,15 +196,7 @@ int main(int argc, char** argv) {
   // and the first animation frame with sidebar entries in the document.
   const std::string sidebar_marks = R"JS((window.__benchSidebar ??= (() => {
     const mark = { at: null, body: null, early: !!document.querySelector('[data-testid=sidebar-item]') };
-    const isLibrary = (url) => { try { return new URL(url, location.href).pathname === '/api/v1/library'; } catch { return false; } };
-    for (const name of ['text', 'json', 'arrayBuffer']) {
-      const original = Response.prototype[name];
-      Response.prototype[name] = async function (...args) {
-        const value = await original.apply(this, args);
-        if (mark.body === null && isLibrary(this.url)) mark.body = performance.now();
-        return value;
-      };
-    }
+    )JS" + mark_body_read("/api/v1/library", "mark") + R"JS(
     const tick = () => {
       if (document.querySelector('[data-testid=sidebar-item]')) mark.at = performance.now();
       else requestAnimationFrame(tick);
