@@ -1,6 +1,6 @@
 // "Your Library": the left column of the main layout.
 
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useNavigate } from "react-router";
 import {
   closestCenter,
@@ -312,7 +312,13 @@ export function LibrarySidebar() {
 
   const { isCollapsed, isExpanded, filter, viewMode, searchQuery } = library;
   const view = sidebarViewOf(library);
-  const items = buildSidebarItems(library, view);
+  // Built again only when the library or the view changes: a drag, a resize or a menu leaves a long list as it is.
+  const { playlists, folders, albums, artists, likedTracksCount, sidebarOrder } = library;
+  const items = useMemo(
+    () => buildSidebarItems({ playlists, folders, albums, artists, likedTracksCount, sidebarOrder }, { kind: view.kind, query: view.query, sort: view.sort }),
+    [playlists, folders, albums, artists, likedTracksCount, sidebarOrder, view.kind, view.query, view.sort],
+  );
+  const ids = useMemo(() => items.map((item) => item.id), [items]);
   const reorderable = isReorderable(view);
   const narrow = width < NARROW_PX;
   const showTools = !isCollapsed && !narrow;
@@ -436,7 +442,7 @@ export function LibrarySidebar() {
             onDragEnd={(event) => void onDragEnd(event)}
           >
             <SortableContext
-              items={items.map((item) => item.id)}
+              items={ids}
               strategy={reorderable ? (asCard ? rectSortingStrategy : verticalListSortingStrategy) : noShift}
             >
               <WindowedEntries
