@@ -6,7 +6,8 @@
 // elements, their gains and taps, the equaliser, width, balance, spatial paths, leveler, normaliser
 // and limiter). Each line also tells what the sound server's monitor hears, so a silent run shows.
 // With BENCH_CPU_POLICIES=1, the app is measured again on "/home" with the web view's compositing
-// forced off and forced on, whatever the renderer.
+// forced off and forced on, whatever the renderer. BENCH_CPU_HOME_ONLY=1 measures the app on "/home" only
+// (visible, hidden, paused), to tell a screen's cost from what the window's state costs.
 //   tests/e2e/session.sh build/bench/bench-playback-cpu
 #include <fcntl.h>
 #include <signal.h>
@@ -209,7 +210,7 @@ int main() {
     reference_hidden = rows.back().cpu;
   }
   const size_t first_app = rows.size();
-  app_rows(track, playlist, rows, seconds, {}, "app: ", true);
+  app_rows(track, playlist, rows, seconds, {}, "app: ", std::getenv("BENCH_CPU_HOME_ONLY") == nullptr);
   if (std::getenv("BENCH_CPU_POLICIES")) {
     app_rows(track, playlist, rows, seconds, {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}, "compositing off: ", false);
     app_rows(track, playlist, rows, seconds, {{"QUORVANE_COMPOSITING", "always"}}, "compositing on: ", false);

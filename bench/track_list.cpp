@@ -12,8 +12,9 @@
 //     scroll event would; at most 4 minutes of scrolling); median, p95 and max, frames whose rows were missing, and the frames dropped
 //     in the animation-frame intervals (an interval of k nominal frames drops k - 1; nominal is the median
 //     interval of 30 idle frames).
-// Then the sidebar's first paint with the large library (figure only): from navigation start of a reload
-// to the first animation frame with sidebar entries in the document; and the elements in that document.
+// Then the sidebar's first paint with the large library: from navigation start of a reload, and from the
+// moment the page read the library's answer (as for the lists), to the first animation frame with sidebar
+// entries in the document; and the elements in that document.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -41,21 +42,30 @@ void fresh_home(e2e::App& app) {
   }
 }
 
-// Opens `path` in the app and answers {body, dom, frame} (ms since navigation start): when the answer of
-// `api` was read, when the first row entered the document, and the frame after that.
-json open_list(e2e::App& app, const std::string& path, const std::string& api) {
-  const std::string script = R"JS((async () => {
-    const api = )JS" + json(api).dump() + R"JS(, path = )JS" + json(path).dump() + R"JS(;
-    const marks = { body: null, dom: null, frame: null };
+// A page statement: from now on, the first time the page reads the body of an answer to `api`, the time
+// goes into `marks`.body.
+std::string mark_body_read(const std::string& api, const std::string& marks) {
+  return R"JS({
+    const api = )JS" + json(api).dump() + R"JS(;
     const matches = (url) => { try { return new URL(url, location.href).pathname === api; } catch { return false; } };
     for (const name of ["text", "json", "arrayBuffer"]) {
       const original = Response.prototype[name];
       Response.prototype[name] = async function (...args) {
         const value = await original.apply(this, args);
-        if (marks.body === null && matches(this.url)) marks.body = performance.now();
+        if ()JS" + marks + R"JS(.body === null && matches(this.url)) )JS" + marks + R"JS(.body = performance.now();
         return value;
       };
     }
+  })JS";
+}
+
+// Opens `path` in the app and answers {body, dom, frame} (ms since navigation start): when the answer of
+// `api` was read, when the first row entered the document, and the frame after that.
+json open_list(e2e::App& app, const std::string& path, const std::string& api) {
+  const std::string script = R"JS((async () => {
+    const path = )JS" + json(path).dump() + R"JS(;
+    const marks = { body: null, dom: null, frame: null };
+    )JS" + mark_body_read(api, "marks") + R"JS(
     const firstRow = () => document.querySelector('[role=grid] [role=rowgroup] [role=row]');
     const shown = new Promise((resolve) => {
       const observer = new MutationObserver(() => {
@@ -182,27 +192,40 @@ int main(int argc, char** argv) {
              std::string("/api/v1/playlists/") + kPlaylist, runs);
   bench_list(app, "Liked Songs", "/liked", "/api/v1/library/liked", runs);
 
-  std::vector<double> sidebar;
+  // Installed as early as the new document lets the bench in: records when the library's answer was read
+  // and the first animation frame with sidebar entries in the document.
+  const std::string sidebar_marks = R"JS((window.__benchSidebar ??= (() => {
+    const mark = { at: null, body: null, early: !!document.querySelector('[data-testid=sidebar-item]') };
+    )JS" + mark_body_read("/api/v1/library", "mark") + R"JS(
+    const tick = () => {
+      if (document.querySelector('[data-testid=sidebar-item]')) mark.at = performance.now();
+      else requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+    return mark;
+  })()))JS";
+  std::vector<double> sidebar, after_answer;
   for (int i = 0; i < runs; i++) {
     app.value("(window.__benchOld = true, setTimeout(() => location.assign('/home'), 0), true)");
-    // Installed as early as the new document lets the test in; it records the first frame with entries.
-    if (!app.wait_until("!window.__benchOld && (window.__benchSidebar ??= (() => { const mark = { at: null, early: "
-                        "!!document.querySelector('[data-testid=sidebar-item]') }; const tick = () => { if "
-                        "(document.querySelector('[data-testid=sidebar-item]')) mark.at = performance.now(); else "
-                        "requestAnimationFrame(tick); }; requestAnimationFrame(tick); return mark; })()) && "
-                        "window.__benchSidebar.at !== null",
-                        120s)) {
+    if (!app.wait_until("!window.__benchOld && " + sidebar_marks + " && window.__benchSidebar.at !== null", 120s)) {
       std::fprintf(stderr, "track-list: the sidebar never showed entries\n");
       return 1;
     }
     json mark = app.value("window.__benchSidebar");
     if (mark["early"].get<bool>()) std::fprintf(stderr, "track-list: the sidebar was filled before the check began\n");
     sidebar.push_back(mark["at"].get<double>());
+    if (mark["body"].is_number()) after_answer.push_back(mark["at"].get<double>() - mark["body"].get<double>());
   }
   const int entries = app.value("document.querySelectorAll('[data-testid=sidebar-item]').length").get<int>();
+  const int total = app.value("window.__QUORVANE_TEST__ ? window.__QUORVANE_TEST__.sidebarEntries().length : -1").get<int>();
   const int elements = app.value("document.querySelectorAll('*').length").get<int>();
-  std::printf("sidebar with the large library (%d entries): first paint %.0f ms after navigation start (median of %d)\n",
-              entries, median(sidebar), runs);
+  std::printf("sidebar with the large library (%d entries, %d drawn): first paint %.0f ms after navigation start (median of %d)\n",
+              total, entries, median(sidebar), runs);
+  if (!after_answer.empty())
+    std::printf("  first paint after the library's answer was read: median %.0f ms, max %.0f ms over %zu runs (goal: within 300 ms)\n",
+                median(after_answer), *std::max_element(after_answer.begin(), after_answer.end()), after_answer.size());
+  if (after_answer.size() < sidebar.size())
+    std::printf("  in %zu runs the answer was read before the bench got into the page\n", sidebar.size() - after_answer.size());
   std::printf("  elements in the document on \"/home\": %d (goal: at most 2,000)\n", elements);
   return 0;
 }

@@ -7,6 +7,7 @@ import type { Track } from "../api/contracts";
 import * as endpoints from "../api/endpoints";
 import { probeServiceHealth } from "../api/images";
 import { useSidebarStore } from "../features/library/sidebar-store";
+import { buildSidebarItems, displayName, isDraggable, routeOf, sidebarViewOf } from "../features/sidebar/items";
 import { ContextMenu } from "../components/ContextMenu";
 import motionFeatures from "../components/motion-features";
 import type { MenuItem } from "../components/context-menu";
@@ -77,6 +78,17 @@ async function setTheme(mode: "dark" | "light"): Promise<boolean> {
   return document.documentElement.getAttribute("data-theme") === mode;
 }
 
+/** Every entry of the library sidebar in its order, drawn or not: what each drawn entry says of itself. */
+function sidebarEntries() {
+  const state = useSidebarStore.getState();
+  return buildSidebarItems(state, sidebarViewOf(state)).map((item) => ({
+    id: item.id,
+    route: routeOf(item),
+    draggable: isDraggable(item),
+    label: displayName(item),
+  }));
+}
+
 /** Clicks the first element matching `selector` whose text is `text`. */
 function clickText(selector: string, text: string): boolean {
   const element = Array.from(document.querySelectorAll<HTMLElement>(selector)).find((e) => e.textContent?.trim() === text);
@@ -90,6 +102,7 @@ const hooks = {
   probeServiceHealth: () => probeServiceHealth(),
   ui: useUIStore,
   sidebar: useSidebarStore,
+  sidebarEntries,
   toggleMiniPlayer: () => toggleMiniPlayer(),
   showContextMenu,
   showAppearanceSection,

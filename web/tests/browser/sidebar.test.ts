@@ -23,8 +23,10 @@ async function openSidebar(): Promise<Desktop> {
 const FOLDERS = /^(Workout|Chill)$/;
 const entries = (page: Page) => page.getByTestId("sidebar-item");
 
-/** The shown entries' ids and whether each can be dragged, in order. */
-async function shown(page: Page): Promise<{ id: string; route: string; draggable: boolean; label: string }[]> {
+type Entry = { id: string; route: string; draggable: boolean; label: string };
+
+/** The entries drawn in the document (the sidebar draws those in view), in order. */
+async function shown(page: Page): Promise<Entry[]> {
   return entries(page).evaluateAll((nodes) =>
     nodes.map((node) => ({
       id: node.getAttribute("data-item-id") ?? "",
@@ -33,6 +35,21 @@ async function shown(page: Page): Promise<{ id: string; route: string; draggable
       label: node.getAttribute("aria-label") ?? "",
     })),
   );
+}
+
+/** Every entry of the sidebar in its order, drawn or not, as the library store and the view settings give it. */
+async function listed(page: Page): Promise<Entry[]> {
+  return page.evaluate(() => window.__QUORVANE_TEST__!.sidebarEntries());
+}
+
+/** Waits until the drawn entries are the first ones of the whole list, in its order; answers them. */
+async function drawnInOrder(page: Page): Promise<Entry[]> {
+  const follows = async () => {
+    const [drawn, all] = await Promise.all([shown(page), listed(page)]);
+    return drawn.length > 0 && JSON.stringify(drawn) === JSON.stringify(all.slice(0, drawn.length));
+  };
+  await expect.poll(follows, { timeout: 10_000 }).toBe(true);
+  return shown(page);
 }
 
 async function drag(page: Page, from: Locator, to: Locator): Promise<void> {
@@ -51,16 +68,17 @@ const byId = (page: Page, id: string) => page.locator(`[data-testid="sidebar-ite
 describe("the library sidebar", () => {
   it("lists Liked Songs first and pinned entries before the others", async () => {
     const { page } = await openSidebar();
-    const list = await shown(page);
+    const list = await listed(page);
     expect(list[0]).toMatchObject({ id: "liked-songs", label: "Liked Songs", draggable: false });
     const firstUnpinned = list.findIndex((entry) => entry.draggable);
     expect(firstUnpinned).toBeGreaterThan(1);
     expect(list.slice(firstUnpinned).every((entry) => entry.draggable)).toBe(true);
+    await drawnInOrder(page);
   });
 
   it("custom order: dragging an entry with the mouse onto another saves the new order", async () => {
     const { page } = await openSidebar();
-    const list = (await shown(page)).filter((entry) => entry.draggable);
+    const list = (await listed(page)).filter((entry) => entry.draggable);
     const playlists = list.filter((entry) => !FOLDERS.test(entry.label));
     const [first, second] = [playlists[0]!, playlists[1]!];
     await control(controlUrl, "/requests/clear", {});
@@ -72,14 +90,15 @@ describe("the library sidebar", () => {
     const expected = ids.filter((id) => id !== second.id);
     expected.splice(expected.indexOf(first.id), 0, second.id);
     expect(bodyOf(put!)).toEqual({ order: expected });
-    await expect.poll(async () => (await shown(page)).filter((e) => e.draggable).map((e) => e.id)).toEqual(expected);
+    await expect.poll(async () => (await listed(page)).filter((e) => e.draggable).map((e) => e.id)).toEqual(expected);
+    await drawnInOrder(page);
     // The press that ended the drag opened nothing.
     expect(new URL(page.url()).pathname).toBe("/home");
   });
 
   it("a playlist dropped onto a folder is moved there: the POST, a forced read, and the toast", async () => {
     const { page } = await openSidebar();
-    const list = await shown(page);
+    const list = await drawnInOrder(page);
     const folder = list.find((entry) => entry.id !== "liked-songs" && /^Chill$/.test(entry.label))!;
     // A playlist listed shortly after the folder, so both are on screen.
     const after = list.slice(list.indexOf(folder) + 1);
@@ -91,6 +110,7 @@ describe("the library sidebar", () => {
     expect(posts.map((r) => [r.method, bodyOf(r)])).toEqual([["POST", { playlistId: moved.id }]]);
     const reads = await requests("^/api/v1/library$");
     expect(reads.filter((r) => r.method === "GET" && r.time >= posts[0]!.time)).toHaveLength(1);
+    await expect.poll(async () => (await listed(page)).some((entry) => entry.id === moved.id)).toBe(false);
     await expect.poll(async () => (await shown(page)).some((entry) => entry.id === moved.id)).toBe(false);
   });
 
@@ -98,17 +118,19 @@ describe("the library sidebar", () => {
     const { page } = await openSidebar();
     await page.getByRole("button", { name: /^Sort and view/ }).click();
     await page.getByRole("menuitemradio", { name: "Recents" }).click();
-    const list = (await shown(page)).filter((entry) => entry.draggable && !FOLDERS.test(entry.label));
+    const unpinned = (entry: Entry) => entry.draggable && !FOLDERS.test(entry.label);
+    const list = (await listed(page)).filter(unpinned);
     await control(controlUrl, "/requests/clear", {});
     await drag(page, byId(page, list[1]!.id), byId(page, list[0]!.id));
     await settled(page);
     expect(await requests("^/api/v1/library/")).toHaveLength(0);
-    expect((await shown(page)).filter((e) => e.draggable && !FOLDERS.test(e.label)).map((e) => e.id)).toEqual(list.map((e) => e.id));
+    expect((await listed(page)).filter(unpinned).map((e) => e.id)).toEqual(list.map((e) => e.id));
+    expect((await drawnInOrder(page)).filter(unpinned).length).toBeGreaterThan(1);
   });
 
   it("the keyboard picks an entry up, moves it down one place and drops it", async () => {
     const { page } = await openSidebar();
-    const list = (await shown(page)).filter((entry) => entry.draggable && !FOLDERS.test(entry.label));
+    const list = (await listed(page)).filter((entry) => entry.draggable && !FOLDERS.test(entry.label));
     const [first, second] = [list[0]!, list[1]!];
     await control(controlUrl, "/requests/clear", {});
     await byId(page, first.id).focus();
@@ -121,12 +143,14 @@ describe("the library sidebar", () => {
     const [put] = await requests("^/api/v1/library/sidebar-order$");
     const order = (bodyOf(put!) as { order: string[] }).order;
     expect(order.indexOf(first.id)).toBe(order.indexOf(second.id) + 1);
+    await expect.poll(async () => (await listed(page)).filter((e) => e.draggable).map((e) => e.id)).toEqual(order);
   });
 
   it("search, filter chips and the empty text", async () => {
     const { page } = await openSidebar();
     await page.getByRole("button", { name: "Artists", exact: true }).click();
-    await expect.poll(async () => (await shown(page)).every((entry) => entry.id.startsWith("artist:"))).toBe(true);
+    await expect.poll(async () => (await listed(page)).every((entry) => entry.id.startsWith("artist:"))).toBe(true);
+    expect((await drawnInOrder(page)).every((entry) => entry.id.startsWith("artist:"))).toBe(true);
     await page.getByRole("button", { name: "Clear filter" }).click();
     await page.getByRole("button", { name: "Search in Your Library" }).click();
     await page.getByRole("textbox", { name: "Search in Your Library" }).fill("no such entry zq");
@@ -158,12 +182,34 @@ describe("the library sidebar of the large account", () => {
     await large?.stop();
   });
 
-  it("a reorder saves only the first 500 ids of its long order, and the service takes it", async () => {
-    desktop = await openDesktop(large.url, { prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
+  /** Waits for the long library to be in the store, and answers its entries. */
+  async function longList(page: Page): Promise<Entry[]> {
+    await expect.poll(async () => (await listed(page)).length, { timeout: 60_000 }).toBeGreaterThan(600);
+    await entries(page).nth(3).waitFor({ timeout: 20_000 });
+    return listed(page);
+  }
+
+  it("draws only the entries in view, and Tab walks on through the whole list in its order", async () => {
+    desktop ??= await openDesktop(large.url, { prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
     const { page } = desktop;
     await page.goto(pageUrl + "/home");
-    await entries(page).nth(600).waitFor({ state: "attached", timeout: 60_000 });
-    const list = (await shown(page)).filter((entry) => entry.draggable);
+    const list = await longList(page);
+    const drawn = await drawnInOrder(page);
+    expect(drawn.length).toBeLessThan(100);
+    await byId(page, list[0]!.id).focus();
+    const steps = drawn.length + 40;
+    for (let i = 0; i < steps; i++) await page.keyboard.press("Tab");
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("data-item-id"))).toBe(list[steps]!.id);
+    for (let i = 0; i < 10; i++) await page.keyboard.press("Shift+Tab");
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("data-item-id"))).toBe(list[steps - 10]!.id);
+    expect((await shown(page)).length).toBeLessThan(100);
+  }, 120_000);
+
+  it("a reorder saves only the first 500 ids of its long order, and the service takes it", async () => {
+    desktop ??= await openDesktop(large.url, { prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
+    const { page } = desktop;
+    await page.goto(pageUrl + "/home");
+    const list = (await longList(page)).filter((entry) => entry.draggable);
     expect(list.length).toBeGreaterThan(500);
     const playlists = list.filter((entry) => entry.route.startsWith("/playlist/"));
     const [first, second] = [playlists[0]!, playlists[1]!];
@@ -178,7 +224,8 @@ describe("the library sidebar of the large account", () => {
     expect(order).toEqual(expected.slice(0, 500));
     // The service took it: a fresh start reads the new order back.
     await page.reload();
-    await entries(page).nth(600).waitFor({ state: "attached", timeout: 60_000 });
-    await expect.poll(async () => (await shown(page)).filter((entry) => entry.draggable).map((entry) => entry.id).slice(0, 500)).toEqual(expected.slice(0, 500));
+    await longList(page);
+    await expect.poll(async () => (await listed(page)).filter((entry) => entry.draggable).map((entry) => entry.id).slice(0, 500)).toEqual(expected.slice(0, 500));
+    await drawnInOrder(page);
   }, 240_000);
 });

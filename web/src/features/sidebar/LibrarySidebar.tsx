@@ -1,6 +1,6 @@
 // "Your Library": the left column of the main layout.
 
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import * as Menu from "@radix-ui/react-dropdown-menu";
 import {
@@ -34,8 +34,8 @@ import {
   type LibrarySortMode,
   type LibraryViewMode,
 } from "../library";
-import { buildSidebarItems, decideDrop, isReorderable } from "./items";
-import { LibrarySidebarItem } from "./SidebarEntry";
+import { buildSidebarItems, decideDrop, isReorderable, sidebarViewOf } from "./items";
+import { WindowedEntries } from "./WindowedEntries";
 
 export const MOVED_TO_FOLDER = "Moved playlist to folder";
 export const MOVE_FAILED = "Couldn't move the playlist. Try again.";
@@ -234,7 +234,10 @@ export function LibrarySidebar() {
   useQuery({ ...libraryQuery(), staleTime: SNAPSHOT_TTL_MS, retry: false });
   const [creatingFolder, setCreatingFolder] = useState(false);
   const [width, setWidth] = useState(1000);
+  const [entriesWidth, setEntriesWidth] = useState(0);
+  const [draggingId, setDraggingId] = useState<string | null>(null);
   const root = useRef<HTMLDivElement>(null);
+  const scroller = useRef<HTMLElement>(null);
 
   useEffect(() => {
     let alive = true;
@@ -252,6 +255,15 @@ export function LibrarySidebar() {
     return () => observer.disconnect();
   }, []);
 
+  // The width inside the entries' scroll area (without its padding and scroll bar), for the grid's columns.
+  useEffect(() => {
+    const element = scroller.current;
+    if (!element || typeof ResizeObserver !== "function") return;
+    const observer = new ResizeObserver(([entry]) => entry && setEntriesWidth(entry.contentRect.width));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
     // Space picks an entry up and drops it; Enter opens the entry.
@@ -261,9 +273,15 @@ export function LibrarySidebar() {
     }),
   );
 
-  const { isCollapsed, isExpanded, filter, sortMode, viewMode, searchQuery } = library;
-  const view = { kind: filter, query: searchQuery, sort: sortMode };
-  const items = buildSidebarItems(library, view);
+  const { isCollapsed, isExpanded, filter, viewMode, searchQuery } = library;
+  const view = sidebarViewOf(library);
+  // Built again only when the library or the view changes: a drag, a resize or a menu leaves a long list as it is.
+  const { playlists, folders, albums, artists, likedTracksCount, sidebarOrder } = library;
+  const items = useMemo(
+    () => buildSidebarItems({ playlists, folders, albums, artists, likedTracksCount, sidebarOrder }, { kind: view.kind, query: view.query, sort: view.sort }),
+    [playlists, folders, albums, artists, likedTracksCount, sidebarOrder, view.kind, view.query, view.sort],
+  );
+  const ids = useMemo(() => items.map((item) => item.id), [items]);
   const reorderable = isReorderable(view);
   const narrow = width < NARROW_PX;
   const showTools = !isCollapsed && !narrow;
@@ -275,6 +293,7 @@ export function LibrarySidebar() {
   const move = useMutation(changeOptions(moveToFolderChange, client));
 
   const onDragEnd = async ({ active, over }: DragEndEvent) => {
+    setDraggingId(null);
     const outcome = decideDrop(items, String(active.id), over ? String(over.id) : null, reorderable);
     if (outcome === null) return;
     if (outcome.kind === "move") {
@@ -350,7 +369,7 @@ export function LibrarySidebar() {
           </div>
         )}
       </header>
-      <nav aria-label="Library entries" className="min-h-0 flex-1 overflow-y-auto px-2 pb-2 pt-2">
+      <nav ref={scroller} aria-label="Library entries" className="min-h-0 flex-1 overflow-y-auto px-2 pb-2 pt-2">
         {loading && items.length <= 1 ? (
           <ul aria-hidden data-testid="sidebar-placeholder" className="flex flex-col gap-2">
             {Array.from({ length: 8 }, (_, i) => (
@@ -381,23 +400,24 @@ export function LibrarySidebar() {
             collisionDetection={closestCenter}
             // Scrolls the list only when the pointer is right at its edge.
             autoScroll={{ threshold: { x: 0, y: 0.08 } }}
+            onDragStart={({ active }) => setDraggingId(String(active.id))}
+            onDragCancel={() => setDraggingId(null)}
             onDragEnd={(event) => void onDragEnd(event)}
           >
             <SortableContext
-              items={items.map((item) => item.id)}
+              items={ids}
               strategy={reorderable ? (asCard ? rectSortingStrategy : verticalListSortingStrategy) : noShift}
             >
-              <ul
-                className={
-                  asCard
-                    ? `grid gap-1 ${isExpanded ? "grid-cols-[repeat(auto-fill,minmax(180px,1fr))]" : "grid-cols-[repeat(auto-fill,minmax(150px,1fr))]"}`
-                    : "flex flex-col"
-                }
-              >
-                {items.map((item) => (
-                  <LibrarySidebarItem key={item.id} item={item} isCollapsed={isCollapsed} viewMode={viewMode} asCard={asCard} />
-                ))}
-              </ul>
+              <WindowedEntries
+                items={items}
+                scrollRef={scroller}
+                width={entriesWidth}
+                asCard={asCard}
+                isExpanded={isExpanded}
+                isCollapsed={isCollapsed}
+                viewMode={viewMode}
+                draggingId={draggingId}
+              />
             </SortableContext>
           </DndContext>
         )}

@@ -1,7 +1,7 @@
 // One entry of the library sidebar: artwork, name and subtitle, drag handle,
 // context menu and the dialogs the menu opens.
 
-import { useState, type CSSProperties, type MouseEvent } from "react";
+import { useState, type CSSProperties, type MouseEvent, type Ref } from "react";
 import { useSortable } from "@dnd-kit/sortable";
 import { useLocation, useNavigate } from "react-router";
 import { Disc3, Folder, Heart, Pin, User } from "lucide-react";
@@ -72,9 +72,12 @@ export interface LibrarySidebarItemProps {
   viewMode: LibraryViewMode;
   /** Grid cards (the grid view, or the expanded column). */
   asCard: boolean;
+  /** Where the entry stands in a windowed list. */
+  placement?: CSSProperties;
+  itemRef?: Ref<HTMLLIElement>;
 }
 
-export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: LibrarySidebarItemProps) {
+export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard, placement, itemRef }: LibrarySidebarItemProps) {
   const location = useLocation();
   const navigate = useNavigate();
   const menu = useContextMenu();
@@ -149,7 +152,7 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard }: Libr
   );
 
   return (
-    <li>
+    <li ref={itemRef} style={placement}>
       {item.type === "artist" ? (
         <ArtistContextMenu artistId={item.artistId} artistName={item.name} imageUrl={item.imageUrl} isPinned={item.isPinned}>
           {body}

@@ -30,6 +30,11 @@ export interface SidebarView {
   sort: LibrarySortMode;
 }
 
+/** The view settings of the library store, as the sidebar's entries read them. */
+export function sidebarViewOf(state: { filter: LibraryFilter; searchQuery: string; sortMode: LibrarySortMode }): SidebarView {
+  return { kind: state.filter, query: state.searchQuery, sort: state.sortMode };
+}
+
 export type SidebarSource = Pick<LibraryData, "playlists" | "folders" | "albums" | "artists" | "likedTracksCount" | "sidebarOrder">;
 
 export function likedSongsItem(count: number): SidebarItem {

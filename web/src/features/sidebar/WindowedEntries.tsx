@@ -1,0 +1,120 @@
+// The sidebar's entries, windowed on the sidebar's scroll area: only the rows in view (and a few either
+// side) are in the document, so a library of thousands of entries opens and scrolls at once. Rows keep
+// the order of the list; tabbing through them scrolls the next one into view and brings its
+// neighbours in. An entry being dragged stays in the document while the list scrolls under it.
+
+import { useCallback, useLayoutEffect, useMemo, useState, type RefObject } from "react";
+import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
+import type { LibraryViewMode } from "../library";
+import type { SidebarItem } from "./items";
+import { LibrarySidebarItem } from "./SidebarEntry";
+
+/** Rows kept in the document beyond each edge of the view. */
+export const SIDEBAR_OVERSCAN = 8;
+/** The gap between cards (the grid's gap-1). */
+export const CARD_GAP_PX = 4;
+/** The narrowest card of the grid, as the column's width allows (auto-fill columns). */
+export const CARD_MIN_PX = { normal: 150, expanded: 180 } as const;
+/** An entry of the list before the first one is measured: a 48 px picture and its padding. */
+const LIST_ROW_ESTIMATE_PX = 64;
+/** A card's text under its square picture, before the first card is measured. */
+const CARD_TEXT_ESTIMATE_PX = 60;
+
+/** The columns of an auto-fill grid of cards at least `minWidth` wide, `gap` apart, in `width`. */
+export function gridColumns(width: number, minWidth: number, gap: number): number {
+  if (!(width > 0)) return 1;
+  return Math.max(1, Math.floor((width + gap) / (minWidth + gap)));
+}
+
+export interface WindowedEntriesProps {
+  items: readonly SidebarItem[];
+  scrollRef: RefObject<HTMLElement | null>;
+  /** The width the entries have (the scroll area's, without its padding). */
+  width: number;
+  asCard: boolean;
+  isExpanded: boolean;
+  isCollapsed: boolean;
+  viewMode: LibraryViewMode;
+  /** The entry being dragged, if any. */
+  draggingId: string | null;
+}
+
+export function WindowedEntries({ items, scrollRef, width, asCard, isExpanded, isCollapsed, viewMode, draggingId }: WindowedEntriesProps) {
+  const gap = asCard ? CARD_GAP_PX : 0;
+  const columns = asCard ? gridColumns(width, isExpanded ? CARD_MIN_PX.expanded : CARD_MIN_PX.normal, gap) : 1;
+  const cellWidth = asCard ? (width - (columns - 1) * gap) / columns : width;
+  const layoutKey = `${columns}:${Math.round(cellWidth)}:${viewMode}:${isCollapsed}:${asCard}`;
+  const [measured, setMeasured] = useState<{ key: string; height: number } | null>(null);
+  const rowHeight =
+    measured?.key === layoutKey ? measured.height : asCard ? Math.max(0, cellWidth) + CARD_TEXT_ESTIMATE_PX : LIST_ROW_ESTIMATE_PX;
+  const rows = Math.ceil(items.length / columns);
+
+  const draggingRow = useMemo(() => {
+    if (draggingId === null) return null;
+    const index = items.findIndex((item) => item.id === draggingId);
+    return index < 0 ? null : Math.floor(index / columns);
+  }, [items, draggingId, columns]);
+
+  const rangeExtractor = useCallback(
+    (range: Range) => {
+      const shown = defaultRangeExtractor(range);
+      if (draggingRow === null || shown.includes(draggingRow)) return shown;
+      return [...shown, draggingRow].sort((a, b) => a - b);
+    },
+    [draggingRow],
+  );
+
+  // The list is drawn from the virtualizer's answers at each render; nothing memoised holds them.
+  // eslint-disable-next-line react-hooks/incompatible-library
+  const virtualizer = useVirtualizer({
+    count: rows,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => rowHeight + gap,
+    overscan: SIDEBAR_OVERSCAN,
+    rangeExtractor,
+    initialRect: { width: 300, height: 800 },
+  });
+
+  useLayoutEffect(() => {
+    virtualizer.measure();
+  }, [virtualizer, rowHeight, gap]);
+
+  // Every entry of a layout has the height of the first one drawn (names and subtitles keep to one line).
+  const measure = useCallback(
+    (element: HTMLLIElement | null) => {
+      const height = element?.offsetHeight ?? 0;
+      if (height > 0) setMeasured((old) => (old?.key === layoutKey && old.height === height ? old : { key: layoutKey, height }));
+    },
+    [layoutKey],
+  );
+
+  const virtualRows = virtualizer.getVirtualItems();
+  const first = virtualRows[0]?.index ?? 0;
+  return (
+    <ul className="relative" style={{ height: virtualizer.getTotalSize() }} data-testid="sidebar-entries">
+      {virtualRows.flatMap((row) =>
+        Array.from({ length: columns }, (_, column) => {
+          const index = row.index * columns + column;
+          const item = items[index];
+          if (item === undefined) return null;
+          return (
+            <LibrarySidebarItem
+              key={item.id}
+              item={item}
+              isCollapsed={isCollapsed}
+              viewMode={viewMode}
+              asCard={asCard}
+              itemRef={index === first * columns ? measure : undefined}
+              placement={{
+                position: "absolute",
+                top: row.start,
+                left: `calc(${column} * (100% + ${gap}px) / ${columns})`,
+                width: `calc((100% - ${(columns - 1) * gap}px) / ${columns})`,
+              }}
+            />
+          );
+        }),
+      )}
+    </ul>
+  );
+}
