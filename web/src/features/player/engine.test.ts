@@ -434,16 +434,25 @@ describe("crossfade engine", () => {
     it.each([
       ["paused", true],
       ["playing", false],
-    ])("of a %s element stays paused when paused during the reload", async (_, pauseFirst) => {
-      const { engine, a } = await playing();
+    ])("of a %s element stays paused, and moves to an element loaded as it plays again", async (_, pauseFirst) => {
+      const { engine, a, b } = await playing();
       if (pauseFirst) engine.pause();
       engine.seek(5_000);
       if (!pauseFirst) engine.pause();
-      a.fire("loadedmetadata");
-      expect(a.currentTime).toBe(5);
-      expect(a.paused).toBe(true);
+      if (!pauseFirst) {
+        // The playing element's track moved to the other element, which loads and stands there.
+        expect(engine.getActiveAudio()).toBe(a);
+        a.fire("loadedmetadata");
+        expect(a.currentTime).toBe(5);
+      }
+      expect([a.paused, b.paused]).toEqual([true, true]);
+      const writes = a.srcWrites.length + b.srcWrites.length;
       await engine.play();
-      expect(a.paused).toBe(false);
+      // The element that sat loaded while paused is not the one that plays.
+      expect(a.srcWrites.length + b.srcWrites.length).toBe(writes + 1);
+      const next = engine.getActiveAudio() as FakeElement;
+      next.fire("loadedmetadata");
+      expect(next).toMatchObject({ currentTime: 5, paused: false });
     });
 
     it("asked again during the reload goes to the last position, with one reload", async () => {

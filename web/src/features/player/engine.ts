@@ -697,6 +697,8 @@ export class CrossfadeEngine {
   pause(): void {
     this.pauses += 1;
     this.active.playAfterReload = false;
+    // Loaded again for a seek and now left paused: it is loaded once more as it plays (see `seek`).
+    if (this.active.seekReload) this.active.loadedAhead = true;
     this.getActiveAudio().pause();
     const inactive = this.inactive.audio;
     if (!inactive.paused) {
@@ -734,7 +736,7 @@ export class CrossfadeEngine {
    * Moves the active element to `ms`. In the desktop web engine an element routed into the graph that
    * has already played does not survive a seek: it stalls silently a second later, or runs on unheard
    * to its end. Its source goes to the other element instead (see `moveToOther`), which is moved before
-   * it plays on; the listeners see an ordinary seek.
+   * it plays on; the listeners see an ordinary seek. A paused element moves that way as it plays again.
    */
   seek(ms: number): void {
     const channel = this.active;
@@ -752,10 +754,16 @@ export class CrossfadeEngine {
       audio.currentTime = seconds;
       return;
     }
-    const playAfter = !audio.paused;
+    if (audio.paused) {
+      // Only moved: an element routed into the graph that sits loaded before it plays starts stalled and
+      // silent, so its source goes to the other element as it plays again (see `play`).
+      audio.currentTime = seconds;
+      channel.loadedAhead = true;
+      return;
+    }
     const next = this.moveToOther(seconds);
     next.seekReload = true;
-    next.playAfterReload = playAfter;
+    next.playAfterReload = true;
   }
 }
 
