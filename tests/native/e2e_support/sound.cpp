@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "e2e_support/e2e.h"
@@ -138,6 +139,24 @@ std::vector<double> envelope(const Recording& recording, std::chrono::millisecon
   for (size_t at = 0; size > 0 && at + size <= recording.samples.size(); at += size)
     levels.push_back(rms_dbfs(recording.samples, at, size));
   return levels;
+}
+
+std::vector<double> tone_envelope(const Recording& recording, double hz, std::chrono::milliseconds window) {
+  std::vector<double> levels;
+  const size_t size = static_cast<size_t>(kRate * window.count() / 1000);
+  for (size_t at = 0; size > 0 && at + size <= recording.samples.size(); at += size) {
+    Recording slice;
+    slice.samples.assign(recording.samples.begin() + at, recording.samples.begin() + at + size);
+    levels.push_back(tone_dbfs(slice, hz));
+  }
+  return levels;
+}
+
+double median(std::vector<double> levels) {
+  if (levels.empty()) return -200;
+  auto middle = levels.begin() + levels.size() / 2;
+  std::nth_element(levels.begin(), middle, levels.end());
+  return *middle;
 }
 
 }  // namespace sound

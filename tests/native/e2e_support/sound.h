@@ -68,4 +68,11 @@ double tone_dbfs(const Recording& recording, double hz);
 // RMS levels (dBFS) of consecutive windows of `window` each.
 std::vector<double> envelope(const Recording& recording, std::chrono::milliseconds window);
 
+// Levels (dBFS) of one frequency in consecutive windows of `window` each.
+std::vector<double> tone_envelope(const Recording& recording, double hz, std::chrono::milliseconds window);
+
+// The middle one of a set of levels (-200 for none). A level held through most of a recording, which a
+// short gap or click in it does not move (as a loaded machine may drop a few buffers of the output).
+double median(std::vector<double> levels);
+
 }  // namespace sound

@@ -6,6 +6,7 @@
 // hidden by Close plays on and advances; the program's media player on the bus carries the track.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "e2e_support/e2e.h"
@@ -141,22 +142,25 @@ TEST(PlayerPlayback, ARestoredQueueStartsOnPlayAndAdvancesWithoutACrossfade) {
   EXPECT_TRUE(p.app.wait_until(state("Math.abs(s.progress - 3000) < 1000"))) << p.describe();
 }
 
-// Seconds in which both tones are heard at once, across a hand-over from 1 kHz to 8 kHz.
-double overlap(const sound::Recording& r) {
-  const size_t window = sound::kRate / 10;
-  int both = 0;
-  for (size_t at = 0; at + window <= r.samples.size(); at += window) {
-    sound::Recording slice;
-    slice.samples.assign(r.samples.begin() + at, r.samples.begin() + at + window);
-    if (sound::tone_dbfs(slice, 1000) > -40 && sound::tone_dbfs(slice, 8000) > -40) ++both;
+// What a recording across a hand-over from 1 kHz to 8 kHz holds, a tenth of a second a letter: "1" or "8"
+// for one tone alone, "B" for both at once, "." for neither.
+std::string tones(const sound::Recording& r) {
+  const auto low = sound::tone_envelope(r, 1000, 100ms), high = sound::tone_envelope(r, 8000, 100ms);
+  std::string heard;
+  for (size_t i = 0; i < low.size(); ++i) {
+    const bool one = low[i] > -40, eight = high[i] > -40;
+    heard += one && eight ? 'B' : one ? '1' : eight ? '8' : '.';
   }
-  return both / 10.0;
+  return heard;
 }
+
+// Seconds in which both tones are heard at once.
+double overlap(const std::string& tones) { return std::count(tones.begin(), tones.end(), 'B') / 10.0; }
 
 // Recorded from before the crossfade would start until the second track has played past its length, however
 // long a loaded machine takes to get there. One case for each crossfade length (seconds).
-// Out of the suite until its failures on a loaded machine are understood (both lengths heard no
-// overlap in a full run beside the page tests); run it with --gtest_also_run_disabled_tests.
+// Out of the suite while a track moved to the other element for a seek can stall silently on a loaded
+// machine (about one start in ten in five parallel runs); run it with --gtest_also_run_disabled_tests.
 class Crossfade : public ::testing::TestWithParam<int> {};
 
 TEST_P(Crossfade, DISABLED_OverlapsTheTracksForItsLength) {
@@ -178,15 +182,16 @@ TEST_P(Crossfade, DISABLED_OverlapsTheTracksForItsLength) {
                                90s))
       << p.describe();
   const auto heard = recorder.stop();
-  const double both = overlap(heard);
+  const std::string timeline = tones(heard);
+  const double both = overlap(timeline);
   std::cout << "crossfade " << seconds << " s: both tones heard for " << both << " s of " << heard.seconds() << " s\n";
-  EXPECT_NEAR(both, seconds, 0.5);
+  EXPECT_NEAR(both, seconds, 0.5) << "heard, a tenth of a second a letter: " << timeline;
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayerPlayback, Crossfade, ::testing::Values(0, 3));
 
-// Out of the suite while the player's element is also heard directly beside the audio graph after a
-// seek (the levels then come out wrong); run it with --gtest_also_run_disabled_tests.
+// Out of the suite for the same stall: a restored track or a seek moved to the other element can stand
+// still and silent on a loaded machine; run it with --gtest_also_run_disabled_tests.
 TEST(PlayerPlayback, DISABLED_MediaCommandsPauseVolumeAndAnEqualiserPresetAreHeard) {
   ASSERT_TRUE(sound::available());
   Service service;
@@ -218,7 +223,13 @@ TEST(PlayerPlayback, DISABLED_MediaCommandsPauseVolumeAndAnEqualiserPresetAreHea
   ASSERT_TRUE(p.app.wait_until(state("s.isPlaying && s.progress > 10500"), 30s)) << p.describe();
   const double half = hear_steady(800);
   std::cout << "1 kHz: volume 1 " << full << " dBFS, volume 0.5 " << half << " dBFS\n";
-  EXPECT_NEAR(half - full, -6, 1);
+  EXPECT_NEAR(half - full, -6, 1) << p.elements() << "; " << sound::sink_inputs().size() << " streams in the sink:\n"
+                                  << sound::sink_input_details();
+  // Volume 0 is silence: nothing of the element reaches the sink beside the graph.
+  p.app.value("(" + kPlayer + ".setVolume(0), true)");
+  EXPECT_TRUE(e2e::eventually([] { return sound::rms_dbfs(sound::record(400ms).samples) < -70; }, 10s))
+      << "sound at volume 0; " << p.elements();
+  EXPECT_EQ(p.app.value(state("s.isPlaying")), true) << p.describe();
   p.app.value("(" + kPlayer + ".setVolume(1), true)");
 
   // Next: the 60 Hz sine; the "Bass reducer" preset lowers it by at least 6 dB.
@@ -226,7 +237,7 @@ TEST(PlayerPlayback, DISABLED_MediaCommandsPauseVolumeAndAnEqualiserPresetAreHea
   ASSERT_TRUE(p.app.wait_until(state("s.nowPlaying.id === 'quorvane:track:qtsine60hz8db' && s.isPlaying && s.progress > 500"), 30s));
   auto hum = [] {
     hear_steady(300);
-    return sound::tone_dbfs(sound::record(1500ms), 60);
+    return sound::median(sound::tone_envelope(sound::record(1500ms), 60, 300ms));
   };
   const double flat = hum();
   p.app.value("(__QUORVANE_TEST__.soundSettings.getState().applyPreset('bass-reducer'), true)");
@@ -338,3 +349,4 @@ TEST(PlayerPlayback, TheEnginesOwnMediaPlayerAgreesWithTheProgramsOne) {
 }
 
 }  // namespace
+

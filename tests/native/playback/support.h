@@ -55,14 +55,14 @@ inline std::string start(const std::string& name, const std::string& url) {
          "; a.play().catch(() => {}); })";
 }
 
-// The level (dBFS) of what the monitor hears once sound arrives: a recording of `ms`, its first quarter
-// skipped (the start of a recording can hold what came before).
+// The level (dBFS) the monitor hears steadily once sound arrives: the median of the tenths of a second of a
+// recording of `ms`, so that a buffer or two the loaded machine dropped does not lower it, while a level
+// that is wrong throughout (two streams at once, a volume not applied) still shows.
 inline double hear_steady(int ms) {
   for (int i = 0; i < 20; ++i) {
     auto first = sound::record(std::chrono::milliseconds(ms));
     if (sound::rms_dbfs(first.samples) < -60) continue;
-    auto heard = sound::record(std::chrono::milliseconds(ms));
-    return sound::rms_dbfs(heard.samples, heard.samples.size() / 4);
+    return sound::median(sound::envelope(sound::record(std::chrono::milliseconds(ms)), 100ms));
   }
   return -200;
 }

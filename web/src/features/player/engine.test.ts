@@ -224,25 +224,64 @@ describe("crossfade engine", () => {
     expect(events.filter((name) => name === "crossfadeTrigger")).toHaveLength(1);
   });
 
-  it("moves the trigger earlier by as long as the last track took to start, at most 3 s", async () => {
-    for (const [startMs, firesAt] of [
-      [2000, 192],
-      [9000, 191],
-    ] as const) {
-      let clock = 0;
-      const { engine, b, events } = setup({ now: () => clock });
-      b.nextPlay = new Promise<void>((resolve) => setTimeout(resolve, startMs));
-      const started = engine.playUrl("u1", 6000);
-      clock = startMs;
-      await vi.advanceTimersByTimeAsync(startMs);
-      await started;
-      b.duration = 200;
-      for (const time of [firesAt - 0.2, firesAt]) {
-        b.currentTime = time;
-        b.fire("timeupdate");
-        expect(events.includes("crossfadeTrigger"), `start ${startMs} ms at ${time}`).toBe(time === firesAt);
-      }
+  describe("moves the trigger earlier by as long as the last start took, at most 3 s", () => {
+    // An element whose start takes `ms` of the clock.
+    function slowStart(element: FakeElement, ms: number, clock: { ms: number }) {
+      element.nextPlay = new Promise((resolve) =>
+        setTimeout(() => {
+          clock.ms += ms;
+          resolve();
+        }, ms),
+      );
     }
+    async function settle(started: Promise<void>) {
+      await vi.advanceTimersByTimeAsync(10_000);
+      await started;
+    }
+    // How a track starts; its start takes `startMs` in all.
+    const starts = {
+      // The controller hands over a URL it has.
+      url: async (engine: CrossfadeEngine, startMs: number, clock: { ms: number }) => {
+        slowStart(engine.getInactiveAudio() as FakeElement, startMs, clock);
+        await settle(engine.playUrl("u1", 6000));
+      },
+      // A restored track, loaded while paused, started by Play: it is loaded again as it starts.
+      restored: async (engine: CrossfadeEngine, startMs: number, clock: { ms: number }) => {
+        engine.loadUrl("u1", 6000);
+        slowStart(engine.getInactiveAudio() as FakeElement, startMs, clock);
+        await settle(engine.play());
+      },
+      // A hand-over: the next track's link is looked up for a third of the time after the trigger.
+      handover: async (engine: CrossfadeEngine, startMs: number, clock: { ms: number }) => {
+        await engine.playUrl("u0", 6000);
+        const first = engine.getActiveAudio() as FakeElement;
+        first.duration = 200;
+        first.currentTime = 194;
+        first.fire("timeupdate");
+        clock.ms += startMs / 3;
+        slowStart(engine.getInactiveAudio() as FakeElement, (startMs * 2) / 3, clock);
+        await settle(engine.playUrl("u1", 6000));
+      },
+    };
+    it.each([
+      ["url", 2000, 192],
+      ["url", 9000, 191],
+      ["restored", 2000, 192],
+      ["handover", 2000, 192],
+      ["handover", 9000, 191],
+    ] as const)("started as %s in %i ms: fires at %i s of 200", async (how, startMs, firesAt) => {
+      const clock = { ms: 0 };
+      const { engine, events } = setup({ now: () => clock.ms });
+      await starts[how](engine, startMs, clock);
+      events.length = 0;
+      const audio = engine.getActiveAudio() as FakeElement;
+      audio.duration = 200;
+      for (const time of [firesAt - 0.2, firesAt]) {
+        audio.currentTime = time;
+        audio.fire("timeupdate");
+        expect(events.includes("crossfadeTrigger"), `at ${time}`).toBe(time === firesAt);
+      }
+    });
   });
 
   it("loads a paused track without playing it, and arms its trigger afresh", async () => {
@@ -258,8 +297,10 @@ describe("crossfade engine", () => {
     expect(b.loads).toBeGreaterThan(0);
     expect(b.paused).toBe(true);
     await engine.play();
-    b.currentTime = 195;
-    b.fire("timeupdate");
+    const playing = engine.getActiveAudio() as FakeElement;
+    playing.duration = 200;
+    playing.currentTime = 195;
+    playing.fire("timeupdate");
     expect(events.filter((name) => name === "crossfadeTrigger")).toHaveLength(2);
   });
 
@@ -329,29 +370,33 @@ describe("crossfade engine", () => {
     expect(a.srcWrites).toEqual(["u2"]);
   });
 
-  it("loads a track loaded ahead again where it stood when it starts, and only once", async () => {
-    const { engine, a } = setup();
+  // In the desktop web engine an element in the graph given its source again in place may lose its
+  // sound: the track moves to the other, empty element instead.
+  it("loads a track loaded ahead again where it stood when it starts, on the other element, and only once", async () => {
+    const { engine, a, b } = setup();
     engine.loadUrl("u1", 6000);
     a.currentTime = 42;
     await engine.play();
-    expect(a.srcWrites).toEqual(["u1", "u1"]);
-    a.currentTime = 0;
-    a.fire("loadedmetadata");
-    expect(a.currentTime).toBe(42);
-    a.fire("playing");
-    a.pause();
+    expect(engine.getActiveAudio()).toBe(b);
+    expect(a.srcWrites).toEqual(["u1"]);
+    expect(a.hasAttribute("src")).toBe(false);
+    expect(b.srcWrites).toEqual(["u1"]);
+    b.fire("loadedmetadata");
+    expect(b.currentTime).toBe(42);
+    b.fire("playing");
+    b.pause();
     await engine.play();
-    expect(a.srcWrites).toEqual(["u1", "u1"]);
+    expect([a.srcWrites, b.srcWrites]).toEqual([["u1"], ["u1"]]);
   });
 
   it("lets a seek asked during that reload win over the old position", async () => {
-    const { engine, a } = setup();
+    const { engine, a, b } = setup();
     engine.loadUrl("u1", 6000);
     a.currentTime = 42;
     await engine.play();
     engine.seek(10_000);
-    a.fire("loadedmetadata");
-    expect(a.currentTime).toBe(10);
+    b.fire("loadedmetadata");
+    expect(b.currentTime).toBe(10);
   });
 
   describe("a seek", () => {
@@ -367,45 +412,73 @@ describe("crossfade engine", () => {
       return t;
     }
 
-    it("loads a playing element again, moves it and plays on; its listeners see only the seek end", async () => {
-      const { engine, b, events } = await playing();
+    it("gives a playing track to the other element, moves it and plays on; its listeners see only the seek end", async () => {
+      const { engine, a, b, events } = await playing();
       engine.seek(20_000);
-      expect(b.srcWrites).toEqual(["u1", "u1"]);
-      b.paused = true;
-      b.readyState = 0;
-      for (const name of ["pause", "waiting", "timeupdate"]) b.fire(name);
-      b.readyState = 1;
-      b.fire("loadedmetadata");
-      expect(b.currentTime).toBe(20);
-      expect(b.paused).toBe(false);
-      b.fire("timeupdate");
-      b.fire("playing");
+      expect(engine.getActiveAudio()).toBe(a);
+      expect([a.srcWrites, b.srcWrites]).toEqual([["u1"], ["u1"]]);
+      expect(b).toMatchObject({ paused: true, src: "" });
+      for (const name of ["pause", "waiting", "timeupdate"]) {
+        a.fire(name);
+        b.fire(name);
+      }
+      a.readyState = 1;
+      a.fire("loadedmetadata");
+      expect(a.currentTime).toBe(20);
+      expect(a.paused).toBe(false);
+      a.fire("timeupdate");
+      a.fire("playing");
       expect(events).toEqual(["timeupdate", "playing"]);
     });
 
     it.each([
       ["paused", true],
       ["playing", false],
-    ])("of a %s element stays paused when paused during the reload", async (_, pauseFirst) => {
-      const { engine, b } = await playing();
+    ])("of a %s element stays paused, and moves to an element loaded as it plays again", async (_, pauseFirst) => {
+      const { engine, a, b } = await playing();
       if (pauseFirst) engine.pause();
       engine.seek(5_000);
       if (!pauseFirst) engine.pause();
-      b.fire("loadedmetadata");
-      expect(b.currentTime).toBe(5);
-      expect(b.paused).toBe(true);
+      if (!pauseFirst) {
+        // The playing element's track moved to the other element, which loads and stands there.
+        expect(engine.getActiveAudio()).toBe(a);
+        a.fire("loadedmetadata");
+        expect(a.currentTime).toBe(5);
+      }
+      expect([a.paused, b.paused]).toEqual([true, true]);
+      const writes = a.srcWrites.length + b.srcWrites.length;
       await engine.play();
-      expect(b.paused).toBe(false);
+      // The element that sat loaded while paused is not the one that plays.
+      expect(a.srcWrites.length + b.srcWrites.length).toBe(writes + 1);
+      const next = engine.getActiveAudio() as FakeElement;
+      next.fire("loadedmetadata");
+      expect(next).toMatchObject({ currentTime: 5, paused: false });
     });
 
     it("asked again during the reload goes to the last position, with one reload", async () => {
-      const { engine, b } = await playing();
+      const { engine, a, b } = await playing();
       engine.seek(5_000);
-      b.readyState = 0;
       engine.seek(9_000);
-      b.fire("loadedmetadata");
-      expect(b.currentTime).toBe(9);
-      expect(b.srcWrites).toEqual(["u1", "u1"]);
+      a.fire("loadedmetadata");
+      expect(a.currentTime).toBe(9);
+      expect([a.srcWrites, b.srcWrites]).toEqual([["u1"], ["u1"]]);
+    });
+
+    it("during a crossfade ends it: the fading element is emptied and takes the track", async () => {
+      const { engine, a, b, gainOf } = await playing();
+      await engine.playUrl("u2", 6000);
+      a.readyState = 4;
+      a.fire("playing");
+      expect(b.paused).toBe(false);
+      engine.seek(3_000);
+      expect(engine.getActiveAudio()).toBe(b);
+      expect(b.srcWrites).toEqual(["u1", "u2"]);
+      expect(b.loads).toBeGreaterThan(0);
+      expect(a).toMatchObject({ paused: true, src: "" });
+      expect(gainOf(b).value).toBe(0.8);
+      // The fade's end no longer empties the element that now plays.
+      await vi.advanceTimersByTimeAsync(10_000);
+      expect(b.src).toBe("u2");
     });
 
     it.each([
@@ -460,11 +533,12 @@ describe("crossfade engine", () => {
   });
 
   it("loads a track whose start was refused again on the next play", async () => {
-    const { engine, b } = setup();
+    const { engine, a, b } = setup();
     b.nextPlay = Promise.reject(Object.assign(new Error("no"), { name: "NotAllowedError" }));
     await engine.playUrl("u1", 6000);
     await engine.play();
-    expect(b.srcWrites).toEqual(["u1", "u1"]);
+    expect(engine.getActiveAudio()).toBe(a);
+    expect([a.srcWrites, b.src]).toEqual([["u1"], ""]);
   });
 
   it.each([
@@ -571,6 +645,7 @@ describe("crossfade engine", () => {
       const context = fakeContext();
       const { engine, b } = setup({ context });
       await engine.playUrl("u1", 0);
+      b.fire("playing");
       engine.pause();
       await vi.advanceTimersByTimeAsync(IDLE_SUSPEND_MS);
       expect(context.state).toBe("suspended");

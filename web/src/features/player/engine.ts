@@ -191,8 +191,13 @@ export class CrossfadeEngine {
   private silenced = false;
   private crossfadeFired = false;
   private crossfadeDurationMs = 6000;
-  /** How long the last track took from its URL to playing: the next one is expected to take as long. */
+  /**
+   * How long the last track took to start (from the crossfade trigger, or from its URL, to playing): the
+   * next one is expected to take as long.
+   */
   private startLeadMs = 0;
+  /** When the crossfade trigger of the playing track was told (the clock of `now`); null before it. */
+  private triggeredAt: number | null = null;
   private fadeOutTimer: ReturnType<typeof setTimeout> | null = null;
   private playGeneration = 0;
   /** Counts pauses: a play that waited for the context gives way to a pause asked meanwhile. */
@@ -338,6 +343,7 @@ export class CrossfadeEngine {
       effectiveCrossfadeMs(this.crossfadeDurationMs, duration) / 1000 + TRIGGER_LEAD_SECONDS + this.startLeadMs / 1000;
     if (duration - audio.currentTime <= lead) {
       this.crossfadeFired = true;
+      this.triggeredAt = this.now();
       this.emit("crossfadeTrigger");
     }
   }
@@ -351,6 +357,15 @@ export class CrossfadeEngine {
 
   getInactiveAudio(): EngineMediaElement {
     return this.nodes[this.activeId === "A" ? "B" : "A"].audio;
+  }
+
+  private now(): number {
+    return this.deps.now === undefined ? performance.now() : this.deps.now();
+  }
+
+  /** Remembers how long a start took, from `since` until now. */
+  private noteStartLead(since: number): void {
+    this.startLeadMs = Math.min(MAX_START_LEAD_MS, Math.max(0, this.now() - since));
   }
 
   private get active(): Channel {
@@ -526,8 +541,9 @@ export class CrossfadeEngine {
     const generation = ++this.playGeneration;
     const pauses = this.pauses;
     this.cancelIdleSuspend();
-    const now = this.deps.now ?? (() => performance.now());
-    const asked = now();
+    // A hand-over is timed from its trigger, so that the lookup of the next track's link counts too.
+    const asked = this.triggeredAt ?? this.now();
+    this.triggeredAt = null;
     this.cancelFadeOut();
     await this.ensureContext();
     if (generation !== this.playGeneration) return;
@@ -575,7 +591,7 @@ export class CrossfadeEngine {
       if (generation === this.playGeneration) this.emit("error", error);
       return;
     }
-    if (generation === this.playGeneration) this.startLeadMs = Math.min(MAX_START_LEAD_MS, Math.max(0, now() - asked));
+    if (generation === this.playGeneration) this.noteStartLead(asked);
 
     if (generation !== this.playGeneration || old.audio.paused) return;
     this.cancelFadeOut();
@@ -608,6 +624,7 @@ export class CrossfadeEngine {
     // that element then plays silence (and stalls) instead of being heard.
     this.ensureGraph();
     this.crossfadeFired = false;
+    this.triggeredAt = null;
     this.crossfadeDurationMs = this.ctx !== null && Number.isFinite(crossfadeMs) && crossfadeMs > 0 ? crossfadeMs : 0;
     const channel = this.active;
     channel.audio.src = url;
@@ -633,16 +650,55 @@ export class CrossfadeEngine {
       // Loaded ahead and never started: loaded again now, where it stood, so that it is heard.
       channel.loadedAhead = false;
       const at = channel.audio.currentTime;
-      channel.continueAt = Number.isFinite(at) && at > 0 ? at : null;
-      const url = channel.audio.src;
-      channel.audio.src = url;
+      const next = this.moveToOther(Number.isFinite(at) && at > 0 ? at : null);
+      // Its start fetches the stream afresh, as the next track's will: the first crossfade after a
+      // restored track is timed by it.
+      const asked = this.now();
+      const generation = this.playGeneration;
+      await next.audio.play();
+      if (generation === this.playGeneration) this.noteStartLead(asked);
+      return;
     }
     await channel.audio.play();
+  }
+
+  /**
+   * Gives the active element's source to the other element, to continue at `seconds`, and empties the
+   * one that had it; the other becomes the active one. In the desktop web engine an element routed into
+   * the graph whose source is given again in place may lose its sound: its new stream is set up while
+   * the old one is still being taken down, and it then plays on unheard or stalls. The other element
+   * has been empty since its last track faded out, as the next track's element always is.
+   */
+  private moveToOther(seconds: number | null): Channel {
+    const from = this.active;
+    const url = from.audio.src;
+    this.cancelFadeOut();
+    this.activeId = this.activeId === "A" ? "B" : "A";
+    const to = this.active;
+    // The element left behind is no longer the active one: what it reports as it empties is not told.
+    emptyElement(from.audio);
+    if (to.audio.hasAttribute("src")) emptyElement(to.audio);
+    resetLoad(to);
+    to.loadedAhead = false;
+    to.continueAt = seconds;
+    const ctx = this.ctx;
+    if (ctx !== null) {
+      for (const channel of [from, to]) {
+        if (channel.gain === null) continue;
+        channel.gain.gain.cancelScheduledValues(ctx.currentTime);
+        channel.gain.gain.setValueAtTime(this.targetGain(), ctx.currentTime);
+        channel.gain.gain.value = this.targetGain();
+      }
+    }
+    to.audio.src = url;
+    return to;
   }
 
   pause(): void {
     this.pauses += 1;
     this.active.playAfterReload = false;
+    // Loaded again for a seek and now left paused: it is loaded once more as it plays (see `seek`).
+    if (this.active.seekReload) this.active.loadedAhead = true;
     this.getActiveAudio().pause();
     const inactive = this.inactive.audio;
     if (!inactive.paused) {
@@ -677,10 +733,10 @@ export class CrossfadeEngine {
   }
 
   /**
-   * Moves the active element to `ms`. In the desktop web engine an element routed into the graph
-   * that has already played does not survive a seek: it stalls silently a second later, or runs
-   * on unheard to its end. Such an element is given its source again and moved before it plays on,
-   * which it always survives; its listeners see an ordinary seek.
+   * Moves the active element to `ms`. In the desktop web engine an element routed into the graph that
+   * has already played does not survive a seek: it stalls silently a second later, or runs on unheard
+   * to its end. Its source goes to the other element instead (see `moveToOther`), which is moved before
+   * it plays on; the listeners see an ordinary seek. A paused element moves that way as it plays again.
    */
   seek(ms: number): void {
     const channel = this.active;
@@ -698,12 +754,16 @@ export class CrossfadeEngine {
       audio.currentTime = seconds;
       return;
     }
-    channel.playAfterReload = !audio.paused;
-    channel.seekReload = true;
-    channel.started = false;
-    channel.continueAt = seconds;
-    const url = audio.src;
-    audio.src = url;
+    if (audio.paused) {
+      // Only moved: an element routed into the graph that sits loaded before it plays starts stalled and
+      // silent, so its source goes to the other element as it plays again (see `play`).
+      audio.currentTime = seconds;
+      channel.loadedAhead = true;
+      return;
+    }
+    const next = this.moveToOther(seconds);
+    next.seekReload = true;
+    next.playAfterReload = true;
   }
 }
 
