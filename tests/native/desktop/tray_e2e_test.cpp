@@ -248,7 +248,8 @@ TEST(TrayE2e, MenuItemsAndClicksActOnThePageAndTheWindow) {
   // "Quit Quorvane" hides the window, warns the page and ends the program with 0.
   const auto start = std::chrono::steady_clock::now();
   click(app, 8);
-  EXPECT_TRUE(app.wait_until("quits.length === 1", 900ms));
+  // Within the grace period the program gives the page (2.5 s), whatever the machine's load.
+  EXPECT_TRUE(app.wait_until("quits.length === 1", 2000ms));
   auto status = app.wait_exit(6s);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 0);

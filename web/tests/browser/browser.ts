@@ -50,8 +50,28 @@ export async function openBrowser(fakeServiceUrl: string, options: BrowserContex
     (window as { __QUORVANE_TEST_ORIGINS__?: unknown }).__QUORVANE_TEST_ORIGINS__ = Object.freeze(given);
   }, origins);
   await context.addInitScript(countFetches);
-  return { context, close: () => context.close() };
+  return { context, close: () => closeContext(context) };
 }
+
+/**
+ * Closes one context. A context whose page hangs on a loaded machine (seen mid-reload) can keep its
+ * close waiting past any hook's limit; then the file's browser goes with it, and the next open starts
+ * another.
+ */
+async function closeContext(context: BrowserContext): Promise<void> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const closed = await Promise.race([
+    context.close().then(() => true),
+    new Promise<false>((resolve) => (timer = setTimeout(() => resolve(false), CONTEXT_CLOSE_LIMIT_MS))),
+  ]);
+  clearTimeout(timer);
+  if (closed) return;
+  const started = chromiumOfFile;
+  chromiumOfFile = undefined;
+  await (await started?.catch(() => undefined))?.close();
+}
+
+const CONTEXT_CLOSE_LIMIT_MS = 15_000;
 
 interface FetchCount {
   __QUORVANE_FETCHES__?: { running: number; changes: number };

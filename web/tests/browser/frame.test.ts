@@ -159,11 +159,18 @@ describe("the signed-in frame", () => {
       return library.ok ? library.value.albums[0]!.title : "";
     });
     await expect.poll(() => page.title()).toBe("Home – Quorvane");
+    // The sidebar draws only the entries in view: its search brings the album into it.
+    const sidebar = page.getByTestId("library-sidebar");
+    const openFromSidebar = async (title: string) => {
+      await sidebar.getByRole("button", { name: "Search in Your Library" }).click();
+      await sidebar.getByRole("textbox", { name: "Search in Your Library" }).fill(title);
+      await sidebar.getByText(title, { exact: true }).first().click();
+    };
     const announced = () => page.getByTestId("route-announcer").textContent();
     const steps: [string, () => Promise<void>, string, string][] = [
       ["footer link", () => page.getByTestId("site-footer").getByRole("link", { name: "Discover", exact: true }).click(), "Discover – Quorvane", "Discover"],
       ["shortcut", () => page.keyboard.press("Alt+Shift+Digit0"), "Your Library – Quorvane", "Your Library"],
-      ["an album", () => page.getByTestId("library-sidebar").getByText(albumTitle, { exact: true }).first().click(), `${albumTitle} – Quorvane`, albumTitle],
+      ["an album", () => openFromSidebar(albumTitle), `${albumTitle} – Quorvane`, albumTitle],
       ["back home", () => page.keyboard.press("Alt+Shift+KeyH"), "Home – Quorvane", ""],
     ];
     for (const [, go, title, heading] of steps) {

@@ -160,6 +160,19 @@ const OVERLAYS: Overlay[] = [
     },
   },
   {
+    // What an assistive technology's "press" (and `element.click()`) sends: a click with no pointer press before it.
+    name: "account menu, activated by a bare click",
+    path: "/home",
+    kind: "menu",
+    async open(page) {
+      const opener = page.getByRole("button", { name: "Account menu" });
+      await opener.waitFor({ timeout: 20_000 });
+      await opener.focus();
+      await opener.evaluate((element) => (element as HTMLElement).click());
+      return { opener, overlay: page.getByRole("menu", { name: "Account" }) };
+    },
+  },
+  {
     name: "sidebar Create menu",
     path: "/home",
     kind: "menu",

@@ -148,7 +148,8 @@ describe("the player", () => {
     const [target] = await page.evaluate(() => (window as unknown as { seeks: number[] }).seeks);
     expect(target).toBeGreaterThanOrEqual(83_000);
     expect(target).toBeLessThan(84_000);
-    await expect.poll(() => elementTime(page)).toBeGreaterThanOrEqual(83);
+    // The element takes the stream up again there: a reload, which a loaded machine makes slow.
+    await expect.poll(() => elementTime(page), { timeout: 20_000 }).toBeGreaterThanOrEqual(83);
   });
 
   it("reorders the upcoming songs by dragging a row in the queue panel", async () => {

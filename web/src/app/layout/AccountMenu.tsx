@@ -1,5 +1,6 @@
 import { useState } from "react";
 import * as Menu from "@radix-ui/react-dropdown-menu";
+import { useMenuButton } from "../../components/menu-button";
 import { LogOut } from "lucide-react";
 import { resolveArtworkUrl } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
@@ -78,11 +79,13 @@ export function AccountMenu({ displayName, handle, avatarUrl }: AccountMenuProps
     }
   };
 
+  const menu = useMenuButton();
   const profileHref = handle ? `/user/${encodeURIComponent(handle)}` : "/account";
 
   return (
-    <Menu.Root>
+    <Menu.Root {...menu.root}>
       <Menu.Trigger
+        {...menu.trigger}
         aria-label="Account menu"
         className="flex size-9 items-center justify-center rounded-full bg-paper/40 p-1 hover:scale-105"
       >

@@ -15,6 +15,7 @@ import {
 import { rectSortingStrategy, SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { Check, LayoutGrid, Library, List, ListCollapse, Maximize2, Minimize2, Plus, Search, X } from "lucide-react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMenuButton } from "../../components/menu-button";
 import { useUIStore } from "../../components/ui-store";
 import { changeOptions, type ChangeSpec } from "../../query/change";
 import { libraryQuery } from "../../query/queries";
@@ -94,9 +95,11 @@ function CreateMenu({ onFolder }: { onFolder: () => void }) {
     else if (id === "folder") onFolder();
     else void navigate(`/${id}`);
   };
+  const menu = useMenuButton();
   return (
-    <Menu.Root>
+    <Menu.Root {...menu.root}>
       <Menu.Trigger
+        {...menu.trigger}
         data-testid="sidebar-create"
         className="flex items-center gap-1 rounded-full bg-ink/10 px-3 py-1.5 text-sm font-bold hover:bg-ink/20"
       >
@@ -128,9 +131,11 @@ function SortMenu() {
   const { setSortMode, setViewMode } = useLibraryStore.getState();
   const sortLabel = SORTS.find(([mode]) => mode === sortMode)?.[1] ?? "";
   const ViewIcon = VIEWS.find(([mode]) => mode === viewMode)?.[2] ?? List;
+  const menu = useMenuButton();
   return (
-    <Menu.Root>
+    <Menu.Root {...menu.root}>
       <Menu.Trigger
+        {...menu.trigger}
         aria-label={`Sort and view: ${sortLabel}`}
         data-testid="sidebar-sort"
         className="flex items-center gap-1 rounded px-2 py-1 text-sm text-fg-muted hover:text-fg"
