@@ -76,6 +76,19 @@ describe("document effects", () => {
     expect(effects["--qvn-accent-bright"]).toBe(triple);
   });
 
+  // Text on the accent keeps readable contrast: the light theme's darker green takes white,
+  // a light accent in either theme takes black.
+  it.each([
+    ["green", false, "0 0 0"],
+    ["green", true, "255 255 255"],
+    ["gold", true, "0 0 0"],
+    ["#0a141e", false, "255 255 255"],
+    ["#ffffff", true, "0 0 0"],
+  ])("text on accent %s (light %s) is %s", (accent, light, triple) => {
+    const effects = appearanceEffects({ ...DEFAULT_APPEARANCE, accent, mode: light ? "light" : "dark" }, false);
+    expect(effects["--qvn-on-accent"]).toBe(triple);
+  });
+
   it.each([
     [0, "0.86", "6px"],
     [0.6, "0.5", "17px"],

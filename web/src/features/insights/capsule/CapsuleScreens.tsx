@@ -98,7 +98,7 @@ function MonthNavigation({ periodKey, months }: { periodKey: string; months: Cap
   }, [periodKey]);
   const arrow = (target: string | null, label: string, icon: ReactNode) =>
     target === null ? (
-      <span aria-label={label} aria-disabled="true" className="flex size-9 items-center justify-center rounded-full bg-ink/5 opacity-40">
+      <span role="link" aria-label={label} aria-disabled="true" className="flex size-9 items-center justify-center rounded-full bg-ink/5 opacity-40">
         {icon}
       </span>
     ) : (
@@ -121,7 +121,7 @@ function MonthNavigation({ periodKey, months }: { periodKey: string; months: Cap
                 href={capsuleHref(item.key)}
                 aria-current={item.key === periodKey ? "page" : undefined}
                 className={`flex flex-col rounded-lg px-3 py-2 text-sm ${
-                  item.key === periodKey ? "bg-accent-bright text-black" : "bg-ink/5 hover:bg-ink/10"
+                  item.key === periodKey ? "bg-accent-bright text-on-accent" : "bg-ink/5 hover:bg-ink/10"
                 }`}
               >
                 <span className="font-semibold">{item.label}</span>
