@@ -126,18 +126,18 @@ describe("profiles", () => {
     const followers = header.locator("dl > div").filter({ hasText: "Followers" }).locator("dd");
     const before = Number(await followers.textContent());
 
-    await page.getByRole("button", { name: "Unfollow Alex Rivera" }).click();
+    await page.getByRole("button", { name: "Following Alex Rivera" }).click();
     await page.getByRole("button", { name: "Follow Alex Rivera" }).waitFor();
     await expect.poll(async () => Number(await followers.textContent())).toBe(before - 1);
 
     await page.getByRole("button", { name: "Follow Alex Rivera" }).click();
     await expect.poll(async () => Number(await followers.textContent())).toBe(before);
-    await page.getByRole("button", { name: "Unfollow Alex Rivera" }).waitFor();
+    await page.getByRole("button", { name: /^(Following|Unfollow) Alex Rivera$/ }).waitFor();
   });
 
   it("says so when the account has blocked this user, and shows the bio's markup as text", async () => {
     const { page } = await openSignedIn("/user/alex");
-    await page.getByRole("button", { name: "Unfollow Alex Rivera" }).click();
+    await page.getByRole("button", { name: "Following Alex Rivera" }).click();
     await page.getByRole("button", { name: "Follow Alex Rivera" }).waitFor();
 
     const demo = await as("demo@quorvane.test", "GET", "/api/v1/profiles/demo");

@@ -53,7 +53,7 @@ function Avatar({ displayName, avatarUrl, size }: { displayName: string; avatarU
   ) : (
     <span
       aria-hidden
-      className={`${size} flex items-center justify-center rounded-full bg-accent-bright font-bold text-black`}
+      className={`${size} flex items-center justify-center rounded-full bg-accent-bright font-bold text-on-accent`}
     >
       {accountInitial(displayName)}
     </span>

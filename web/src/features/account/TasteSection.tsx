@@ -101,7 +101,7 @@ export function TasteSection({ taste, optionGenres }: { taste: AccountTaste; opt
                 onClick={() => toggleGenre(genre)}
                 className={`rounded-full px-4 py-1.5 text-sm font-semibold transition-colors ${
                   on
-                    ? "bg-accent-bright text-black"
+                    ? "bg-accent-bright text-on-accent"
                     : "bg-highlight text-fg hover:bg-border-subtle"
                 }`}
               >

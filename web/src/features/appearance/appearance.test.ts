@@ -63,17 +63,22 @@ describe("sanitizeAppearance", () => {
 describe("document effects", () => {
   afterEach(() => resetAppearance());
 
+  // Text on the accent is black or white, whichever reads better: the light theme's darker
+  // green takes white, a light accent takes black in either theme.
   it.each([
-    ["green", false, "30 215 96"],
-    ["violet", false, "167 139 250"],
-    ["gold", true, "155 126 13"],
-    ["#0a141e", false, "10 20 30"],
-    ["#0A141E", true, "6 12 19"],
-    ["nonsense", false, "30 215 96"],
-  ])("accent %s (light %s) writes %s", (accent, light, triple) => {
+    ["green", false, "30 215 96", "0 0 0"],
+    ["green", true, "19 133 60", "255 255 255"],
+    ["violet", false, "167 139 250", "0 0 0"],
+    ["gold", true, "155 126 13", "0 0 0"],
+    ["#0a141e", false, "10 20 30", "255 255 255"],
+    ["#0A141E", true, "6 12 19", "255 255 255"],
+    ["#ffffff", true, "158 158 158", "0 0 0"],
+    ["nonsense", false, "30 215 96", "0 0 0"],
+  ])("accent %s (light %s) writes %s with text %s on it", (accent, light, triple, onAccent) => {
     const effects = appearanceEffects({ ...DEFAULT_APPEARANCE, accent, mode: light ? "light" : "dark" }, false);
     expect(effects["--qvn-accent"]).toBe(triple);
     expect(effects["--qvn-accent-bright"]).toBe(triple);
+    expect(effects["--qvn-on-accent"]).toBe(onAccent);
   });
 
   it.each([

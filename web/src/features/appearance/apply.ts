@@ -5,7 +5,7 @@ import { prefersLightScheme } from "./colour-scheme";
 import { accentRgb, type AppearanceSettings, type Rgb } from "./settings";
 
 const ATTRIBUTES = ["data-theme", "data-cards", "data-player", "data-background"] as const;
-const PROPERTIES = ["--qvn-accent", "--qvn-accent-bright", "--glass-alpha", "--glass-blur", "--backdrop-blur", "--backdrop-dim"] as const;
+const PROPERTIES = ["--qvn-accent", "--qvn-accent-bright", "--qvn-on-accent", "--glass-alpha", "--glass-blur", "--backdrop-blur", "--backdrop-dim"] as const;
 
 /** Light themes darken the accent to 62 % so it reads on light surfaces. */
 const LIGHT_ACCENT_FACTOR = 0.62;
@@ -21,10 +21,26 @@ export function accentTriple(accent: string, theme: "light" | "dark"): Rgb {
   return theme === "light" ? (rgb.map((c) => Math.round(c * LIGHT_ACCENT_FACTOR)) as unknown as Rgb) : rgb;
 }
 
+/** The relative luminance of an sRGB colour (0 black to 1 white). */
+function luminance(rgb: Rgb): number {
+  const [r, g, b] = rgb.map((c) => {
+    const s = c / 255;
+    return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+  }) as unknown as Rgb;
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+/** Text on the accent: black or white, whichever stands out more against it. */
+export function onAccentTriple(accent: Rgb): Rgb {
+  const l = luminance(accent);
+  return (l + 0.05) / 0.05 >= 1.05 / (l + 0.05) ? [0, 0, 0] : [255, 255, 255];
+}
+
 /** Every attribute and property `applyAppearance` writes, by name. */
 export function appearanceEffects(settings: AppearanceSettings, prefersLight: boolean): Record<string, string> {
   const theme = resolveTheme(settings, prefersLight);
-  const accent = accentTriple(settings.accent, theme).join(" ");
+  const accentRgbTriple = accentTriple(settings.accent, theme);
+  const accent = accentRgbTriple.join(" ");
   const glass = settings.glassIntensity;
   return {
     "data-theme": theme,
@@ -33,6 +49,7 @@ export function appearanceEffects(settings: AppearanceSettings, prefersLight: bo
     "data-background": settings.background,
     "--qvn-accent": accent,
     "--qvn-accent-bright": accent,
+    "--qvn-on-accent": onAccentTriple(accentRgbTriple).join(" "),
     "--glass-alpha": String(Math.round((0.86 - 0.6 * glass) * 100) / 100),
     "--glass-blur": `${Math.round(6 + 18 * glass)}px`,
     "--backdrop-blur": `${settings.backgroundBlur}px`,

@@ -213,7 +213,7 @@ export function AuthSubmitButton({ label, pendingLabel, pending }: AuthSubmitBut
 /** The "or" line between the provider buttons and the e-mail form. */
 export function OrDivider() {
   return (
-    <div className="my-4 flex items-center gap-3 text-sm text-[rgb(124_124_124)]" role="separator">
+    <div className="my-4 flex items-center gap-3 text-sm text-[rgb(179_179_179)]" role="separator">
       <span className="h-px flex-1 bg-ink/10" />
       or
       <span className="h-px flex-1 bg-ink/10" />

@@ -54,7 +54,7 @@ function InviteDialog({ invite }: { invite: BlendInvite }) {
         {invite.creatorAvatarUrl ? (
           <img src={resolveArtworkUrl(invite.creatorAvatarUrl, 192)} alt="" className="size-20 rounded-full object-cover" />
         ) : (
-          <span aria-hidden className="flex size-20 items-center justify-center rounded-full bg-accent-bright text-3xl font-bold text-black">
+          <span aria-hidden className="flex size-20 items-center justify-center rounded-full bg-accent-bright text-3xl font-bold text-on-accent">
             {creator.charAt(0).toUpperCase()}
           </span>
         )}
@@ -68,7 +68,7 @@ function InviteDialog({ invite }: { invite: BlendInvite }) {
             type="button"
             disabled={busy}
             onClick={() => void join()}
-            className="flex-1 rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-black hover:scale-[1.02] disabled:opacity-50"
+            className="flex-1 rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-on-accent hover:scale-[1.02] disabled:opacity-50"
           >
             {busy ? "Joining…" : "Join Blend"}
           </button>

@@ -105,7 +105,7 @@ function CreateCard() {
           type="button"
           disabled={busy}
           onClick={() => void create()}
-          className="rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-black hover:scale-[1.03] disabled:opacity-50 disabled:hover:scale-100"
+          className="rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-on-accent hover:scale-[1.03] disabled:opacity-50 disabled:hover:scale-100"
         >
           {busy ? "Creating…" : "Create a Blend"}
         </button>

@@ -49,7 +49,7 @@ export function MediaCard({
             type="button"
             aria-label={`${isPlaying ? "Pause" : "Play"} ${title}`}
             onClick={onPlay}
-            className={`absolute bottom-2 right-2 flex size-11 items-center justify-center rounded-full bg-accent-bright text-black shadow-lg transition-opacity ${
+            className={`absolute bottom-2 right-2 flex size-11 items-center justify-center rounded-full bg-accent-bright text-on-accent shadow-lg transition-opacity ${
               isActive ? "opacity-100" : "opacity-0 group-hover:opacity-100 focus:opacity-100 group-focus-within:opacity-100"
             }`}
           >

@@ -19,7 +19,7 @@ export function PlayEntityButton({ kind, entityId, entityName, preloadedTracks }
         type="button"
         aria-label={`${play.isPlaying ? "Pause" : "Play"} ${entityName}`}
         onClick={play.toggle}
-        className="flex size-14 items-center justify-center rounded-full bg-accent-bright text-black shadow-lg transition-transform hover:scale-105"
+        className="flex size-14 items-center justify-center rounded-full bg-accent-bright text-on-accent shadow-lg transition-transform hover:scale-105"
       >
         {play.isLoading ? (
           <Loader2 aria-hidden className="size-6 animate-spin" />

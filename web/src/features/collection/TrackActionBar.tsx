@@ -41,7 +41,7 @@ export function TrackActionBar({ track, contextTracks, contextLabel = null }: Tr
         aria-label={`${isPlaying ? "Pause" : "Play"} ${track.title}`}
         disabled={!canControl}
         onClick={play}
-        className="flex size-14 items-center justify-center rounded-full bg-accent-bright text-black shadow-lg hover:scale-105 disabled:opacity-50"
+        className="flex size-14 items-center justify-center rounded-full bg-accent-bright text-on-accent shadow-lg hover:scale-105 disabled:opacity-50"
       >
         {isPlaying ? (
           <Pause aria-hidden className="size-6" fill="currentColor" />

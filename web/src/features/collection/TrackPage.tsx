@@ -117,7 +117,7 @@ function ArtistCard({ artist }: { artist: ArtistSummary }) {
         type="button"
         aria-label={`${play.isPlaying ? "Pause" : "Play"} ${artist.name}`}
         onClick={play.toggle}
-        className="flex size-10 items-center justify-center rounded-full bg-accent-bright text-black"
+        className="flex size-10 items-center justify-center rounded-full bg-accent-bright text-on-accent"
       >
         {play.isPlaying ? (
           <PlayingBars />

@@ -215,7 +215,7 @@ function TrackRowView({
           <div className="flex min-w-0 items-center gap-1 text-fg-muted">
             <DownloadMarkIcon trackId={track.id} />
             {track.isExplicit && (
-              <span aria-label="Explicit" className="rounded-sm bg-ink/60 px-1 text-[10px] font-bold text-black">
+              <span aria-label="Explicit" className="rounded-sm bg-ink/60 px-1 text-[10px] font-bold text-paper">
                 E
               </span>
             )}

@@ -253,7 +253,7 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
     button = (
       <button
         type="button"
-        className={`flex items-center gap-2 rounded-full px-3 py-1 text-xs ${remote !== null ? "bg-accent text-black" : "bg-ink/10"}`}
+        className={`flex items-center gap-2 rounded-full px-3 py-1 text-xs ${remote !== null ? "bg-accent text-on-accent" : "bg-ink/10"}`}
       >
         <MonitorSpeaker aria-hidden className="size-4" />
         {text}
@@ -342,7 +342,7 @@ export function RemotePlaybackBanner() {
           animate={{ height: "auto" }}
           exit={{ height: 0 }}
           transition={{ duration: 0.32 }}
-          className="overflow-hidden bg-accent text-black"
+          className="overflow-hidden bg-accent text-on-accent"
           onClick={(event) => event.stopPropagation()}
           data-testid="remote-playback-banner"
         >

@@ -57,7 +57,7 @@ export function RecentlyPlayedGrid({ items, contextLabel }: { items: readonly Tr
                 type="button"
                 aria-label={`${playing ? "Pause" : "Play"} ${track.title}`}
                 onClick={() => play(track)}
-                className={`flex size-8 shrink-0 items-center justify-center rounded-full bg-accent-bright text-black shadow ${
+                className={`flex size-8 shrink-0 items-center justify-center rounded-full bg-accent-bright text-on-accent shadow ${
                   current ? "opacity-100" : "opacity-0 focus:opacity-100 group-hover:opacity-100"
                 }`}
               >

@@ -98,7 +98,7 @@ export function ImportScreen() {
 }
 
 const primaryButton =
-  "inline-flex items-center justify-center gap-2 rounded-full bg-accent-bright px-5 py-2 text-sm font-bold text-black transition-transform hover:scale-[1.03] disabled:pointer-events-none disabled:opacity-50";
+  "inline-flex items-center justify-center gap-2 rounded-full bg-accent-bright px-5 py-2 text-sm font-bold text-on-accent transition-transform hover:scale-[1.03] disabled:pointer-events-none disabled:opacity-50";
 const outlineButton =
   "inline-flex items-center justify-center gap-2 rounded-full border border-border-muted px-5 py-2 text-sm font-bold transition-transform hover:scale-[1.03] disabled:pointer-events-none disabled:opacity-50";
 
@@ -542,7 +542,7 @@ function PlaylistTile({
         {state === "imported" && (
           <span
             aria-label="Imported"
-            className="absolute right-2 top-2 flex size-7 items-center justify-center rounded-full bg-accent-bright text-black"
+            className="absolute right-2 top-2 flex size-7 items-center justify-center rounded-full bg-accent-bright text-on-accent"
           >
             <Check aria-hidden className="size-4" />
           </span>

@@ -63,7 +63,7 @@ function InviteDialog({ invite }: { invite: JamInvite }) {
         {invite.hostAvatarUrl ? (
           <img src={resolveArtworkUrl(invite.hostAvatarUrl, 192)} alt="" className="size-20 rounded-full object-cover" />
         ) : (
-          <span aria-hidden className="flex size-20 items-center justify-center rounded-full bg-accent-bright text-3xl font-bold text-black">
+          <span aria-hidden className="flex size-20 items-center justify-center rounded-full bg-accent-bright text-3xl font-bold text-on-accent">
             {host.charAt(0).toUpperCase()}
           </span>
         )}
@@ -97,7 +97,7 @@ function InviteDialog({ invite }: { invite: JamInvite }) {
             type="button"
             disabled={busy}
             onClick={() => void join()}
-            className="rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-black hover:scale-[1.02] disabled:opacity-50"
+            className="rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-on-accent hover:scale-[1.02] disabled:opacity-50"
           >
             {busy ? "Joining…" : "Join"}
           </button>

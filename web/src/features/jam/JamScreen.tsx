@@ -31,7 +31,7 @@ import {
 import { InvitePanel } from "./InvitePanel";
 
 const primaryButton =
-  "rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-black hover:scale-[1.03] disabled:opacity-50 disabled:hover:scale-100";
+  "rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-on-accent hover:scale-[1.03] disabled:opacity-50 disabled:hover:scale-100";
 const secondaryButton =
   "rounded-full border border-ink/30 px-5 py-2 text-sm font-bold hover:border-ink disabled:opacity-50";
 const card = "flex flex-col gap-4 rounded-xl bg-elevated p-6";

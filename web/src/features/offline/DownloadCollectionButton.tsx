@@ -97,7 +97,7 @@ export function DownloadCollectionButton({ kind, id, title, tracks, artworkUrl, 
       onClick={onClick}
       className={twMerge(
         "relative inline-flex size-8 shrink-0 items-center justify-center rounded-full text-fg-muted transition-colors hover:text-fg disabled:pointer-events-none disabled:opacity-40",
-        state === "done" && "bg-accent-bright text-black hover:text-black",
+        state === "done" && "bg-accent-bright text-on-accent hover:text-on-accent",
         className,
       )}
     >

@@ -17,7 +17,7 @@ import { useArtistSearch } from "./useArtistSearch";
 
 const chip = (on: boolean) =>
   `rounded-full px-4 py-2 text-sm font-medium transition-colors disabled:cursor-not-allowed disabled:opacity-40 ${
-    on ? "bg-accent-bright text-black" : "bg-highlight hover:bg-ink/20"
+    on ? "bg-accent-bright text-on-accent" : "bg-highlight hover:bg-ink/20"
   }`;
 
 function ChipChoices({ options, chosen, onToggle }: { options: string[]; chosen: string[]; onToggle: (value: string) => void }) {
@@ -238,7 +238,7 @@ export function OnboardingScreen() {
               type="button"
               disabled={!ready}
               onClick={() => setStep((s) => Math.min(2, s + 1))}
-              className="rounded-full bg-accent-bright px-6 py-2 text-sm font-bold text-black disabled:opacity-40"
+              className="rounded-full bg-accent-bright px-6 py-2 text-sm font-bold text-on-accent disabled:opacity-40"
             >
               Continue
             </button>
@@ -247,7 +247,7 @@ export function OnboardingScreen() {
               type="button"
               disabled={!ready || saving}
               onClick={() => void submit()}
-              className="flex items-center gap-2 rounded-full bg-accent-bright px-6 py-2 text-sm font-bold text-black disabled:opacity-40"
+              className="flex items-center gap-2 rounded-full bg-accent-bright px-6 py-2 text-sm font-bold text-on-accent disabled:opacity-40"
             >
               {saving ? (
                 <>

@@ -182,7 +182,7 @@ export function RadioScreen() {
                   type="button"
                   aria-label={featuredPlays && isPlaying ? "Pause" : "Play station"}
                   onClick={() => play(featured)}
-                  className="flex size-12 items-center justify-center rounded-full bg-accent-bright text-black hover:scale-105"
+                  className="flex size-12 items-center justify-center rounded-full bg-accent-bright text-on-accent hover:scale-105"
                 >
                   {featuredPlays && isPlaying ? <Pause aria-hidden className="size-5" /> : <Play aria-hidden className="size-5" />}
                 </button>
@@ -244,7 +244,7 @@ export function RadioScreen() {
                       type="button"
                       aria-label={plays && isPlaying ? `Pause ${station.title}` : `Play ${station.title}`}
                       onClick={() => play(station)}
-                      className="absolute bottom-2 right-2 flex size-10 items-center justify-center rounded-full bg-accent-bright text-black opacity-0 shadow-lg transition-opacity focus:opacity-100 group-hover:opacity-100"
+                      className="absolute bottom-2 right-2 flex size-10 items-center justify-center rounded-full bg-accent-bright text-on-accent opacity-0 shadow-lg transition-opacity focus:opacity-100 group-hover:opacity-100"
                     >
                       {plays && isPlaying ? <Pause aria-hidden className="size-4" /> : <Play aria-hidden className="size-4" />}
                     </button>

@@ -78,7 +78,7 @@ function ThreeWay<T extends string>({
           role="radio"
           aria-checked={value === choice}
           onClick={() => onChange(choice)}
-          className={`rounded-full px-4 py-1.5 text-sm ${value === choice ? "bg-fg text-black" : ""}`}
+          className={`rounded-full px-4 py-1.5 text-sm ${value === choice ? "bg-fg text-paper" : ""}`}
         >
           {text}
         </button>
@@ -143,7 +143,7 @@ function NameList({
           }}
           className="min-w-0 flex-1 rounded-md bg-highlight px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-ink/40"
         />
-        <button type="button" onClick={add} className="rounded-full bg-fg px-4 text-sm font-bold text-black">
+        <button type="button" onClick={add} className="rounded-full bg-fg px-4 text-sm font-bold text-paper">
           Add
         </button>
       </div>

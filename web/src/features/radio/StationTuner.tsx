@@ -20,7 +20,7 @@ const SELECTIONS = [
 
 const chip = (on: boolean) =>
   `rounded-full px-3 py-1.5 text-sm transition-colors disabled:opacity-50 ${
-    on ? "bg-fg text-black" : "bg-highlight text-fg hover:bg-ink/20"
+    on ? "bg-fg text-paper" : "bg-highlight text-fg hover:bg-ink/20"
   }`;
 
 function Rings({ count }: { count: number }) {
@@ -47,7 +47,7 @@ export function StationTuner({ tune, onChange, disabled = false }: StationTunerP
               role="radio"
               aria-checked={tune.variety === value}
               onClick={() => onChange({ ...tune, variety: value })}
-              className={`rounded-full px-4 py-1.5 text-sm ${tune.variety === value ? "bg-fg text-black" : ""}`}
+              className={`rounded-full px-4 py-1.5 text-sm ${tune.variety === value ? "bg-fg text-paper" : ""}`}
             >
               {label}
             </button>

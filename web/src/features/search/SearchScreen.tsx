@@ -63,7 +63,9 @@ function BrowseAll() {
           <li key={genre.slug}>
             <AppLink
               href={`/genre/${pathSegment(genre.slug)}`}
-              className="relative block aspect-[4/3] overflow-hidden rounded-lg p-4 text-xl font-bold hover:brightness-110"
+              // A dark tint in either theme: the name reads as on artwork.
+              data-on-media=""
+              className="relative block aspect-[4/3] overflow-hidden rounded-lg p-4 text-xl font-bold text-fg hover:brightness-110"
               style={{ backgroundColor: entityTint(genre.slug) }}
             >
               {genre.name}
@@ -132,7 +134,7 @@ function TopResult({ result }: { result: SearchResult }) {
           type="button"
           aria-label={`Play ${result.title}`}
           onClick={() => void player.play(result.id, { type: "search", id: null, label: result.title }, "track")}
-          className="absolute bottom-5 right-5 flex size-12 items-center justify-center rounded-full bg-accent-bright text-black shadow-lg"
+          className="absolute bottom-5 right-5 flex size-12 items-center justify-center rounded-full bg-accent-bright text-on-accent shadow-lg"
         >
           <Play aria-hidden className="size-5" fill="currentColor" />
         </button>
@@ -188,7 +190,7 @@ function Results({ answer, query }: { answer: SearchResponse; query: string }) {
             type="button"
             aria-pressed={kind === k}
             onClick={() => setChosen({ answer, kind: k })}
-            className={`rounded-full px-4 py-1.5 text-sm ${kind === k ? "bg-fg text-black" : "bg-highlight hover:bg-ink/20"}`}
+            className={`rounded-full px-4 py-1.5 text-sm ${kind === k ? "bg-fg text-paper" : "bg-highlight hover:bg-ink/20"}`}
           >
             {label}
           </button>

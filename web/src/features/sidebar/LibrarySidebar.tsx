@@ -360,7 +360,7 @@ export function LibrarySidebar() {
                 type="button"
                 aria-pressed={filter === kind}
                 onClick={() => library.setFilter(filter === kind ? "all" : kind)}
-                className={`rounded-full px-3 py-1 text-sm ${filter === kind ? "bg-fg text-black" : "bg-ink/10 hover:bg-ink/20"}`}
+                className={`rounded-full px-3 py-1 text-sm ${filter === kind ? "bg-fg text-paper" : "bg-ink/10 hover:bg-ink/20"}`}
               >
                 {label}
               </button>

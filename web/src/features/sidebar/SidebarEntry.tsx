@@ -1,7 +1,7 @@
 // One entry of the library sidebar: artwork, name and subtitle, drag handle,
 // context menu and the dialogs the menu opens.
 
-import { useState, type CSSProperties, type MouseEvent, type Ref } from "react";
+import { useId, useState, type CSSProperties, type MouseEvent, type Ref } from "react";
 import { useSortable } from "@dnd-kit/sortable";
 import { useLocation, useNavigate } from "react-router";
 import { Disc3, Folder, Heart, Pin, User } from "lucide-react";
@@ -90,6 +90,12 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard, placem
   const route = routeOf(item);
   const current = location.pathname === route;
   const name = displayName(item);
+  // With its subtitle on show, the entry is named by what it shows (title, subtitle, then the pin
+  // mark); the label alone names it where no text is shown (the collapsed column).
+  const textId = useId();
+  const showsSubtitle = !isCollapsed && viewMode !== "compact";
+  const showsPin = isPinned(item) && item.type !== "album";
+  const labelledBy = showsSubtitle ? [`${textId}-title`, `${textId}-subtitle`, ...(showsPin ? [`${textId}-pin`] : [])].join(" ") : undefined;
 
   const style: CSSProperties = {
     transform: transform ? `translate3d(${transform.x}px, ${transform.y}px, 0)` : undefined,
@@ -112,6 +118,7 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard, placem
       data-over={isOver && !isDragging ? "true" : undefined}
       aria-roledescription={draggable ? "draggable entry" : "entry"}
       aria-label={name}
+      aria-labelledby={labelledBy}
       // The pointer drag is ours: no native drag of the link or its picture.
       onDragStart={(event) => event.preventDefault()}
       onPointerDownCapture={(event) => {
@@ -138,11 +145,15 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard, placem
         <Artwork item={item} large={asCard} />
         {!isCollapsed && (
           <span className="flex min-w-0 flex-col">
-            <span className={`truncate text-sm ${current ? "text-accent-bright" : ""}`}>{name}</span>
-            {viewMode !== "compact" && (
+            <span id={`${textId}-title`} className={`truncate text-sm ${current ? "text-accent-bright" : ""}`}>
+              {name}
+            </span>
+            {/* Keeps the two lines apart in the entry's text as read out. */}
+            {showsSubtitle && " "}
+            {showsSubtitle && (
               <span className="flex items-center gap-1 truncate text-xs text-fg-muted">
-                {isPinned(item) && item.type !== "album" && <Pin aria-label="Pinned" className="size-3 shrink-0 rotate-45 fill-accent-bright text-accent-bright" />}
-                {subtitleOf(item)}
+                {showsPin && <Pin id={`${textId}-pin`} aria-label="Pinned" className="size-3 shrink-0 rotate-45 fill-accent-bright text-accent-bright" />}
+                <span id={`${textId}-subtitle`} className="min-w-0 truncate">{subtitleOf(item)}</span>
               </span>
             )}
           </span>

@@ -101,7 +101,7 @@ export function ListeningPrivacyMenu() {
                     aria-checked={checked}
                     onClick={() => void choose(field, audience)}
                     className={`rounded-full px-2 py-1.5 text-xs font-semibold ${
-                      checked ? "bg-accent text-black" : "bg-ink/10 hover:bg-ink/15"
+                      checked ? "bg-accent text-on-accent" : "bg-ink/10 hover:bg-ink/15"
                     }`}
                   >
                     {name}

@@ -54,7 +54,8 @@ export function FollowButton({ targetUserId, name, initialIsFollowing }: FollowB
     <div className="flex flex-col gap-2">
       <button
         type="button"
-        aria-label={`${isFollowing ? "Unfollow" : "Follow"} ${name}`}
+        // The name starts with the shown word ("Unfollow" once hovered or focused).
+        aria-label={`${followLabel(isFollowing, hovered || focused)} ${name}`}
         aria-busy={busy}
         onClick={() => void press()}
         onMouseEnter={() => setHovered(true)}

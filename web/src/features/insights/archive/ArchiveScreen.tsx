@@ -1,7 +1,7 @@
 // "/archive": one month of listening as a calendar, with its moments and,
 // for any played day, every song in order.
 
-import { useState, type ReactNode } from "react";
+import { useId, useState, type ReactNode } from "react";
 import { useNavigate, useSearchParams } from "react-router";
 import { m } from "framer-motion";
 import { ChevronLeft, ChevronRight, Heart, ListMusic, Music, PencilLine } from "lucide-react";
@@ -144,10 +144,12 @@ function MonthBody({ monthKey, month, onOpenDay }: { monthKey: string; month: Lo
 
 function DayTile({ tile, onOpen }: { tile: CalendarTile; onOpen: (date: string) => void }) {
   const ring = tile.isToday ? "ring-2 ring-accent-bright" : "";
+  // Named by what it shows (the day, the minutes); the full date and counts describe it.
+  const described = useId();
   return (
     <button
       type="button"
-      aria-label={tile.label}
+      aria-describedby={described}
       disabled={!tile.enabled}
       onClick={() => onOpen(tile.date)}
       data-date={tile.date}
@@ -166,7 +168,10 @@ function DayTile({ tile, onOpen }: { tile: CalendarTile; onOpen: (date: string) 
         )
       )}
       <span className="absolute inset-0 bg-gradient-to-b from-black/60 via-transparent to-black/60" aria-hidden />
-      <span className="absolute left-2 top-1 text-sm font-bold">{tile.day}</span>
+      <span id={described} hidden>
+        {tile.label}
+      </span>
+      <span className="absolute left-2 top-1 text-sm font-bold">{tile.day}</span>{" "}
       {tile.enabled && tile.entry && <span className="absolute bottom-1 left-2 text-xs font-semibold">{tile.entry.minutes} min</span>}
     </button>
   );

@@ -98,7 +98,7 @@ function MonthNavigation({ periodKey, months }: { periodKey: string; months: Cap
   }, [periodKey]);
   const arrow = (target: string | null, label: string, icon: ReactNode) =>
     target === null ? (
-      <span aria-label={label} aria-disabled="true" className="flex size-9 items-center justify-center rounded-full bg-ink/5 opacity-40">
+      <span role="link" aria-label={label} aria-disabled="true" className="flex size-9 items-center justify-center rounded-full bg-ink/5 opacity-40">
         {icon}
       </span>
     ) : (
@@ -121,7 +121,7 @@ function MonthNavigation({ periodKey, months }: { periodKey: string; months: Cap
                 href={capsuleHref(item.key)}
                 aria-current={item.key === periodKey ? "page" : undefined}
                 className={`flex flex-col rounded-lg px-3 py-2 text-sm ${
-                  item.key === periodKey ? "bg-accent-bright text-black" : "bg-ink/5 hover:bg-ink/10"
+                  item.key === periodKey ? "bg-accent-bright text-on-accent" : "bg-ink/5 hover:bg-ink/10"
                 }`}
               >
                 <span className="font-semibold">{item.label}</span>
@@ -446,10 +446,12 @@ function RankedTrackRow({ entry, rank }: { entry: CapsuleTrack; rank: number }) 
   const buildMenu = useTrackMenu();
   const artwork = entry.artworkUrl?.replace("50x50", "150x150") ?? null;
   const play = () => playTrack(track, { context: rankedTrackContext(entry), contextTracks: [track] });
+  const artists = entry.artistNames ? entry.artistNames.join(", ") : "Unknown";
   return (
     <li className="flex items-center gap-3 rounded-lg p-2 hover:bg-ink/5" data-testid="ranked-row">
       <Rank rank={rank} />
-      <button type="button" onClick={play} aria-label={`Play ${entry.title}`} className="group flex min-w-0 flex-1 items-center gap-3 text-left">
+      {/* Named by what it shows, after the action. */}
+      <button type="button" onClick={play} aria-label={`Play ${entry.title}, ${artists}`} className="group flex min-w-0 flex-1 items-center gap-3 text-left">
         <span className="relative size-14 shrink-0 overflow-hidden rounded">
           <Picture url={artwork} width={150} />
           <span className="absolute inset-0 flex items-center justify-center bg-black/40 opacity-0 group-hover:opacity-100">
@@ -457,8 +459,8 @@ function RankedTrackRow({ entry, rank }: { entry: CapsuleTrack; rank: number }) 
           </span>
         </span>
         <span className="flex min-w-0 flex-col">
-          <span className="truncate font-semibold">{entry.title}</span>
-          <span className={`truncate text-sm ${muted}`}>{entry.artistNames ? entry.artistNames.join(", ") : "Unknown"}</span>
+          <span className="truncate font-semibold">{entry.title}</span>{" "}
+          <span className={`truncate text-sm ${muted}`}>{artists}</span>
         </span>
       </button>
       <button

@@ -287,6 +287,7 @@ function CompareChooser({
         <button
           type="button"
           role="combobox"
+          aria-label="Compare with"
           aria-expanded={open}
           aria-haspopup="listbox"
           aria-controls="dna-compare-list"

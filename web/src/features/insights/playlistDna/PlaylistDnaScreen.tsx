@@ -238,7 +238,7 @@ function SelectedSong({
             <button
               type="button"
               onClick={onPlay}
-              className="flex items-center gap-1 rounded-full bg-accent-bright px-4 py-1.5 text-sm font-bold text-black"
+              className="flex items-center gap-1 rounded-full bg-accent-bright px-4 py-1.5 text-sm font-bold text-on-accent"
             >
               <Play className="size-4" aria-hidden />
               Play
@@ -320,15 +320,15 @@ function DnaAside({
           {METERS.map(([label, read, hint]) => {
             const value = Math.round(read(dna) * 100);
             return (
-              <div key={label}>
-                <div className="flex justify-between text-sm">
-                  <dt className="font-bold">{label}</dt>
-                  <dd>{value}</dd>
-                </div>
-                <div className="mt-1 h-1.5 rounded-full bg-ink/10">
-                  <div className="h-full rounded-full bg-accent" style={{ width: `${value}%` }} />
-                </div>
-                <p className={`mt-1 text-xs ${muted}`}>{hint}</p>
+              <div key={label} className="grid grid-cols-[1fr_auto] text-sm">
+                <dt className="font-bold">{label}</dt>
+                <dd>{value}</dd>
+                <dd className="col-span-2">
+                  <div aria-hidden className="mt-1 h-1.5 rounded-full bg-ink/10">
+                    <div className="h-full rounded-full bg-accent" style={{ width: `${value}%` }} />
+                  </div>
+                  <p className={`mt-1 text-xs ${muted}`}>{hint}</p>
+                </dd>
               </div>
             );
           })}

@@ -99,7 +99,7 @@ export function DatePicker({ value, min, max, onChange }: DatePickerProps) {
             }}
             className={`size-8 rounded-full disabled:opacity-30 ${
               day.isValue
-                ? "bg-accent-bright font-bold text-black"
+                ? "bg-accent-bright font-bold text-on-accent"
                 : day.isMax
                   ? "ring-1 ring-ink/60 hover:bg-ink/10"
                   : "hover:bg-ink/10"

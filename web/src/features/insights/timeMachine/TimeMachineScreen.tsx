@@ -194,7 +194,7 @@ function Period({
           <button
             type="button"
             onClick={() => playTop(0)}
-            className={`${pill} flex items-center gap-1 bg-accent-bright text-black`}
+            className={`${pill} flex items-center gap-1 bg-accent-bright text-on-accent`}
           >
             <Play className="size-4" aria-hidden /> Play all
           </button>

@@ -367,7 +367,7 @@ function Chip({ pressed, onClick, children }: { pressed: boolean; onClick: () =>
       aria-pressed={pressed}
       onClick={onClick}
       className={`rounded-full px-3 py-1 text-sm font-medium ${
-        pressed ? "bg-accent-bright text-black" : "bg-ink/10 hover:bg-ink/20"
+        pressed ? "bg-accent-bright text-on-accent" : "bg-ink/10 hover:bg-ink/20"
       }`}
     >
       {children}
@@ -489,7 +489,7 @@ function RadioGroup<T extends string>({
         <label
           key={option.value}
           className={`cursor-pointer rounded-full px-3 py-1 font-medium has-[:focus-visible]:ring-2 has-[:focus-visible]:ring-ink/60 ${
-            value === option.value ? "bg-accent-bright text-black" : "bg-ink/10 hover:bg-ink/20"
+            value === option.value ? "bg-accent-bright text-on-accent" : "bg-ink/10 hover:bg-ink/20"
           }`}
         >
           <input

@@ -1,0 +1,180 @@
+// An accessibility scan of every screen in headless Chromium against the fake
+// service: axe-core over each signed-in route in the dark and the light theme,
+// and over the signed-out screens (which always show the default theme). A
+// serious or critical finding (contrast, names, roles, labels) fails the route.
+
+import { createRequire } from "node:module";
+import { readFileSync } from "node:fs";
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Page } from "playwright-core";
+import type { AxeResults } from "axe-core";
+import { control } from "../support/fake-service";
+import { settled } from "./browser";
+import { openDesktop, type Desktop } from "./desktop";
+
+const pageUrl = inject("pageUrl");
+const fakeServiceUrl = inject("fakeServiceUrl");
+const fakeControlUrl = inject("fakeControlUrl");
+const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+
+/**
+ * A route to scan: a path, or a path with a parameter found on the screen `from` as the first link
+ * matching `link`, or made in the page by `make` (a Jam or Blend of demo's own, the capsule month
+ * with the most listening).
+ */
+interface Route {
+  path: string;
+  from?: string;
+  link?: string;
+  make?: "jam" | "blend" | "capsule";
+}
+
+const SIGNED_IN: Route[] = [
+  { path: "/home" },
+  { path: "/discover" },
+  { path: "/search" },
+  { path: "/search?q=tone" },
+  { path: "/library" },
+  { path: "/folder/:id", from: "/library", link: 'a[href^="/folder/"]' },
+  { path: "/liked" },
+  { path: "/recents" },
+  { path: "/queue" },
+  { path: "/playlist/:id", from: "/library", link: 'a[href^="/playlist/"]' },
+  { path: "/album/:id", from: "/library", link: 'a[href^="/album/"]' },
+  { path: "/artist/:id", from: "/library", link: 'a[href^="/artist/"]' },
+  { path: "/track/:id", from: "/liked", link: '[role=row] a[href^="/track/"]' },
+  { path: "/genre/indie" },
+  { path: "/user/alex" },
+  { path: "/user/demo" },
+  { path: "/stats" },
+  { path: "/account" },
+  { path: "/capsule" },
+  { path: "/capsule/:periodKey/time-listened", make: "capsule" },
+  { path: "/capsule/:periodKey/artists", make: "capsule" },
+  { path: "/capsule/:periodKey/tracks", make: "capsule" },
+  { path: "/archive" },
+  { path: "/dna" },
+  { path: "/time-machine" },
+  { path: "/playlist/:id/dna", from: "/library", link: 'a[href^="/playlist/"]' },
+  { path: "/radio" },
+  { path: "/friends" },
+  { path: "/jam" },
+  { path: "/jam/:joinCode", make: "jam" },
+  { path: "/blend" },
+  { path: "/blend/:inviteCode", make: "blend" },
+  { path: "/import" },
+  { path: "/downloads" },
+];
+
+const SIGNED_OUT: Route[] = [
+  { path: "/login" },
+  { path: "/register" },
+  { path: "/forgot-password" },
+  { path: "/reset-password?token=reset-valid-token" },
+  { path: "/reset-password?token=reset-expired-token" },
+];
+
+/** Moves the open page to `path` inside the app (no reload) and waits until the screen has settled. */
+async function visit(page: Page, path: string): Promise<void> {
+  await page.evaluate((to) => {
+    history.pushState(null, "", to);
+    dispatchEvent(new PopStateEvent("popstate"));
+  }, path);
+  await page.waitForFunction((to) => location.pathname + location.search === to, path);
+  await settle(page);
+}
+
+async function settle(page: Page): Promise<void> {
+  await settled(page);
+  await page.waitForFunction(() => !document.querySelector("[aria-busy=true]"), undefined, { timeout: 20_000 }).catch(() => {});
+  await page.evaluate(() => document.fonts.ready.then(() => undefined));
+  // Entrance transitions run their course before colours are read.
+  await page.waitForTimeout(600);
+  await settled(page);
+}
+
+/** The concrete path of a route of the table. */
+async function resolve(page: Page, route: Route): Promise<string> {
+  if (route.make) {
+    const made = await page.evaluate(async ([kind, path]) => {
+      const api = window.__QUORVANE_TEST__!.endpoints;
+      if (kind === "capsule") {
+        const months = await api.fetchCapsuleMonths();
+        if (!months.ok) return null;
+        const ready = months.value.months.filter((month) => month.status === "ready");
+        const busiest = ready.sort((a, b) => b.minutes - a.minutes)[0];
+        return busiest ? path.replace(":periodKey", encodeURIComponent(busiest.periodKey)) : null;
+      }
+      if (kind === "jam") {
+        const jam = await api.createJam();
+        return jam.ok ? `/jam/${jam.value.joinCode}` : null;
+      }
+      const blend = await api.createBlend();
+      return blend.ok ? `/blend/${blend.value.inviteCode}` : null;
+    }, [route.make, route.path] as const);
+    if (!made) throw new Error(`No ${route.make} to open for ${route.path}`);
+    return made;
+  }
+  if (!route.from || !route.link) return route.path;
+  await visit(page, route.from);
+  const href = await page.locator(route.link).first().getAttribute("href", { timeout: 20_000 });
+  if (!href) throw new Error(`No link for ${route.path} on ${route.from}`);
+  return route.path.endsWith("/dna") ? `${href}/dna` : href;
+}
+
+/** The serious and critical findings on the page, one line per rule and the elements it names. */
+async function findings(page: Page): Promise<string[]> {
+  if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ content: AXE_SOURCE });
+  const results = await page.evaluate(
+    () => (window as unknown as { axe: { run: (context: Document, options: object) => Promise<AxeResults> } }).axe.run(document, { resultTypes: ["violations"] }),
+  );
+  return results.violations
+    .filter((violation) => violation.impact === "serious" || violation.impact === "critical")
+    .map((violation) => `${violation.id} (${violation.impact}): ${violation.nodes.map((node) => node.target.join(" ")).join(", ")}`);
+}
+
+async function signedIn(theme: "dark" | "light"): Promise<Desktop> {
+  // The page's policy allows no inline script; the scanner is put in as one.
+  const desktop = await openDesktop(fakeServiceUrl, { bypassCSP: true, prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
+  await desktop.page.goto(pageUrl + "/home");
+  await desktop.page.getByTestId("title-bar").waitFor({ timeout: 20_000 });
+  await desktop.page.waitForFunction(() => window.__QUORVANE_TEST__ !== undefined, undefined, { timeout: 20_000 });
+  await settle(desktop.page);
+  expect(await desktop.page.evaluate((mode) => window.__QUORVANE_TEST__!.setTheme(mode), theme)).toBe(true);
+  return desktop;
+}
+
+describe.each(["dark", "light"] as const)("signed-in screens in the %s theme", (theme) => {
+  let desktop: Desktop;
+  beforeAll(async () => {
+    desktop = await signedIn(theme);
+  });
+  afterAll(async () => {
+    await desktop?.close();
+    await control(fakeControlUrl, "/reset", {});
+  });
+
+  it.each(SIGNED_IN.map((route) => [route.path, route] as const))("%s", async (_, route) => {
+    const path = await resolve(desktop.page, route);
+    await visit(desktop.page, path);
+    expect(await desktop.page.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe(theme);
+    expect(await findings(desktop.page)).toEqual([]);
+  });
+});
+
+describe("signed-out screens", () => {
+  let desktop: Desktop;
+  beforeAll(async () => {
+    desktop = await openDesktop(fakeServiceUrl, { bypassCSP: true });
+    await desktop.page.goto(pageUrl + "/login");
+    await desktop.page.locator("form").first().waitFor({ timeout: 20_000 });
+  });
+  afterAll(async () => {
+    await desktop?.close();
+  });
+
+  it.each(SIGNED_OUT.map((route) => [route.path, route] as const))("%s", async (_, route) => {
+    await visit(desktop.page, route.path);
+    expect(await findings(desktop.page)).toEqual([]);
+  });
+});
