@@ -44,14 +44,16 @@ describe("the signed-in frame", () => {
     await button.click();
     const menu = page.getByRole("menu", { name: "Account" });
     await menu.waitFor();
+    // The menu moves the focus in a task of its own after the key: read it until it lands.
     const focused = () => page.evaluate(() => document.activeElement?.textContent?.trim() ?? "");
     await page.keyboard.press("ArrowDown");
-    expect(await focused()).toMatch(/^D.*@.+ · View profile$/);
+    await expect.poll(focused).toMatch(/^D.*@.+ · View profile$/);
     await page.keyboard.press("ArrowUp");
-    expect(await focused()).toBe("Log out");
+    await expect.poll(focused).toBe("Log out");
     await page.keyboard.press("ArrowDown");
+    await expect.poll(focused).toMatch(/ · View profile$/);
     await page.keyboard.press("ArrowDown");
-    expect(await focused()).toBe("Friends listening");
+    await expect.poll(focused).toBe("Friends listening");
     const items = await menu.getByRole("menuitem").allTextContents();
     expect(items.slice(1)).toEqual([
       "Friends listening",
@@ -200,10 +202,18 @@ describe("the signed-in frame", () => {
       return [Math.round(box.x + box.width), Math.round(box.y + box.height)];
     };
     await expect.poll(corner, { timeout: 10_000 }).toEqual([1280 - 8, 820 - 8]);
+    // Opened by neither a key nor the pointer, it may hold the focus itself or on its first row: Home
+    // settles it. The menu moves the focus in a task after each key, so each step waits for it.
+    const active = () => page.evaluate(() => document.activeElement?.textContent?.trim() ?? "");
+    await expect.poll(() => menu.evaluate((element) => element.contains(document.activeElement))).toBe(true);
+    await page.keyboard.press("Home");
+    await expect.poll(active).toBe("Add to queue");
     await page.keyboard.press("ArrowDown");
+    await expect.poll(active).toBe("!Go to radio");
     await page.keyboard.press("Enter"); // disabled row: nothing, the menu stays
     expect(await menu.isVisible()).toBe(true);
     await page.keyboard.press("ArrowDown");
+    await expect.poll(active).toBe("Share");
     await page.keyboard.press("Enter");
     await menu.waitFor({ state: "detached" });
     expect(await page.evaluate(() => (window as unknown as { chosen: string[] }).chosen)).toEqual(["Share"]);

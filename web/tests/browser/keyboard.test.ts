@@ -374,8 +374,11 @@ describe("the track menu from the keyboard", () => {
     expect(await page.getByRole("menuitem", { name: "Add to playlist" }).getAttribute("aria-haspopup")).toBe("menu");
 
     // Into the submenu again, down to the first playlist, and choose it: the song goes to that playlist.
+    // The menu moves the focus in a task after each key: each step waits for it to land.
     await page.keyboard.press("ArrowRight");
+    await expect.poll(active).toEqual("+ New playlist");
     await page.keyboard.press("ArrowDown");
+    await expect.poll(active).not.toEqual("+ New playlist");
     await control(fakeControlUrl, "/requests/clear", {});
     await page.keyboard.press("Enter");
     await menu.waitFor({ state: "detached" });
