@@ -112,7 +112,10 @@ while IFS='|' read -r name state route action; do
   ctl "$helpers" >/dev/null
   # The theme as the appearance setting gives it (signed in only: signed out shows the defaults).
   if [ "$state" = in ]; then
-    ctl "__QUORVANE_TEST__.setTheme('$theme')" >/dev/null || echo "screenshots: $name: the $theme theme did not apply" >&2
+    # The test hooks load after the first paint: wait for them, then for the theme to apply.
+    wait_for "window.__QUORVANE_TEST__ !== undefined" &&
+      ctl "__QUORVANE_TEST__.setTheme('$theme')" | grep -q '"value":true' ||
+      echo "screenshots: $name: the $theme theme did not apply" >&2
   fi
   ctl "shot.settle()" >/dev/null
   if [ -n "$action" ]; then
