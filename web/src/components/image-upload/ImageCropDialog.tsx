@@ -131,90 +131,90 @@ export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }
     <Dialog.Root open onOpenChange={(open) => !open && !busy && onCancel()}>
       <Dialog.Portal>
         <Dialog.Overlay className="fixed inset-0 z-[400] flex items-center justify-center bg-black/70 p-4">
-      <Dialog.Content
-        aria-modal="true"
-        aria-label={`Crop ${label.toLowerCase()}`}
-        aria-labelledby={undefined}
-        aria-describedby={undefined}
-        onPointerDownOutside={(event) => event.preventDefault()}
-        onOpenAutoFocus={focusReturn.onOpenAutoFocus}
-        onCloseAutoFocus={focusReturn.onCloseAutoFocus}
-        className="relative flex w-full flex-col gap-4 rounded-xl bg-elevated p-6 text-fg shadow-2xl focus:outline-none"
-        style={{ maxWidth: DIALOG_WIDTH }}
-      >
-        <Dialog.Title className="text-lg font-bold">{label}</Dialog.Title>
-        <p className="text-sm text-fg-muted">Drag to frame it. Zoom with the slider, the wheel or + and −.</p>
-        <div
-          ref={frameRef}
-          tabIndex={0}
-          aria-label="Picture frame"
-          data-testid="crop-frame"
-          onKeyDown={onKeyDown}
-          onPointerDown={onPointerDown}
-          onPointerMove={onPointerMove}
-          onPointerUp={onPointerUp}
-          onPointerCancel={onPointerUp}
-          className={`relative mx-auto cursor-grab touch-none overflow-hidden bg-black outline-none focus-visible:ring-2 focus-visible:ring-ink/60 ${
-            slot === "avatar" ? "rounded-full" : "rounded-md"
-          }`}
-          style={{ width: frame.width, height: frame.height }}
-        >
-          {url && (
-            <img
-              src={url}
-              alt=""
-              draggable={false}
-              onLoad={(event) =>
-                setImage({ width: event.currentTarget.naturalWidth, height: event.currentTarget.naturalHeight })
-              }
-              onError={() => setLoadFailed(true)}
-              className="pointer-events-none absolute max-w-none select-none"
-              style={imageStyle}
-            />
-          )}
-        </div>
-        <div className="flex items-center gap-3">
-          <button type="button" aria-label="Zoom out" onClick={() => changeZoom(zoom / 1.2)}>
-            <ZoomOut aria-hidden className="size-5" />
-          </button>
-          <input
-            type="range"
-            aria-label="Zoom"
-            min={MIN_ZOOM}
-            max={MAX_ZOOM}
-            step={0.01}
-            value={zoom}
-            onChange={(event) => changeZoom(Number(event.target.value))}
-            className="qvn-slider flex-1"
-          />
-          <button type="button" aria-label="Zoom in" onClick={() => changeZoom(zoom * 1.2)}>
-            <ZoomIn aria-hidden className="size-5" />
-          </button>
-        </div>
-        {message && (
-          <p role="alert" className="text-sm text-danger">
-            {message}
-          </p>
-        )}
-        <div className="flex justify-end gap-2">
-          <button
-            type="button"
-            onClick={() => !busy && onCancel()}
-            className="rounded-full px-5 py-2 text-sm font-bold text-fg-muted hover:text-fg"
+          <Dialog.Content
+            aria-modal="true"
+            aria-label={`Crop ${label.toLowerCase()}`}
+            aria-labelledby={undefined}
+            aria-describedby={undefined}
+            onPointerDownOutside={(event) => event.preventDefault()}
+            onOpenAutoFocus={focusReturn.onOpenAutoFocus}
+            onCloseAutoFocus={focusReturn.onCloseAutoFocus}
+            className="relative flex w-full flex-col gap-4 rounded-xl bg-elevated p-6 text-fg shadow-2xl focus:outline-none"
+            style={{ maxWidth: DIALOG_WIDTH }}
           >
-            Cancel
-          </button>
-          <button
-            type="button"
-            disabled={busy || image === null || loadFailed || tooLittle}
-            onClick={() => onConfirm(cropRect(centre, visible))}
-            className="flex items-center gap-2 rounded-full bg-ink px-5 py-2 text-sm font-bold text-paper disabled:opacity-50"
-          >
-            {busy && <Loader2 aria-hidden className="size-4 animate-spin" />}
-            {busy ? "Saving" : "Save"}
-          </button>
-        </div>
-      </Dialog.Content>
+            <Dialog.Title className="text-lg font-bold">{label}</Dialog.Title>
+            <p className="text-sm text-fg-muted">Drag to frame it. Zoom with the slider, the wheel or + and −.</p>
+            <div
+              ref={frameRef}
+              tabIndex={0}
+              aria-label="Picture frame"
+              data-testid="crop-frame"
+              onKeyDown={onKeyDown}
+              onPointerDown={onPointerDown}
+              onPointerMove={onPointerMove}
+              onPointerUp={onPointerUp}
+              onPointerCancel={onPointerUp}
+              className={`relative mx-auto cursor-grab touch-none overflow-hidden bg-black outline-none focus-visible:ring-2 focus-visible:ring-ink/60 ${
+                slot === "avatar" ? "rounded-full" : "rounded-md"
+              }`}
+              style={{ width: frame.width, height: frame.height }}
+            >
+              {url && (
+                <img
+                  src={url}
+                  alt=""
+                  draggable={false}
+                  onLoad={(event) =>
+                    setImage({ width: event.currentTarget.naturalWidth, height: event.currentTarget.naturalHeight })
+                  }
+                  onError={() => setLoadFailed(true)}
+                  className="pointer-events-none absolute max-w-none select-none"
+                  style={imageStyle}
+                />
+              )}
+            </div>
+            <div className="flex items-center gap-3">
+              <button type="button" aria-label="Zoom out" onClick={() => changeZoom(zoom / 1.2)}>
+                <ZoomOut aria-hidden className="size-5" />
+              </button>
+              <input
+                type="range"
+                aria-label="Zoom"
+                min={MIN_ZOOM}
+                max={MAX_ZOOM}
+                step={0.01}
+                value={zoom}
+                onChange={(event) => changeZoom(Number(event.target.value))}
+                className="qvn-slider flex-1"
+              />
+              <button type="button" aria-label="Zoom in" onClick={() => changeZoom(zoom * 1.2)}>
+                <ZoomIn aria-hidden className="size-5" />
+              </button>
+            </div>
+            {message && (
+              <p role="alert" className="text-sm text-danger">
+                {message}
+              </p>
+            )}
+            <div className="flex justify-end gap-2">
+              <button
+                type="button"
+                onClick={() => !busy && onCancel()}
+                className="rounded-full px-5 py-2 text-sm font-bold text-fg-muted hover:text-fg"
+              >
+                Cancel
+              </button>
+              <button
+                type="button"
+                disabled={busy || image === null || loadFailed || tooLittle}
+                onClick={() => onConfirm(cropRect(centre, visible))}
+                className="flex items-center gap-2 rounded-full bg-ink px-5 py-2 text-sm font-bold text-paper disabled:opacity-50"
+              >
+                {busy && <Loader2 aria-hidden className="size-4 animate-spin" />}
+                {busy ? "Saving" : "Save"}
+              </button>
+            </div>
+          </Dialog.Content>
         </Dialog.Overlay>
       </Dialog.Portal>
     </Dialog.Root>
