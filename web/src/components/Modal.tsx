@@ -11,6 +11,10 @@ export interface ModalProps {
   children?: ReactNode;
   /** Extra classes of the dialog box (to widen it, for example). */
   className?: string;
+  /** The dialog's name when it shows no title of its own and its heading does not name it. */
+  label?: string;
+  /** Whether a press on the backdrop closes it (a dialog holding work in progress keeps it off). */
+  closeOnBackdrop?: boolean;
 }
 
 /**
@@ -18,7 +22,7 @@ export interface ModalProps {
  * while it is open and goes back to what had it before; Escape (for the
  * innermost layer only) or a press on the backdrop closes it.
  */
-export function Modal({ isOpen, onClose, title, children, className }: ModalProps) {
+export function Modal({ isOpen, onClose, title, children, className, label, closeOnBackdrop = true }: ModalProps) {
   const content = useRef<HTMLDivElement>(null);
   const focusReturn = useFocusReturn();
   const [headingId, setHeadingId] = useState<string | undefined>(undefined);
@@ -37,7 +41,7 @@ export function Modal({ isOpen, onClose, title, children, className }: ModalProp
 
   // Without a title the dialog is named by the first heading of its content.
   useEffect(() => {
-    if (!isOpen || title) return;
+    if (!isOpen || title || label) return;
     const frame = requestAnimationFrame(() => {
       const heading = content.current?.querySelector<HTMLElement>("h1, h2, h3");
       if (!heading) return;
@@ -45,7 +49,7 @@ export function Modal({ isOpen, onClose, title, children, className }: ModalProp
       setHeadingId(heading.id);
     });
     return () => cancelAnimationFrame(frame);
-  }, [isOpen, title]);
+  }, [isOpen, title, label]);
 
   return (
     <Dialog.Root open={isOpen} onOpenChange={(open) => !open && onClose()}>
@@ -57,7 +61,7 @@ export function Modal({ isOpen, onClose, title, children, className }: ModalProp
             pressOnBackdrop.current = event.target === event.currentTarget;
           }}
           onClick={(event) => {
-            if (pressOnBackdrop.current && event.target === event.currentTarget) onClose();
+            if (closeOnBackdrop && pressOnBackdrop.current && event.target === event.currentTarget) onClose();
             pressOnBackdrop.current = false;
           }}
         >
@@ -68,7 +72,7 @@ export function Modal({ isOpen, onClose, title, children, className }: ModalProp
             onPointerDownOutside={(event) => event.preventDefault()}
             onOpenAutoFocus={focusReturn.onOpenAutoFocus}
             onCloseAutoFocus={focusReturn.onCloseAutoFocus}
-            {...(title ? {} : { "aria-labelledby": headingId })}
+            {...(title ? {} : label ? { "aria-label": label, "aria-labelledby": undefined } : { "aria-labelledby": headingId })}
             className={twMerge(
               "relative max-h-[calc(100vh-2rem)] w-full max-w-[28rem] overflow-y-auto rounded-xl bg-elevated p-6 text-fg shadow-2xl focus:outline-none",
               className,

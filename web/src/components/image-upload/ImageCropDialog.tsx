@@ -1,8 +1,7 @@
 import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
-import * as Dialog from "@radix-ui/react-dialog";
 import { Loader2, ZoomIn, ZoomOut } from "lucide-react";
 import { MEDIA_SLOTS, type CropRect, type MediaSlot } from "../../api/endpoints";
-import { useFocusReturn } from "../focus-return";
+import { Modal } from "../Modal";
 import {
   clampCentre,
   clampZoom,
@@ -30,6 +29,7 @@ export interface ImageCropDialogProps {
 
 export const LOAD_FAILED = "This file can't be shown. Choose a JPEG, PNG, WebP, GIF or AVIF image.";
 export const TOO_LITTLE = "Too little of the image is left. Zoom out or choose a larger image.";
+// The dialog's width, also its class below (max-w-[480px]).
 const DIALOG_WIDTH = 480;
 
 /** Frames a picked picture in the slot's shape: drag to move, zoom with the slider, the wheel or + and −. */
@@ -43,7 +43,6 @@ export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }
   const [centre, setCentre] = useState<Centre>({ x: 0.5, y: 0.5 });
   const drag = useRef<{ x: number; y: number } | null>(null);
   const frameRef = useRef<HTMLDivElement>(null);
-  const focusReturn = useFocusReturn();
 
   // The preview's object URL lives as long as this file is shown, and is revoked when dropped.
   useEffect(() => {
@@ -128,95 +127,85 @@ export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }
   const label = slotRule.label;
   // A layer of its own above the dialog it was opened from: Escape (unless busy) closes this one only.
   return (
-    <Dialog.Root open onOpenChange={(open) => !open && !busy && onCancel()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="fixed inset-0 z-[400] flex items-center justify-center bg-black/70 p-4">
-          <Dialog.Content
-            aria-modal="true"
-            aria-label={`Crop ${label.toLowerCase()}`}
-            aria-labelledby={undefined}
-            aria-describedby={undefined}
-            onPointerDownOutside={(event) => event.preventDefault()}
-            onOpenAutoFocus={focusReturn.onOpenAutoFocus}
-            onCloseAutoFocus={focusReturn.onCloseAutoFocus}
-            className="relative flex w-full flex-col gap-4 rounded-xl bg-elevated p-6 text-fg shadow-2xl focus:outline-none"
-            style={{ maxWidth: DIALOG_WIDTH }}
-          >
-            <Dialog.Title className="text-lg font-bold">{label}</Dialog.Title>
-            <p className="text-sm text-fg-muted">Drag to frame it. Zoom with the slider, the wheel or + and −.</p>
-            <div
-              ref={frameRef}
-              tabIndex={0}
-              aria-label="Picture frame"
-              data-testid="crop-frame"
-              onKeyDown={onKeyDown}
-              onPointerDown={onPointerDown}
-              onPointerMove={onPointerMove}
-              onPointerUp={onPointerUp}
-              onPointerCancel={onPointerUp}
-              className={`relative mx-auto cursor-grab touch-none overflow-hidden bg-black outline-none focus-visible:ring-2 focus-visible:ring-ink/60 ${
-                slot === "avatar" ? "rounded-full" : "rounded-md"
-              }`}
-              style={{ width: frame.width, height: frame.height }}
-            >
-              {url && (
-                <img
-                  src={url}
-                  alt=""
-                  draggable={false}
-                  onLoad={(event) =>
-                    setImage({ width: event.currentTarget.naturalWidth, height: event.currentTarget.naturalHeight })
-                  }
-                  onError={() => setLoadFailed(true)}
-                  className="pointer-events-none absolute max-w-none select-none"
-                  style={imageStyle}
-                />
-              )}
-            </div>
-            <div className="flex items-center gap-3">
-              <button type="button" aria-label="Zoom out" onClick={() => changeZoom(zoom / 1.2)}>
-                <ZoomOut aria-hidden className="size-5" />
-              </button>
-              <input
-                type="range"
-                aria-label="Zoom"
-                min={MIN_ZOOM}
-                max={MAX_ZOOM}
-                step={0.01}
-                value={zoom}
-                onChange={(event) => changeZoom(Number(event.target.value))}
-                className="qvn-slider flex-1"
-              />
-              <button type="button" aria-label="Zoom in" onClick={() => changeZoom(zoom * 1.2)}>
-                <ZoomIn aria-hidden className="size-5" />
-              </button>
-            </div>
-            {message && (
-              <p role="alert" className="text-sm text-danger">
-                {message}
-              </p>
-            )}
-            <div className="flex justify-end gap-2">
-              <button
-                type="button"
-                onClick={() => !busy && onCancel()}
-                className="rounded-full px-5 py-2 text-sm font-bold text-fg-muted hover:text-fg"
-              >
-                Cancel
-              </button>
-              <button
-                type="button"
-                disabled={busy || image === null || loadFailed || tooLittle}
-                onClick={() => onConfirm(cropRect(centre, visible))}
-                className="flex items-center gap-2 rounded-full bg-ink px-5 py-2 text-sm font-bold text-paper disabled:opacity-50"
-              >
-                {busy && <Loader2 aria-hidden className="size-4 animate-spin" />}
-                {busy ? "Saving" : "Save"}
-              </button>
-            </div>
-          </Dialog.Content>
-        </Dialog.Overlay>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <Modal
+      isOpen
+      onClose={() => !busy && onCancel()}
+      label={`Crop ${label.toLowerCase()}`}
+      closeOnBackdrop={false}
+      className="flex flex-col gap-4 max-w-[480px]"
+    >
+      <h2 className="text-lg font-bold">{label}</h2>
+      <p className="text-sm text-fg-muted">Drag to frame it. Zoom with the slider, the wheel or + and −.</p>
+      <div
+        ref={frameRef}
+        tabIndex={0}
+        aria-label="Picture frame"
+        data-testid="crop-frame"
+        onKeyDown={onKeyDown}
+        onPointerDown={onPointerDown}
+        onPointerMove={onPointerMove}
+        onPointerUp={onPointerUp}
+        onPointerCancel={onPointerUp}
+        className={`relative mx-auto cursor-grab touch-none overflow-hidden bg-black outline-none focus-visible:ring-2 focus-visible:ring-ink/60 ${
+          slot === "avatar" ? "rounded-full" : "rounded-md"
+        }`}
+        style={{ width: frame.width, height: frame.height }}
+      >
+        {url && (
+          <img
+            src={url}
+            alt=""
+            draggable={false}
+            onLoad={(event) =>
+              setImage({ width: event.currentTarget.naturalWidth, height: event.currentTarget.naturalHeight })
+            }
+            onError={() => setLoadFailed(true)}
+            className="pointer-events-none absolute max-w-none select-none"
+            style={imageStyle}
+          />
+        )}
+      </div>
+      <div className="flex items-center gap-3">
+        <button type="button" aria-label="Zoom out" onClick={() => changeZoom(zoom / 1.2)}>
+          <ZoomOut aria-hidden className="size-5" />
+        </button>
+        <input
+          type="range"
+          aria-label="Zoom"
+          min={MIN_ZOOM}
+          max={MAX_ZOOM}
+          step={0.01}
+          value={zoom}
+          onChange={(event) => changeZoom(Number(event.target.value))}
+          className="qvn-slider flex-1"
+        />
+        <button type="button" aria-label="Zoom in" onClick={() => changeZoom(zoom * 1.2)}>
+          <ZoomIn aria-hidden className="size-5" />
+        </button>
+      </div>
+      {message && (
+        <p role="alert" className="text-sm text-danger">
+          {message}
+        </p>
+      )}
+      <div className="flex justify-end gap-2">
+        <button
+          type="button"
+          onClick={() => !busy && onCancel()}
+          className="rounded-full px-5 py-2 text-sm font-bold text-fg-muted hover:text-fg"
+        >
+          Cancel
+        </button>
+        <button
+          type="button"
+          disabled={busy || image === null || loadFailed || tooLittle}
+          onClick={() => onConfirm(cropRect(centre, visible))}
+          className="flex items-center gap-2 rounded-full bg-ink px-5 py-2 text-sm font-bold text-paper disabled:opacity-50"
+        >
+          {busy && <Loader2 aria-hidden className="size-4 animate-spin" />}
+          {busy ? "Saving" : "Save"}
+        </button>
+      </div>
+    </Modal>
   );
 }
