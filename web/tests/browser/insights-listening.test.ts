@@ -199,7 +199,8 @@ describe("the listening archive", () => {
     await heading(page, monthTitle(monthKey(7))).waitFor();
     expect(location(page).search).toBe(`?month=${monthKey(7)}`);
     const three = sparse.days.find((d) => d.artworkUrls.length === 3);
-    if (three) expect(await page.locator(`[data-date="${three.date}"]`).getByTestId("tile-artwork").count()).toBe(1);
+    // The title changes before the month's answer arrives: wait for the tile.
+    if (three) await expect.poll(() => page.locator(`[data-date="${three.date}"]`).getByTestId("tile-artwork").count(), { timeout: 20_000 }).toBe(1);
     await page.goBack();
     await expect.poll(() => location(page).pathname).toBe("/home");
   });
