@@ -149,7 +149,7 @@ describe("Playlist DNA", () => {
     expect(matching).toBeLessThanOrEqual(total);
     await page.getByRole("button", { name: "All", exact: true }).click();
     await songs.getByRole("heading", { name: "Songs" }).waitFor();
-    expect(await songs.getByRole("listitem").count()).toBe(total);
+    await expect.poll(() => songs.getByRole("listitem").count(), { timeout: 10_000 }).toBe(total);
 
     await songs.getByRole("listitem").first().getByRole("button").click();
     await page.getByRole("region", { name: "Selected song" }).waitFor();

@@ -45,7 +45,7 @@ describe("listening stats", () => {
     const { page } = await openSignedIn("/stats");
     await heading(page, "Your Listening Stats").waitFor({ timeout: 20_000 });
     await page.getByRole("heading", { name: "Top Tracks" }).waitFor();
-    expect(await page.getByText("Updated ").count()).toBeGreaterThan(0);
+    await expect.poll(() => page.getByText("Updated ").count(), { timeout: 20_000 }).toBeGreaterThan(0);
     // The third top artist has no catalogue id: its card is not a link.
     await page.getByTestId("artist-card-unlinked").waitFor();
     const requests: string[] = [];
@@ -134,7 +134,7 @@ describe("the Sound Capsule", () => {
     await page.goBack();
     await page.getByRole("link", { name: /Top Artist/ }).click();
     await heading(page, "Top artists").waitFor();
-    expect(await page.getByTestId("ranked-row").count()).toBeGreaterThan(2);
+    await expect.poll(() => page.getByTestId("ranked-row").count(), { timeout: 20_000 }).toBeGreaterThan(2);
   });
 
   it("opens the time listened page of a month with the comparison", async () => {
