@@ -101,7 +101,8 @@ function TuneSheet({
 
 function Intro() {
   return (
-    <div className="flex flex-col items-start gap-3 rounded-xl bg-gradient-to-br from-[#4a3f75] to-[#1f5f57] p-8">
+    // A band of two of the dark header tints: light text on it in either theme.
+    <div data-on-media="" className="flex flex-col items-start gap-3 rounded-xl bg-gradient-to-br from-[#4a3f75] to-[#1f5f57] p-8">
       <span className="rounded-full bg-black/30 px-3 py-1 text-xs font-bold uppercase tracking-wide">Personal Radio</span>
       <h2 className="text-3xl font-black">Endless music from anything you love.</h2>
       <p className="max-w-xl text-sm text-fg/80">
