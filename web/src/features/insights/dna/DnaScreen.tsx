@@ -143,15 +143,18 @@ function DnaPage({
       </header>
 
       <section aria-label="Landscape" className="mt-6 grid gap-6 lg:grid-cols-[minmax(0,1fr)_14rem]">
-        <div className="h-[380px] overflow-hidden rounded-xl bg-black/30">
-          <GenreLandscape
-            model={model}
-            selected={shown}
-            compare={compared ? compare : null}
-            autoRotate={turning}
-            onInteract={() => setTurning(false)}
-            resetSignal={reset}
-          />
+        {/* The landscape draws light lines and labels: a dark stage in either theme. */}
+        <div data-on-media="" className="h-[380px] overflow-hidden rounded-xl bg-surface">
+          <div className="size-full bg-black/30">
+            <GenreLandscape
+              model={model}
+              selected={shown}
+              compare={compared ? compare : null}
+              autoRotate={turning}
+              onInteract={() => setTurning(false)}
+              resetSignal={reset}
+            />
+          </div>
         </div>
         <div className="space-y-4 text-sm">
           <ul aria-label="Genres shown" className="space-y-1">
