@@ -164,7 +164,8 @@ export function RadioScreen() {
           <div className="relative flex items-end gap-6">
             <StationArtwork station={featured} className="size-48" />
             <div className="flex min-w-0 flex-1 flex-col gap-2">
-              <span className="w-fit rounded-full bg-black/40 px-3 py-1 text-xs font-bold uppercase tracking-wide">
+              {/* Dark chips and buttons over the station's artwork: light text in either theme. */}
+              <span data-on-media="" className="w-fit rounded-full bg-black/40 px-3 py-1 text-xs font-bold uppercase tracking-wide">
                 {featuredPlays ? "Now playing" : "Last played station"}
               </span>
               <h2 className="truncate text-4xl font-black">{featured.title}</h2>
@@ -172,7 +173,7 @@ export function RadioScreen() {
               {tuneChips(featured.tune).length > 0 && (
                 <ul className="flex flex-wrap gap-2" aria-label="Tuning">
                   {tuneChips(featured.tune).map((label) => (
-                    <li key={label} className="rounded-full bg-black/40 px-3 py-1 text-xs">
+                    <li key={label} data-on-media="" className="rounded-full bg-black/40 px-3 py-1 text-xs">
                       {label}
                     </li>
                   ))}
@@ -190,6 +191,7 @@ export function RadioScreen() {
                 <button
                   type="button"
                   onClick={() => setTuning(featured)}
+                  data-on-media=""
                   className="flex items-center gap-2 rounded-full bg-black/40 px-4 py-2 text-sm font-bold hover:bg-black/60"
                 >
                   <SlidersHorizontal aria-hidden className="size-4" />
