@@ -60,7 +60,19 @@ helpers='(window.shot = {
     const loaded = (i) => /* a lazy picture out of view never loads: a few seconds at most */ i.complete ? null : new Promise((r) => { i.addEventListener("load", r); i.addEventListener("error", r); setTimeout(r, 5000); });
     await Promise.all([...document.images].map(loaded));
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    await new Promise((r) => setTimeout(r, 700));
+    /* entrance animations (style changes frame by frame, or animations with an end) and late content:
+       wait for the page to keep still for 400 ms, a few seconds at most */
+    let changed = Date.now();
+    const watch = new MutationObserver(() => { changed = Date.now(); });
+    watch.observe(document.documentElement, { subtree: true, childList: true, attributes: true, characterData: true });
+    const moving = () => document.getAnimations().some((a) => a.playState === "running" && a.effect && a.effect.getComputedTiming().iterations !== Infinity);
+    for (const start = Date.now(); Date.now() - start < 5000; ) {
+      await new Promise((r) => setTimeout(r, 100));
+      if (moving()) changed = Date.now();
+      else if (Date.now() - changed >= 400) break;
+    }
+    watch.disconnect();
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     return true;
   },
   click: async (selector) => { const e = document.querySelector(selector); if (e) e.click(); return !!e; },

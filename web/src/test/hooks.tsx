@@ -69,8 +69,17 @@ async function showTone(name: string, progressMs = 0): Promise<boolean> {
   return true;
 }
 
-/** Shows the page in the dark or the light theme, as the appearance setting would; answers once it applies. */
+/**
+ * Shows the page in the dark or the light theme, as the appearance setting would; answers once it applies.
+ * Like a user, it changes the setting only once the signed-in frame has loaded it: before that, the
+ * frame's first load (and, at a device's first sign-in, the clearing of settings left without an
+ * owner) would replace the change.
+ */
 async function setTheme(mode: "dark" | "light"): Promise<boolean> {
+  for (let i = 0; i < 500 && !appearanceSettings.getState().hydrated; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  if (!appearanceSettings.getState().hydrated) return false;
   appearanceSettings.update({ mode });
   for (let i = 0; i < 50 && document.documentElement.getAttribute("data-theme") !== mode; i++) {
     await new Promise((resolve) => setTimeout(resolve, 20));

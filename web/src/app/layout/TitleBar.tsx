@@ -51,7 +51,7 @@ export function TitleBar({ account }: { account: TitleBarAccount }) {
           href="/home"
           aria-label="Home"
           title="Home"
-          className="flex size-12 shrink-0 items-center justify-center rounded-full bg-elevated text-fg hover:scale-105"
+          className="flex size-12 shrink-0 items-center justify-center rounded-full bg-elevated text-fg hover:scale-105 light:bg-surface"
         >
           <House aria-hidden className="size-6" />
         </AppLink>

@@ -1,9 +1,9 @@
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useState, type CSSProperties, type ReactNode } from "react";
 import { BadgeCheck } from "lucide-react";
 import { imageUrl } from "../../api/images";
 import { useScreenTitle } from "../screen-title";
 import { CollectionArtwork } from "./CollectionArtwork";
-import { averageTint, entityTint, FALLBACK_TINT } from "./entity-tint";
+import { averageTint, entityTint, FALLBACK_TINT, tintTriple } from "./entity-tint";
 
 export interface EntityHeaderProps {
   tintSeed: string;
@@ -88,11 +88,12 @@ export function EntityHeader({
   const [first, ...rest] = meta;
   return (
     <header
-      data-on-media=""
+      // Over a picture the header is a dark surface in either theme; over its tint it follows the theme.
+      data-on-media={backgroundImageUrl ? "" : undefined}
       data-testid="entity-header"
       data-tint={tint}
-      className="relative overflow-hidden px-8 pb-6 pt-16"
-      style={{ background: `linear-gradient(to bottom, ${tint} 0%, ${tint}99 60%, transparent 100%)` }}
+      className="qvn-entity-header relative overflow-hidden px-8 pb-6 pt-16"
+      style={{ "--qvn-header-tint": tintTriple(tint) } as CSSProperties}
     >
       {backgroundImageUrl && (
         <div

@@ -27,6 +27,12 @@ export function entityTint(text: string): string {
   return TINTS[hash % TINTS.length] as string;
 }
 
+/** A "#rrggbb" tint as the "r g b" triple the style sheet draws bands with (rgb(var(--qvn-header-tint) / alpha)). */
+export function tintTriple(tint: string): string {
+  const value = Number.parseInt(tint.slice(1), 16);
+  return `${(value >> 16) & 255} ${(value >> 8) & 255} ${value & 255}`;
+}
+
 const hex = (value: number) => value.toString(16).padStart(2, "0");
 
 /**

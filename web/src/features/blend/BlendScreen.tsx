@@ -204,6 +204,8 @@ function BlendCard({ blend }: { blend: BlendSummary }) {
         aria-label={`More options for ${blend.name}`}
         aria-haspopup="menu"
         onClick={openMenu}
+        // On the cover: a dark button with light marks in either theme.
+        data-on-media=""
         className={`absolute right-3 top-3 rounded-full bg-black/40 p-1.5 ${muted} hover:text-fg`}
       >
         <MoreHorizontal aria-hidden className="size-5" />

@@ -5,7 +5,7 @@ import * as api from "../../api/endpoints";
 import { playerStore } from "../player";
 import { initialPlayerFields } from "../player/store";
 import { seededRandom, track } from "../player/testing";
-import { averageTint, entityTint, FALLBACK_TINT, TINTS } from "../../components/collection/entity-tint";
+import { averageTint, entityTint, FALLBACK_TINT, tintTriple, TINTS } from "../../components/collection/entity-tint";
 import { formatDuration } from "../../lib/format";
 import { arrangeTracks, loadContextTracks, playArranged, REST_DELAY_MS } from "./play";
 import { buildTrackMenu, TRACK_MENU_ENTRIES } from "./track-menu";
@@ -45,6 +45,17 @@ describe("entityTint", () => {
     for (const text of ["liked_songs", "rnb", "3f2b6c1e-8a4d-4c2e-9b1a-0d5e6f7a8b9c", "🎵 émoji", "x".repeat(300)]) {
       expect(entityTint(text)).toBe(reference(text));
     }
+  });
+});
+
+describe("tintTriple", () => {
+  it.each([
+    ["#5b3f8f", "91 63 143"],
+    ["#000000", "0 0 0"],
+    ["#ffffff", "255 255 255"],
+    [FALLBACK_TINT, "63 63 70"],
+  ])("draws %s as %s", (tint, triple) => {
+    expect(tintTriple(tint)).toBe(triple);
   });
 });
 

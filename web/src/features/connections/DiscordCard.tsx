@@ -255,7 +255,8 @@ function Preview({ sharing }: { sharing: boolean }) {
   return (
     <div className="flex flex-col gap-2" data-testid="discord-preview">
       <p className="text-xs font-bold uppercase tracking-wider text-fg-muted">Preview</p>
-      <div className={`flex flex-col gap-3 rounded-lg bg-[#2b2d31] p-4 text-fg ${note ? "opacity-60" : ""}`}>
+      {/* Discord's own dark card, in either theme. */}
+      <div data-on-media="" className={`flex flex-col gap-3 rounded-lg bg-[#2b2d31] p-4 text-fg ${note ? "opacity-60" : ""}`}>
         <div className="flex items-center gap-2 text-xs font-bold uppercase">
           <img src="/marketing/quorvane-icon.png" alt="" className="size-4" />
           Listening to Quorvane

@@ -101,7 +101,8 @@ function TuneSheet({
 
 function Intro() {
   return (
-    <div className="flex flex-col items-start gap-3 rounded-xl bg-gradient-to-br from-[#4a3f75] to-[#1f5f57] p-8">
+    // A band of two of the dark header tints: light text on it in either theme.
+    <div data-on-media="" className="flex flex-col items-start gap-3 rounded-xl bg-gradient-to-br from-[#4a3f75] to-[#1f5f57] p-8">
       <span className="rounded-full bg-black/30 px-3 py-1 text-xs font-bold uppercase tracking-wide">Personal Radio</span>
       <h2 className="text-3xl font-black">Endless music from anything you love.</h2>
       <p className="max-w-xl text-sm text-fg/80">
@@ -163,7 +164,8 @@ export function RadioScreen() {
           <div className="relative flex items-end gap-6">
             <StationArtwork station={featured} className="size-48" />
             <div className="flex min-w-0 flex-1 flex-col gap-2">
-              <span className="w-fit rounded-full bg-black/40 px-3 py-1 text-xs font-bold uppercase tracking-wide">
+              {/* Dark chips and buttons over the station's artwork: light text in either theme. */}
+              <span data-on-media="" className="w-fit rounded-full bg-black/40 px-3 py-1 text-xs font-bold uppercase tracking-wide">
                 {featuredPlays ? "Now playing" : "Last played station"}
               </span>
               <h2 className="truncate text-4xl font-black">{featured.title}</h2>
@@ -171,7 +173,7 @@ export function RadioScreen() {
               {tuneChips(featured.tune).length > 0 && (
                 <ul className="flex flex-wrap gap-2" aria-label="Tuning">
                   {tuneChips(featured.tune).map((label) => (
-                    <li key={label} className="rounded-full bg-black/40 px-3 py-1 text-xs">
+                    <li key={label} data-on-media="" className="rounded-full bg-black/40 px-3 py-1 text-xs">
                       {label}
                     </li>
                   ))}
@@ -189,6 +191,7 @@ export function RadioScreen() {
                 <button
                   type="button"
                   onClick={() => setTuning(featured)}
+                  data-on-media=""
                   className="flex items-center gap-2 rounded-full bg-black/40 px-4 py-2 text-sm font-bold hover:bg-black/60"
                 >
                   <SlidersHorizontal aria-hidden className="size-4" />

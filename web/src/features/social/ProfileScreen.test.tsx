@@ -6,6 +6,7 @@ import type { Result } from "../../api/client";
 import * as api from "../../api/endpoints";
 import { renderWithProviders } from "../../test/render";
 import { ProfileScreen } from "./ProfileScreen";
+import { entityTint, tintTriple } from "../collection";
 
 vi.mock("../../api/endpoints", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../../api/endpoints")>()),
@@ -105,9 +106,7 @@ describe("profile header", () => {
   it("takes the header colour from a plain accent colour only", async () => {
     mocked.fetchProfile.mockResolvedValue(ok(profile({ accentColor: "red;x" })));
     await show();
-    const background = screen.getByTestId("profile-header").style.background;
-    expect(background).not.toContain("red");
-    expect(background).toContain("linear-gradient");
+    expect(screen.getByTestId("profile-header").style.getPropertyValue("--qvn-header-tint")).toBe(tintTriple(entityTint("ana")));
   });
 });
 

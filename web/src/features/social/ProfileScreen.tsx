@@ -1,7 +1,7 @@
 // "/user/:handle": a user's public profile with the follow button, their top
 // tracks, top artists and playlists.
 
-import { useState, type ReactNode } from "react";
+import { useState, type CSSProperties, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useParams } from "react-router";
 import { BadgeCheck, Loader2, User } from "lucide-react";
@@ -10,12 +10,12 @@ import { toTracks } from "../../api/contracts";
 import { entityPath } from "../../api/ids";
 import { resolveArtworkUrl } from "../../api/images";
 import { LoadState } from "../../components/fallbacks";
-import { EntityCard, EntityTrackList } from "../collection";
+import { EntityCard, EntityTrackList, tintTriple } from "../collection";
 import { profileQuery } from "../../query/queries";
 import { followUserChange, toggleFollowAction } from "./actions";
 import { queryClient } from "../../query/client";
 import { Avatar } from "./Avatar";
-import { compactCount, followErrorText, followLabel, profileBackdrop, profileTint } from "./profile";
+import { compactCount, followErrorText, followLabel, profileTint } from "./profile";
 import { useScreenTitle } from "../../components/screen-title";
 
 export interface FollowButtonProps {
@@ -83,19 +83,26 @@ export function FollowButton({ targetUserId, name, initialIsFollowing }: FollowB
 function ProfileHeader({ profile }: { profile: Profile }) {
   const [bannerFailed, setBannerFailed] = useState<string | null>(null);
   const tint = profileTint(profile.accentColor, profile.handle);
+  const banner = profile.bannerUrl && bannerFailed !== profile.bannerUrl ? profile.bannerUrl : null;
   const counts: readonly (readonly [string, number])[] = [
     ["Followers", profile.followerCount],
     ["Following", profile.followingCount],
     ["Playlists", profile.playlistCount],
   ];
   return (
-    <header data-on-media="" data-testid="profile-header" className="relative overflow-hidden px-8 pb-8 pt-16" style={{ background: profileBackdrop(tint) }}>
-      {profile.bannerUrl && bannerFailed !== profile.bannerUrl && (
+    <header
+      // Under a banner the header is a dark surface in either theme; over its tint it follows the theme.
+      data-on-media={banner ? "" : undefined}
+      data-testid="profile-header"
+      className="qvn-profile-header relative overflow-hidden px-8 pb-8 pt-16"
+      style={{ "--qvn-header-tint": tintTriple(tint) } as CSSProperties}
+    >
+      {banner && (
         <div aria-hidden className="absolute inset-x-0 top-0 h-64">
           <img
-            src={resolveArtworkUrl(profile.bannerUrl, 1500)}
+            src={resolveArtworkUrl(banner, 1500)}
             alt=""
-            onError={() => setBannerFailed(profile.bannerUrl ?? null)}
+            onError={() => setBannerFailed(banner)}
             className="size-full object-cover [mask-image:linear-gradient(180deg,black_40%,transparent)]"
           />
           <div className="absolute inset-0 bg-gradient-to-b from-black/20 to-black/60" />

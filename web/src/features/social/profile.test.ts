@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { entityTint } from "../collection";
-import { compactCount, followErrorText, followLabel, profileBackdrop, profileTint } from "./profile";
+import { compactCount, followErrorText, followLabel, profileTint } from "./profile";
 
 describe("compact counts", () => {
   it.each([
@@ -33,10 +33,6 @@ describe("profile tint", () => {
 
   it("takes the same tint for the same handle every time", () => {
     expect(profileTint(null, "someone")).toBe(profileTint(null, "someone"));
-  });
-
-  it("fades the tint through alpha 0x66 to the page colour", () => {
-    expect(profileBackdrop("#aabbcc")).toBe("linear-gradient(180deg, #aabbcc 0%, #aabbcc66 38%, #121212 100%)");
   });
 });
 

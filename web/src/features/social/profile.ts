@@ -1,4 +1,4 @@
-// Rules of the profile page: its header colour, compact counts and the texts
+// Rules of the profile page: its header colour (the band itself is drawn by the style sheet), compact counts and the texts
 // of the follow button.
 
 import { entityTint } from "../collection";
@@ -12,10 +12,6 @@ export function profileTint(accentColor: string | null, handle: string): string 
   return colour.toLowerCase();
 }
 
-/** The header backdrop: the tint at the top, the tint at alpha 0x66 at 38 %, #121212 at the bottom. */
-export function profileBackdrop(tint: string): string {
-  return `linear-gradient(180deg, ${tint} 0%, ${tint}66 38%, #121212 100%)`;
-}
 
 function shortened(value: number, unit: number, suffix: string): string {
   return `${(value / unit).toFixed(1).replace(/\.0$/, "")}${suffix}`;

@@ -146,6 +146,8 @@ function DayTile({ tile, onOpen }: { tile: CalendarTile; onOpen: (date: string) 
   const ring = tile.isToday ? "ring-2 ring-accent-bright" : "";
   // Named by what it shows (the day, the minutes); the full date and counts describe it.
   const described = useId();
+  // Over artwork the day and the minutes are light text under a shade; a day without artwork follows the theme.
+  const artwork = tile.artworks.length === 4 || Boolean(tile.artworks[0]);
   return (
     <button
       type="button"
@@ -167,12 +169,21 @@ function DayTile({ tile, onOpen }: { tile: CalendarTile; onOpen: (date: string) 
           <img src={resolveArtworkUrl(tile.artworks[0], 256)} alt="" loading="lazy" data-testid="tile-artwork" className="absolute inset-0 h-full w-full object-cover" />
         )
       )}
-      <span className="absolute inset-0 bg-gradient-to-b from-black/60 via-transparent to-black/60" aria-hidden />
+      <span
+        className={`absolute inset-0 bg-gradient-to-b from-black/60 via-transparent to-black/60 ${artwork ? "" : "light:hidden"}`}
+        aria-hidden
+      />
       <span id={described} hidden>
         {tile.label}
       </span>
-      <span className="absolute left-2 top-1 text-sm font-bold">{tile.day}</span>{" "}
-      {tile.enabled && tile.entry && <span className="absolute bottom-1 left-2 text-xs font-semibold">{tile.entry.minutes} min</span>}
+      <span data-on-media={artwork ? "" : undefined} className="absolute left-2 top-1 text-sm font-bold">
+        {tile.day}
+      </span>{" "}
+      {tile.enabled && tile.entry && (
+        <span data-on-media={artwork ? "" : undefined} className="absolute bottom-1 left-2 text-xs font-semibold">
+          {tile.entry.minutes} min
+        </span>
+      )}
     </button>
   );
 }

@@ -184,7 +184,7 @@ function CapsuleBody({ periodKey, payload }: { periodKey: string; payload: Capsu
         <span className="relative aspect-square overflow-hidden rounded-lg">
           <Picture url={artist?.imageUrl ?? null} width={1000} />
           {payload.insights.length > 0 && artist?.imageUrl && (
-            <span className="absolute inset-x-0 bottom-0 bg-gradient-to-t from-black/80 to-transparent p-4 text-sm font-semibold">
+            <span data-on-media="" className="absolute inset-x-0 bottom-0 bg-gradient-to-t from-black/80 to-transparent p-4 text-sm font-semibold">
               {payload.insights[0]}
             </span>
           )}
@@ -307,11 +307,11 @@ function TimeListened({ periodKey, payload }: { periodKey: string; payload: Caps
         <svg viewBox="0 0 200 200" className="size-48 shrink-0" role="img" aria-label={compare.text}>
           <defs>
             <pattern id="capsule-stripes" width="8" height="8" patternUnits="userSpaceOnUse" patternTransform="rotate(45)">
-              <rect width="4" height="8" fill="rgba(255,255,255,0.35)" />
+              <rect width="4" height="8" className="fill-ink/35" />
             </pattern>
           </defs>
           <circle cx="100" cy="100" r={compare.solidRadius} fill="rgb(var(--qvn-accent-bright))" opacity="0.85" />
-          <circle cx="100" cy="100" r={compare.stripedRadius} fill="url(#capsule-stripes)" stroke="white" strokeOpacity="0.5" />
+          <circle cx="100" cy="100" r={compare.stripedRadius} fill="url(#capsule-stripes)" className="stroke-ink/50" />
         </svg>
         <div className="flex flex-col gap-3">
           <p className="text-lg font-semibold">{compare.text}</p>

@@ -143,15 +143,18 @@ function DnaPage({
       </header>
 
       <section aria-label="Landscape" className="mt-6 grid gap-6 lg:grid-cols-[minmax(0,1fr)_14rem]">
-        <div className="h-[380px] overflow-hidden rounded-xl bg-black/30">
-          <GenreLandscape
-            model={model}
-            selected={shown}
-            compare={compared ? compare : null}
-            autoRotate={turning}
-            onInteract={() => setTurning(false)}
-            resetSignal={reset}
-          />
+        {/* The landscape draws light lines and labels: a dark stage in either theme. */}
+        <div data-on-media="" className="h-[380px] overflow-hidden rounded-xl bg-surface">
+          <div className="size-full bg-black/30">
+            <GenreLandscape
+              model={model}
+              selected={shown}
+              compare={compared ? compare : null}
+              autoRotate={turning}
+              onInteract={() => setTurning(false)}
+              resetSignal={reset}
+            />
+          </div>
         </div>
         <div className="space-y-4 text-sm">
           <ul aria-label="Genres shown" className="space-y-1">
@@ -446,7 +449,7 @@ function MoodCard({
           {QUADRANTS.map((q) => (
             <g key={q.label}>
               <rect x={q.x} y={q.y} width={50} height={50} fill={q.colour} opacity={0.12} />
-              <text x={q.x + 25} y={q.y + 8} textAnchor="middle" fontSize={5} fill="rgba(255,255,255,0.5)">
+              <text x={q.x + 25} y={q.y + 8} textAnchor="middle" fontSize={5} className="fill-ink/50">
                 {q.label}
               </text>
             </g>
@@ -454,7 +457,7 @@ function MoodCard({
           <polyline
             points={points.map((p) => `${p.x},${p.y}`).join(" ")}
             fill="none"
-            stroke="rgba(255,255,255,0.25)"
+            className="stroke-ink/25"
             strokeWidth={0.6}
           />
           {points.map((p) =>
@@ -464,7 +467,7 @@ function MoodCard({
                 cx={p.x}
                 cy={p.y}
                 r={p.index === compare ? 2.6 : 1.4}
-                fill={p.index === compare ? "#ffffff" : "rgba(255,255,255,0.35)"}
+                className={p.index === compare ? "fill-ink" : "fill-ink/35"}
               />
             ),
           )}
@@ -518,7 +521,7 @@ function TraitsCard({
                 <polyline
                   points={line.map((p) => `${p.x},${p.y}`).join(" ")}
                   fill="none"
-                  stroke="rgba(255,255,255,0.5)"
+                  className="stroke-ink/50"
                   strokeWidth={1.2}
                 />
                 {dot && <circle cx={dot.x} cy={dot.y} r={2.4} fill={BRAND} />}
@@ -542,7 +545,7 @@ function ClockCard({ month, compared }: { month: DnaMonth; compared: DnaMonth | 
         <svg viewBox="0 0 100 100" role="img" aria-label="Listening by hour of the day" className="size-40 shrink-0">
           {compared?.hours.map((value, h) => {
             const s = spoke(h, value, top);
-            return <line key={`c${h}`} {...s} stroke="rgba(255,255,255,0.15)" strokeWidth={3} strokeLinecap="round" />;
+            return <line key={`c${h}`} {...s} className="stroke-ink/15" strokeWidth={3} strokeLinecap="round" />;
           })}
           {month.hours.map((value, h) => {
             const s = spoke(h, value, top);
@@ -554,7 +557,7 @@ function ClockCard({ month, compared }: { month: DnaMonth; compared: DnaMonth | 
             ["12", 50, 96],
             ["18", 6, 51.5],
           ].map(([label, x, y]) => (
-            <text key={label} x={x} y={y} fontSize={5} textAnchor="middle" fill="rgba(255,255,255,0.5)">
+            <text key={label} x={x} y={y} fontSize={5} textAnchor="middle" className="fill-ink/50">
               {label}
             </text>
           ))}

@@ -123,8 +123,11 @@ function DnaView({ playlistId, dna }: { playlistId: string; dna: PlaylistDna }) 
       <div className="mt-6 grid gap-8 xl:grid-cols-[minmax(0,3fr)_minmax(18rem,2fr)]">
         <div className="min-w-0 space-y-6">
           <div>
-            <div className="h-[420px] overflow-hidden rounded-xl bg-black/30">
-              <PlaylistSongMap tracks={dna.tracks} visible={visibleSet} selected={selected} onSelect={setSelected} />
+            {/* The map draws light points and labels: a dark stage in either theme. */}
+            <div data-on-media="" className="h-[420px] overflow-hidden rounded-xl bg-surface">
+              <div className="size-full bg-black/30">
+                <PlaylistSongMap tracks={dna.tracks} visible={visibleSet} selected={selected} onSelect={setSelected} />
+              </div>
             </div>
             <div className={`mt-2 flex flex-wrap justify-between gap-2 text-xs ${muted}`}>
               <span>Drag to turn · scroll to zoom · double-click to reset</span>
