@@ -39,40 +39,11 @@ using playback_support::Clock;
 
 // The reference page: one stream through the app's graph, built the same way, playing on its own.
 std::string reference_page(const std::string& url) {
-  return R"HTML(<!doctype html><html><body style="background:#000"><script>
-const ctx = new AudioContext({ latencyHint: "playback" });
-const link = (a, b, o, i) => a.connect(b, o, i);
-const input = ctx.createGain();
-input.channelCount = 2; input.channelCountMode = "explicit"; input.channelInterpretation = "speakers";
-let prev = input;
-const shelf = (type, f) => { const n = ctx.createBiquadFilter(); n.type = type; n.frequency.value = f; return n; };
-for (const n of [shelf("lowshelf", 100), ...[32,64,125,250,500,1000,2000,4000,8000,16000].map((f) => { const b = shelf("peaking", f); b.Q.value = 1.4; return b; }), shelf("highshelf", 8000)]) { link(prev, n); prev = n; }
-const split = ctx.createChannelSplitter(2), merge = ctx.createChannelMerger(2);
-link(prev, split);
-const w = [ctx.createGain(), ctx.createGain(), ctx.createGain(), ctx.createGain()];
-w[1].gain.value = 0; w[2].gain.value = 0;
-link(split, w[0], 0); link(split, w[1], 0); link(split, w[2], 1); link(split, w[3], 1);
-link(w[0], merge, 0, 0); link(w[2], merge, 0, 0); link(w[1], merge, 0, 1); link(w[3], merge, 0, 1);
-const pan = ctx.createStereoPanner(); link(merge, pan);
-const leveler = ctx.createDynamicsCompressor();
-const dry = ctx.createGain(); link(pan, dry); link(dry, leveler);
-const fs = ctx.createChannelSplitter(2), fm = ctx.createChannelMerger(2); link(pan, fs);
-for (const [from, to] of [[0, 1], [1, 0]]) { const lp = shelf("lowpass", 700); const d = ctx.createDelay(0.01); d.delayTime.value = 0.0003; link(fs, lp, from); link(lp, d); link(d, fm, 0, to); }
-const feed = ctx.createGain(); feed.gain.value = 0; link(fm, feed); link(feed, leveler);
-const conv = ctx.createConvolver(), wet = ctx.createGain(); wet.gain.value = 0; link(pan, conv); link(conv, wet); link(wet, leveler);
-const makeup = ctx.createGain(), norm = ctx.createGain(), limiter = ctx.createDynamicsCompressor();
-link(leveler, makeup); link(makeup, norm); link(norm, limiter); link(limiter, ctx.destination);
-const analyser = ctx.createAnalyser(); analyser.fftSize = 2048; link(makeup, analyser);
-const elements = [new Audio(), new Audio()];
-for (const a of elements) {
-  a.crossOrigin = "anonymous"; a.preload = "auto"; a.loop = true;
-  const s = ctx.createMediaElementSource(a), g = ctx.createGain(), tap = ctx.createAnalyser();
-  g.gain.value = 0.8; tap.fftSize = 256; link(s, g); link(g, input); link(s, tap);
-}
-const start = () => ctx.state === "running" ? (elements[0].src = )HTML" +
-         json(url).dump() + R"HTML(, elements[0].play()) : ctx.resume().then(start);
-start();
-</script></body></html>)HTML";
+  return "<!doctype html><html><body style=\"background:#000\"><script>" + playback_support::reference_chain_script() +
+         "const { ctx, elements } = referenceChain(); elements[0].loop = true;\n"
+         "const start = () => ctx.state === 'running' ? (elements[0].src = " + json(url).dump() +
+         ", elements[0].play()) : ctx.resume().then(start);\n"
+         "start();\n</script></body></html>";
 }
 
 // The bare window on the reference page; stopped when the object goes away.
