@@ -7,7 +7,9 @@
 // and limiter). Each line also tells what the sound server's monitor hears, so a silent run shows.
 // With BENCH_CPU_POLICIES=1, the app is measured again on "/home" with the web view's compositing
 // forced off and forced on, whatever the renderer. BENCH_CPU_HOME_ONLY=1 measures the app on "/home" only
-// (visible, hidden, paused), to tell a screen's cost from what the window's state costs.
+// (visible, hidden, paused), to tell a screen's cost from what the window's state costs. "Window hidden" is
+// the app's own hide (what closing to the tray does); "unmapped from outside" is the reference's way
+// (xdotool), after which WebKit still tells the page it is visible.
 //   tests/e2e/session.sh build/bench/bench-playback-cpu
 #include <fcntl.h>
 #include <signal.h>
@@ -111,6 +113,10 @@ std::string go(const std::string& path) {
   return "(history.pushState(null, '', " + json(path).dump() + "), dispatchEvent(new PopStateEvent('popstate')), true)";
 }
 
+// The app's own window command, as the page gives it: "(name) => promise".
+const std::string kWindow =
+    "((name) => window.__SHELL_INTERNALS__.invoke('plugin:window|' + name, {label: 'main'}).then(() => true))";
+
 void app_rows(const json& track, const std::string& playlist, std::vector<Row>& rows, int seconds,
               const std::map<std::string, std::string>& env, const std::string& label, bool all_screens) {
   e2e::AppOptions options;
@@ -135,8 +141,13 @@ void app_rows(const json& track, const std::string& playlist, std::vector<Row>& 
     app.eval("(__QUORVANE_TEST__.toggleMiniPlayer(), true)");
   }
   app.eval(go("/home"));
-  show_window(app.pid(), false);
+  // Hidden as closing to the tray hides it: the web view knows it is hidden.
+  app.eval(kWindow + "('hide')");
   rows.push_back(measure(label + "\"/home\", window hidden", app.pid(), seconds));
+  app.eval(kWindow + "('show')");
+  // Unmapped behind the toolkit's back, as the reference is: the page is still told it is visible.
+  show_window(app.pid(), false);
+  rows.push_back(measure(label + "\"/home\", unmapped from outside (hidden)", app.pid(), seconds));
   show_window(app.pid(), true);
   app.eval("__QUORVANE_TEST__.player.getState().pause(), true");
   rows.push_back(measure(label + "paused on \"/home\", visible", app.pid(), seconds));
