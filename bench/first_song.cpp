@@ -4,7 +4,8 @@
 //   - in the bare WebKitGTK window (bench/bare_webview.cpp), `play()` through a Web Audio chain of the
 //     same nodes as the app's, built with a new audio context at that moment, as the app's first play
 //     builds its own.
-// Runs alternate (BENCH_FIRST_SONG_RUNS, default 5); the medians are printed with the load average.
+// Runs alternate (BENCH_FIRST_SONG_RUNS, default 5), the reference playing the stream the app chose;
+// the medians are printed with the load average.
 // Goals: first sound within 1.5x the bare chain's time after the Play press, and within 2 s of "Log in".
 //   tests/e2e/session.sh build/bench/bench-first-song
 #include <fcntl.h>
@@ -267,7 +268,7 @@ constexpr const char* kTrace = R"JS((() => {
 
 struct AppRun {
   double login_to_sound = -1, play_to_sound = -1, login_to_play = -1;
-  std::string played;
+  std::string played, stream;
 };
 
 // One run of the app on a fresh profile: "Log in", then the first Play button on "/home".
@@ -310,6 +311,8 @@ AppRun app_run(Monitor& monitor) {
   if (auto heard = monitor.first_sound(20s)) {
     result.login_to_sound = ms_between(login, *heard);
     result.play_to_sound = result.login_to_sound - result.login_to_play;
+    // The stream it plays, for the reference to play the same.
+    result.stream = app.eval("globalThis.__crossfadeEngine.getActiveAudio().src").value("value", "");
     if (std::getenv("BENCH_FIRST_SONG_TRACE")) {
       std::printf("  trace (ms after \"Log in\"; sound heard at %.0f):\n", result.login_to_sound);
       for (const auto& line : app.value("window.__firstSongTrace || []")) std::printf("    %s\n", line.get<std::string>().c_str());
@@ -360,7 +363,8 @@ int main() {
   }
   const json songs = service.get("/api/v1/songs?ids=" + tracks[0]["id"].get<std::string>());
   std::string url;
-  for (const auto& s : songs["data"][0]["downloadUrl"]) url = s.value("url", url);
+  for (const auto& s : songs["data"][0]["downloadUrl"])
+    if (s.value("url", "").find(".wav?") != std::string::npos) url = s.value("url", url);
   const e2e::Keyring keyring;  // unlocked, as a desktop login has one: the app keeps its session there
   Monitor monitor;
   if (!monitor.flowing()) {
@@ -372,15 +376,17 @@ int main() {
   std::vector<double> bare_sound, bare_context, app_login, app_play, app_login_to_play;
   std::string played;
   for (int i = 0; i < runs; ++i) {
-    const Bare b = bare_run(bare, url, service.fake.origin(), monitor);
-    bare_sound.push_back(b.play_to_sound);
-    bare_context.push_back(b.play_to_context);
-    std::this_thread::sleep_for(500ms);
     const AppRun a = app_run(monitor);
     app_login.push_back(a.login_to_sound);
     app_play.push_back(a.play_to_sound);
     app_login_to_play.push_back(a.login_to_play);
     if (!a.played.empty()) played = a.played;
+    // The reference plays the very stream the app chose (a catalogue WAV until the app has played).
+    if (a.stream.rfind("http", 0) == 0) url = a.stream;
+    std::this_thread::sleep_for(500ms);
+    const Bare b = bare_run(bare, url, service.fake.origin(), monitor);
+    bare_sound.push_back(b.play_to_sound);
+    bare_context.push_back(b.play_to_context);
     std::this_thread::sleep_for(500ms);
   }
   const double reference = median(bare_sound), after_play = median(app_play), after_login = median(app_login);
@@ -393,7 +399,7 @@ int main() {
               list(app_play).c_str(), reference > 0 && after_play > 0 ? after_play / reference : 0.0);
   std::printf("  %-52s %7.0f   (%s)  (goal <= 2000 ms)\n", "app: \"Log in\" press to sound", after_login,
               list(app_login).c_str());
-  std::printf("  played: %s\n", played.c_str());
+  std::printf("  played: %s; the reference's stream: %s\n", played.c_str(), url.substr(url.find("/api/")).c_str());
   std::printf("  load average: %s\n", e2e::output_of("cut -d' ' -f1-3 /proc/loadavg").c_str());
   return reference > 0 && after_play > 0 && after_login > 0 ? 0 : 1;
 }
