@@ -5,7 +5,7 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-native test-web bench bench-playback bench-playback-cpu release screenshots clean
+.PHONY: deps build run test test-native test-web bench bench-playback bench-playback-cpu bench-first-song release screenshots clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -39,6 +39,10 @@ bench-playback: build
 # (also part of make bench). BENCH_CPU_POLICIES=1 also measures "/home" with compositing forced off and on.
 bench-playback-cpu: build
 	@tests/e2e/session.sh $(BUILD)/bench/bench-playback-cpu
+
+# The first song's time from the "Log in" and Play presses, against the bare window (also part of make bench).
+bench-first-song: build
+	@tests/e2e/session.sh $(BUILD)/bench/bench-first-song
 
 clean:
 	rm -rf $(BUILD) build-release web/dist

@@ -9,7 +9,7 @@
 //     auth_access_token) from a recorded session status, and null to everything else;
 //   - the service origins a test build hands to the page, and the benchmark's marks.
 // Prints "load-finished <ms>", "frame-painted <ms>" and "main-loop-idle <ms>" as the app does
-// (shell/bench_marks.h).
+// (shell/bench_marks.h), and "<name> <ms>" for another name a page posts to the marks' handler.
 //   bare-webview WEB_DIST STATUS_JSON SERVICE_ORIGIN
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -157,10 +157,19 @@ int main(int argc, char** argv) {
                           json{{"service", origin}, {"media", origin}, {"websocket", websocket}}.dump() + ");");
   webkit_user_content_manager_register_script_message_handler(content, bench_marks::kMessageHandler);
   g_signal_connect(content, (std::string("script-message-received::") + bench_marks::kMessageHandler).c_str(),
-                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer) {
-                     static bool printed = false;
-                     if (!printed) mark("frame-painted");
-                     printed = true;
+                   G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+                     JSCValue* value = webkit_javascript_result_get_js_value(result);
+                     // "frame-painted" once; another name a page posts (a benchmark's own page) each time.
+                     static bool painted = false;
+                     char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+                     const std::string name = text ? text : "frame-painted";
+                     g_free(text);
+                     if (name == "frame-painted") {
+                       if (!painted) mark("frame-painted");
+                       painted = true;
+                     } else if (!name.empty() && name.find_first_of(" \n") == std::string::npos) {
+                       mark(name.c_str());
+                     }
                    }),
                    nullptr);
   add_script(content, bench_marks::kFramePaintedScript);

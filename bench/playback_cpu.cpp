@@ -7,7 +7,9 @@
 // and limiter). Each line also tells what the sound server's monitor hears, so a silent run shows.
 // With BENCH_CPU_POLICIES=1, the app is measured again on "/home" with the web view's compositing
 // forced off and forced on, whatever the renderer. BENCH_CPU_HOME_ONLY=1 measures the app on "/home" only
-// (visible, hidden, paused), to tell a screen's cost from what the window's state costs.
+// (visible, hidden, paused), to tell a screen's cost from what the window's state costs. "Window hidden" is
+// the app's own hide (what closing to the tray does); "unmapped from outside" is the reference's way
+// (xdotool), after which WebKit still tells the page it is visible.
 //   tests/e2e/session.sh build/bench/bench-playback-cpu
 #include <fcntl.h>
 #include <signal.h>
@@ -39,40 +41,11 @@ using playback_support::Clock;
 
 // The reference page: one stream through the app's graph, built the same way, playing on its own.
 std::string reference_page(const std::string& url) {
-  return R"HTML(<!doctype html><html><body style="background:#000"><script>
-const ctx = new AudioContext({ latencyHint: "playback" });
-const link = (a, b, o, i) => a.connect(b, o, i);
-const input = ctx.createGain();
-input.channelCount = 2; input.channelCountMode = "explicit"; input.channelInterpretation = "speakers";
-let prev = input;
-const shelf = (type, f) => { const n = ctx.createBiquadFilter(); n.type = type; n.frequency.value = f; return n; };
-for (const n of [shelf("lowshelf", 100), ...[32,64,125,250,500,1000,2000,4000,8000,16000].map((f) => { const b = shelf("peaking", f); b.Q.value = 1.4; return b; }), shelf("highshelf", 8000)]) { link(prev, n); prev = n; }
-const split = ctx.createChannelSplitter(2), merge = ctx.createChannelMerger(2);
-link(prev, split);
-const w = [ctx.createGain(), ctx.createGain(), ctx.createGain(), ctx.createGain()];
-w[1].gain.value = 0; w[2].gain.value = 0;
-link(split, w[0], 0); link(split, w[1], 0); link(split, w[2], 1); link(split, w[3], 1);
-link(w[0], merge, 0, 0); link(w[2], merge, 0, 0); link(w[1], merge, 0, 1); link(w[3], merge, 0, 1);
-const pan = ctx.createStereoPanner(); link(merge, pan);
-const leveler = ctx.createDynamicsCompressor();
-const dry = ctx.createGain(); link(pan, dry); link(dry, leveler);
-const fs = ctx.createChannelSplitter(2), fm = ctx.createChannelMerger(2); link(pan, fs);
-for (const [from, to] of [[0, 1], [1, 0]]) { const lp = shelf("lowpass", 700); const d = ctx.createDelay(0.01); d.delayTime.value = 0.0003; link(fs, lp, from); link(lp, d); link(d, fm, 0, to); }
-const feed = ctx.createGain(); feed.gain.value = 0; link(fm, feed); link(feed, leveler);
-const conv = ctx.createConvolver(), wet = ctx.createGain(); wet.gain.value = 0; link(pan, conv); link(conv, wet); link(wet, leveler);
-const makeup = ctx.createGain(), norm = ctx.createGain(), limiter = ctx.createDynamicsCompressor();
-link(leveler, makeup); link(makeup, norm); link(norm, limiter); link(limiter, ctx.destination);
-const analyser = ctx.createAnalyser(); analyser.fftSize = 2048; link(makeup, analyser);
-const elements = [new Audio(), new Audio()];
-for (const a of elements) {
-  a.crossOrigin = "anonymous"; a.preload = "auto"; a.loop = true;
-  const s = ctx.createMediaElementSource(a), g = ctx.createGain(), tap = ctx.createAnalyser();
-  g.gain.value = 0.8; tap.fftSize = 256; link(s, g); link(g, input); link(s, tap);
-}
-const start = () => ctx.state === "running" ? (elements[0].src = )HTML" +
-         json(url).dump() + R"HTML(, elements[0].play()) : ctx.resume().then(start);
-start();
-</script></body></html>)HTML";
+  return "<!doctype html><html><body style=\"background:#000\"><script>" + playback_support::reference_chain_script() +
+         "const { ctx, elements } = referenceChain(); elements[0].loop = true;\n"
+         "const start = () => ctx.state === 'running' ? (elements[0].src = " + json(url).dump() +
+         ", elements[0].play()) : ctx.resume().then(start);\n"
+         "start();\n</script></body></html>";
 }
 
 // The bare window on the reference page; stopped when the object goes away.
@@ -140,6 +113,10 @@ std::string go(const std::string& path) {
   return "(history.pushState(null, '', " + json(path).dump() + "), dispatchEvent(new PopStateEvent('popstate')), true)";
 }
 
+// The app's own window command, as the page gives it: "(name) => promise".
+const std::string kWindow =
+    "((name) => window.__SHELL_INTERNALS__.invoke('plugin:window|' + name, {label: 'main'}).then(() => true))";
+
 void app_rows(const json& track, const std::string& playlist, std::vector<Row>& rows, int seconds,
               const std::map<std::string, std::string>& env, const std::string& label, bool all_screens) {
   e2e::AppOptions options;
@@ -164,8 +141,13 @@ void app_rows(const json& track, const std::string& playlist, std::vector<Row>& 
     app.eval("(__QUORVANE_TEST__.toggleMiniPlayer(), true)");
   }
   app.eval(go("/home"));
-  show_window(app.pid(), false);
+  // Hidden as closing to the tray hides it: the web view knows it is hidden.
+  app.eval(kWindow + "('hide')");
   rows.push_back(measure(label + "\"/home\", window hidden", app.pid(), seconds));
+  app.eval(kWindow + "('show')");
+  // Unmapped behind the toolkit's back, as the reference is: the page is still told it is visible.
+  show_window(app.pid(), false);
+  rows.push_back(measure(label + "\"/home\", unmapped from outside (hidden)", app.pid(), seconds));
   show_window(app.pid(), true);
   app.eval("__QUORVANE_TEST__.player.getState().pause(), true");
   rows.push_back(measure(label + "paused on \"/home\", visible", app.pid(), seconds));

@@ -54,6 +54,47 @@ inline double cpu_percent(long long ticks, Clock::duration elapsed) {
   return 100.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
 }
 
+// JavaScript defining referenceChain(): a new audio context with a graph of the same nodes as the app's
+// (two media elements, their gains and taps, the equaliser, width, balance, spatial paths, leveler,
+// normaliser and limiter), built the same way; answers { ctx, elements }. The reference pages of the
+// playback benchmarks play through it.
+inline std::string reference_chain_script() {
+  return R"JS(
+const referenceChain = () => {
+const ctx = new AudioContext({ latencyHint: "playback" });
+const link = (a, b, o, i) => a.connect(b, o, i);
+const input = ctx.createGain();
+input.channelCount = 2; input.channelCountMode = "explicit"; input.channelInterpretation = "speakers";
+let prev = input;
+const shelf = (type, f) => { const n = ctx.createBiquadFilter(); n.type = type; n.frequency.value = f; return n; };
+for (const n of [shelf("lowshelf", 100), ...[32,64,125,250,500,1000,2000,4000,8000,16000].map((f) => { const b = shelf("peaking", f); b.Q.value = 1.4; return b; }), shelf("highshelf", 8000)]) { link(prev, n); prev = n; }
+const split = ctx.createChannelSplitter(2), merge = ctx.createChannelMerger(2);
+link(prev, split);
+const w = [ctx.createGain(), ctx.createGain(), ctx.createGain(), ctx.createGain()];
+w[1].gain.value = 0; w[2].gain.value = 0;
+link(split, w[0], 0); link(split, w[1], 0); link(split, w[2], 1); link(split, w[3], 1);
+link(w[0], merge, 0, 0); link(w[2], merge, 0, 0); link(w[1], merge, 0, 1); link(w[3], merge, 0, 1);
+const pan = ctx.createStereoPanner(); link(merge, pan);
+const leveler = ctx.createDynamicsCompressor();
+const dry = ctx.createGain(); link(pan, dry); link(dry, leveler);
+const fs = ctx.createChannelSplitter(2), fm = ctx.createChannelMerger(2); link(pan, fs);
+for (const [from, to] of [[0, 1], [1, 0]]) { const lp = shelf("lowpass", 700); const d = ctx.createDelay(0.01); d.delayTime.value = 0.0003; link(fs, lp, from); link(lp, d); link(d, fm, 0, to); }
+const feed = ctx.createGain(); feed.gain.value = 0; link(fm, feed); link(feed, leveler);
+const conv = ctx.createConvolver(), wet = ctx.createGain(); wet.gain.value = 0; link(pan, conv); link(conv, wet); link(wet, leveler);
+const makeup = ctx.createGain(), norm = ctx.createGain(), limiter = ctx.createDynamicsCompressor();
+link(leveler, makeup); link(makeup, norm); link(norm, limiter); link(limiter, ctx.destination);
+const analyser = ctx.createAnalyser(); analyser.fftSize = 2048; link(makeup, analyser);
+const elements = [new Audio(), new Audio()];
+for (const a of elements) {
+  a.crossOrigin = "anonymous"; a.preload = "auto";
+  const s = ctx.createMediaElementSource(a), g = ctx.createGain(), tap = ctx.createAnalyser();
+  g.gain.value = 0.8; tap.fftSize = 256; link(s, g); link(g, input); link(s, tap);
+}
+return { ctx, elements };
+};
+)JS";
+}
+
 struct Service {
   e2e::FakeService fake;
   std::string token;
