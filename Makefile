@@ -21,7 +21,8 @@ release: deps
 run: build
 	@bash scripts/run-dev.sh $(BUILD)
 
-test: build
+# The build is the run's first step: the web tests need only the packages and start beside it.
+test: deps
 	@JOBS=$(JOBS) bash scripts/test-all.sh $(BUILD)
 
 screenshots: build

@@ -1,5 +1,7 @@
 # Builds web/ with npm (when enabled) and turns its dist folder into q_web_assets: every file as one
 # brotli stream (window 22) pulled into the executable with .incbin, plus the sorted script hashes.
+# Each build folder builds into a folder of its own, so two of them (the development and the release
+# build) may build the client at once: Vite's guard against a second build of the project is bypassed.
 add_executable(embed_assets "${CMAKE_SOURCE_DIR}/tools/embed_assets.cpp")
 target_link_libraries(embed_assets PRIVATE PkgConfig::BROTLI PkgConfig::GIO)
 
@@ -15,7 +17,7 @@ if(QUORVANE_BUILD_WEB AND EXISTS "${CMAKE_SOURCE_DIR}/web/package.json")
       VITE_QUORVANE_MEDIA_ORIGIN=${QUORVANE_MEDIA_ORIGIN}
       VITE_QUORVANE_WS_ORIGIN=${QUORVANE_WS_ORIGIN}
       VITE_QUORVANE_TEST_HOOKS=$<BOOL:${QUORVANE_TEST_HOOKS}>
-      node_modules/.bin/vite build --logLevel warn --outDir "${QUORVANE_WEB_DIST}" --emptyOutDir
+      node_modules/.bin/vite build --logLevel warn --outDir "${QUORVANE_WEB_DIST}" --emptyOutDir --bypass-lock
     COMMAND node scripts/check-dist.mjs "${QUORVANE_WEB_DIST}"
     COMMAND ${CMAKE_COMMAND} -E touch "${web_stamp}"
     WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/web"

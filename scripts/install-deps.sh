@@ -27,6 +27,13 @@ npm_ci() {
     cp "$dir/package-lock.json" "$stamp"
   fi
 }
-npm_ci "$here/web"
-npm_ci "$here/web/lint"
-npm_ci "$here/tests"
+# The three installs wait mostly on the registry, so they run side by side (npm's cache takes
+# concurrent writers); each one's failure fails the whole.
+npm_pids=()
+for dir in web web/lint tests; do
+  npm_ci "$here/$dir" &
+  npm_pids+=($!)
+done
+npm_failed=0
+for pid in "${npm_pids[@]}"; do wait "$pid" || npm_failed=1; done
+[ "$npm_failed" = 0 ] || { echo "install-deps: npm ci failed" >&2; exit 1; }

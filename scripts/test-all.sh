@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Runs every test: the web client's (types and lint, logic, pages in headless Chromium, the contract
-# smoke against the fake service), the fake service's own, the native ones (unit and end to end), and
-# the release build's check that it carries no test hook. Every test starts its own fake service on a
-# free port and works in private folders, so the steps run side by side (and beside `make run` or
-# another checkout's tests).
+# Builds and runs every test: the web client's (types and lint, logic, pages in headless Chromium, the
+# contract smoke against the fake service), the fake service's own, the native ones (unit and end to
+# end), and the release build's check that it carries no test hook. Every test starts its own fake
+# service on a free port and works in private folders, so the steps run side by side (and beside
+# `make run` or another checkout's tests). The web steps need only the installed packages, so they start
+# at once, while the development build compiles; the native tests and the release build start when it
+# is done.
+#
+#   scripts/test-all.sh [BUILD_FOLDER]
+#   QUORVANE_TEST_STEPS="web_pages native" scripts/test-all.sh   runs only these steps (by function name;
+#   a step they wait for that is not named is not run, and counts as done)
 #
 # Each step has a time limit, and so has the whole run (TEST_TIMEOUT seconds, 75 minutes by default).
 # A step's output goes to its own log (BUILD/test-logs/) and is printed, whole, when the step ends; a
 # step that runs out of time is stopped and reported with the tail of its output, and the others still
 # report. The last line counts tests over every step: "N passed, N failed". Tests are counted from each
 # runner's summary (Vitest, CTest, the Node test runner); the steps without one (type check, lint, the
-# release check) count as one test each. A step that fails without a readable summary counts as one
-# failure.
+# release check) count as one test each, and the build as none. A step that fails without a readable
+# summary counts as one failure; a step that cannot run because one it waits for failed counts as one.
+# The closing table gives each step's wall time and the processor time (user + system) of its processes.
 #
 # Parallelism follows the processors this run may use (nproc, so `taskset -c 0,1` means two).
 set -uo pipefail
@@ -22,8 +29,9 @@ cd "$here"
 cores=$(nproc)
 half=$(( (cores + 1) / 2 ))
 export QUORVANE_TEST_CORES=$cores
-# Page test files side by side: each holds a browser, a fake service and a worker.
-export QUORVANE_PAGE_WORKERS=${QUORVANE_PAGE_WORKERS:-$(( cores >= 4 ? cores / 2 : 1 ))}
+# Page test files side by side: each holds a browser, a fake service and a worker, and spends much of
+# its time waiting for the page, so two share a processor well enough even on a small machine.
+export QUORVANE_PAGE_WORKERS=${QUORVANE_PAGE_WORKERS:-$(( cores >= 4 ? cores / 2 : 2 ))}
 total_limit=${TEST_TIMEOUT:-4500}
 started=$(date +%s)
 deadline=$(( started + total_limit ))
@@ -36,8 +44,13 @@ mkdir -p "$logs"
 
 has_script() { node -e "process.exit(require('./$1/package.json').scripts?.['$2'] ? 0 : 1)"; }
 
-# The checks and the build below wait for nothing, so they yield the processors to the tests that do
-# (nice): a page or end-to-end test that waits for sound or a window should not lose its turn to a compiler.
+# The development build: the program, its tests and the web client it embeds.
+dev_build() {
+  cmake --preset dev -B "$build" >/dev/null && cmake --build "$build" -j "${JOBS:-$cores}"
+}
+# The checks and the release build below wait for nothing, so they yield the processors to the tests
+# that do (nice): a page or end-to-end test that waits for sound or a window should not lose its turn to
+# a compiler.
 web_checks() {
   nice -n 10 npm --prefix web run --silent typecheck && echo "typecheck: ok" &&
     nice -n 10 npm --prefix web run --silent lint && echo "lint: ok"
@@ -51,34 +64,48 @@ native() {
   ctest --test-dir "$build" --output-on-failure -j "$cores" --timeout 300
 }
 # The release build (the executable only) must hold no test hook; the development build must show
-# them, so the check cannot silently stop finding anything.
-release_check() {
+# them, so the check cannot silently stop finding anything. The release build compiles from the start,
+# in the processor time the others leave (nice); the check waits for both builds.
+release_build() {
   cmake --preset release >/dev/null &&
-    nice -n 10 cmake --build build-release -j "$half" --target quorvane-desktop &&
-    bash scripts/check-release.sh build-release/quorvane-desktop build-release/web-dist &&
+    nice -n 10 cmake --build build-release -j "$cores" --target quorvane-desktop
+}
+release_check() {
+  bash scripts/check-release.sh build-release/quorvane-desktop build-release/web-dist &&
     bash scripts/check-release.sh --expect-hooks "$build/quorvane-desktop" "$build/web-dist" &&
     echo "release check: ok"
 }
-export -f has_script web_checks web_unit web_pages web_smoke fake_service native release_check
+export -f has_script dev_build web_checks web_unit web_pages web_smoke fake_service native release_build release_check
 export build cores half
 
-names=() funcs=() limits=() counts=()
-# step NAME FUNCTION LIMIT_SECONDS COUNTING: COUNTING is how its tests are counted (vitest, ctest,
-# node, or a number of checks when the step has no summary of its own).
-step() { names+=("$1"); funcs+=("$2"); limits+=("$3"); counts+=("$4"); }
+names=() funcs=() limits=() counts=() afters=()
+# step NAME FUNCTION LIMIT_SECONDS COUNTING [AFTER...]: COUNTING is how its tests are counted (vitest,
+# ctest, node, or a number of checks when the step has no summary of its own); AFTER names the steps
+# (functions) it starts after.
+step() { names+=("$1"); funcs+=("$2"); limits+=("$3"); counts+=("$4"); afters+=("${*:5}"); }
 
-# The longest first, so that they start at once (the native step waits for the others; see below).
+step "development build" dev_build 2400 0
 has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest
-step "native (ctest)" native 2700 ctest
-step "release build has no test hooks" release_check 1800 1
 has_script web test && step "web unit (vitest)" web_unit 1200 vitest
 has_script web typecheck && has_script web lint && step "web typecheck and lint" web_checks 1800 2
 has_script web test:smoke && step "web contract smoke" web_smoke 900 vitest
 has_script tests test:fake && step "fake service" fake_service 900 node
+step "release build" release_build 2400 0
+step "release build has no test hooks" release_check 300 1 dev_build release_build
+# The native tests start as soon as the development build is done, beside the page tests: the longest
+# two steps end together instead of one after the other.
+step "native (ctest)" native 2700 ctest dev_build
+
+# Only the steps asked for, when QUORVANE_TEST_STEPS names some.
+if [ -n "${QUORVANE_TEST_STEPS:-}" ]; then
+  for i in "${!funcs[@]}"; do
+    [[ " $QUORVANE_TEST_STEPS " == *" ${funcs[$i]} "* ]] || unset "names[$i]" "funcs[$i]" "limits[$i]" "counts[$i]" "afters[$i]"
+  done
+fi
 
 # --- running them -----------------------------------------------------------------------------------
 
-declare -A pid_step=()
+declare -A pid_step=() state=()
 passed_total=0 failed_total=0 failed_steps=()
 
 # Counts of one finished step from its log: "PASSED FAILED".
@@ -112,6 +139,13 @@ count() {
   echo "$p $f"
 }
 
+# The processor time of a step's processes in seconds, from the `times` its shell wrote when it ended
+# ("?" for a step stopped by its time limit).
+cpu_seconds() {
+  [ -s "$1" ] || { echo "?"; return; }
+  awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } } END { printf "%d", s + 0.5 }' "$1"
+}
+
 launch() {
   local i=$1 now left lim
   now=$(date +%s)
@@ -121,8 +155,11 @@ launch() {
   (( lim < 1 )) && lim=1
   echo "$lim" >"$logs/$i.limit"
   date +%s >"$logs/$i.start"
-  # NO_COLOR keeps the summaries readable; timeout stops the step's whole process group.
-  NO_COLOR=1 FORCE_COLOR=0 timeout -k 20 "$lim" bash -c "${funcs[$i]}" >"$logs/$i.log" 2>&1 </dev/null &
+  state[${funcs[$i]}]=running
+  # NO_COLOR keeps the summaries readable; timeout stops the step's whole process group. The step's
+  # shell ends by writing its children's processor times.
+  NO_COLOR=1 FORCE_COLOR=0 STEP_TIMES="$logs/$i.times" timeout -k 20 "$lim" \
+    bash -c "${funcs[$i]}"'; rc=$?; times >"$STEP_TIMES"; exit $rc' >"$logs/$i.log" 2>&1 </dev/null &
   pid_step[$!]=$i
 }
 
@@ -133,6 +170,7 @@ report() {
   read -r p f < <(count "${counts[$i]}" "$log" "$rc")
   passed_total=$(( passed_total + p ))
   failed_total=$(( failed_total + f ))
+  if [ "$rc" -eq 0 ]; then state[${funcs[$i]}]=ok; else state[${funcs[$i]}]=failed; fi
   echo
   if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
     failed_steps+=("${names[$i]}")
@@ -143,7 +181,7 @@ report() {
     echo "== ${names[$i]} (${secs} s, exit $rc)"
     cat "$log"
   fi
-  echo "== ${names[$i]}: $p passed, $f failed, ${secs} s"
+  echo "== ${names[$i]}: $p passed, $f failed, ${secs} s, $(cpu_seconds "$logs/$i.times") s of processor time"
 }
 
 # Interrupted, the run stops its steps too (each step's time limit leads a process group of its own).
@@ -152,18 +190,37 @@ stop_steps() {
 }
 trap 'stop_steps; exit 130' INT TERM
 
-# The native end-to-end tests listen to the sound server and time real windows: they run once the
-# other steps are done, so the browsers and compilers of those steps do not take their processors.
-last=()
-for i in "${!names[@]}"; do
-  if [ "${funcs[$i]}" = native ]; then last+=("$i"); else launch "$i"; fi
-done
+# Starts every waiting step whose predecessors have ended; one whose predecessor failed is reported as
+# failed without running.
+start_ready() {
+  local i dep ready blocked
+  for i in "${!funcs[@]}"; do
+    [ "${state[${funcs[$i]}]}" = waiting ] || continue
+    ready=1 blocked=
+    for dep in ${afters[$i]}; do
+      case ${state[$dep]:-absent} in
+        ok | absent) ;;
+        failed | not-run) blocked=$dep ;;
+        *) ready=0 ;;
+      esac
+    done
+    if [ -n "$blocked" ]; then
+      state[${funcs[$i]}]=not-run
+      failed_total=$(( failed_total + 1 ))
+      failed_steps+=("${names[$i]}")
+      echo
+      echo "== ${names[$i]}: NOT RUN, since the step it waits for ($blocked) failed"
+      echo "== ${names[$i]}: 0 passed, 1 failed"
+    elif [ "$ready" = 1 ]; then
+      launch "$i"
+    fi
+  done
+}
 
-while [ ${#pid_step[@]} -gt 0 ] || [ ${#last[@]} -gt 0 ]; do
-  if [ ${#pid_step[@]} -eq 0 ]; then
-    for i in "${last[@]}"; do launch "$i"; done
-    last=()
-  fi
+# A step not asked for has no state ("absent"): the steps after it do not wait for it.
+for i in "${!funcs[@]}"; do state[${funcs[$i]}]=waiting; done
+start_ready
+while [ ${#pid_step[@]} -gt 0 ]; do
   done_pid=
   wait -n -p done_pid "${!pid_step[@]}"
   rc=$?
@@ -171,14 +228,19 @@ while [ ${#pid_step[@]} -gt 0 ] || [ ${#last[@]} -gt 0 ]; do
   i=${pid_step[$done_pid]}
   unset "pid_step[$done_pid]"
   report "$i" "$rc"
+  start_ready
 done
 
 echo
-echo "== times (load average: $(cut -d' ' -f1-3 /proc/loadavg), $cores processors)"
-for i in "${!names[@]}"; do
-  [ -f "$logs/$i.end" ] && printf '%6s s  %s\n' "$(( $(cat "$logs/$i.end") - $(cat "$logs/$i.start") ))" "${names[$i]}"
+echo "== times (load average: $(cut -d' ' -f1-3 /proc/loadavg), $cores processors): wall, processor"
+cpu_all=0
+for i in "${!funcs[@]}"; do
+  [ -f "$logs/$i.end" ] || continue
+  cpu=$(cpu_seconds "$logs/$i.times")
+  [ "$cpu" != "?" ] && cpu_all=$(( cpu_all + cpu ))
+  printf '%6s s %6s s  %s\n' "$(( $(cat "$logs/$i.end") - $(cat "$logs/$i.start") ))" "$cpu" "${names[$i]}"
 done
-echo "   $(( $(date +%s) - started )) s  in all"
+printf '%6s s %6s s  in all\n' "$(( $(date +%s) - started ))" "$cpu_all"
 [ ${#failed_steps[@]} -gt 0 ] && echo "FAILED: ${failed_steps[*]}"
 echo "$passed_total passed, $failed_total failed"
 [ ${#failed_steps[@]} -eq 0 ] && [ "$failed_total" -eq 0 ]

@@ -8,6 +8,9 @@ export default defineConfig({
   test: {
     // Simulated typing in jsdom is slow on a busy machine; the 5 s default turns load into failures.
     testTimeout: 30_000,
+    // Worker threads start and load modules with less processor time than child processes (each file
+    // still gets a fresh module graph and environment).
+    pool: "threads",
     projects: [
       {
         extends: true,

@@ -2,6 +2,8 @@
 // service: axe-core over each signed-in route in the dark and the light theme,
 // and over the signed-out screens (which always show the default theme). A
 // serious or critical finding (contrast, names, roles, labels) fails the route.
+// The scans are split over two test files (a11y-dark, a11y-light), so that they
+// run side by side: together they are the longest of the page tests.
 
 import { createRequire } from "node:module";
 import { readFileSync } from "node:fs";
@@ -144,37 +146,43 @@ async function signedIn(theme: "dark" | "light"): Promise<Desktop> {
   return desktop;
 }
 
-describe.each(["dark", "light"] as const)("signed-in screens in the %s theme", (theme) => {
-  let desktop: Desktop;
-  beforeAll(async () => {
-    desktop = await signedIn(theme);
-  });
-  afterAll(async () => {
-    await desktop?.close();
-    await control(fakeControlUrl, "/reset", {});
-  });
+/** Every signed-in route of the table in one theme. */
+export function scanSignedIn(theme: "dark" | "light"): void {
+  describe(`signed-in screens in the ${theme} theme`, () => {
+    let desktop: Desktop;
+    beforeAll(async () => {
+      desktop = await signedIn(theme);
+    });
+    afterAll(async () => {
+      await desktop?.close();
+      await control(fakeControlUrl, "/reset", {});
+    });
 
-  it.each(SIGNED_IN.map((route) => [route.path, route] as const))("%s", async (_, route) => {
-    const path = await resolve(desktop.page, route);
-    await visit(desktop.page, path);
-    expect(await desktop.page.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe(theme);
-    expect(await findings(desktop.page)).toEqual([]);
+    it.each(SIGNED_IN.map((route) => [route.path, route] as const))("%s", async (_, route) => {
+      const path = await resolve(desktop.page, route);
+      await visit(desktop.page, path);
+      expect(await desktop.page.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe(theme);
+      expect(await findings(desktop.page)).toEqual([]);
+    });
   });
-});
+}
 
-describe("signed-out screens", () => {
-  let desktop: Desktop;
-  beforeAll(async () => {
-    desktop = await openDesktop(fakeServiceUrl, { bypassCSP: true });
-    await desktop.page.goto(pageUrl + "/login");
-    await desktop.page.locator("form").first().waitFor({ timeout: 20_000 });
-  });
-  afterAll(async () => {
-    await desktop?.close();
-  });
+/** The signed-out screens. */
+export function scanSignedOut(): void {
+  describe("signed-out screens", () => {
+    let desktop: Desktop;
+    beforeAll(async () => {
+      desktop = await openDesktop(fakeServiceUrl, { bypassCSP: true });
+      await desktop.page.goto(pageUrl + "/login");
+      await desktop.page.locator("form").first().waitFor({ timeout: 20_000 });
+    });
+    afterAll(async () => {
+      await desktop?.close();
+    });
 
-  it.each(SIGNED_OUT.map((route) => [route.path, route] as const))("%s", async (_, route) => {
-    await visit(desktop.page, route.path);
-    expect(await findings(desktop.page)).toEqual([]);
+    it.each(SIGNED_OUT.map((route) => [route.path, route] as const))("%s", async (_, route) => {
+      await visit(desktop.page, route.path);
+      expect(await findings(desktop.page)).toEqual([]);
+    });
   });
-});
+}
