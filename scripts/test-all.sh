@@ -3,9 +3,9 @@
 # contract smoke against the fake service), the fake service's own, the native ones (unit and end to
 # end), and the release build's check that it carries no test hook. Every test starts its own fake
 # service on a free port and works in private folders, so the steps run side by side (and beside
-# `make run` or another checkout's tests). The web steps need only the installed packages, so they start
-# at once, while the development build compiles; the native tests and the release build start when it
-# is done.
+# `make run` or another checkout's tests). The type check, lint and the release build compile beside
+# the development build; the tests start once it is done (a test that waits for a timer, a sound or a
+# window should not share the processors with two compilers), and the native tests after the others.
 #
 #   scripts/test-all.sh [BUILD_FOLDER]
 #   QUORVANE_TEST_STEPS="web_pages native" scripts/test-all.sh   runs only these steps (by function name;
@@ -84,17 +84,19 @@ names=() funcs=() limits=() counts=() afters=()
 # (functions) it starts after.
 step() { names+=("$1"); funcs+=("$2"); limits+=("$3"); counts+=("$4"); afters+=("${*:5}"); }
 
+# The build, the checks and the release build (both niced) start at once; the tests that wait for sound,
+# a window or a timer start once the development build is done, so no compiler takes their turn.
 step "development build" dev_build 2400 0
-has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest
-has_script web test && step "web unit (vitest)" web_unit 1200 vitest
+has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest ~dev_build
+has_script web test && step "web unit (vitest)" web_unit 1200 vitest ~dev_build
 has_script web typecheck && has_script web lint && step "web typecheck and lint" web_checks 1800 2
-has_script web test:smoke && step "web contract smoke" web_smoke 900 vitest
-has_script tests test:fake && step "fake service" fake_service 900 node
+has_script web test:smoke && step "web contract smoke" web_smoke 900 vitest ~dev_build
+has_script tests test:fake && step "fake service" fake_service 900 node ~dev_build
 step "release build" release_build 2400 0
 step "release build has no test hooks" release_check 300 1 dev_build release_build
-# The native tests start as soon as the development build is done, beside the page tests: the longest
-# two steps end together instead of one after the other.
-step "native (ctest)" native 2700 ctest dev_build
+# The native tests start once the page and unit tests are over: their sound-level and window checks are
+# starved beside four browsers (the release build yields to them).
+step "native (ctest)" native 2700 ctest dev_build ~web_pages ~web_unit ~web_smoke ~fake_service
 
 # Only the steps asked for, when QUORVANE_TEST_STEPS names some.
 if [ -n "${QUORVANE_TEST_STEPS:-}" ]; then
@@ -198,6 +200,11 @@ start_ready() {
     [ "${state[${funcs[$i]}]}" = waiting ] || continue
     ready=1 blocked=
     for dep in ${afters[$i]}; do
+      # "~step": only after it has ended, whatever its outcome.
+      if [ "${dep:0:1}" = "~" ]; then
+        case ${state[${dep:1}]:-absent} in waiting | running) ready=0 ;; esac
+        continue
+      fi
       case ${state[$dep]:-absent} in
         ok | absent) ;;
         failed | not-run) blocked=$dep ;;

@@ -21,7 +21,12 @@ export async function startFake(args: string[] = []): Promise<Fake> {
   const lines = createInterface({ input: child.stdout! });
   const got: string[] = [];
   await new Promise<void>((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('fake service did not start')), 20_000);
+    // A loaded machine can take a while to build the large account; a service that never says where it
+    // listens is stopped, so no test run waits on it.
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error('fake service did not start'));
+    }, 60_000);
     child.once('exit', (code) => reject(new Error(`fake service exited with ${code}`)));
     lines.on('line', (line) => {
       got.push(line);

@@ -144,7 +144,7 @@ const settled = { discord: ["account/discord", "me"], spotify: ["import", "me"] 
 const staleKeys = () => cachedKeys.filter((key) => queryClient.getQueryState(key)?.isInvalidated).map((key) => key.join("/"));
 
 async function untilOpened() {
-  await vi.waitFor(() => expect(bridge.commands()).toContain("plugin:opener|open_url"));
+  await vi.waitFor(() => expect(bridge.commands()).toContain("plugin:opener|open_url"), { timeout: 10_000 });
 }
 
 describe.each(["discord", "spotify"] as Provider[])("%s flow", (provider) => {
@@ -216,7 +216,7 @@ describe.each(["discord", "spotify"] as Provider[])("%s flow", (provider) => {
   it("nothing for 300 s ends silently", async () => {
     vi.useFakeTimers();
     const outcome = connect[provider]();
-    await vi.waitFor(() => expect(bridge.commands()).toContain("plugin:opener|open_url"));
+    await vi.waitFor(() => expect(bridge.commands()).toContain("plugin:opener|open_url"), { timeout: 10_000 });
     await vi.advanceTimersByTimeAsync(300_000);
     expect(await outcome).toEqual({ kind: "cancelled" });
     expect(useUIStore.getState().toast).toBeNull();
