@@ -36,6 +36,8 @@ class FakeElement implements EngineMediaElement {
   set src(value: string) {
     this.srcWrites.push(value);
     this.attribute = value;
+    // A new source starts from its beginning.
+    this.currentTime = 0;
   }
   hasAttribute(name: string) {
     return name === "src" && this.attribute !== null;
@@ -382,7 +384,9 @@ describe("crossfade engine", () => {
     expect(a.hasAttribute("src")).toBe(false);
     expect(b.srcWrites).toEqual(["u1"]);
     b.fire("loadedmetadata");
-    expect(b.currentTime).toBe(42);
+    expect([b.currentTime, b.paused]).toEqual([42, true]);
+    b.fire("seeked");
+    expect(b.paused).toBe(false);
     b.fire("playing");
     b.pause();
     await engine.play();
@@ -425,10 +429,25 @@ describe("crossfade engine", () => {
       a.readyState = 1;
       a.fire("loadedmetadata");
       expect(a.currentTime).toBe(20);
+      // Moved while its start is under way, it would stall: it starts once it stands there.
+      expect(a.paused).toBe(true);
+      a.fire("timeupdate");
+      a.fire("seeked");
       expect(a.paused).toBe(false);
       a.fire("timeupdate");
       a.fire("playing");
       expect(events).toEqual(["timeupdate", "playing"]);
+    });
+
+    it("asked again while the other element moves goes there before it starts", async () => {
+      const { engine, a } = await playing();
+      engine.seek(20_000);
+      a.fire("loadedmetadata");
+      engine.seek(25_000);
+      a.fire("seeked");
+      expect([a.currentTime, a.paused]).toEqual([25, true]);
+      a.fire("seeked");
+      expect(a.paused).toBe(false);
     });
 
     it.each([
@@ -444,6 +463,7 @@ describe("crossfade engine", () => {
         expect(engine.getActiveAudio()).toBe(a);
         a.fire("loadedmetadata");
         expect(a.currentTime).toBe(5);
+        a.fire("seeked");
       }
       expect([a.paused, b.paused]).toEqual([true, true]);
       const writes = a.srcWrites.length + b.srcWrites.length;
@@ -452,6 +472,8 @@ describe("crossfade engine", () => {
       expect(a.srcWrites.length + b.srcWrites.length).toBe(writes + 1);
       const next = engine.getActiveAudio() as FakeElement;
       next.fire("loadedmetadata");
+      expect(next).toMatchObject({ currentTime: 5, paused: true });
+      next.fire("seeked");
       expect(next).toMatchObject({ currentTime: 5, paused: false });
     });
 

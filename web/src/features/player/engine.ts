@@ -133,14 +133,21 @@ interface Channel {
   gain: EngineGainNode | null;
   /** Loaded by `loadUrl` and not played since: its source is given again when it starts. */
   loadedAhead: boolean;
-  /** Where a reloaded element continues once its metadata is known. */
+  /**
+   * Where a reloaded element continues: it is moved there once its metadata is known, and it is
+   * cleared once the element stands there ("seeked").
+   */
   continueAt: number | null;
+  /** The position the element was last moved to for `continueAt`, while that move runs. */
+  movingTo: number | null;
   /** Has played since its source was given: a seek then loads it again (see `seek`). */
   started: boolean;
   /** Loaded again for a seek: its events are held back until it stands where asked. */
   seekReload: boolean;
   /** Whether that reload plays on once it stands there. */
   playAfterReload: boolean;
+  /** When the start of a reload that plays once it stands where asked was asked (the clock of `now`). */
+  startAskedAt: number | null;
   /** Listens to what the element gives the graph (with the graph). */
   tap: EngineAnalyserNode | null;
 }
@@ -168,9 +175,11 @@ function emptyElement(audio: EngineMediaElement): void {
 /** A channel given a new source: nothing of its previous load carries over. */
 function resetLoad(channel: Channel): void {
   channel.continueAt = null;
+  channel.movingTo = null;
   channel.started = false;
   channel.seekReload = false;
   channel.playAfterReload = false;
+  channel.startAskedAt = null;
 }
 
 function rampTo(context: EngineAudioContext, param: EngineAudioParam, value: number, seconds: number): void {
@@ -226,33 +235,28 @@ export class CrossfadeEngine {
       gain: null,
       loadedAhead: false,
       continueAt: null,
+      movingTo: null,
       started: false,
       seekReload: false,
       playAfterReload: false,
+      startAskedAt: null,
       tap: null,
     };
     audio.addEventListener("playing", () => {
       channel.loadedAhead = false;
       channel.started = true;
     });
-    audio.addEventListener("loadedmetadata", () => {
-      const at = channel.continueAt;
+    audio.addEventListener("loadedmetadata", () => this.moveToContinue(id));
+    audio.addEventListener("seeked", () => {
+      if (channel.movingTo === null) return;
+      if (channel.continueAt !== channel.movingTo) {
+        // Asked to stand elsewhere while it moved.
+        this.moveToContinue(id);
+        return;
+      }
       channel.continueAt = null;
-      if (at !== null) {
-        try {
-          audio.currentTime = at;
-        } catch {
-          // The element refused the position; it plays from the start.
-        }
-      }
-      if (channel.seekReload && channel.playAfterReload) {
-        audio.play().catch((error: unknown) => {
-          if (this.activeId === id && channel.seekReload) {
-            channel.seekReload = false;
-            this.emit("error", error);
-          }
-        });
-      }
+      channel.movingTo = null;
+      this.startReload(id);
     });
     for (const name of ELEMENT_EVENTS) {
       audio.addEventListener(name, (event) => {
@@ -275,6 +279,61 @@ export class CrossfadeEngine {
       });
     }
     return channel;
+  }
+
+  /**
+   * Moves a reloaded element to where it is to continue, once it knows its metadata; without such a
+   * position it starts at once (when its reload plays on). In the desktop web engine an element routed
+   * into the graph that is moved while its start is under way stalls a second later, silent: a reload
+   * stands where asked ("seeked") before it is started.
+   */
+  private moveToContinue(id: NodeId): void {
+    const channel = this.nodes[id];
+    const audio = channel.audio;
+    const at = channel.continueAt;
+    if (at === null) return;
+    if (Math.abs(audio.currentTime - at) < 0.001) {
+      channel.continueAt = null;
+      channel.movingTo = null;
+      this.startReload(id);
+      return;
+    }
+    channel.movingTo = at;
+    try {
+      audio.currentTime = at;
+    } catch {
+      // The element refused the position; it plays from where it is.
+      channel.continueAt = null;
+      channel.movingTo = null;
+      this.startReload(id);
+    }
+  }
+
+  /** A reload that stands where it was asked to: started when it plays on, else its seek end is told. */
+  private startReload(id: NodeId): void {
+    const channel = this.nodes[id];
+    if (!channel.seekReload) return;
+    if (!channel.playAfterReload) {
+      if (this.activeId === id) {
+        channel.seekReload = false;
+        this.emit("timeupdate");
+      }
+      return;
+    }
+    const asked = channel.startAskedAt;
+    channel.startAskedAt = null;
+    const generation = this.playGeneration;
+    channel.audio.play().then(
+      () => {
+        if (asked !== null && generation === this.playGeneration && this.activeId === id) this.noteStartLead(asked);
+      },
+      (error: unknown) => {
+        if (this.activeId === id && channel.seekReload) {
+          channel.seekReload = false;
+          this.emit("error", error);
+        }
+      },
+    );
   }
 
   // -------------------------------------------------------------------------
@@ -654,6 +713,13 @@ export class CrossfadeEngine {
       // Its start fetches the stream afresh, as the next track's will: the first crossfade after a
       // restored track is timed by it.
       const asked = this.now();
+      if (next.continueAt !== null) {
+        // It starts once it stands there (see `moveToContinue`); its listeners see it as a seek end.
+        next.seekReload = true;
+        next.playAfterReload = true;
+        next.startAskedAt = asked;
+        return;
+      }
       const generation = this.playGeneration;
       await next.audio.play();
       if (generation === this.playGeneration) this.noteStartLead(asked);
@@ -667,7 +733,8 @@ export class CrossfadeEngine {
    * one that had it; the other becomes the active one. In the desktop web engine an element routed into
    * the graph whose source is given again in place may lose its sound: its new stream is set up while
    * the old one is still being taken down, and it then plays on unheard or stalls. The other element
-   * has been empty since its last track faded out, as the next track's element always is.
+   * has been empty since its last track faded out, as the next track's element always is. Given a
+   * position, it is started only once it stands there (see `moveToContinue`).
    */
   private moveToOther(seconds: number | null): Channel {
     const from = this.active;
