@@ -17,6 +17,7 @@ export interface EngineMediaElement {
   currentTime: number;
   readonly duration: number;
   readonly paused: boolean;
+  readonly ended: boolean;
   readonly seeking: boolean;
   readonly readyState: number;
   readonly error: { code: number } | null;
@@ -124,6 +125,13 @@ const TAIL_POLL_MS = 25;
 const TAP_SIZE = 256;
 /** A peak this low is silence (-80 dBFS). */
 const SILENCE_PEAK = 1e-4;
+/** How long an element that plays may stand still before its track is started afresh (see `watchStandstill`). */
+export const STANDSTILL_MS = 3000;
+const STANDSTILL_POLL_MS = 500;
+/** An end told this many seconds before the track can have been played to it is no end (see `makeChannel`). */
+const EARLY_END_SECONDS = 3;
+/** How often one track is started afresh, at most, before a fault is left to show. */
+export const MAX_RESTARTS = 2;
 
 type NodeId = "A" | "B";
 
@@ -150,6 +158,8 @@ interface Channel {
   startAskedAt: number | null;
   /** Listens to what the element gives the graph (with the graph). */
   tap: EngineAnalyserNode | null;
+  /** When (the clock of `now`) and where the element last began to play; null while it does not. */
+  playingFrom: { at: number; position: number } | null;
 }
 
 /** A crossfade never lasts longer than half of the track it fades. */
@@ -180,6 +190,7 @@ function resetLoad(channel: Channel): void {
   channel.seekReload = false;
   channel.playAfterReload = false;
   channel.startAskedAt = null;
+  channel.playingFrom = null;
 }
 
 function rampTo(context: EngineAudioContext, param: EngineAudioParam, value: number, seconds: number): void {
@@ -208,6 +219,9 @@ export class CrossfadeEngine {
   /** When the crossfade trigger of the playing track was told (the clock of `now`); null before it. */
   private triggeredAt: number | null = null;
   private fadeOutTimer: ReturnType<typeof setTimeout> | null = null;
+  private standstillTimer: ReturnType<typeof setInterval> | null = null;
+  /** How often the current track was started afresh (see `restart`). */
+  private restarts = 0;
   private playGeneration = 0;
   /** Counts pauses: a play that waited for the context gives way to a pause asked meanwhile. */
   private pauses = 0;
@@ -241,10 +255,20 @@ export class CrossfadeEngine {
       playAfterReload: false,
       startAskedAt: null,
       tap: null,
+      playingFrom: null,
     };
     audio.addEventListener("playing", () => {
       channel.loadedAhead = false;
       channel.started = true;
+      channel.playingFrom ??= { at: this.now(), position: audio.currentTime };
+      if (this.activeId === id) this.watchStandstill();
+    });
+    // An element that reaches its end pauses too: where it began to play is kept for its "ended".
+    audio.addEventListener("pause", () => {
+      if (!audio.ended) channel.playingFrom = null;
+    });
+    audio.addEventListener("seeking", () => {
+      channel.playingFrom = null;
     });
     audio.addEventListener("loadedmetadata", () => this.moveToContinue(id));
     audio.addEventListener("seeked", () => {
@@ -271,6 +295,13 @@ export class CrossfadeEngine {
           }
         }
         if (name === "ended") {
+          // In the desktop web engine an element in the graph may, seldom, run to its end unheard within
+          // a moment; it is started afresh where it would stand instead of ending the track.
+          const from = channel.playingFrom;
+          const expected = from === null ? null : from.position + (this.now() - from.at) / 1000;
+          if (expected !== null && this.ctx !== null && audio.duration - expected > EARLY_END_SECONDS && this.restart(expected)) {
+            return;
+          }
           this.emitEnded(channel, event);
           return;
         }
@@ -334,6 +365,52 @@ export class CrossfadeEngine {
         }
       },
     );
+  }
+
+  /**
+   * Starts the active track afresh at `seconds` on the other element (see `moveToOther`), at most
+   * MAX_RESTARTS times for one track; false when it is not.
+   */
+  private restart(seconds: number): boolean {
+    if (this.restarts >= MAX_RESTARTS || this.ctx === null || !this.active.audio.hasAttribute("src")) return false;
+    this.restarts += 1;
+    const next = this.moveToOther(Math.max(0, seconds));
+    next.seekReload = true;
+    next.playAfterReload = true;
+    return true;
+  }
+
+  /**
+   * While the active element plays, watches that its time moves. In the desktop web engine an element in
+   * the graph may, seldom, stand still and silent just after it started, while it still reports that it
+   * plays; after STANDSTILL_MS its track is started afresh where it stood. Watched only while it plays.
+   */
+  private watchStandstill(): void {
+    if (this.standstillTimer !== null || this.ctx === null) return;
+    let seen: { time: number; at: number } | null = null;
+    this.standstillTimer = setInterval(() => {
+      const channel = this.active;
+      const audio = channel.audio;
+      if (this.ctx === null || audio.paused || audio.ended) {
+        if (this.standstillTimer !== null) clearInterval(this.standstillTimer);
+        this.standstillTimer = null;
+        return;
+      }
+      const time = audio.currentTime;
+      if (audio.seeking || channel.seekReload || !channel.started || this.ctx.state !== "running") {
+        seen = null;
+        return;
+      }
+      const now = this.now();
+      if (seen === null || seen.time !== time) {
+        seen = { time, at: now };
+        return;
+      }
+      if (now - seen.at >= STANDSTILL_MS) {
+        seen = null;
+        this.restart(time);
+      }
+    }, STANDSTILL_POLL_MS);
   }
 
   // -------------------------------------------------------------------------
@@ -598,6 +675,7 @@ export class CrossfadeEngine {
 
   async playUrl(url: string, crossfadeMs: number, immediate = false): Promise<void> {
     const generation = ++this.playGeneration;
+    this.restarts = 0;
     const pauses = this.pauses;
     this.cancelIdleSuspend();
     // A hand-over is timed from its trigger, so that the lookup of the next track's link counts too.
@@ -647,7 +725,8 @@ export class CrossfadeEngine {
     try {
       await next.audio.play();
     } catch (error) {
-      if (generation === this.playGeneration) this.emit("error", error);
+      // A start given up because a seek moved the track to the other element is no failure.
+      if (generation === this.playGeneration && this.active === next) this.emit("error", error);
       return;
     }
     if (generation === this.playGeneration) this.noteStartLead(asked);
@@ -678,6 +757,7 @@ export class CrossfadeEngine {
    */
   loadUrl(url: string, crossfadeMs: number): void {
     ++this.playGeneration;
+    this.restarts = 0;
     // The elements are wired into the graph before either is given a source: the web engine never
     // starts a context into which an element that was already loading is wired afterwards, and
     // that element then plays silence (and stalls) instead of being heard.
@@ -708,7 +788,8 @@ export class CrossfadeEngine {
     if (channel.loadedAhead && channel.audio.hasAttribute("src")) {
       // Loaded ahead and never started: loaded again now, where it stood, so that it is heard.
       channel.loadedAhead = false;
-      const at = channel.audio.currentTime;
+      // A position asked before its metadata came is not the element's time yet.
+      const at = channel.continueAt ?? channel.audio.currentTime;
       const next = this.moveToOther(Number.isFinite(at) && at > 0 ? at : null);
       // Its start fetches the stream afresh, as the next track's will: the first crossfade after a
       // restored track is timed by it.
@@ -809,10 +890,20 @@ export class CrossfadeEngine {
     const channel = this.active;
     const audio = channel.audio;
     const seconds = ms / 1000;
-    if (
-      (channel.seekReload && channel.continueAt !== null) ||
-      (this.ctx !== null && audio.readyState < 1 && audio.hasAttribute("src"))
-    ) {
+    if (channel.seekReload && channel.continueAt !== null) {
+      channel.continueAt = seconds;
+      return;
+    }
+    const inGraph = this.ctx !== null && audio.hasAttribute("src");
+    if (inGraph && !audio.paused && !channel.started) {
+      // Its start is under way (a new track, or a retry resuming where it failed): moved now, it would
+      // stall. The other element takes the track and starts once it stands there.
+      const next = this.moveToOther(seconds);
+      next.seekReload = true;
+      next.playAfterReload = true;
+      return;
+    }
+    if (inGraph && audio.readyState < 1) {
       channel.continueAt = seconds;
       return;
     }
