@@ -357,7 +357,7 @@ TEST(PlayerPlayback, TheEnginesOwnMediaPlayerAgreesWithTheProgramsOne) {
     })) << ours << ": " << mpris_property(ours, "PlaybackStatus");
     EXPECT_TRUE(e2e::eventually([&] {
       return find_engines() && mpris_property(engines, "PlaybackStatus").find(step.status) != std::string::npos;
-    })) << engines << ": " << mpris_property(engines, "PlaybackStatus");
+    })) << engines << ": " << mpris_property(engines, "PlaybackStatus") << "; " << p.describe();
   }
 }
 

@@ -598,7 +598,28 @@ describe("crossfade engine", () => {
       expect(engine.getActiveAudio()).toBe(a);
       a.fire("loadedmetadata");
       expect(a.currentTime).toBeCloseTo(1.7, 5);
-      expect(events).not.toContain("ended");
+      expect(events).toEqual([]);
+    });
+
+    it("resumed after a pause and reporting its end at once is started afresh where it was resumed", async () => {
+      const { engine, a, b, events } = await playingFrom(1);
+      b.paused = true;
+      b.fire("pause");
+      await vi.advanceTimersByTimeAsync(60_000);
+      b.currentTime = 3.5;
+      b.paused = false;
+      b.fire("play");
+      await vi.advanceTimersByTimeAsync(600);
+      b.currentTime = 30;
+      b.ended = true;
+      b.paused = true;
+      b.fire("pause");
+      b.fire("ended");
+      expect(engine.getActiveAudio()).toBe(a);
+      a.fire("loadedmetadata");
+      expect(a.currentTime).toBeCloseTo(4.1, 5);
+      // The pause of the element's early end is not told either.
+      expect(events).toEqual(["pause"]);
     });
 
     it("is not what a paused and played again track that ends is", async () => {

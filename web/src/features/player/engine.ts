@@ -158,7 +158,7 @@ interface Channel {
   startAskedAt: number | null;
   /** Listens to what the element gives the graph (with the graph). */
   tap: EngineAnalyserNode | null;
-  /** When (the clock of `now`) and where the element last began to play; null while it does not. */
+  /** When (the clock of `now`) and where the element was last asked to play; null while paused. */
   playingFrom: { at: number; position: number } | null;
 }
 
@@ -257,6 +257,9 @@ export class CrossfadeEngine {
       tap: null,
       playingFrom: null,
     };
+    audio.addEventListener("play", () => {
+      channel.playingFrom ??= { at: this.now(), position: audio.currentTime };
+    });
     audio.addEventListener("playing", () => {
       channel.loadedAhead = false;
       channel.started = true;
@@ -294,14 +297,13 @@ export class CrossfadeEngine {
             return;
           }
         }
+        // In the desktop web engine an element in the graph may, seldom, run to its end unheard within a
+        // moment of its start; it is started afresh where it would stand instead of ending the track, and
+        // the pause that comes with that end is not told either.
+        if (name === "pause" && audio.ended && this.earlyEnd(channel) !== null && this.restarts < MAX_RESTARTS) return;
         if (name === "ended") {
-          // In the desktop web engine an element in the graph may, seldom, run to its end unheard within
-          // a moment; it is started afresh where it would stand instead of ending the track.
-          const from = channel.playingFrom;
-          const expected = from === null ? null : from.position + (this.now() - from.at) / 1000;
-          if (expected !== null && this.ctx !== null && audio.duration - expected > EARLY_END_SECONDS && this.restart(expected)) {
-            return;
-          }
+          const expected = this.earlyEnd(channel);
+          if (expected !== null && this.restart(expected)) return;
           this.emitEnded(channel, event);
           return;
         }
@@ -365,6 +367,14 @@ export class CrossfadeEngine {
         }
       },
     );
+  }
+
+  /** Where an element that reports its end would stand, when that is long before its end; else null. */
+  private earlyEnd(channel: Channel): number | null {
+    const from = channel.playingFrom;
+    if (from === null || this.ctx === null) return null;
+    const expected = from.position + (this.now() - from.at) / 1000;
+    return channel.audio.duration - expected > EARLY_END_SECONDS ? expected : null;
   }
 
   /**
