@@ -587,8 +587,19 @@ describe("crossfade engine", () => {
       expect(a.srcWrites.length + b.srcWrites.length).toBe(1 + MAX_RESTARTS);
     });
 
-    it("reporting its end long before it can have played to it is started afresh where it would stand", async () => {
-      const { engine, a, b, events } = await playingFrom(1.1);
+    it.each([
+      ["just after its start", false, 1.7],
+      ["just after it was resumed from a pause", true, 4.1],
+    ])("reporting its end %s is started afresh where it would stand; that end and its pause are not told", async (_, resumed, at) => {
+      const { engine, a, b, events } = await playingFrom(resumed ? 1 : 1.1);
+      if (resumed) {
+        b.paused = true;
+        b.fire("pause");
+        await vi.advanceTimersByTimeAsync(60_000);
+        b.currentTime = 3.5;
+        b.paused = false;
+        b.fire("play");
+      }
       await vi.advanceTimersByTimeAsync(600);
       b.currentTime = 30;
       b.ended = true;
@@ -597,29 +608,9 @@ describe("crossfade engine", () => {
       b.fire("ended");
       expect(engine.getActiveAudio()).toBe(a);
       a.fire("loadedmetadata");
-      expect(a.currentTime).toBeCloseTo(1.7, 5);
-      expect(events).toEqual([]);
-    });
-
-    it("resumed after a pause and reporting its end at once is started afresh where it was resumed", async () => {
-      const { engine, a, b, events } = await playingFrom(1);
-      b.paused = true;
-      b.fire("pause");
-      await vi.advanceTimersByTimeAsync(60_000);
-      b.currentTime = 3.5;
-      b.paused = false;
-      b.fire("play");
-      await vi.advanceTimersByTimeAsync(600);
-      b.currentTime = 30;
-      b.ended = true;
-      b.paused = true;
-      b.fire("pause");
-      b.fire("ended");
-      expect(engine.getActiveAudio()).toBe(a);
-      a.fire("loadedmetadata");
-      expect(a.currentTime).toBeCloseTo(4.1, 5);
-      // The pause of the element's early end is not told either.
-      expect(events).toEqual(["pause"]);
+      expect(a.currentTime).toBeCloseTo(at, 5);
+      // Only the pause asked before the resume is told.
+      expect(events).toEqual(resumed ? ["pause"] : []);
     });
 
     it("is not what a paused and played again track that ends is", async () => {
