@@ -63,7 +63,24 @@ struct Player {
                                60s))
         << app.eval(state("({queue: s.queue.length, now: s.nowPlaying})")).dump();
     EXPECT_EQ(app.value(state("s.isPlaying")), false) << "a restored queue waits for Play";
+    keep_events();
   }
+
+  // Keeps what the engine's two elements report from here on, for failure messages: seconds, element
+  // ("*" while it is the active one), event and the element's time.
+  void keep_events() {
+    app.value(R"((e => {
+      window.__elementEvents = [];
+      const since = performance.now();
+      const names = ['play', 'playing', 'pause', 'waiting', 'stalled', 'seeking', 'seeked', 'emptied', 'loadstart',
+                     'loadedmetadata', 'canplay', 'error', 'ended', 'abort'];
+      [e.getActiveAudio(), e.getInactiveAudio()].forEach((a, i) => names.forEach(name => a.addEventListener(name, () =>
+        window.__elementEvents.push(((performance.now() - since) / 1000).toFixed(2) + ' ' + 'AB'[i] +
+          (a === e.getActiveAudio() ? '*' : '') + ' ' + name + ' @' + a.currentTime.toFixed(1)))));
+      return true;
+    })(__QUORVANE_TEST__.engine()))");
+  }
+  std::string events() { return app.eval("window.__elementEvents.join('\\n')").dump(); }
 
   // Sends a media command as the desktop's media keys and MPRIS player do.
   void command(const json& payload) {
@@ -94,7 +111,8 @@ struct Player {
   std::string describe() {
     return app.eval(state("({now: s.nowPlaying && s.nowPlaying.id, playing: s.isPlaying, status: s.status, "
                           "progress: s.progress, error: s.error && s.error.code})"))
-        .dump();
+        .dump() + "\nelements: " + elements() + "\ntheir events: " + events() + "\nsink inputs:\n" +
+        sound::sink_input_details();
   }
 };
 
@@ -159,11 +177,9 @@ double overlap(const std::string& tones) { return std::count(tones.begin(), tone
 
 // Recorded from before the crossfade would start until the second track has played past its length, however
 // long a loaded machine takes to get there. One case for each crossfade length (seconds).
-// Out of the suite while a track moved to the other element for a seek can stall silently on a loaded
-// machine (about one start in ten in five parallel runs); run it with --gtest_also_run_disabled_tests.
 class Crossfade : public ::testing::TestWithParam<int> {};
 
-TEST_P(Crossfade, DISABLED_OverlapsTheTracksForItsLength) {
+TEST_P(Crossfade, OverlapsTheTracksForItsLength) {
   const int seconds = GetParam();
   ASSERT_TRUE(sound::available());
   Service service;
@@ -190,9 +206,7 @@ TEST_P(Crossfade, DISABLED_OverlapsTheTracksForItsLength) {
 
 INSTANTIATE_TEST_SUITE_P(PlayerPlayback, Crossfade, ::testing::Values(0, 3));
 
-// Out of the suite for the same stall: a restored track or a seek moved to the other element can stand
-// still and silent on a loaded machine; run it with --gtest_also_run_disabled_tests.
-TEST(PlayerPlayback, DISABLED_MediaCommandsPauseVolumeAndAnEqualiserPresetAreHeard) {
+TEST(PlayerPlayback, MediaCommandsPauseVolumeAndAnEqualiserPresetAreHeard) {
   ASSERT_TRUE(sound::available());
   Service service;
   Player p(service);
@@ -200,8 +214,8 @@ TEST(PlayerPlayback, DISABLED_MediaCommandsPauseVolumeAndAnEqualiserPresetAreHea
   p.app.value("(" + kPlayer + ".setVolume(1), true)");
   ASSERT_TRUE(p.press_play(1));
   const double full = hear_steady(800);
-  EXPECT_NEAR(full, -8, 2) << "the 1 kHz sine at full volume; " << p.elements() << "; "
-                           << sound::sink_inputs().size() << " streams in the sink:\n" << sound::sink_input_details();
+  EXPECT_NEAR(full, -8, 2) << "the 1 kHz sine at full volume; " << sound::sink_inputs().size()
+                           << " streams in the sink; " << p.describe();
 
   p.command({{"action", "pause"}});
   ASSERT_TRUE(p.app.wait_until(state("!s.isPlaying")));
@@ -223,8 +237,7 @@ TEST(PlayerPlayback, DISABLED_MediaCommandsPauseVolumeAndAnEqualiserPresetAreHea
   ASSERT_TRUE(p.app.wait_until(state("s.isPlaying && s.progress > 10500"), 30s)) << p.describe();
   const double half = hear_steady(800);
   std::cout << "1 kHz: volume 1 " << full << " dBFS, volume 0.5 " << half << " dBFS\n";
-  EXPECT_NEAR(half - full, -6, 1) << p.elements() << "; " << sound::sink_inputs().size() << " streams in the sink:\n"
-                                  << sound::sink_input_details();
+  EXPECT_NEAR(half - full, -6, 1) << sound::sink_inputs().size() << " streams in the sink; " << p.describe();
   // Volume 0 is silence: nothing of the element reaches the sink beside the graph.
   p.app.value("(" + kPlayer + ".setVolume(0), true)");
   EXPECT_TRUE(e2e::eventually([] { return sound::rms_dbfs(sound::record(400ms).samples) < -70; }, 10s))
@@ -344,7 +357,7 @@ TEST(PlayerPlayback, TheEnginesOwnMediaPlayerAgreesWithTheProgramsOne) {
     })) << ours << ": " << mpris_property(ours, "PlaybackStatus");
     EXPECT_TRUE(e2e::eventually([&] {
       return find_engines() && mpris_property(engines, "PlaybackStatus").find(step.status) != std::string::npos;
-    })) << engines << ": " << mpris_property(engines, "PlaybackStatus");
+    })) << engines << ": " << mpris_property(engines, "PlaybackStatus") << "; " << p.describe();
   }
 }
 

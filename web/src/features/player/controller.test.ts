@@ -20,6 +20,7 @@ class FakeAudio implements EngineMediaElement {
   currentTime = 0;
   duration = Number.NaN;
   paused = true;
+  ended = false;
   readyState = 0;
   seeking = false;
   error: { code: number } | null = null;

@@ -5,7 +5,9 @@ import {
   effectiveCrossfadeMs,
   FADE_FLOOR,
   IDLE_SUSPEND_MS,
+  MAX_RESTARTS,
   RESUME_WAIT_MS,
+  STANDSTILL_MS,
   type EngineAudioContext,
   type EngineDeps,
   type EngineEventName,
@@ -18,6 +20,7 @@ class FakeElement implements EngineMediaElement {
   currentTime = 0;
   duration = Number.NaN;
   paused = true;
+  ended = false;
   readyState = 0;
   seeking = false;
   error: { code: number } | null = null;
@@ -36,6 +39,8 @@ class FakeElement implements EngineMediaElement {
   set src(value: string) {
     this.srcWrites.push(value);
     this.attribute = value;
+    // A new source starts from its beginning.
+    this.currentTime = 0;
   }
   hasAttribute(name: string) {
     return name === "src" && this.attribute !== null;
@@ -382,7 +387,9 @@ describe("crossfade engine", () => {
     expect(a.hasAttribute("src")).toBe(false);
     expect(b.srcWrites).toEqual(["u1"]);
     b.fire("loadedmetadata");
-    expect(b.currentTime).toBe(42);
+    expect([b.currentTime, b.paused]).toEqual([42, true]);
+    b.fire("seeked");
+    expect(b.paused).toBe(false);
     b.fire("playing");
     b.pause();
     await engine.play();
@@ -425,10 +432,25 @@ describe("crossfade engine", () => {
       a.readyState = 1;
       a.fire("loadedmetadata");
       expect(a.currentTime).toBe(20);
+      // Moved while its start is under way, it would stall: it starts once it stands there.
+      expect(a.paused).toBe(true);
+      a.fire("timeupdate");
+      a.fire("seeked");
       expect(a.paused).toBe(false);
       a.fire("timeupdate");
       a.fire("playing");
       expect(events).toEqual(["timeupdate", "playing"]);
+    });
+
+    it("asked again while the other element moves goes there before it starts", async () => {
+      const { engine, a } = await playing();
+      engine.seek(20_000);
+      a.fire("loadedmetadata");
+      engine.seek(25_000);
+      a.fire("seeked");
+      expect([a.currentTime, a.paused]).toEqual([25, true]);
+      a.fire("seeked");
+      expect(a.paused).toBe(false);
     });
 
     it.each([
@@ -444,6 +466,7 @@ describe("crossfade engine", () => {
         expect(engine.getActiveAudio()).toBe(a);
         a.fire("loadedmetadata");
         expect(a.currentTime).toBe(5);
+        a.fire("seeked");
       }
       expect([a.paused, b.paused]).toEqual([true, true]);
       const writes = a.srcWrites.length + b.srcWrites.length;
@@ -452,7 +475,31 @@ describe("crossfade engine", () => {
       expect(a.srcWrites.length + b.srcWrites.length).toBe(writes + 1);
       const next = engine.getActiveAudio() as FakeElement;
       next.fire("loadedmetadata");
+      expect(next).toMatchObject({ currentTime: 5, paused: true });
+      next.fire("seeked");
       expect(next).toMatchObject({ currentTime: 5, paused: false });
+    });
+
+    it("while a new track's start is under way moves it to the other element, which starts there; the given-up start is no error", async () => {
+      const { engine, a, b, events } = setup();
+      b.nextPlay = new Promise((_, reject) => {
+        b.pause = () => {
+          b.paused = true;
+          reject(new DOMException("The operation was aborted.", "AbortError"));
+        };
+      });
+      const starting = engine.playUrl("u1", 0);
+      await vi.advanceTimersByTimeAsync(0);
+      b.readyState = 1;
+      engine.seek(20_000);
+      await starting;
+      expect(engine.getActiveAudio()).toBe(a);
+      expect(b).toMatchObject({ paused: true, src: "" });
+      a.fire("loadedmetadata");
+      expect([a.currentTime, a.paused]).toEqual([20, true]);
+      a.fire("seeked");
+      expect(a.paused).toBe(false);
+      expect(events).not.toContain("error");
     });
 
     it("asked again during the reload goes to the last position, with one reload", async () => {
@@ -497,6 +544,89 @@ describe("crossfade engine", () => {
       expect(a.currentTime).toBe(7);
       expect(a.srcWrites).toEqual(["u1"]);
       expect(b.srcWrites).toEqual([]);
+    });
+  });
+
+  // In the desktop web engine an element in the graph may, seldom, stand still or run to its end unheard
+  // just after it started, while it reports that it plays.
+  describe("a start that goes wrong", () => {
+    async function playingFrom(seconds: number) {
+      const t = setup({ now: () => Date.now() });
+      await t.engine.playUrl("u1", 0);
+      t.b.readyState = 4;
+      t.b.duration = 30;
+      t.b.currentTime = seconds;
+      t.b.fire("playing");
+      t.events.length = 0;
+      return t;
+    }
+
+    it("standing still for 3 s is started afresh where it stood, on the other element, twice at most", async () => {
+      const { engine, a, b } = await playingFrom(1);
+      // Moving time is no standstill.
+      for (let i = 0; i < 10; i += 1) {
+        b.currentTime += 0.5;
+        await vi.advanceTimersByTimeAsync(500);
+      }
+      expect(engine.getActiveAudio()).toBe(b);
+      await vi.advanceTimersByTimeAsync(STANDSTILL_MS + 500);
+      expect(engine.getActiveAudio()).toBe(a);
+      expect(b).toMatchObject({ paused: true, src: "" });
+      a.fire("loadedmetadata");
+      a.fire("seeked");
+      expect(a).toMatchObject({ currentTime: 6, paused: false, src: "u1" });
+      a.fire("playing");
+      for (let restart = 2; restart <= MAX_RESTARTS + 1; restart += 1) {
+        await vi.advanceTimersByTimeAsync(STANDSTILL_MS + 500);
+        const moved = engine.getActiveAudio() as FakeElement;
+        moved.fire("loadedmetadata");
+        moved.fire("seeked");
+        moved.fire("playing");
+      }
+      // The last standstill is left to show.
+      expect(a.srcWrites.length + b.srcWrites.length).toBe(1 + MAX_RESTARTS);
+    });
+
+    it.each([
+      ["just after its start", false, 1.7],
+      ["just after it was resumed from a pause", true, 4.1],
+    ])("reporting its end %s is started afresh where it would stand; that end and its pause are not told", async (_, resumed, at) => {
+      const { engine, a, b, events } = await playingFrom(resumed ? 1 : 1.1);
+      if (resumed) {
+        b.paused = true;
+        b.fire("pause");
+        await vi.advanceTimersByTimeAsync(60_000);
+        b.currentTime = 3.5;
+        b.paused = false;
+        b.fire("play");
+      }
+      await vi.advanceTimersByTimeAsync(600);
+      b.currentTime = 30;
+      b.ended = true;
+      b.paused = true;
+      b.fire("pause");
+      b.fire("ended");
+      expect(engine.getActiveAudio()).toBe(a);
+      a.fire("loadedmetadata");
+      expect(a.currentTime).toBeCloseTo(at, 5);
+      // Only the pause asked before the resume is told.
+      expect(events).toEqual(resumed ? ["pause"] : []);
+    });
+
+    it("is not what a paused and played again track that ends is", async () => {
+      const { engine, b, events } = await playingFrom(20);
+      b.paused = true;
+      b.fire("pause");
+      await vi.advanceTimersByTimeAsync(60_000);
+      b.paused = false;
+      b.currentTime = 28;
+      b.fire("playing");
+      await vi.advanceTimersByTimeAsync(2_000);
+      b.currentTime = 30;
+      b.ended = true;
+      b.fire("ended");
+      expect(engine.getActiveAudio()).toBe(b);
+      expect(events).toContain("ended");
     });
   });
 

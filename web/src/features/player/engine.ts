@@ -17,6 +17,7 @@ export interface EngineMediaElement {
   currentTime: number;
   readonly duration: number;
   readonly paused: boolean;
+  readonly ended: boolean;
   readonly seeking: boolean;
   readonly readyState: number;
   readonly error: { code: number } | null;
@@ -124,6 +125,13 @@ const TAIL_POLL_MS = 25;
 const TAP_SIZE = 256;
 /** A peak this low is silence (-80 dBFS). */
 const SILENCE_PEAK = 1e-4;
+/** How long an element that plays may stand still before its track is started afresh (see `watchStandstill`). */
+export const STANDSTILL_MS = 3000;
+const STANDSTILL_POLL_MS = 500;
+/** An end told this many seconds before the track can have been played to it is no end (see `makeChannel`). */
+const EARLY_END_SECONDS = 3;
+/** How often one track is started afresh, at most, before a fault is left to show. */
+export const MAX_RESTARTS = 2;
 
 type NodeId = "A" | "B";
 
@@ -133,16 +141,25 @@ interface Channel {
   gain: EngineGainNode | null;
   /** Loaded by `loadUrl` and not played since: its source is given again when it starts. */
   loadedAhead: boolean;
-  /** Where a reloaded element continues once its metadata is known. */
+  /**
+   * Where a reloaded element continues: it is moved there once its metadata is known, and it is
+   * cleared once the element stands there ("seeked").
+   */
   continueAt: number | null;
+  /** The position the element was last moved to for `continueAt`, while that move runs. */
+  movingTo: number | null;
   /** Has played since its source was given: a seek then loads it again (see `seek`). */
   started: boolean;
   /** Loaded again for a seek: its events are held back until it stands where asked. */
   seekReload: boolean;
   /** Whether that reload plays on once it stands there. */
   playAfterReload: boolean;
+  /** When the start of a reload that plays once it stands where asked was asked (the clock of `now`). */
+  startAskedAt: number | null;
   /** Listens to what the element gives the graph (with the graph). */
   tap: EngineAnalyserNode | null;
+  /** When (the clock of `now`) and where the element was last asked to play; null while paused. */
+  playingFrom: { at: number; position: number } | null;
 }
 
 /** A crossfade never lasts longer than half of the track it fades. */
@@ -168,9 +185,12 @@ function emptyElement(audio: EngineMediaElement): void {
 /** A channel given a new source: nothing of its previous load carries over. */
 function resetLoad(channel: Channel): void {
   channel.continueAt = null;
+  channel.movingTo = null;
   channel.started = false;
   channel.seekReload = false;
   channel.playAfterReload = false;
+  channel.startAskedAt = null;
+  channel.playingFrom = null;
 }
 
 function rampTo(context: EngineAudioContext, param: EngineAudioParam, value: number, seconds: number): void {
@@ -199,6 +219,9 @@ export class CrossfadeEngine {
   /** When the crossfade trigger of the playing track was told (the clock of `now`); null before it. */
   private triggeredAt: number | null = null;
   private fadeOutTimer: ReturnType<typeof setTimeout> | null = null;
+  private standstillTimer: ReturnType<typeof setInterval> | null = null;
+  /** How often the current track was started afresh (see `restart`). */
+  private restarts = 0;
   private playGeneration = 0;
   /** Counts pauses: a play that waited for the context gives way to a pause asked meanwhile. */
   private pauses = 0;
@@ -226,33 +249,41 @@ export class CrossfadeEngine {
       gain: null,
       loadedAhead: false,
       continueAt: null,
+      movingTo: null,
       started: false,
       seekReload: false,
       playAfterReload: false,
+      startAskedAt: null,
       tap: null,
+      playingFrom: null,
     };
+    audio.addEventListener("play", () => {
+      channel.playingFrom ??= { at: this.now(), position: audio.currentTime };
+    });
     audio.addEventListener("playing", () => {
       channel.loadedAhead = false;
       channel.started = true;
+      channel.playingFrom ??= { at: this.now(), position: audio.currentTime };
+      if (this.activeId === id) this.watchStandstill();
     });
-    audio.addEventListener("loadedmetadata", () => {
-      const at = channel.continueAt;
+    // An element that reaches its end pauses too: where it began to play is kept for its "ended".
+    audio.addEventListener("pause", () => {
+      if (!audio.ended) channel.playingFrom = null;
+    });
+    audio.addEventListener("seeking", () => {
+      channel.playingFrom = null;
+    });
+    audio.addEventListener("loadedmetadata", () => this.moveToContinue(id));
+    audio.addEventListener("seeked", () => {
+      if (channel.movingTo === null) return;
+      if (channel.continueAt !== channel.movingTo) {
+        // Asked to stand elsewhere while it moved.
+        this.moveToContinue(id);
+        return;
+      }
       channel.continueAt = null;
-      if (at !== null) {
-        try {
-          audio.currentTime = at;
-        } catch {
-          // The element refused the position; it plays from the start.
-        }
-      }
-      if (channel.seekReload && channel.playAfterReload) {
-        audio.play().catch((error: unknown) => {
-          if (this.activeId === id && channel.seekReload) {
-            channel.seekReload = false;
-            this.emit("error", error);
-          }
-        });
-      }
+      channel.movingTo = null;
+      this.startReload(id);
     });
     for (const name of ELEMENT_EVENTS) {
       audio.addEventListener(name, (event) => {
@@ -266,7 +297,13 @@ export class CrossfadeEngine {
             return;
           }
         }
+        // In the desktop web engine an element in the graph may, seldom, run to its end unheard within a
+        // moment of its start; it is started afresh where it would stand instead of ending the track, and
+        // the pause that comes with that end is not told either.
+        if (name === "pause" && audio.ended && this.earlyEnd(channel) !== null && this.restarts < MAX_RESTARTS) return;
         if (name === "ended") {
+          const expected = this.earlyEnd(channel);
+          if (expected !== null && this.restart(expected)) return;
           this.emitEnded(channel, event);
           return;
         }
@@ -275,6 +312,115 @@ export class CrossfadeEngine {
       });
     }
     return channel;
+  }
+
+  /**
+   * Moves a reloaded element to where it is to continue, once it knows its metadata; without such a
+   * position it starts at once (when its reload plays on). In the desktop web engine an element routed
+   * into the graph that is moved while its start is under way stalls a second later, silent: a reload
+   * stands where asked ("seeked") before it is started.
+   */
+  private moveToContinue(id: NodeId): void {
+    const channel = this.nodes[id];
+    const audio = channel.audio;
+    const at = channel.continueAt;
+    if (at === null) return;
+    if (Math.abs(audio.currentTime - at) < 0.001) {
+      channel.continueAt = null;
+      channel.movingTo = null;
+      this.startReload(id);
+      return;
+    }
+    channel.movingTo = at;
+    try {
+      audio.currentTime = at;
+    } catch {
+      // The element refused the position; it plays from where it is.
+      channel.continueAt = null;
+      channel.movingTo = null;
+      this.startReload(id);
+    }
+  }
+
+  /** A reload that stands where it was asked to: started when it plays on, else its seek end is told. */
+  private startReload(id: NodeId): void {
+    const channel = this.nodes[id];
+    if (!channel.seekReload) return;
+    if (!channel.playAfterReload) {
+      if (this.activeId === id) {
+        channel.seekReload = false;
+        this.emit("timeupdate");
+      }
+      return;
+    }
+    const asked = channel.startAskedAt;
+    channel.startAskedAt = null;
+    const generation = this.playGeneration;
+    channel.audio.play().then(
+      () => {
+        if (asked !== null && generation === this.playGeneration && this.activeId === id) this.noteStartLead(asked);
+      },
+      (error: unknown) => {
+        if (this.activeId === id && channel.seekReload) {
+          channel.seekReload = false;
+          this.emit("error", error);
+        }
+      },
+    );
+  }
+
+  /** Where an element that reports its end would stand, when that is long before its end; else null. */
+  private earlyEnd(channel: Channel): number | null {
+    const from = channel.playingFrom;
+    if (from === null || this.ctx === null) return null;
+    const expected = from.position + (this.now() - from.at) / 1000;
+    return channel.audio.duration - expected > EARLY_END_SECONDS ? expected : null;
+  }
+
+  /**
+   * Starts the active track afresh at `seconds` on the other element (see `moveToOther`), at most
+   * MAX_RESTARTS times for one track; false when it is not.
+   */
+  private restart(seconds: number): boolean {
+    if (this.restarts >= MAX_RESTARTS || this.ctx === null || !this.active.audio.hasAttribute("src")) return false;
+    this.restarts += 1;
+    const next = this.moveToOther(Math.max(0, seconds));
+    next.seekReload = true;
+    next.playAfterReload = true;
+    return true;
+  }
+
+  /**
+   * While the active element plays, watches that its time moves. In the desktop web engine an element in
+   * the graph may, seldom, stand still and silent just after it started, while it still reports that it
+   * plays; after STANDSTILL_MS its track is started afresh where it stood. Watched only while it plays.
+   */
+  private watchStandstill(): void {
+    if (this.standstillTimer !== null || this.ctx === null) return;
+    let seen: { time: number; at: number } | null = null;
+    this.standstillTimer = setInterval(() => {
+      const channel = this.active;
+      const audio = channel.audio;
+      if (this.ctx === null || audio.paused || audio.ended) {
+        if (this.standstillTimer !== null) clearInterval(this.standstillTimer);
+        this.standstillTimer = null;
+        return;
+      }
+      const time = audio.currentTime;
+      if (audio.seeking || channel.seekReload || !channel.started || this.ctx.state !== "running") {
+        seen = null;
+        return;
+      }
+      const now = this.now();
+      if (seen === null || seen.time !== time) {
+        seen = { time, at: now };
+        return;
+      }
+      if (now - seen.at >= STANDSTILL_MS) {
+        seen = null;
+        this.restart(time);
+      }
+    }, STANDSTILL_POLL_MS);
   }
 
   // -------------------------------------------------------------------------
@@ -539,6 +685,7 @@ export class CrossfadeEngine {
 
   async playUrl(url: string, crossfadeMs: number, immediate = false): Promise<void> {
     const generation = ++this.playGeneration;
+    this.restarts = 0;
     const pauses = this.pauses;
     this.cancelIdleSuspend();
     // A hand-over is timed from its trigger, so that the lookup of the next track's link counts too.
@@ -588,7 +735,8 @@ export class CrossfadeEngine {
     try {
       await next.audio.play();
     } catch (error) {
-      if (generation === this.playGeneration) this.emit("error", error);
+      // A start given up because a seek moved the track to the other element is no failure.
+      if (generation === this.playGeneration && this.active === next) this.emit("error", error);
       return;
     }
     if (generation === this.playGeneration) this.noteStartLead(asked);
@@ -619,6 +767,7 @@ export class CrossfadeEngine {
    */
   loadUrl(url: string, crossfadeMs: number): void {
     ++this.playGeneration;
+    this.restarts = 0;
     // The elements are wired into the graph before either is given a source: the web engine never
     // starts a context into which an element that was already loading is wired afterwards, and
     // that element then plays silence (and stalls) instead of being heard.
@@ -649,11 +798,19 @@ export class CrossfadeEngine {
     if (channel.loadedAhead && channel.audio.hasAttribute("src")) {
       // Loaded ahead and never started: loaded again now, where it stood, so that it is heard.
       channel.loadedAhead = false;
-      const at = channel.audio.currentTime;
+      // A position asked before its metadata came is not the element's time yet.
+      const at = channel.continueAt ?? channel.audio.currentTime;
       const next = this.moveToOther(Number.isFinite(at) && at > 0 ? at : null);
       // Its start fetches the stream afresh, as the next track's will: the first crossfade after a
       // restored track is timed by it.
       const asked = this.now();
+      if (next.continueAt !== null) {
+        // It starts once it stands there (see `moveToContinue`); its listeners see it as a seek end.
+        next.seekReload = true;
+        next.playAfterReload = true;
+        next.startAskedAt = asked;
+        return;
+      }
       const generation = this.playGeneration;
       await next.audio.play();
       if (generation === this.playGeneration) this.noteStartLead(asked);
@@ -667,7 +824,8 @@ export class CrossfadeEngine {
    * one that had it; the other becomes the active one. In the desktop web engine an element routed into
    * the graph whose source is given again in place may lose its sound: its new stream is set up while
    * the old one is still being taken down, and it then plays on unheard or stalls. The other element
-   * has been empty since its last track faded out, as the next track's element always is.
+   * has been empty since its last track faded out, as the next track's element always is. Given a
+   * position, it is started only once it stands there (see `moveToContinue`).
    */
   private moveToOther(seconds: number | null): Channel {
     const from = this.active;
@@ -742,10 +900,20 @@ export class CrossfadeEngine {
     const channel = this.active;
     const audio = channel.audio;
     const seconds = ms / 1000;
-    if (
-      (channel.seekReload && channel.continueAt !== null) ||
-      (this.ctx !== null && audio.readyState < 1 && audio.hasAttribute("src"))
-    ) {
+    if (channel.seekReload && channel.continueAt !== null) {
+      channel.continueAt = seconds;
+      return;
+    }
+    const inGraph = this.ctx !== null && audio.hasAttribute("src");
+    if (inGraph && !audio.paused && !channel.started) {
+      // Its start is under way (a new track, or a retry resuming where it failed): moved now, it would
+      // stall. The other element takes the track and starts once it stands there.
+      const next = this.moveToOther(seconds);
+      next.seekReload = true;
+      next.playAfterReload = true;
+      return;
+    }
+    if (inGraph && audio.readyState < 1) {
       channel.continueAt = seconds;
       return;
     }
