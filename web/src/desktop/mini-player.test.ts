@@ -1,4 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { enterMiniPlayer, exitMiniPlayer, toggleMiniPlayer, useMiniPlayer } from "./mini-player";
 import type { AppWindow, Monitor } from "./window";
 
@@ -50,7 +51,10 @@ function fakeWindow(options: FakeWindowOptions = {}) {
   return { win, log };
 }
 
-beforeEach(() => useMiniPlayer.setState({ active: false, busy: false }));
+beforeEach(() => {
+  sessionStorage.clear();
+  useMiniPlayer.setState({ active: false, busy: false });
+});
 afterEach(() => useMiniPlayer.setState({ active: false, busy: false }));
 
 describe("mini player", () => {
@@ -126,5 +130,41 @@ describe("mini player", () => {
     const { win, log } = fakeWindow();
     await exitMiniPlayer(win);
     expect(log).toEqual([]);
+  });
+
+  describe("after the page reloads", () => {
+    /** The module as a freshly loaded page has it. */
+    async function reloaded() {
+      vi.resetModules();
+      return import("./mini-player");
+    }
+
+    it("a page reloaded in the mini player stays in it and gives the window back as it was", async () => {
+      const { win, log } = fakeWindow({ maximized: true });
+      await enterMiniPlayer(win);
+      const page = await reloaded();
+      expect(page.useMiniPlayer.getState()).toEqual({ active: true, busy: false });
+      log.length = 0;
+      await page.toggleMiniPlayer(win);
+      expect(log).toEqual([
+        "setAlwaysOnTop false",
+        "setResizable true",
+        'setMinSize {"type":"Logical","width":940,"height":600}',
+        'setSize {"type":"Physical","width":2000,"height":1400}',
+        'setPosition {"type":"Physical","x":40,"y":60}',
+        "maximize",
+        "setFocus",
+      ]);
+      expect((await reloaded()).useMiniPlayer.getState().active).toBe(false);
+    });
+
+    it.each([
+      ["nothing stored", null],
+      ["a record that is not JSON", "{size"],
+      ["a record of the wrong shape", JSON.stringify({ size: { width: "wide" } })],
+    ])("starts as the full window with %s", async (_, stored) => {
+      if (stored !== null) sessionStorage.setItem("quorvane:mini-player-window", stored);
+      expect((await reloaded()).useMiniPlayer.getState().active).toBe(false);
+    });
   });
 });
