@@ -51,6 +51,17 @@ function fakeWindow(options: FakeWindowOptions = {}) {
   return { win, log };
 }
 
+/** The exit's steps back to the fake window's saved size and position, then `restore`. */
+const exitBackTo = (...restore: string[]) => [
+  "setAlwaysOnTop false",
+  "setResizable true",
+  'setMinSize {"type":"Logical","width":940,"height":600}',
+  'setSize {"type":"Physical","width":2000,"height":1400}',
+  'setPosition {"type":"Physical","x":40,"y":60}',
+  ...restore,
+  "setFocus",
+];
+
 beforeEach(() => {
   sessionStorage.clear();
   useMiniPlayer.setState({ active: false, busy: false });
@@ -75,16 +86,7 @@ describe("mini player", () => {
     log.length = 0;
     await exitMiniPlayer(win);
     expect(useMiniPlayer.getState()).toEqual({ active: false, busy: false });
-    expect(log).toEqual([
-      "setAlwaysOnTop false",
-      "setResizable true",
-      'setMinSize {"type":"Logical","width":940,"height":600}',
-      'setSize {"type":"Physical","width":2000,"height":1400}',
-      'setPosition {"type":"Physical","x":40,"y":60}',
-      "maximize",
-      "setFullscreen true",
-      "setFocus",
-    ]);
+    expect(log).toEqual(exitBackTo("maximize", "setFullscreen true"));
   });
 
   it("uses the monitor's whole area without a work area, and skips the move without a monitor", async () => {
@@ -146,15 +148,7 @@ describe("mini player", () => {
       expect(page.useMiniPlayer.getState()).toEqual({ active: true, busy: false });
       log.length = 0;
       await page.toggleMiniPlayer(win);
-      expect(log).toEqual([
-        "setAlwaysOnTop false",
-        "setResizable true",
-        'setMinSize {"type":"Logical","width":940,"height":600}',
-        'setSize {"type":"Physical","width":2000,"height":1400}',
-        'setPosition {"type":"Physical","x":40,"y":60}',
-        "maximize",
-        "setFocus",
-      ]);
+      expect(log).toEqual(exitBackTo("maximize"));
       expect((await reloaded()).useMiniPlayer.getState().active).toBe(false);
     });
 
