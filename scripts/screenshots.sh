@@ -115,8 +115,14 @@ while IFS='|' read -r name state route action; do
     fi
     session=$state
   fi
-  # A row that left the window as the mini player gives the full window back first.
+  # The window's state outlives the fresh load below: a row that left the window as the mini player,
+  # or in fullscreen (the full-screen player), gives the normal window back first. Else the next row
+  # would start full-screen, and a mini player entered from there would faithfully come back to it.
   ctl "(async () => { if (window.innerWidth < 900 && window.__QUORVANE_TEST__) await window.__QUORVANE_TEST__.toggleMiniPlayer(); return true; })()" >/dev/null || true
+  if ctl "window.__SHELL_INTERNALS__.invoke('plugin:window|is_fullscreen', {label: 'main'})" | grep -q '"value":true'; then
+    ctl "window.__SHELL_INTERNALS__.invoke('window_set_fullscreen', {enter: false}).then(() => true)" >/dev/null
+    wait_for "window.innerHeight < screen.height" || echo "screenshots: $name: the window stayed in fullscreen" >&2
+  fi
   # A fresh load of the route, so every picture starts from the same state.
   ctl "(setTimeout(() => location.assign('$route'), 0), true)" >/dev/null
   wait_for "location.pathname + location.search === '$route' && document.readyState === 'complete'" ||

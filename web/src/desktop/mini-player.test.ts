@@ -1,4 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { enterMiniPlayer, exitMiniPlayer, toggleMiniPlayer, useMiniPlayer } from "./mini-player";
 import type { AppWindow, Monitor } from "./window";
 
@@ -50,7 +51,21 @@ function fakeWindow(options: FakeWindowOptions = {}) {
   return { win, log };
 }
 
-beforeEach(() => useMiniPlayer.setState({ active: false, busy: false }));
+/** The exit's steps back to the fake window's saved size and position, then `restore`. */
+const exitBackTo = (...restore: string[]) => [
+  "setAlwaysOnTop false",
+  "setResizable true",
+  'setMinSize {"type":"Logical","width":940,"height":600}',
+  'setSize {"type":"Physical","width":2000,"height":1400}',
+  'setPosition {"type":"Physical","x":40,"y":60}',
+  ...restore,
+  "setFocus",
+];
+
+beforeEach(() => {
+  sessionStorage.clear();
+  useMiniPlayer.setState({ active: false, busy: false });
+});
 afterEach(() => useMiniPlayer.setState({ active: false, busy: false }));
 
 describe("mini player", () => {
@@ -71,16 +86,7 @@ describe("mini player", () => {
     log.length = 0;
     await exitMiniPlayer(win);
     expect(useMiniPlayer.getState()).toEqual({ active: false, busy: false });
-    expect(log).toEqual([
-      "setAlwaysOnTop false",
-      "setResizable true",
-      'setMinSize {"type":"Logical","width":940,"height":600}',
-      'setSize {"type":"Physical","width":2000,"height":1400}',
-      'setPosition {"type":"Physical","x":40,"y":60}',
-      "maximize",
-      "setFullscreen true",
-      "setFocus",
-    ]);
+    expect(log).toEqual(exitBackTo("maximize", "setFullscreen true"));
   });
 
   it("uses the monitor's whole area without a work area, and skips the move without a monitor", async () => {
@@ -126,5 +132,33 @@ describe("mini player", () => {
     const { win, log } = fakeWindow();
     await exitMiniPlayer(win);
     expect(log).toEqual([]);
+  });
+
+  describe("after the page reloads", () => {
+    /** The module as a freshly loaded page has it. */
+    async function reloaded() {
+      vi.resetModules();
+      return import("./mini-player");
+    }
+
+    it("a page reloaded in the mini player stays in it and gives the window back as it was", async () => {
+      const { win, log } = fakeWindow({ maximized: true });
+      await enterMiniPlayer(win);
+      const page = await reloaded();
+      expect(page.useMiniPlayer.getState()).toEqual({ active: true, busy: false });
+      log.length = 0;
+      await page.toggleMiniPlayer(win);
+      expect(log).toEqual(exitBackTo("maximize"));
+      expect((await reloaded()).useMiniPlayer.getState().active).toBe(false);
+    });
+
+    it.each([
+      ["nothing stored", null],
+      ["a record that is not JSON", "{size"],
+      ["a record of the wrong shape", JSON.stringify({ size: { width: "wide" } })],
+    ])("starts as the full window with %s", async (_, stored) => {
+      if (stored !== null) sessionStorage.setItem("quorvane:mini-player-window", stored);
+      expect((await reloaded()).useMiniPlayer.getState().active).toBe(false);
+    });
   });
 });

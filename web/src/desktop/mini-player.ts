@@ -1,7 +1,12 @@
 // The mini player: the main window shrinks to a small always-on-top window in
-// the corner of the work area, and comes back as it was.
+// the corner of the work area, and comes back as it was. The window to give
+// back is kept in session storage while the mini player is on, so a page that
+// reloads (the error screen's reload, a restarted web process) finds the window
+// still small and still knows how to give it back.
 
 import { create } from "zustand";
+import { z } from "../api/notation";
+import { readStorage, removeStorage, STORAGE_KEYS, writeStorage } from "../lib/storage-keys";
 import { appWindow, type AppWindow, type PixelPosition, type PixelSize } from "./window";
 
 export const MINI_PLAYER_SIZE = { width: 420, height: 168 } as const;
@@ -15,7 +20,12 @@ export interface MiniPlayerState {
   busy: boolean;
 }
 
-export const useMiniPlayer = create<MiniPlayerState>()(() => ({ active: false, busy: false }));
+const SavedWindowSchema = z.object({
+  size: z.object({ width: z.number(), height: z.number() }),
+  position: z.object({ x: z.number(), y: z.number() }),
+  maximized: z.boolean(),
+  fullscreen: z.boolean(),
+});
 
 interface SavedWindow {
   size: PixelSize;
@@ -24,7 +34,21 @@ interface SavedWindow {
   fullscreen: boolean;
 }
 
-let saved: SavedWindow | null = null;
+/** The window an earlier load of the page left as the mini player; null when none or unreadable. */
+function storedWindow(): SavedWindow | null {
+  const text = readStorage("session", STORAGE_KEYS.miniPlayerWindow);
+  if (text === null) return null;
+  try {
+    const parsed = SavedWindowSchema.safeParse(JSON.parse(text));
+    return parsed.success ? parsed.data : null;
+  } catch {
+    return null;
+  }
+}
+
+let saved: SavedWindow | null = storedWindow();
+
+export const useMiniPlayer = create<MiniPlayerState>()(() => ({ active: saved !== null, busy: false }));
 
 const orFalse = (question: Promise<boolean>) => question.catch(() => false);
 
@@ -39,9 +63,11 @@ export async function enterMiniPlayer(win: AppWindow = appWindow): Promise<void>
       orFalse(win.isMaximized()),
       orFalse(win.isFullscreen()),
     ]);
-    saved = { size, position, maximized, fullscreen };
+    const record: SavedWindow = { size, position, maximized, fullscreen };
+    saved = record;
     if (fullscreen) await win.setFullscreen(false);
     if (maximized) await win.unmaximize();
+    writeStorage("session", STORAGE_KEYS.miniPlayerWindow, JSON.stringify(record));
     useMiniPlayer.setState({ active: true });
     await win.setMinSize({ type: "Logical", ...MINI_PLAYER_MIN_SIZE });
     await win.setSize({ type: "Logical", ...MINI_PLAYER_SIZE });
@@ -89,6 +115,7 @@ export async function exitMiniPlayer(win: AppWindow = appWindow): Promise<void> 
     // errors are ignored; the full app comes back in any case
   } finally {
     saved = null;
+    removeStorage("session", STORAGE_KEYS.miniPlayerWindow);
     useMiniPlayer.setState({ active: false, busy: false });
   }
 }

@@ -26,6 +26,8 @@ export const STORAGE_KEYS = {
   startupCacheV1: "quorvane:startup-cache:v1",
   /** local: the Connect installation id. */
   connectInstallationId: "quorvane.connect.installationId",
+  /** session: the window the mini player gives back (size, position, maximised, fullscreen) while it is on. */
+  miniPlayerWindow: "quorvane:mini-player-window",
   /** local: recent searches. */
   searchHistory: "quorvane-search-history",
   // Inert pieces that exist for the service's web site and do nothing here.
