@@ -550,9 +550,9 @@ describe("crossfade engine", () => {
   // In the desktop web engine an element in the graph may, seldom, stand still or run to its end unheard
   // just after it started, while it reports that it plays.
   describe("a start that goes wrong", () => {
-    async function playingFrom(seconds: number) {
+    async function playingFrom(seconds: number, crossfadeMs = 0) {
       const t = setup({ now: () => Date.now() });
-      await t.engine.playUrl("u1", 0);
+      await t.engine.playUrl("u1", crossfadeMs);
       t.b.readyState = 4;
       t.b.duration = 30;
       t.b.currentTime = seconds;
@@ -588,10 +588,11 @@ describe("crossfade engine", () => {
     });
 
     it.each([
-      ["just after its start", false, 1.7],
-      ["just after it was resumed from a pause", true, 4.1],
-    ])("reporting its end %s is started afresh where it would stand; that end and its pause are not told", async (_, resumed, at) => {
-      const { engine, a, b, events } = await playingFrom(resumed ? 1 : 1.1);
+      ["just after its start", false, 1.7, 0],
+      ["just after it was resumed from a pause", true, 4.1, 0],
+      ["just after its start, with a crossfade", false, 1.7, 6000],
+    ])("reporting its end %s is started afresh where it would stand; that end and its pause are not told", async (_, resumed, at, crossfadeMs) => {
+      const { engine, a, b, events } = await playingFrom(resumed ? 1 : 1.1, crossfadeMs);
       if (resumed) {
         b.paused = true;
         b.fire("pause");
@@ -602,6 +603,8 @@ describe("crossfade engine", () => {
       }
       await vi.advanceTimersByTimeAsync(600);
       b.currentTime = 30;
+      // With a crossfade, the leap's time is where the next track would begin.
+      if (crossfadeMs > 0) b.fire("timeupdate");
       b.ended = true;
       b.paused = true;
       b.fire("pause");

@@ -128,8 +128,8 @@ const SILENCE_PEAK = 1e-4;
 /** How long an element that plays may stand still before its track is started afresh (see `watchStandstill`). */
 export const STANDSTILL_MS = 3000;
 const STANDSTILL_POLL_MS = 500;
-/** An end told this many seconds before the track can have been played to it is no end (see `makeChannel`). */
-const EARLY_END_SECONDS = 3;
+/** A time this many seconds past where the track can have been played to is a leap (see `leapedFrom`). */
+const LEAP_SECONDS = 3;
 /** How often one track is started afresh, at most, before a fault is left to show. */
 export const MAX_RESTARTS = 2;
 
@@ -297,18 +297,26 @@ export class CrossfadeEngine {
             return;
           }
         }
-        // In the desktop web engine an element in the graph may, seldom, run to its end unheard within a
+        // In the desktop web engine an element in the graph may, seldom, leap to its end unheard within a
         // moment of its start; it is started afresh where it would stand instead of ending the track, and
         // the pause that comes with that end is not told either.
-        if (name === "pause" && audio.ended && this.earlyEnd(channel) !== null && this.restarts < MAX_RESTARTS) return;
+        if (name === "pause" && audio.ended && this.leapedFrom(channel, audio.duration) !== null && this.restarts < MAX_RESTARTS) {
+          return;
+        }
         if (name === "ended") {
-          const expected = this.earlyEnd(channel);
-          if (expected !== null && this.restart(expected)) return;
+          if (this.recoverLeap(channel, audio.duration)) return;
           this.emitEnded(channel, event);
           return;
         }
+        if (name === "timeupdate" && this.triggerDue(audio)) {
+          // The time of such a leap reaches the crossfade before the end is told: it neither hands over
+          // to the next track nor is told itself.
+          if (this.recoverLeap(channel, audio.currentTime)) return;
+          this.emit(name, event);
+          this.fireTrigger();
+          return;
+        }
         this.emit(name, event);
-        if (name === "timeupdate") this.checkTrigger(audio);
       });
     }
     return channel;
@@ -369,12 +377,21 @@ export class CrossfadeEngine {
     );
   }
 
-  /** Where an element that reports its end would stand, when that is long before its end; else null. */
-  private earlyEnd(channel: Channel): number | null {
+  /**
+   * Where an element that tells it stands at `position` would stand, when it cannot have played that far
+   * yet (more than LEAP_SECONDS further on); else null.
+   */
+  private leapedFrom(channel: Channel, position: number): number | null {
     const from = channel.playingFrom;
     if (from === null || this.ctx === null) return null;
     const expected = from.position + (this.now() - from.at) / 1000;
-    return channel.audio.duration - expected > EARLY_END_SECONDS ? expected : null;
+    return position - expected > LEAP_SECONDS ? expected : null;
+  }
+
+  /** A leap of the active element to `position` is recovered by starting its track afresh where it would stand. */
+  private recoverLeap(channel: Channel, position: number): boolean {
+    const expected = this.leapedFrom(channel, position);
+    return expected !== null && this.restart(expected);
   }
 
   /**
@@ -479,19 +496,22 @@ export class CrossfadeEngine {
     poll();
   }
 
-  private checkTrigger(audio: EngineMediaElement): void {
-    if (this.crossfadeFired || this.crossfadeDurationMs <= 0) return;
+  /** Whether the active element stands where the crossfade to the next track is to begin (and it has not). */
+  private triggerDue(audio: EngineMediaElement): boolean {
+    if (this.crossfadeFired || this.crossfadeDurationMs <= 0) return false;
     const duration = audio.duration;
-    if (!Number.isFinite(duration) || duration <= 0) return;
+    if (!Number.isFinite(duration) || duration <= 0) return false;
     // The next track is given its source only when it is due (nothing is loaded ahead), so the trigger
     // comes as much earlier as the last start took, and the tracks still overlap for the whole crossfade.
     const lead =
       effectiveCrossfadeMs(this.crossfadeDurationMs, duration) / 1000 + TRIGGER_LEAD_SECONDS + this.startLeadMs / 1000;
-    if (duration - audio.currentTime <= lead) {
-      this.crossfadeFired = true;
-      this.triggeredAt = this.now();
-      this.emit("crossfadeTrigger");
-    }
+    return duration - audio.currentTime <= lead;
+  }
+
+  private fireTrigger(): void {
+    this.crossfadeFired = true;
+    this.triggeredAt = this.now();
+    this.emit("crossfadeTrigger");
   }
 
   // -------------------------------------------------------------------------
