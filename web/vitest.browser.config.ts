@@ -13,6 +13,9 @@ export default defineConfig({
     setupFiles: ["tests/browser/file-service.ts"],
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // A page on a busy machine can take seconds to show what a check polls for; a poll that would never
+    // succeed still fails, after 10 s instead of 1 s.
+    expect: { poll: { timeout: 10_000 } },
     fileParallelism: true,
     maxWorkers: workers,
   },

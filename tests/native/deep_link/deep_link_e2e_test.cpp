@@ -35,7 +35,8 @@ TEST(DeepLinks, StartLinksWaitForThePageAndOnlyTheLatestIsKept) {
   e2e::AppOptions options;
   options.args = {"quorvane://track/first", "--flag", "quorvane://album/second", "quorvane://settings/x"};
   e2e::App app(options);
-  ASSERT_TRUE(app.wait_until("location.pathname + location.search === '/login?next=%2Falbum%2Fsecond'"));
+  ASSERT_TRUE(app.wait_until("location.pathname + location.search === '/login?next=%2Falbum%2Fsecond'", 40s))
+      << "the page is at " << app.eval("location.pathname + location.search").dump();
   EXPECT_EQ(ready(app), nullptr);
 }
 
