@@ -22,14 +22,15 @@ function(quorvane_test name)
     # (the program and its web process) so that a parallel run does not overload the machine.
     target_link_libraries(${name} PRIVATE q_e2e_support)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tests/e2e/session.sh")
-    # Cases that measure what the sound server hears count as four: audio is real time, and a starved
-    # web process drops buffers that read as a wrong level.
-    set(processors 2)
+    # Cases that measure what the sound server hears run one at a time and count as four processors:
+    # audio is real time, and a web process starved by other sessions starting drops buffers that read
+    # as a wrong level.
+    set(extra PROCESSORS 2)
     if("sound" IN_LIST T_LABELS)
-      set(processors 4)
+      set(extra PROCESSORS 4 RESOURCE_LOCK sound)
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${T_LABELS}" PROCESSORS ${processors} TIMEOUT 180)
+      PROPERTIES LABELS "${T_LABELS}" ${extra} TIMEOUT 180)
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
   endif()
