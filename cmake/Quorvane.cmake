@@ -7,9 +7,10 @@ function(quorvane_module name)
   target_link_libraries(q_${name} PUBLIC q_build_config ${M_DEPS})
 endfunction()
 
-# quorvane_test(NAME SOURCES... LIBS...): one GoogleTest executable, its cases registered with CTest.
+# quorvane_test(NAME SOURCES... LIBS... [LABELS...] [SOUND]): one GoogleTest executable, its cases
+# registered with CTest; SOUND marks end-to-end cases that measure what the sound server hears.
 function(quorvane_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SOUND" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/native")
@@ -26,7 +27,7 @@ function(quorvane_test name)
     # audio is real time, and a web process starved by other sessions starting drops buffers that read
     # as a wrong level.
     set(extra PROCESSORS 2)
-    if("sound" IN_LIST T_LABELS)
+    if(T_SOUND)
       set(extra PROCESSORS 4 RESOURCE_LOCK sound)
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
