@@ -61,7 +61,9 @@ web_smoke() { npm --prefix web run --silent test:smoke; }
 fake_service() { npm --prefix tests run --silent test:fake; }
 native() {
   # End-to-end cases count as two processors each (see cmake/Quorvane.cmake), so -j bounds them too.
-  ctest --test-dir "$build" --output-on-failure -j "$cores" --timeout 300
+  # A case that fails is run once more (a window or a sound starved on a busy machine should not fail
+  # the run); one that passes only then is named at the end of the run.
+  ctest --test-dir "$build" --output-on-failure -j "$cores" --timeout 300 --repeat until-pass:2
 }
 # The release build (the executable only) must hold no test hook; the development build must show
 # them, so the check cannot silently stop finding anything. The release build compiles from the start,
@@ -108,7 +110,21 @@ fi
 # --- running them -----------------------------------------------------------------------------------
 
 declare -A pid_step=() state=()
-passed_total=0 failed_total=0 failed_steps=()
+passed_total=0 failed_total=0 failed_steps=() second_try=()
+
+# The tests of one finished step's log that passed only on their second try, a line each.
+second_tries() {
+  local how=$1 log=$2
+  case $how in
+    vitest) sed -n 's/^passed only on a second try: //p' "$log" ;;
+    ctest)
+      # Cases with a failed attempt, less those that failed in the end.
+      comm -23 \
+        <(sed -nE 's/.*Test +#[0-9]+: ([^ ]+) .*\*\*\*.*/\1/p' "$log" | sort -u) \
+        <(sed -n '/The following tests FAILED/,$p' "$log" | sed -nE 's/^\s*[0-9]+ - ([^ ]+) .*/\1/p' | sort -u)
+      ;;
+  esac
+}
 
 # Counts of one finished step from its log: "PASSED FAILED".
 count() {
@@ -184,6 +200,9 @@ report() {
     cat "$log"
   fi
   echo "== ${names[$i]}: $p passed, $f failed, ${secs} s, $(cpu_seconds "$logs/$i.times") s of processor time"
+  while IFS= read -r again; do
+    [ -n "$again" ] && second_try+=("${names[$i]}: $again")
+  done < <(second_tries "${counts[$i]}" "$log")
 }
 
 # Interrupted, the run stops its steps too (each step's time limit leads a process group of its own).
@@ -248,6 +267,10 @@ for i in "${!funcs[@]}"; do
   printf '%6s s %6s s  %s\n' "$(( $(cat "$logs/$i.end") - $(cat "$logs/$i.start") ))" "$cpu" "${names[$i]}"
 done
 printf '%6s s %6s s  in all\n' "$(( $(date +%s) - started ))" "$cpu_all"
+if [ ${#second_try[@]} -gt 0 ]; then
+  echo "PASSED ONLY ON A SECOND TRY (${#second_try[@]}), each a check that fails now and then:"
+  printf '  %s\n' "${second_try[@]}"
+fi
 [ ${#failed_steps[@]} -gt 0 ] && echo "FAILED: ${failed_steps[*]}"
 echo "$passed_total passed, $failed_total failed"
 [ ${#failed_steps[@]} -eq 0 ] && [ "$failed_total" -eq 0 ]

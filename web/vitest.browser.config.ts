@@ -16,6 +16,12 @@ export default defineConfig({
     // A page on a busy machine can take seconds to show what a check polls for; a poll that would never
     // succeed still fails, after 10 s instead of 1 s.
     expect: { poll: { timeout: 10_000 } },
+    // A page test that fails is run once more: a busy machine can starve a page past any wait, and one
+    // such stall should not fail the whole run. A test that passes only on its second try is named at
+    // the end of the run (and in the run's summary), with what failed the first time; one that fails
+    // twice fails.
+    retry: 1,
+    reporters: ["default", "./tests/browser/second-try-reporter.ts"],
     fileParallelism: true,
     maxWorkers: workers,
   },

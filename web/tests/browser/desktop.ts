@@ -634,7 +634,9 @@ export function desktopPerTest(): (options?: DesktopOptions) => Promise<Desktop>
   const fakeServiceUrl = inject("fakeServiceUrl");
   const fakeControlUrl = inject("fakeControlUrl");
   let opened: Desktop | undefined;
-  afterEach(async () => {
+  let said: string[] = [];
+  afterEach(async ({ task }) => {
+    if (task.result?.state === "fail" && opened) await reportPage(task.name, opened.page, said);
     await opened?.close();
     opened = undefined;
     await control(fakeControlUrl, "/reset", {});
@@ -642,8 +644,49 @@ export function desktopPerTest(): (options?: DesktopOptions) => Promise<Desktop>
   return async (options = {}) => {
     await opened?.close();
     opened = undefined;
-    return (opened = await openDesktop(fakeServiceUrl, options));
+    said = [];
+    opened = await openDesktop(fakeServiceUrl, options);
+    listenToPage(opened.page, said);
+    return opened;
   };
+}
+
+/** Keeps the last things a page said on its console or threw, for a failure's report. */
+function listenToPage(page: Page, said: string[]): void {
+  const keep = (line: string) => {
+    said.push(line.slice(0, 500));
+    if (said.length > 30) said.shift();
+  };
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") keep(`console ${message.type()}: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => keep(`uncaught: ${error.message}`));
+  page.on("requestfailed", (request) => keep(`request failed: ${request.method()} ${request.url()} (${request.failure()?.errorText ?? "?"})`));
+}
+
+/**
+ * What the page showed when a test failed: its address, the focused element, the
+ * accessibility tree (what role and name queries see) and what it last said, so a
+ * failure on a busy machine can be read from the run's output alone.
+ */
+async function reportPage(test: string, page: Page, said: string[]): Promise<void> {
+  const within = { timeout: 5_000 };
+  const focused = await page
+    .evaluate(() => {
+      const element = document.activeElement;
+      if (!element || element === document.body) return "the page";
+      const name = element.getAttribute("aria-label") ?? element.textContent?.trim().slice(0, 60) ?? "";
+      return `<${element.tagName.toLowerCase()}${element.getAttribute("role") ? ` role=${element.getAttribute("role")}` : ""}> ${name}`;
+    })
+    .catch(() => "unknown");
+  const tree = await page
+    .locator("body")
+    .ariaSnapshot(within)
+    .catch((error: unknown) => `(no snapshot: ${String(error)})`);
+  const cut = tree.length > 8_000 ? `${tree.slice(0, 8_000)}\n… (${tree.length - 8_000} more characters)` : tree;
+  console.error(
+    [`── the page when "${test}" failed`, `address: ${page.url()}`, `focus: ${focused}`, "accessibility tree:", cut, ...(said.length ? ["it said:", ...said] : [])].join("\n"),
+  );
 }
 
 /**
