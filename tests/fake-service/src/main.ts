@@ -91,7 +91,10 @@ async function main(): Promise<void> {
   let origin = '';
   const handler = createHandler({ world: () => world, faults, router, origin: () => origin });
   const server: Server = tls ? createHttpsServer(tls, handler) : createHttpServer(handler);
-  server.keepAliveTimeout = 5000;
+  // Idle connections are kept a minute, so a client always closes its idle ones first (clients keep
+  // them a second less than the service says): one closed by the service while a busy machine's client
+  // sends on it failed that request ("fetch failed").
+  server.keepAliveTimeout = 60_000;
   const realtime = new Realtime(() => world);
   realtime.attach(server);
 

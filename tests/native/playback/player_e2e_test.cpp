@@ -206,9 +206,7 @@ TEST_P(Crossfade, OverlapsTheTracksForItsLength) {
 
 INSTANTIATE_TEST_SUITE_P(PlayerPlayback, Crossfade, ::testing::Values(0, 3));
 
-// Off until the player recovers a first start that stalls silent on a loaded machine (the element
-// plays, then waits at half a second and never moves on); this check caught it in one of two full runs.
-TEST(PlayerPlayback, DISABLED_MediaCommandsPauseVolumeAndAnEqualiserPresetAreHeard) {
+TEST(PlayerPlayback, MediaCommandsPauseVolumeAndAnEqualiserPresetAreHeard) {
   ASSERT_TRUE(sound::available());
   Service service;
   Player p(service);

@@ -37,6 +37,7 @@ class FakeAudio implements EngineMediaElement {
     this.src = "";
   }
   addEventListener() {}
+  removeEventListener() {}
 }
 
 /** An engine with one element, whose events the test fires. */

@@ -41,7 +41,15 @@ class FakeElement implements EngineMediaElement {
     this.attribute = value;
     // A new source starts from its beginning.
     this.currentTime = 0;
+    this.readyState = 0;
+    // Its metadata comes a moment later, unless the test brings it (`loadMetadata`).
+    if (FakeElement.metadataByTest) return;
+    queueMicrotask(() => {
+      if (this.attribute === value && this.readyState === 0) this.loadMetadata();
+    });
   }
+  /** Whether the tests bring every element's metadata themselves. */
+  static metadataByTest = false;
   hasAttribute(name: string) {
     return name === "src" && this.attribute !== null;
   }
@@ -63,8 +71,16 @@ class FakeElement implements EngineMediaElement {
   addEventListener(name: string, listener: (event: Event) => void) {
     this.listeners.set(name, [...(this.listeners.get(name) ?? []), listener]);
   }
+  removeEventListener(name: string, listener: (event: Event) => void) {
+    this.listeners.set(name, (this.listeners.get(name) ?? []).filter((known) => known !== listener));
+  }
   fire(name: string) {
     for (const listener of this.listeners.get(name) ?? []) listener(new Event(name));
+  }
+  /** Its stream's metadata has come. */
+  loadMetadata() {
+    this.readyState = Math.max(this.readyState, 1);
+    this.fire("loadedmetadata");
   }
 }
 
@@ -159,7 +175,10 @@ function setup(overrides: Partial<EngineDeps> & { context?: ReturnType<typeof fa
 
 describe("crossfade engine", () => {
   beforeEach(() => vi.useFakeTimers());
-  afterEach(() => vi.useRealTimers());
+  afterEach(() => {
+    vi.useRealTimers();
+    FakeElement.metadataByTest = false;
+  });
 
   it("makes both elements anonymous and eagerly loading", () => {
     const { a, b } = setup();
@@ -254,7 +273,9 @@ describe("crossfade engine", () => {
       restored: async (engine: CrossfadeEngine, startMs: number, clock: { ms: number }) => {
         engine.loadUrl("u1", 6000);
         slowStart(engine.getInactiveAudio() as FakeElement, startMs, clock);
-        await settle(engine.play());
+        await engine.play();
+        (engine.getActiveAudio() as FakeElement).loadMetadata();
+        await settle(Promise.resolve());
       },
       // A hand-over: the next track's link is looked up for a third of the time after the trigger.
       handover: async (engine: CrossfadeEngine, startMs: number, clock: { ms: number }) => {
@@ -303,6 +324,7 @@ describe("crossfade engine", () => {
     expect(b.paused).toBe(true);
     await engine.play();
     const playing = engine.getActiveAudio() as FakeElement;
+    playing.loadMetadata();
     playing.duration = 200;
     playing.currentTime = 195;
     playing.fire("timeupdate");
@@ -376,19 +398,25 @@ describe("crossfade engine", () => {
   });
 
   // In the desktop web engine an element in the graph given its source again in place may lose its
-  // sound: the track moves to the other, empty element instead.
-  it("loads a track loaded ahead again where it stood when it starts, on the other element, and only once", async () => {
+  // sound: the track moves to the other, empty element instead. Told to play before its metadata came,
+  // that element sometimes runs its clock unheard: it plays only once it stands where it is to start.
+  it.each([
+    ["where it stood", 42, true],
+    ["at its start", 0, false],
+  ] as const)("loads a track loaded ahead again %s when it starts, on the other element, plays it once it stands there, and only once", async (_, at, moves) => {
+    FakeElement.metadataByTest = true;
     const { engine, a, b } = setup();
     engine.loadUrl("u1", 6000);
-    a.currentTime = 42;
+    a.currentTime = at;
     await engine.play();
     expect(engine.getActiveAudio()).toBe(b);
     expect(a.srcWrites).toEqual(["u1"]);
     expect(a.hasAttribute("src")).toBe(false);
     expect(b.srcWrites).toEqual(["u1"]);
+    expect(b.paused).toBe(true);
     b.fire("loadedmetadata");
-    expect([b.currentTime, b.paused]).toEqual([42, true]);
-    b.fire("seeked");
+    expect([b.currentTime, b.paused]).toEqual([at, moves]);
+    if (moves) b.fire("seeked");
     expect(b.paused).toBe(false);
     b.fire("playing");
     b.pause();
@@ -396,7 +424,58 @@ describe("crossfade engine", () => {
     expect([a.srcWrites, b.srcWrites]).toEqual([["u1"], ["u1"]]);
   });
 
+  // Told to play in the moment its source is given, an element in the graph sometimes runs its clock
+  // unheard while its stream loads: a new track plays once its metadata came.
+  describe("a new track's start waits for its metadata", () => {
+    async function starting(before: (engine: CrossfadeEngine) => void | Promise<void> = () => {}) {
+      const t = setup();
+      await before(t.engine);
+      FakeElement.metadataByTest = true;
+      const previous = t.engine.getActiveAudio() as FakeElement;
+      const next = t.engine.getInactiveAudio() as FakeElement;
+      const started = t.engine.playUrl("u1", 0);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(next).toMatchObject({ src: "u1", paused: true });
+      return { ...t, previous, next, started };
+    }
+
+    it("and then plays", async () => {
+      const { next, started } = await starting();
+      next.loadMetadata();
+      await started;
+      expect(next.paused).toBe(false);
+    });
+
+    it("and stays paused when paused meanwhile, to play from a fresh load", async () => {
+      const { engine, next, started } = await starting();
+      engine.pause();
+      next.loadMetadata();
+      await started;
+      expect(next.paused).toBe(true);
+      await engine.play();
+      const playing = engine.getActiveAudio() as FakeElement;
+      expect(playing).not.toBe(next);
+      playing.loadMetadata();
+      expect(playing).toMatchObject({ src: "u1", paused: false });
+    });
+
+    it("and starts where a seek asked meanwhile, the track before it stopped at once", async () => {
+      const { engine, previous, next, started } = await starting(async (engine) => {
+        await engine.playUrl("u0", 0);
+      });
+      expect(previous).toMatchObject({ src: "u0", paused: false });
+      engine.seek(20_000);
+      next.loadMetadata();
+      await started;
+      expect(previous).toMatchObject({ src: "", paused: true });
+      expect([next.currentTime, next.paused]).toEqual([20, true]);
+      next.fire("seeked");
+      expect(next.paused).toBe(false);
+    });
+  });
+
   it("lets a seek asked during that reload win over the old position", async () => {
+    FakeElement.metadataByTest = true;
     const { engine, a, b } = setup();
     engine.loadUrl("u1", 6000);
     a.currentTime = 42;
@@ -413,6 +492,7 @@ describe("crossfade engine", () => {
       const names: EngineEventName[] = ["loadedmetadata", "waiting"];
       for (const name of names) t.engine.addEventListener(name, () => t.events.push(name));
       await t.engine.playUrl("u1", 0);
+      FakeElement.metadataByTest = true;
       t.b.readyState = 4;
       t.b.fire("playing");
       t.events.length = 0;
@@ -490,7 +570,7 @@ describe("crossfade engine", () => {
       });
       const starting = engine.playUrl("u1", 0);
       await vi.advanceTimersByTimeAsync(0);
-      b.readyState = 1;
+      FakeElement.metadataByTest = true;
       engine.seek(20_000);
       await starting;
       expect(engine.getActiveAudio()).toBe(a);
@@ -513,7 +593,10 @@ describe("crossfade engine", () => {
 
     it("during a crossfade ends it: the fading element is emptied and takes the track", async () => {
       const { engine, a, b, gainOf } = await playing();
-      await engine.playUrl("u2", 6000);
+      const next = engine.playUrl("u2", 6000);
+      await vi.advanceTimersByTimeAsync(0);
+      a.loadMetadata();
+      await next;
       a.readyState = 4;
       a.fire("playing");
       expect(b.paused).toBe(false);
@@ -745,6 +828,7 @@ describe("crossfade engine", () => {
     await started;
     expect(a.paused && b.paused).toBe(true);
     await engine.play();
+    (engine.getActiveAudio() as FakeElement).loadMetadata();
     expect(engine.getActiveAudio()).toMatchObject({ src: source, paused: false });
   });
 

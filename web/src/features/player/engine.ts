@@ -29,6 +29,7 @@ export interface EngineMediaElement {
   hasAttribute(name: string): boolean;
   removeAttribute(name: string): void;
   addEventListener(name: string, listener: (event: Event) => void): void;
+  removeEventListener(name: string, listener: (event: Event) => void): void;
 }
 
 export interface EngineAudioParam {
@@ -180,6 +181,22 @@ function emptyElement(audio: EngineMediaElement): void {
   audio.pause();
   audio.removeAttribute("src");
   audio.load();
+}
+
+/**
+ * Settles once the element knows its stream's metadata, or once its load failed. A load given up for
+ * another source settles with that one's: its caller sees that it is no longer the current start.
+ */
+function untilMetadata(audio: EngineMediaElement): Promise<void> {
+  if (audio.readyState >= 1) return Promise.resolve();
+  return new Promise((resolve) => {
+    const names = ["loadedmetadata", "error"];
+    const done = () => {
+      for (const name of names) audio.removeEventListener(name, done);
+      resolve();
+    };
+    for (const name of names) audio.addEventListener(name, done);
+  });
 }
 
 /** A channel given a new source: nothing of its previous load carries over. */
@@ -752,6 +769,21 @@ export class CrossfadeEngine {
       next.gain.gain.value = this.targetGain();
     }
     next.audio.currentTime = 0;
+    // Told to play in the moment its source is given, an element in the graph sometimes runs its clock
+    // while its stream still loads (its metadata then comes at a second in) and plays silent or stalls:
+    // it is told to play once it knows its metadata, which it needs before it can sound anyway.
+    await untilMetadata(next.audio);
+    if (generation !== this.playGeneration || this.active !== next) return;
+    if (pauses !== this.pauses) return;
+    if (next.continueAt !== null || next.movingTo !== null) {
+      // A seek asked while it loaded: it starts once it stands there (see `moveToContinue`), and the
+      // track before it stops at once, as it does for any seek while a track starts.
+      next.seekReload = true;
+      next.playAfterReload = true;
+      next.startAskedAt = asked;
+      if (old !== next) emptyElement(old.audio);
+      return;
+    }
     try {
       await next.audio.play();
     } catch (error) {
@@ -820,20 +852,15 @@ export class CrossfadeEngine {
       channel.loadedAhead = false;
       // A position asked before its metadata came is not the element's time yet.
       const at = channel.continueAt ?? channel.audio.currentTime;
-      const next = this.moveToOther(Number.isFinite(at) && at > 0 ? at : null);
-      // Its start fetches the stream afresh, as the next track's will: the first crossfade after a
-      // restored track is timed by it.
-      const asked = this.now();
-      if (next.continueAt !== null) {
-        // It starts once it stands there (see `moveToContinue`); its listeners see it as a seek end.
-        next.seekReload = true;
-        next.playAfterReload = true;
-        next.startAskedAt = asked;
-        return;
-      }
-      const generation = this.playGeneration;
-      await next.audio.play();
-      if (generation === this.playGeneration) this.noteStartLead(asked);
+      // It starts once it stands there, at its start too (see `moveToContinue`): told to play in the
+      // moment its source is given, just after the other element emptied, it sometimes runs its clock
+      // before its stream has loaded (its metadata comes at a second in) and then plays silent or
+      // stalls. Its listeners see the start as a seek end. Its start fetches the stream afresh, as the
+      // next track's will: the first crossfade after a restored track is timed by it.
+      const next = this.moveToOther(Number.isFinite(at) && at > 0 ? at : 0);
+      next.seekReload = true;
+      next.playAfterReload = true;
+      next.startAskedAt = this.now();
       return;
     }
     await channel.audio.play();
