@@ -11,7 +11,8 @@
 #   QUORVANE_TEST_STEPS="web_pages native" scripts/test-all.sh   runs only these steps (by function name;
 #   a step they wait for that is not named is not run, and counts as done)
 #
-# Each step has a time limit, and so has the whole run (TEST_TIMEOUT seconds, 75 minutes by default).
+# Each step has a time limit (set for 8 processors, longer in proportion on fewer), and so has the whole
+# run (TEST_TIMEOUT seconds, 75 minutes by default).
 # A step's output goes to its own log (BUILD/test-logs/) and is printed, whole, when the step ends; a
 # step that runs out of time is stopped and reported with the tail of its output, and the others still
 # report. The last line counts tests over every step: "N passed, N failed". Tests are counted from each
@@ -168,7 +169,9 @@ launch() {
   local i=$1 now left lim
   now=$(date +%s)
   left=$(( deadline - now ))
-  lim=${limits[$i]}
+  # The limits are set for 8 processors; with fewer, a step may take longer in proportion (the whole
+  # run's limit still holds).
+  lim=$(( limits[i] * (cores < 8 ? 8 : cores) / cores ))
   (( left < lim )) && lim=$left
   (( lim < 1 )) && lim=1
   echo "$lim" >"$logs/$i.limit"
