@@ -119,9 +119,10 @@ second_tries() {
   case $how in
     vitest) sed -n 's/^passed only on a second try: //p' "$log" ;;
     ctest)
-      # Cases with a failed attempt, less those that failed in the end.
+      # Cases with a failed attempt (not those not run, such as a disabled one), less those that failed
+      # in the end.
       comm -23 \
-        <(sed -nE 's/.*Test +#[0-9]+: ([^ ]+) .*\*\*\*.*/\1/p' "$log" | sort -u) \
+        <(sed -nE 's/.*Test +#[0-9]+: ([^ ]+) .*\*\*\*(Failed|Timeout|Exception).*/\1/p' "$log" | sort -u) \
         <(sed -n '/The following tests FAILED/,$p' "$log" | sed -nE 's/^\s*[0-9]+ - ([^ ]+) .*/\1/p' | sort -u)
       ;;
   esac
