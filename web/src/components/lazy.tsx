@@ -58,22 +58,21 @@ function exportOf<P>(loader: ModuleLoader, name: string): ComponentType<P> {
   return component as ComponentType<P>;
 }
 
+/** A settled load, marked the way `use` reads a promise it has seen settle, so it never suspends on it. */
+const LOADED: Promise<void> = Object.assign(Promise.resolve(), { status: "fulfilled", value: undefined });
+
 /**
  * A component that renders export `name` of the module `loader` loads; it
- * suspends while the module loads (the nearest fallback shows).
+ * suspends while the module loads (the nearest fallback shows). It is one
+ * component whether or not the module is in: a screen rendered before its
+ * module came is not mounted anew (losing its state and focus) when its
+ * parent renders again afterwards.
  */
 export function lazyScreen<P extends object = Record<string, never>>(loader: ModuleLoader, name: string): ComponentType<P> {
-  function Suspending(props: P) {
-    use(loadForRender(loader));
+  function LazyScreen(props: P) {
+    use(loaded.has(loader) ? LOADED : loadForRender(loader));
     const Screen = exportOf<P>(loader, name);
     return <Screen {...props} />;
-  }
-  function LazyScreen(props: P) {
-    if (loaded.has(loader)) {
-      const Screen = exportOf<P>(loader, name);
-      return <Screen {...props} />;
-    }
-    return <Suspending {...props} />;
   }
   LazyScreen.displayName = `Lazy(${name})`;
   return LazyScreen;

@@ -636,10 +636,12 @@ export function desktopPerTest(): (options?: DesktopOptions) => Promise<Desktop>
   let opened: Desktop | undefined;
   let said: string[] = [];
   afterEach(async ({ task }) => {
-    if (task.result?.state === "fail" && opened) await reportPage(task.name, opened.page, said);
+    const report = task.result?.state === "fail" && opened ? await reportPage(task.name, opened.page, said) : null;
     await opened?.close();
     opened = undefined;
     await control(fakeControlUrl, "/reset", {});
+    // Also as an error of the test, so that the run's list of failures, its last lines, says it.
+    if (report !== null) throw new Error(report.short);
   });
   return async (options = {}) => {
     await opened?.close();
@@ -669,24 +671,26 @@ function listenToPage(page: Page, said: string[]): void {
  * accessibility tree (what role and name queries see) and what it last said, so a
  * failure on a busy machine can be read from the run's output alone.
  */
-async function reportPage(test: string, page: Page, said: string[]): Promise<void> {
+async function reportPage(test: string, page: Page, said: string[]): Promise<{ short: string }> {
   const within = { timeout: 5_000 };
   const focused = await page
     .evaluate(() => {
       const element = document.activeElement;
       if (!element || element === document.body) return "the page";
       const name = element.getAttribute("aria-label") ?? element.textContent?.trim().slice(0, 60) ?? "";
-      return `<${element.tagName.toLowerCase()}${element.getAttribute("role") ? ` role=${element.getAttribute("role")}` : ""}> ${name}`;
+      const value = element instanceof HTMLInputElement ? ` value=${JSON.stringify(element.value)}` : "";
+      return `<${element.tagName.toLowerCase()}${element.getAttribute("role") ? ` role=${element.getAttribute("role")}` : ""}${value}> ${name}`;
     })
     .catch(() => "unknown");
   const tree = await page
     .locator("body")
     .ariaSnapshot(within)
     .catch((error: unknown) => `(no snapshot: ${String(error)})`);
-  const cut = tree.length > 8_000 ? `${tree.slice(0, 8_000)}\n… (${tree.length - 8_000} more characters)` : tree;
-  console.error(
-    [`── the page when "${test}" failed`, `address: ${page.url()}`, `focus: ${focused}`, "accessibility tree:", cut, ...(said.length ? ["it said:", ...said] : [])].join("\n"),
-  );
+  const cut = (text: string, limit: number) => (text.length > limit ? `${text.slice(0, limit)}\n… (${text.length - limit} more characters)` : text);
+  const head = [`── the page when "${test}" failed`, `address: ${page.url()}`, `focus: ${focused}`];
+  const tail = said.length ? ["it said:", ...said] : [];
+  console.error([...head, "accessibility tree:", cut(tree, 8_000), ...tail].join("\n"));
+  return { short: [...head, "accessibility tree (its start):", cut(tree, 2_500), ...tail.slice(-9)].join("\n") };
 }
 
 /**
