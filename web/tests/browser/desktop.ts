@@ -641,7 +641,7 @@ export function desktopPerTest(): (options?: DesktopOptions) => Promise<Desktop>
     opened = undefined;
     await control(fakeControlUrl, "/reset", {});
     // Also as an error of the test, so that the run's list of failures, its last lines, says it.
-    if (report !== null) throw new Error(report.short);
+    if (report !== null) throw new Error(report);
   });
   return async (options = {}) => {
     await opened?.close();
@@ -669,9 +669,10 @@ function listenToPage(page: Page, said: string[]): void {
 /**
  * What the page showed when a test failed: its address, the focused element, the
  * accessibility tree (what role and name queries see) and what it last said, so a
- * failure on a busy machine can be read from the run's output alone.
+ * failure on a busy machine can be read from the run's output alone. Prints the
+ * whole report and answers a shorter one, for the test's error.
  */
-async function reportPage(test: string, page: Page, said: string[]): Promise<{ short: string }> {
+async function reportPage(test: string, page: Page, said: string[]): Promise<string> {
   const within = { timeout: 5_000 };
   const focused = await page
     .evaluate(() => {
@@ -688,9 +689,9 @@ async function reportPage(test: string, page: Page, said: string[]): Promise<{ s
     .catch((error: unknown) => `(no snapshot: ${String(error)})`);
   const cut = (text: string, limit: number) => (text.length > limit ? `${text.slice(0, limit)}\n… (${text.length - limit} more characters)` : text);
   const head = [`── the page when "${test}" failed`, `address: ${page.url()}`, `focus: ${focused}`];
-  const tail = said.length ? ["it said:", ...said] : [];
-  console.error([...head, "accessibility tree:", cut(tree, 8_000), ...tail].join("\n"));
-  return { short: [...head, "accessibility tree (its start):", cut(tree, 2_500), ...tail.slice(-9)].join("\n") };
+  const saying = (lines: string[]) => (lines.length ? ["it said:", ...lines] : []);
+  console.error([...head, "accessibility tree:", cut(tree, 8_000), ...saying(said)].join("\n"));
+  return [...head, "accessibility tree (its start):", cut(tree, 2_500), ...saying(said.slice(-8))].join("\n");
 }
 
 /**
