@@ -2,6 +2,7 @@
 // life, and rendered at once when it is already there.
 
 import { use, type ComponentType } from "react";
+import { whenIdle } from "../lib/idle";
 
 export type ModuleLoader = () => Promise<Record<string, unknown>>;
 
@@ -78,17 +79,9 @@ export function lazyScreen<P extends object = Record<string, never>>(loader: Mod
   return LazyScreen;
 }
 
-export const PREFETCH_FALLBACK_DELAY_MS = 1_500;
-
 /** Loads `loaders` at the next idle time (or after 1.5 s); answers the function that cancels it. */
 export function prefetchWhenIdle(loaders: readonly ModuleLoader[]): () => void {
-  const run = () => {
+  return whenIdle(() => {
     for (const loader of loaders) loadScreenModule(loader).catch(() => {});
-  };
-  if (typeof window.requestIdleCallback === "function") {
-    const handle = window.requestIdleCallback(run);
-    return () => window.cancelIdleCallback(handle);
-  }
-  const timer = setTimeout(run, PREFETCH_FALLBACK_DELAY_MS);
-  return () => clearTimeout(timer);
+  });
 }

@@ -883,6 +883,51 @@ describe("crossfade engine", () => {
     });
   });
 
+  describe("prepared while idle", () => {
+    it.each([
+      ["a context that runs at once", "running"],
+      ["a context that starts suspended", "suspended"],
+    ] as const)("builds the graph and keeps %s suspended until the first play resumes it", async (_name, initial) => {
+      const context = fakeContext(initial);
+      const { engine, b } = setup({ context });
+      engine.prepare();
+      await vi.advanceTimersByTimeAsync(0);
+      context.changeState("suspended");
+      await vi.advanceTimersByTimeAsync(IDLE_SUSPEND_MS);
+      expect(context.state).toBe("suspended");
+      expect(context.resume).not.toHaveBeenCalled();
+      const order: string[] = [];
+      context.resume.mockImplementation(async () => {
+        order.push("resume");
+        context.changeState("running");
+      });
+      const play = b.play.bind(b);
+      b.play = () => {
+        order.push(`play while ${context.state}`);
+        return play();
+      };
+      await engine.playUrl("u1", 0);
+      expect(order).toEqual(["resume", "play while running"]);
+    });
+
+    it("leaves an engine that already built its graph alone, playing or not", async () => {
+      const context = fakeContext();
+      const createContext = vi.fn(() => context as unknown as EngineAudioContext);
+      const { engine } = setup({ context, createContext });
+      await engine.playUrl("u1", 0);
+      engine.prepare();
+      expect(createContext).toHaveBeenCalledTimes(1);
+      expect(context.suspend).not.toHaveBeenCalled();
+    });
+
+    it("builds nothing where no graph is wanted", () => {
+      const createContext = vi.fn(() => fakeContext() as unknown as EngineAudioContext);
+      const { engine } = setup({ createContext, userAgent: "Mozilla/5.0 (Android)" });
+      engine.prepare();
+      expect(createContext).not.toHaveBeenCalled();
+    });
+  });
+
   it("waits at most 1 s for a suspended context to resume", async () => {
     const context = fakeContext("suspended");
     context.resume.mockImplementation(() => new Promise(() => {}));

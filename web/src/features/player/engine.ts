@@ -588,6 +588,20 @@ export class CrossfadeEngine {
     return this.ctx;
   }
 
+  /**
+   * Builds the graph before the first play, when the page has a quiet moment, and keeps its context
+   * suspended until that play: building it holds the page for a moment (its nodes, two compressors, a
+   * convolver), which the first Play press would otherwise wait for before it could even read its
+   * song's address. A built or playing engine is left as it is.
+   */
+  prepare(): void {
+    if (this.ctx !== null) return;
+    const ctx = this.ensureGraph();
+    if (ctx === null) return;
+    this.idleSuspended = true;
+    if (ctx.state === "running") void ctx.suspend?.().catch(() => {});
+  }
+
   async ensureContext(): Promise<void> {
     this.cancelIdleSuspend();
     this.idleSuspended = false;
