@@ -246,14 +246,22 @@ constexpr const char* kTrace = R"JS((() => {
   const resume0 = AudioContext.prototype.resume;
   AudioContext.prototype.resume = function () { note("context resume()"); return resume0.call(this); };
   const watched = new WeakSet();
+  const watchElement = (element) => {
+    if (watched.has(element)) return;
+    watched.add(element);
+    for (const e of ["loadstart", "loadedmetadata", "canplay", "playing", "waiting", "error"])
+      element.addEventListener(e, () => note("element " + e + (e === "playing" ? " " + JSON.stringify(Object.fromEntries(Object.entries(spent).map(([k, v]) => [k, Math.round(v)]))) : "")));
+  };
+  const src = Object.getOwnPropertyDescriptor(HTMLMediaElement.prototype, "src");
+  Object.defineProperty(HTMLMediaElement.prototype, "src", { ...src, set(v) {
+    note("element src " + String(v).slice(0, 60));
+    watchElement(this);
+    src.set.call(this, v);
+  } });
   const play0 = HTMLMediaElement.prototype.play;
   HTMLMediaElement.prototype.play = function () {
     note("element play() " + (this.src || "").replace(/^[a-z]+:\/\/[^/]+/, "").slice(0, 50));
-    if (!watched.has(this)) {
-      watched.add(this);
-      for (const e of ["loadstart", "loadedmetadata", "canplay", "playing", "waiting", "error"])
-        this.addEventListener(e, () => note("element " + e + (e === "playing" ? " " + JSON.stringify(Object.fromEntries(Object.entries(spent).map(([k, v]) => [k, Math.round(v)]))) : "")));
-    }
+    watchElement(this);
     return play0.call(this).then(() => note("element play() resolved"), (e) => { note("element play() refused " + e); throw e; });
   };
   let status = "";

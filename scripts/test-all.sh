@@ -3,14 +3,13 @@
 # contract smoke against the fake service), the fake service's own, the native ones (unit and end to
 # end), and the release build's check that it carries no test hook. Every test starts its own fake
 # service on a free port and works in private folders, so the steps run side by side (and beside
-# `make run` or another checkout's tests). Everything starts at once but the native tests: the compilers
-# (the development and release builds, the type check and lint) run at a lower priority, so that a test
-# that waits for a timer or a page does not lose its turn to them; the native unit tests start once the
-# development build is done, and the end-to-end ones once the web tests are over (their sound and window
-# checks are starved beside the browsers).
+# `make run` or another checkout's tests). The type check, lint and the release build compile beside
+# the development build; the tests start once it is done (a test that waits for a timer, a sound or a
+# window should not share the processors with two compilers), and the native end-to-end tests after the
+# web tests.
 #
 #   scripts/test-all.sh [BUILD_FOLDER]
-#   QUORVANE_TEST_STEPS="web_pages native" scripts/test-all.sh   runs only these steps (by function name;
+#   QUORVANE_TEST_STEPS="web_pages native_e2e" scripts/test-all.sh   runs only these steps (by function name;
 #   a step they wait for that is not named is not run, and counts as done)
 #
 # Each step has a time limit (set for 8 processors, longer in proportion on fewer), and so has the whole
@@ -47,13 +46,14 @@ mkdir -p "$logs"
 
 has_script() { node -e "process.exit(require('./$1/package.json').scripts?.['$2'] ? 0 : 1)"; }
 
-# The compilers yield the processors to the tests (nice): a page test that waits for its page should not
-# lose its turn to a compiler. The release build, which nothing waits for, yields to the development
-# build too.
-# The development build: the program, its tests and the web client it embeds.
+# The development build: the program, its tests and the web client it embeds. Everything else waits for
+# it or yields to it.
 dev_build() {
-  cmake --preset dev -B "$build" >/dev/null && nice -n 10 cmake --build "$build" -j "${JOBS:-$cores}"
+  cmake --preset dev -B "$build" >/dev/null && cmake --build "$build" -j "${JOBS:-$cores}"
 }
+# The checks and the release build below wait for nothing, so they yield the processors to the tests
+# that do (nice): a page or end-to-end test that waits for sound or a window should not lose its turn to
+# a compiler. The release build yields to the development build too.
 web_checks() {
   nice -n 10 npm --prefix web run --silent typecheck && echo "typecheck: ok" &&
     nice -n 10 npm --prefix web run --silent lint && echo "lint: ok"
@@ -92,18 +92,19 @@ names=() funcs=() limits=() counts=() afters=()
 # (functions) it starts after.
 step() { names+=("$1"); funcs+=("$2"); limits+=("$3"); counts+=("$4"); afters+=("${*:5}"); }
 
-# Everything but the native tests starts at once (the compilers niced, above).
+# The build, the checks and the release build (both niced) start at once; the tests that wait for sound,
+# a window or a timer start once the development build is done, so no compiler takes their turn.
 step "development build" dev_build 2400 0
-has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest
-has_script web test && step "web unit (vitest)" web_unit 1200 vitest
+has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest ~dev_build
+has_script web test && step "web unit (vitest)" web_unit 1200 vitest ~dev_build
 has_script web typecheck && has_script web lint && step "web typecheck and lint" web_checks 1800 2
-has_script web test:smoke && step "web contract smoke" web_smoke 900 vitest
-has_script tests test:fake && step "fake service" fake_service 900 node
+has_script web test:smoke && step "web contract smoke" web_smoke 900 vitest ~dev_build
+has_script tests test:fake && step "fake service" fake_service 900 node ~dev_build
 step "release build" release_build 2400 0
 step "release build has no test hooks" release_check 300 1 dev_build release_build
+# The native unit tests run beside the web tests; the end-to-end ones start once those are over: their
+# sound-level and window checks are starved beside four browsers (the release build yields to them).
 step "native unit (ctest)" native_unit 1200 ctest dev_build
-# The end-to-end tests start once the web tests are over: their sound-level and window checks are
-# starved beside the browsers (the compilers yield to them).
 step "native end to end (ctest)" native_e2e 2700 ctest dev_build ~web_pages ~web_unit ~web_smoke ~fake_service
 
 # Only the steps asked for, when QUORVANE_TEST_STEPS names some.
