@@ -3,11 +3,12 @@
 // main path, and the failure frame of a page whose read fails.
 
 import { describe, expect, inject, it } from "vitest";
-import { control } from "../support/fake-service";
-import { desktopPerTest, type Desktop, signedIn } from "./desktop";
+import { accountCalls, control } from "../support/fake-service";
+import { desktopPerTest, signedIn } from "./desktop";
 
 const pageUrl = inject("pageUrl");
 const fakeControlUrl = inject("fakeControlUrl");
+const fakeServiceUrl = inject("fakeServiceUrl");
 const openTestDesktop = desktopPerTest();
 const openSignedIn = signedIn(openTestDesktop);
 
@@ -19,36 +20,35 @@ async function loggedRequests(pathPattern: string): Promise<{ method: string; bo
     .map((r) => ({ method: r.method, body: r.body ? (JSON.parse(Buffer.from(r.body, "base64").toString("utf8")) as unknown) : null }));
 }
 
-async function firstIds(desktop: Desktop) {
-  return desktop.page.evaluate(async () => {
-    const api = window.__QUORVANE_TEST__!.endpoints;
-    const library = await api.fetchLibrary();
-    if (!library.ok) throw new Error("no library");
-    const album = library.value.albums[0]!;
-    const artist = library.value.artists[0]!;
-    const liked = await api.fetchLikedTracks();
-    if (!liked.ok) throw new Error("no liked songs");
-    const folder = library.value.folders[0]!;
-    return {
-      album: album.id.slice(album.id.lastIndexOf(":") + 1),
-      albumTitle: album.title,
-      artist: artist.id.slice(artist.id.lastIndexOf(":") + 1),
-      artistName: artist.name,
-      artistPinned: artist.isPinned,
-      track: liked.value.entries[0]!.track,
-      folder,
-      likedCount: liked.value.entries.length,
-    };
-  });
+interface LibraryRead {
+  albums: { id: string; title: string }[];
+  artists: { id: string; name: string; isPinned: boolean }[];
+  folders: { id: string; name: string }[];
+}
+
+/** The first entries of demo's library, read from the fake service by this process before the page opens. */
+async function firstIds() {
+  const call = await accountCalls(fakeServiceUrl);
+  const library = await call<LibraryRead>("GET", "/api/v1/library");
+  const liked = await call<{ entries: { track: { id: string; title: string; artists: { name: string }[] } }[] }>("GET", "/api/v1/library/liked");
+  const album = library.albums[0]!;
+  const artist = library.artists[0]!;
+  return {
+    album: album.id.slice(album.id.lastIndexOf(":") + 1),
+    albumTitle: album.title,
+    artist: artist.id.slice(artist.id.lastIndexOf(":") + 1),
+    artistName: artist.name,
+    artistPinned: artist.isPinned,
+    track: liked.entries[0]!.track,
+    folder: library.folders[0]!,
+    likedCount: liked.entries.length,
+  };
 }
 
 describe("collection pages", () => {
   it("album, artist and song pages show their headers and sections", async () => {
-    const desktop = await openSignedIn("/home");
-    const { page } = desktop;
-    const ids = await firstIds(desktop);
-
-    await page.goto(`${pageUrl}/album/${ids.album}`);
+    const ids = await firstIds();
+    const { page } = await openSignedIn(`/album/${ids.album}`);
     await page.getByRole("heading", { level: 1, name: ids.albumTitle }).waitFor({ timeout: 20_000 });
     await page.getByRole("button", { name: "Remove from Your Library" }).waitFor();
     await page.getByRole("button", { name: `Play ${ids.albumTitle}` }).waitFor();
@@ -66,10 +66,8 @@ describe("collection pages", () => {
   });
 
   it("the artist page's more menu flips the pin and unfollows, and the follow button follows", async () => {
-    const desktop = await openSignedIn("/home");
-    const { page } = desktop;
-    const ids = await firstIds(desktop);
-    await page.goto(`${pageUrl}/artist/${ids.artist}`);
+    const ids = await firstIds();
+    const { page } = await openSignedIn(`/artist/${ids.artist}`);
     await page.getByRole("button", { name: "Following" }).waitFor({ timeout: 20_000 });
     const more = page.getByRole("button", { name: `More options for ${ids.artistName}` });
 
@@ -93,7 +91,7 @@ describe("collection pages", () => {
     const desktop = await openSignedIn("/liked");
     const { page } = desktop;
     await page.getByRole("heading", { level: 1, name: "Liked Songs" }).waitFor({ timeout: 20_000 });
-    const ids = await firstIds(desktop);
+    const ids = await firstIds();
     expect(await page.getByRole("grid").getAttribute("aria-rowcount")).toBe(String(ids.likedCount + 1));
 
     await page.goto(`${pageUrl}/recents`);
@@ -123,23 +121,21 @@ describe("collection pages", () => {
   });
 
   it("a genre page reached from another one starts from its own first page", async () => {
-    const { page } = await openSignedIn("/home");
-    await page.waitForFunction(() => window.__QUORVANE_TEST__ !== undefined, undefined, { timeout: 20_000 });
-    const paged = await page.evaluate(async () => {
-      const api = window.__QUORVANE_TEST__!.endpoints;
-      const genres = await api.fetchGenres();
-      if (!genres.ok) throw new Error("no genres");
-      const found: { slug: string; name: string; count: number }[] = [];
-      for (const genre of genres.value.genres) {
-        const feed = await api.fetchGenreFeed(genre.slug, 1);
-        if (feed.ok && feed.value.nextPage !== null) found.push({ slug: genre.slug, name: feed.value.genre.name, count: feed.value.tracks.length });
-      }
-      return found.slice(0, 2);
-    });
-    expect(paged).toHaveLength(2);
+    // Two genres with more than one page of songs, read from the fake service by this process.
+    const call = await accountCalls(fakeServiceUrl);
+    const genres = await call<{ genres: { slug: string }[] }>("GET", "/api/v1/genres");
+    const paged: { slug: string; name: string; count: number }[] = [];
+    for (const genre of genres.genres) {
+      const feed = await call<{ nextPage: number | null; genre: { name: string }; tracks: unknown[] }>(
+        "GET",
+        `/api/v1/genres/${encodeURIComponent(genre.slug)}?page=1`,
+      ).catch(() => null);
+      if (feed && feed.nextPage !== null) paged.push({ slug: genre.slug, name: feed.genre.name, count: feed.tracks.length });
+    }
+    expect(paged.length).toBeGreaterThanOrEqual(2);
     const [first, second] = paged as [(typeof paged)[number], (typeof paged)[number]];
+    const { page } = await openSignedIn(`/genre/${first.slug}`);
     const songs = page.locator('[data-screen="GenreScreen"]').getByRole("grid");
-    await page.goto(`${pageUrl}/genre/${first.slug}`);
     await page.getByRole("heading", { level: 1, name: first.name }).waitFor({ timeout: 20_000 });
     expect(await songs.getAttribute("aria-rowcount")).toBe(String(first.count + 1));
     await page.getByRole("button", { name: "Show more songs" }).click();

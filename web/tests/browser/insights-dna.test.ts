@@ -3,6 +3,7 @@
 import { afterEach, describe, expect, inject, it } from "vitest";
 import { control, signIn, loggedRequests } from "../support/fake-service";
 import { desktopPerTest, signedIn } from "./desktop";
+import { afterPageTimers, settled } from "./browser";
 
 const pageUrl = inject("pageUrl");
 const controlUrl = inject("fakeControlUrl");
@@ -27,7 +28,8 @@ describe("Music DNA", () => {
     await slider.press("Home");
     const chosen = await slider.getAttribute("aria-valuetext");
     await expect.poll(() => page.getByText(/more on the way/).count(), { timeout: 10_000 }).toBe(0);
-    await new Promise((r) => setTimeout(r, 3500));
+    // Past the next ask's 1.5 s on the page's own clock, had the polling gone on.
+    await afterPageTimers(page, 1_500 + 300);
     expect(await requests("^/api/v1/dna/evolution$")).toHaveLength(3);
     expect(await slider.getAttribute("aria-valuetext")).toBe(chosen);
   });
@@ -104,10 +106,16 @@ describe("Time Machine", () => {
     await page.getByRole("tab", { name: "Month", selected: true }).waitFor({ timeout: 20_000 });
     await page.locator("h1").filter({ hasText: "January 2024" }).waitFor({ timeout: 20_000 });
     await control(controlUrl, "/fail", { path: "^/api/v1/time-machine$", query: "date=2024-03-15", mode: "delay", delayMs: 2500, times: 1 });
+    // The held request's end: its late answer, or its failure if the page gave it up.
+    const late = page
+      .waitForRequest((request) => /\/api\/v1\/time-machine\?granularity=month&date=2024-03-15&/.test(request.url()), { timeout: 20_000 })
+      .then((request) => request.response());
     await page.goto(pageUrl + "/time-machine?g=month&date=2024-03-15");
     await page.getByRole("tab", { name: "Year" }).click();
     await page.locator("h1").filter({ hasText: /^2024$/ }).waitFor({ timeout: 20_000 });
-    await new Promise((r) => setTimeout(r, 3000));
+    // The late answer has come (or the request was given up) and the page has done with it.
+    await late;
+    await settled(page);
     expect(await page.locator("h1").textContent()).toBe("2024");
   });
 

@@ -5,38 +5,49 @@
 
 import { describe, expect, inject, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { control } from "../support/fake-service";
+import { accountCalls, control } from "../support/fake-service";
 import { desktopPerTest, signedIn } from "./desktop";
 
-const pageUrl = inject("pageUrl");
 const fakeControlUrl = inject("fakeControlUrl");
+const fakeServiceUrl = inject("fakeServiceUrl");
 const openTestDesktop = desktopPerTest();
 const openSignedIn = signedIn(openTestDesktop);
 
-/** Makes one of demo's playlists hold `size` songs (the liked songs, over and over); answers its id. */
-async function longPlaylist(page: Page, size: number): Promise<string> {
-  return page.evaluate(async (count) => {
-    const api = window.__QUORVANE_TEST__!.endpoints;
-    const created = await api.createPlaylist("Keyboard grid");
-    const liked = await api.fetchLikedTracks();
-    if (!created.ok || !liked.ok) throw new Error("no playlist");
-    const tracks = liked.value.entries.map((entry) => entry.track);
-    for (let start = 0; start < count; start += 25) {
-      await Promise.all(
-        Array.from({ length: Math.min(25, count - start) }, (_, k) => {
-          const track = tracks[(start + k) % tracks.length]!;
-          return api.addPlaylistTrack(created.value.id, {
+interface LikedTrack {
+  id: string;
+  title: string;
+  artists: { name: string }[];
+  durationMs: number;
+  artworkUrl: string | null;
+}
+
+/**
+ * Makes a playlist of demo's hold `size` songs (the liked songs, over and over), from this process
+ * straight to the fake service, before the page opens; answers its id.
+ */
+async function longPlaylist(size: number): Promise<string> {
+  const call = await accountCalls(fakeServiceUrl);
+  const created = await call<{ id: string }>("POST", "/api/v1/playlists", { name: "Keyboard grid" });
+  const liked = await call<{ entries: { track: LikedTrack }[] }>("GET", "/api/v1/library/liked");
+  const tracks = liked.entries.map((entry) => entry.track);
+  if (tracks.length === 0) throw new Error("demo has no liked songs");
+  for (let start = 0; start < size; start += 25) {
+    await Promise.all(
+      Array.from({ length: Math.min(25, size - start) }, (_, k) => {
+        const track = tracks[(start + k) % tracks.length]!;
+        return call("POST", `/api/v1/playlists/${encodeURIComponent(created.id)}/tracks`, {
+          track: {
             providerTrackId: track.id,
             title: track.title,
             artistNames: track.artists.map((a) => a.name).join(", "),
             durationMs: track.durationMs,
             artworkUrl: track.artworkUrl ?? null,
-          });
-        }),
-      );
-    }
-    return created.value.id;
-  }, size);
+          },
+        });
+      }),
+    );
+  }
+  return created.id;
 }
 
 /** The focused element: a row's position (aria-rowindex), or else its accessible text. */
@@ -61,10 +72,8 @@ describe("the track table from the keyboard", () => {
   const SIZE = 300;
 
   it("one Tab stop; Up/Down, Home/End move and scroll; Enter plays; Left/Right reach the row's controls; the Menu key opens its menu", async () => {
-    const desktop = await openSignedIn();
-    const { page } = desktop;
-    const id = await longPlaylist(page, SIZE);
-    await page.goto(`${pageUrl}/playlist/${id}`);
+    const id = await longPlaylist(SIZE);
+    const { page } = await openSignedIn(`/playlist/${id}`);
     const grid = page.getByRole("grid");
     await grid.getByRole("row").nth(3).waitFor({ timeout: 20_000 });
     expect(await grid.getAttribute("aria-rowcount")).toBe(String(SIZE + 1));

@@ -5,12 +5,13 @@
 import { deflateSync } from "node:zlib";
 import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
-import { control } from "../support/fake-service";
+import { accountCalls, control } from "../support/fake-service";
 import { desktopPerTest, signedIn } from "./desktop";
 import { settled } from "./browser";
 
 const pageUrl = inject("pageUrl");
 const fakeControlUrl = inject("fakeControlUrl");
+const fakeServiceUrl = inject("fakeServiceUrl");
 const openTestDesktop = desktopPerTest();
 const openSignedIn = signedIn(openTestDesktop);
 
@@ -22,34 +23,43 @@ interface Found {
   count: number;
 }
 
-/** Every playlist of demo's library with its access role, read through the page's own endpoint functions. */
-async function playlists(page: Page): Promise<Found[]> {
-  return page.evaluate(async () => {
-    const api = window.__QUORVANE_TEST__!.endpoints;
-    const library = await api.fetchLibrary();
-    if (!library.ok) throw new Error("no library");
-    const found: { id: string; name: string; role: string; blend: boolean; count: number }[] = [];
-    for (const playlist of library.value.playlists) {
-      const detail = await api.fetchPlaylistWithBlend(playlist.id);
-      if (!detail.ok || !detail.value.detail) continue;
-      found.push({
-        id: playlist.id,
-        name: detail.value.detail.name,
-        role: detail.value.access.role,
-        blend: Boolean(detail.value.blend),
-        count: detail.value.detail.entries.length,
-      });
-    }
-    return found;
-  });
+interface PlaylistRead {
+  access: { role: string };
+  detail: { name: string; entries: unknown[] } | null;
+  blend?: unknown;
 }
 
-async function find(page: Page, test: (p: Found) => boolean): Promise<Found> {
-  const all = await playlists(page);
+/**
+ * Every playlist of demo's library with its access role, read from the fake service by this process,
+ * so that a test opens its page once, on the playlist it is about.
+ */
+async function playlists(): Promise<Found[]> {
+  const call = await accountCalls(fakeServiceUrl);
+  const library = await call<{ playlists: { id: string }[] }>("GET", "/api/v1/library");
+  const found: Found[] = [];
+  for (const playlist of library.playlists) {
+    const read = await call<PlaylistRead>("GET", `/api/v1/playlists/${encodeURIComponent(playlist.id)}`).catch(() => null);
+    if (!read?.detail) continue;
+    found.push({
+      id: playlist.id,
+      name: read.detail.name,
+      role: read.access.role,
+      blend: Boolean(read.blend),
+      count: read.detail.entries.length,
+    });
+  }
+  return found;
+}
+
+async function find(test: (p: Found) => boolean): Promise<Found> {
+  const all = await playlists();
   const match = all.find(test);
   if (!match) throw new Error(`no such playlist among ${JSON.stringify(all.map((p) => [p.role, p.blend, p.count]))}`);
   return match;
 }
+
+/** The page of playlist `id`. */
+const playlistPath = (id: string) => `/playlist/${encodeURIComponent(id)}`;
 
 async function moreMenu(page: Page, name: string): Promise<string[]> {
   await page.getByRole("button", { name: `More options for ${name}` }).click();
@@ -96,9 +106,8 @@ function png(width: number, height: number, extraBytes = 0): Buffer {
 
 describe("the playlist page", () => {
   it("as owner: header, songs, the full menu, quick edit, removal and the add panel", async () => {
-    const { page } = await openSignedIn("/home");
-    const own = await find(page, (p) => p.role === "owner" && !p.blend && p.count >= 3);
-    await page.goto(`${pageUrl}/playlist/${encodeURIComponent(own.id)}`);
+    const own = await find((p) => p.role === "owner" && !p.blend && p.count >= 3);
+    const { page } = await openSignedIn(playlistPath(own.id));
     await page.getByRole("heading", { level: 1, name: own.name }).waitFor({ timeout: 20_000 });
     const grid = page.getByRole("grid");
     expect(await grid.getAttribute("aria-rowcount")).toBe(String(own.count + 1));
@@ -142,9 +151,8 @@ describe("the playlist page", () => {
   });
 
   it("the insights dialog opens on Health each time, whatever tab it was closed on", async () => {
-    const { page } = await openSignedIn("/home");
-    const own = await find(page, (p) => p.role === "owner" && !p.blend);
-    await page.goto(`${pageUrl}/playlist/${encodeURIComponent(own.id)}`);
+    const own = await find((p) => p.role === "owner" && !p.blend);
+    const { page } = await openSignedIn(playlistPath(own.id));
     await page.getByRole("heading", { level: 1, name: own.name }).waitFor({ timeout: 20_000 });
     const dialog = page.getByRole("dialog", { name: "Playlist insights" });
     const selectedTab = () => dialog.getByRole("tab", { selected: true }).textContent();
@@ -161,9 +169,8 @@ describe("the playlist page", () => {
   });
 
   it("the add panel tells a failed search from an empty one and searches again on Try again", async () => {
-    const { page } = await openSignedIn("/home");
-    const own = await find(page, (p) => p.role === "owner" && !p.blend);
-    await page.goto(`${pageUrl}/playlist/${encodeURIComponent(own.id)}`);
+    const own = await find((p) => p.role === "owner" && !p.blend);
+    const { page } = await openSignedIn(playlistPath(own.id));
     await page.getByRole("heading", { name: "Let's find something for your playlist" }).waitFor({ timeout: 20_000 });
     await control(fakeControlUrl, "/fail", { path: "^/api/v1/search$", mode: "status", status: 503, times: 1 });
     const panel = page.getByRole("region", { name: "Add songs" });
@@ -177,9 +184,8 @@ describe("the playlist page", () => {
   });
 
   it("as contributor: removal and the add panel, but no owner entries", async () => {
-    const { page } = await openSignedIn("/home");
-    const shared = await find(page, (p) => (p.role === "contributor" || p.role === "editor") && !p.blend);
-    await page.goto(`${pageUrl}/playlist/${encodeURIComponent(shared.id)}`);
+    const shared = await find((p) => (p.role === "contributor" || p.role === "editor") && !p.blend);
+    const { page } = await openSignedIn(playlistPath(shared.id));
     await page.getByRole("heading", { level: 1, name: shared.name }).waitFor({ timeout: 20_000 });
     const labels = await moreMenu(page, shared.name);
     expect(labels).not.toContain("Edit details");
@@ -188,9 +194,8 @@ describe("the playlist page", () => {
   });
 
   it("as viewer: a save heart, no removal and no add panel; a failed save shows its text", async () => {
-    const { page } = await openSignedIn("/home");
-    const viewed = await find(page, (p) => p.role === "viewer" && !p.blend);
-    await page.goto(`${pageUrl}/playlist/${encodeURIComponent(viewed.id)}`);
+    const viewed = await find((p) => p.role === "viewer" && !p.blend);
+    const { page } = await openSignedIn(playlistPath(viewed.id));
     await page.getByRole("heading", { level: 1, name: viewed.name }).waitFor({ timeout: 20_000 });
     expect(await page.getByLabel("Search for songs").count()).toBe(0);
     expect(await page.getByRole("button", { name: "Remove from playlist" }).count()).toBe(0);
@@ -210,9 +215,8 @@ describe("the playlist page", () => {
   });
 
   it("a Blend shows its badge line and the added-by column", async () => {
-    const { page } = await openSignedIn("/home");
-    const blend = await find(page, (p) => p.blend);
-    await page.goto(`${pageUrl}/playlist/${encodeURIComponent(blend.id)}`);
+    const blend = await find((p) => p.blend);
+    const { page } = await openSignedIn(playlistPath(blend.id));
     await page.getByText("Blend", { exact: true }).first().waitFor({ timeout: 20_000 });
     await page.getByRole("columnheader", { name: "Added by" }).or(page.getByText("This Blend is still building")).first().waitFor();
     expect(await page.getByLabel("Search for songs").count()).toBe(0);
@@ -229,8 +233,7 @@ describe("the playlist page", () => {
   });
 
   it("a playlist without detail shows nothing below the frame; a non-UUID id has no insights entry", async () => {
-    const { page } = await openSignedIn("/home");
-    const own = await find(page, (p) => p.role === "owner" && !p.blend);
+    const own = await find((p) => p.role === "owner" && !p.blend);
     await control(fakeControlUrl, "/fail", {
       path: `^/api/v1/playlists/${own.id}$`,
       method: "GET",
@@ -245,7 +248,7 @@ describe("the playlist page", () => {
         detail: null,
       },
     });
-    await page.goto(`${pageUrl}/playlist/${own.id}`);
+    const { page } = await openSignedIn(`/playlist/${own.id}`);
     await page.locator('[data-screen="PlaylistScreen"]').waitFor({ timeout: 20_000 });
     await settled(page);
     expect(await page.getByRole("heading", { level: 1 }).count()).toBe(0);
@@ -263,9 +266,8 @@ describe("the playlist page", () => {
   });
 
   it("cover uploads: big and small pictures, a 12 MB PNG and a PDF", async () => {
-    const { page } = await openSignedIn("/home");
-    const own = await find(page, (p) => p.role === "owner" && !p.blend);
-    await page.goto(`${pageUrl}/playlist/${encodeURIComponent(own.id)}`);
+    const own = await find((p) => p.role === "owner" && !p.blend);
+    const { page } = await openSignedIn(playlistPath(own.id));
     await page.getByRole("heading", { level: 1, name: own.name }).waitFor({ timeout: 20_000 });
     await page.getByRole("button", { name: `More options for ${own.name}` }).click();
     await page.getByRole("menuitem", { name: "Edit details" }).click();

@@ -4,7 +4,7 @@
 // (including across a block).
 
 import { describe, expect, inject, it } from "vitest";
-import { control, signIn } from "../support/fake-service";
+import { accountCalls, control, signIn } from "../support/fake-service";
 import { desktopPerTest, signedIn } from "./desktop";
 
 const pageUrl = inject("pageUrl");
@@ -96,13 +96,9 @@ describe("friends listening", () => {
 
 describe("playlist notices", () => {
   it("tells of a change someone else made to the playlist on screen, and not of this user's own", async () => {
-    const { page } = await openSignedIn("/home");
-    const id = await page.evaluate(async () => {
-      const library = await window.__QUORVANE_TEST__!.endpoints.fetchLibrary();
-      if (!library.ok) throw new Error("no library");
-      return library.value.playlists.find((p) => p.name === "Friday Collab")!.id;
-    });
-    await page.goto(`${pageUrl}/playlist/${id}`);
+    const library = await (await accountCalls(fakeServiceUrl))<{ playlists: { id: string; name: string }[] }>("GET", "/api/v1/library");
+    const id = library.playlists.find((p) => p.name === "Friday Collab")!.id;
+    const { page } = await openSignedIn(`/playlist/${id}`);
     await page.getByRole("heading", { name: "Friday Collab" }).first().waitFor({ timeout: 20_000 });
     await expect.poll(connected, { timeout: 15_000 }).toBe(1);
     const track = (title: string) => ({ providerTrackId: "quorvane:track:qtlongopusa", title, artistNames: "Tone", durationMs: 180_000, artworkUrl: null });

@@ -124,14 +124,27 @@ export function bodyOf(logged: LoggedRequest | undefined): Record<string, unknow
   return JSON.parse(Buffer.from(logged?.body ?? "", "base64").toString("utf8")) as Record<string, unknown>;
 }
 
+/** A call to the fake service's API as one signed-in account: the answer's JSON, or an error for a failure status. */
+export type AccountCall = <T>(method: string, path: string, body?: unknown) => Promise<T>;
+
+/**
+ * Signs a fixture account in once and answers a caller of the fake service's API as it, for a test's
+ * setup from this process (no page, no browser in between).
+ */
+export async function accountCalls(url: string, email = "demo@quorvane.test"): Promise<AccountCall> {
+  const token = await signIn(url, email);
+  return async <T>(method: string, path: string, body?: unknown): Promise<T> => {
+    const response = await fetch(url + path, {
+      method,
+      headers: { authorization: `Bearer ${token}`, accept: "application/json", ...(body === undefined ? {} : { "content-type": "application/json" }) },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    if (!response.ok) throw new Error(`${method} ${path} as ${email}: ${response.status} ${await response.text()}`);
+    return (await response.json()) as T;
+  };
+}
+
 /** Calls the fake service as another fixture account; the answer's JSON, or an error for a failure status. */
 export async function asAccount<T>(url: string, email: string, method: string, path: string, body?: unknown): Promise<T> {
-  const token = await signIn(url, email);
-  const response = await fetch(url + path, {
-    method,
-    headers: { authorization: `Bearer ${token}`, accept: "application/json", ...(body === undefined ? {} : { "content-type": "application/json" }) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`${method} ${path} as ${email}: ${response.status} ${await response.text()}`);
-  return (await response.json()) as T;
+  return (await accountCalls(url, email))<T>(method, path, body);
 }
