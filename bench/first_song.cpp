@@ -5,7 +5,9 @@
 //     same nodes as the app's, built with a new audio context at that moment, as the app's first play
 //     builds its own.
 // Runs alternate (BENCH_FIRST_SONG_RUNS, default 5), the reference playing the stream the app chose;
-// the medians are printed with the load average.
+// the medians are printed with the load average. BENCH_FIRST_SONG_PRESS_AFTER_MS makes the Play press
+// wait that long after its button shows, as a user who reads the screen first (the "Log in" goal is
+// for a press at once).
 // Goals: first sound within 1.5x the bare chain's time after the Play press, and within 2 s of "Log in".
 //   tests/e2e/session.sh build/bench/bench-first-song
 #include <fcntl.h>
@@ -280,7 +282,7 @@ struct AppRun {
 };
 
 // One run of the app on a fresh profile: "Log in", then the first Play button on "/home".
-AppRun app_run(Monitor& monitor) {
+AppRun app_run(Monitor& monitor, int press_after_ms) {
   // Each run signs in anew: no session kept from the last one.
   std::system("secret-tool clear application quorvane-desktop >/dev/null 2>&1");
   e2e::App app;
@@ -305,9 +307,11 @@ AppRun app_run(Monitor& monitor) {
       " const at = performance.now();"
       " const find = () => location.pathname === '/home' &&"
       "   document.querySelector('[data-testid=main-panel] button[aria-label^=\"Play \"]');"
-      " const poll = () => { const b = find(); if (!b) return requestAnimationFrame(poll);"
+      " const press = (b) => {"
       "   if (window.__firstSongTrace) window.__firstSongTrace.push(Math.round(performance.now() - window.__firstSongAt) + ' press ' + b.getAttribute('aria-label'));"
       "   const after = performance.now() - at; b.click(); resolve({ after, label: b.getAttribute('aria-label') }); };"
+      " const poll = () => { const b = find(); if (!b) return requestAnimationFrame(poll);"
+      "   setTimeout(() => press(b), " + std::to_string(press_after_ms) + "); };"
       " poll(); })",
       30s);
   if (!pressed.value("ok", false)) {
@@ -352,6 +356,7 @@ std::string list(const std::vector<double>& v) {
 
 int main() {
   const int runs = playback_support::env_int("BENCH_FIRST_SONG_RUNS", 5);
+  const int press_after_ms = playback_support::env_int("BENCH_FIRST_SONG_PRESS_AFTER_MS", 0);
   const std::string bare = (fs::canonical("/proc/self/exe").parent_path() / "bare-webview").string();
   if (!sound::available()) {
     std::fprintf(stderr, "first-song: no sound server in this session\n");
@@ -381,10 +386,11 @@ int main() {
   }
   std::printf("first song (ms, at the sound server's monitor), %d runs each, alternating\n", runs);
   std::printf("  load average: %s\n", e2e::output_of("cut -d' ' -f1-3 /proc/loadavg").c_str());
+  if (press_after_ms > 0) std::printf("  the Play press waits %d ms after its button shows\n", press_after_ms);
   std::vector<double> bare_sound, bare_context, app_login, app_play, app_login_to_play;
   std::string played;
   for (int i = 0; i < runs; ++i) {
-    const AppRun a = app_run(monitor);
+    const AppRun a = app_run(monitor, press_after_ms);
     app_login.push_back(a.login_to_sound);
     app_play.push_back(a.play_to_sound);
     app_login_to_play.push_back(a.login_to_play);

@@ -12,18 +12,3 @@ export function whenIdle(run: () => void): () => void {
   return () => clearTimeout(timer);
 }
 
-/**
- * Runs `run` just after the page's next frame is painted (a frame, then a task), so that the frame is
- * not held up by it; answers its cancel. Where no frames are drawn (a page not shown), it waits until
- * they are.
- */
-export function afterNextPaint(run: () => void): () => void {
-  let timer: ReturnType<typeof setTimeout> | null = null;
-  const frame = requestAnimationFrame(() => {
-    timer = setTimeout(run, 0);
-  });
-  return () => {
-    cancelAnimationFrame(frame);
-    if (timer !== null) clearTimeout(timer);
-  };
-}

@@ -5,7 +5,7 @@
 import { useEffect, useMemo, useRef, type ReactNode } from "react";
 import type { UserPreferences } from "../../api/account-contracts";
 import { connectivityMonitor } from "../../api/images";
-import { afterNextPaint } from "../../lib/idle";
+import { whenIdle } from "../../lib/idle";
 import { loadPersonalizationAction } from "../../api/personalize";
 import { AudioEngineContext, type AudioEngineValue } from "./audioEngineContext";
 import { startPlaybackController } from "./controller";
@@ -45,9 +45,9 @@ export function AudioProvider({ initialPreferences, playOnRestore = true, childr
   // The controller starts once per mount, with the preferences the page started with.
   const started = useRef({ initialPreferences, playOnRestore });
 
-  // The audio graph is built once the signed-in page has drawn its first frame, while its first
-  // requests are under way, rather than in the first Play press.
-  useEffect(() => afterNextPaint(() => getCrossfadeEngine().prepare()), []);
+  // The audio graph is built when the page is first idle (rather than in the first Play press), not
+  // while the signed-in page's first screen is still coming.
+  useEffect(() => whenIdle(() => getCrossfadeEngine().prepare()), []);
 
   // While a Jam binding is present the active element follows the room's clock.
   useEffect(() => startJamFollowing(jamBinding, getCrossfadeEngine()), []);
