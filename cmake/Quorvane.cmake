@@ -26,12 +26,9 @@ function(quorvane_test name)
     # Cases that measure what the sound server hears run one at a time and count as four processors:
     # audio is real time, and a web process starved by other sessions starting drops buffers that read
     # as a wrong level.
-    # Their label is "e2e-sound" (still matched by "-L e2e"), so that a run can keep them away from
-    # other heavy work.
     set(extra PROCESSORS 2)
     if(T_SOUND)
       set(extra PROCESSORS 4 RESOURCE_LOCK sound)
-      list(TRANSFORM T_LABELS REPLACE "^e2e$" "e2e-sound")
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS "${T_LABELS}" ${extra} TIMEOUT 180)

@@ -5,8 +5,8 @@
 # service on a free port and works in private folders, so the steps run side by side (and beside
 # `make run` or another checkout's tests). The type check, lint and the release build compile beside
 # the development build; the tests start once it is done (a test that waits for a timer, a sound or a
-# window should not share the processors with two compilers), and the native cases that measure sound
-# after all the others.
+# window should not share the processors with two compilers), and the native end-to-end tests after the
+# web tests.
 #
 #   scripts/test-all.sh [BUILD_FOLDER]
 #   QUORVANE_TEST_STEPS="web_pages native_e2e" scripts/test-all.sh   runs only these steps (by function name;
@@ -67,13 +67,9 @@ fake_service() { npm --prefix tests run --silent test:fake; }
 native_unit() {
   ctest --test-dir "$build" --output-on-failure -j "$cores" --timeout 300 --repeat until-pass:2 -LE e2e
 }
-# End-to-end cases count as two processors each (see cmake/Quorvane.cmake), so -j bounds them too.
 native_e2e() {
-  ctest --test-dir "$build" --output-on-failure -j "$cores" --timeout 300 --repeat until-pass:2 -L e2e -LE sound
-}
-# The cases that measure what the sound server hears, one at a time.
-native_sound() {
-  ctest --test-dir "$build" --output-on-failure -j "$cores" --timeout 300 --repeat until-pass:2 -L sound
+  # End-to-end cases count as two processors each (see cmake/Quorvane.cmake), so -j bounds them too.
+  ctest --test-dir "$build" --output-on-failure -j "$cores" --timeout 300 --repeat until-pass:2 -L e2e
 }
 # The release build (the executable only) must hold no test hook; the development build must show
 # them, so the check cannot silently stop finding anything. The release build compiles from the start,
@@ -87,7 +83,7 @@ release_check() {
     bash scripts/check-release.sh --expect-hooks "$build/quorvane-desktop" "$build/web-dist" &&
     echo "release check: ok"
 }
-export -f has_script dev_build web_checks web_unit web_pages web_smoke fake_service native_unit native_e2e native_sound release_build release_check
+export -f has_script dev_build web_checks web_unit web_pages web_smoke fake_service native_unit native_e2e release_build release_check
 export build cores half
 
 names=() funcs=() limits=() counts=() afters=()
@@ -106,17 +102,10 @@ has_script web test:smoke && step "web contract smoke" web_smoke 900 vitest ~dev
 has_script tests test:fake && step "fake service" fake_service 900 node ~dev_build
 step "release build" release_build 2400 0
 step "release build has no test hooks" release_check 300 1 dev_build release_build
-# The native unit tests run beside the web tests. The cases that measure sound start once the web tests
-# and the other end-to-end cases are over: a web process starved by browsers drops buffers, which the
-# sound server's monitor reads as a level too low. The other end-to-end cases run beside the web tests
-# where there are processors enough for both (six or more); on fewer, after them.
+# The native unit tests run beside the web tests; the end-to-end ones start once those are over: their
+# sound-level and window checks are starved beside four browsers (the release build yields to them).
 step "native unit (ctest)" native_unit 1200 ctest dev_build
-if (( cores >= 6 )); then
-  step "native end to end (ctest)" native_e2e 2700 ctest dev_build
-else
-  step "native end to end (ctest)" native_e2e 2700 ctest dev_build ~web_pages ~web_unit ~web_smoke ~fake_service
-fi
-step "native sound (ctest)" native_sound 1800 ctest dev_build ~web_pages ~web_unit ~web_smoke ~fake_service ~native_e2e
+step "native end to end (ctest)" native_e2e 2700 ctest dev_build ~web_pages ~web_unit ~web_smoke ~fake_service
 
 # Only the steps asked for, when QUORVANE_TEST_STEPS names some.
 if [ -n "${QUORVANE_TEST_STEPS:-}" ]; then
