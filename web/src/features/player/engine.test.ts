@@ -140,6 +140,21 @@ function fakeContext(state: "running" | "suspended" = "running") {
   return context;
 }
 
+/** Records, in order, the context's resumes (each of which starts it) and the element's plays with the context's state then. */
+function resumesAndPlays(context: ReturnType<typeof fakeContext>, element: FakeElement): string[] {
+  const order: string[] = [];
+  context.resume.mockImplementation(async () => {
+    order.push("resume");
+    context.changeState("running");
+  });
+  const play = element.play.bind(element);
+  element.play = () => {
+    order.push(`play while ${context.state}`);
+    return play();
+  };
+  return order;
+}
+
 function setup(overrides: Partial<EngineDeps> & { context?: ReturnType<typeof fakeContext> | null } = {}) {
   const elements: FakeElement[] = [];
   const context = overrides.context === undefined ? fakeContext() : overrides.context;
@@ -867,16 +882,7 @@ describe("crossfade engine", () => {
       await vi.advanceTimersByTimeAsync(IDLE_SUSPEND_MS);
       expect(context.state).toBe("suspended");
       expect(context.resume).not.toHaveBeenCalled();
-      const order: string[] = [];
-      context.resume.mockImplementation(async () => {
-        order.push("resume");
-        context.changeState("running");
-      });
-      const play = b.play.bind(b);
-      b.play = () => {
-        order.push(`play while ${context.state}`);
-        return play();
-      };
+      const order = resumesAndPlays(context, b);
       await engine.play();
       expect(order).toEqual(["resume", "play while running"]);
       expect(b.paused).toBe(false);
@@ -896,16 +902,7 @@ describe("crossfade engine", () => {
       await vi.advanceTimersByTimeAsync(IDLE_SUSPEND_MS);
       expect(context.state).toBe("suspended");
       expect(context.resume).not.toHaveBeenCalled();
-      const order: string[] = [];
-      context.resume.mockImplementation(async () => {
-        order.push("resume");
-        context.changeState("running");
-      });
-      const play = b.play.bind(b);
-      b.play = () => {
-        order.push(`play while ${context.state}`);
-        return play();
-      };
+      const order = resumesAndPlays(context, b);
       await engine.playUrl("u1", 0);
       expect(order).toEqual(["resume", "play while running"]);
     });
