@@ -97,8 +97,7 @@ TEST(BridgeE2e, StartDraggingMovesTheWindowWithThePointer) {
   std::system("xdotool mouseup 1");
   EXPECT_TRUE(app.wait_until(settle("plugin:window|outer_position", json::object()) + ".then(o => o.value.x === " +
                              std::to_string(before["x"].get<int>() + 120) + " && o.value.y === " +
-                             std::to_string(before["y"].get<int>() + 80) + ")",
-                             std::chrono::seconds(5)))
+                             std::to_string(before["y"].get<int>() + 80) + ")"))
       << before.dump() << " -> " << position().dump();
 }
 
