@@ -5,8 +5,8 @@
 import { useEffect, useMemo, useRef, type ReactNode } from "react";
 import type { UserPreferences } from "../../api/account-contracts";
 import { connectivityMonitor } from "../../api/images";
-import { whenIdle } from "../../lib/idle";
 import { loadPersonalizationAction } from "../../api/personalize";
+import { whenIdle } from "../../lib/idle";
 import { AudioEngineContext, type AudioEngineValue } from "./audioEngineContext";
 import { startPlaybackController } from "./controller";
 import { getCrossfadeEngine } from "./engine";
