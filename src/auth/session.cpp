@@ -146,7 +146,10 @@ std::uint64_t AuthState::generation() {
 
 std::optional<AuthError> AuthState::adopt(const TokenPair& pair) {
   std::lock_guard lock(store_m_);
-  return adopt_locked(pair);
+  auto e = adopt_locked(pair);
+  // A sign-in: the start-up status, if not served yet, describes a session that is gone.
+  if (!e) status_served_.store(true);
+  return e;
 }
 
 std::optional<AuthError> AuthState::adopt_locked(const TokenPair& pair) {
@@ -161,6 +164,7 @@ std::optional<AuthError> AuthState::adopt_locked(const TokenPair& pair) {
 void AuthState::forget() {
   std::lock_guard lock(store_m_);
   forget_locked();
+  status_served_.store(true);
 }
 
 void AuthState::forget_locked() {

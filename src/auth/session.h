@@ -91,7 +91,8 @@ class AuthState {
 
   // The start-up status, computed once; concurrent callers wait for the one computation.
   VaultStatus restore_on_start();
-  // The answer to `auth_status`: the start-up status for the first call of the process, a fresh one after.
+  // The answer to `auth_status`: the start-up status for the first call of the process, a fresh one after
+  // and after any sign-in or sign-out (a page loaded only after a sign-in must not read the signed-out start).
   VaultStatus serve_status();
 
   // Registers a browser sign-in that waits for `state`; an older one is cancelled.

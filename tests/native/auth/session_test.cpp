@@ -226,6 +226,28 @@ TEST(AuthSession, FirstStatusComputesTheStartupStatusWhenTheRestoreHasNotRun) {
   EXPECT_TRUE(f.service.all().empty());
 }
 
+// The start-up status was computed signed out, then a sign-in (or, the other way, a sign-out) came before
+// any page asked: the first page to ask reads the session as it is now.
+TEST(AuthSession, ASignInOrOutBeforeTheFirstStatusIsWhatTheFirstStatusTells) {
+  for (const bool signed_in_at_start : {false, true}) {
+    SCOPED_TRACE(signed_in_at_start ? "signed out after start" : "signed in after start");
+    Fixture f;
+    f.service.on("/api/v1/auth/login",
+                 [&](const Recorded&) { return FakeService::reply(200, pair_json("a1", "r1", f.now + 900'000)); });
+    f.service.on("/api/v1/auth/logout", [](const Recorded&) { return FakeService::reply(204, ""); });
+    f.service.on("/api/v1/me", [](const Recorded&) { return FakeService::reply(200, kMe); });
+    f.service.on("/api/v1/auth/refresh",
+                 [&](const Recorded&) { return FakeService::reply(200, pair_json("a0", "r0", f.now + 900'000)); });
+    if (signed_in_at_start) f.store.token = "r0";  // stored by an earlier run
+    EXPECT_EQ(f.state->restore_on_start().signed_in, signed_in_at_start);
+
+    if (signed_in_at_start) auth_logout(*f.state);
+    else ASSERT_TRUE(auth_login(*f.state, "demo@quorvane.test", "pw").ok());
+
+    EXPECT_EQ(auth_status(*f.state).signed_in, !signed_in_at_start);
+  }
+}
+
 TEST(AuthSession, ProfileRejectedWithFreshTokenIsTheOfflineStatusWithTheCachedUser) {
   Fixture f;
   f.service.on("/api/v1/auth/login",
