@@ -58,7 +58,13 @@ bool request_maximized(const std::string& window, bool on);
 
 // A primary-button drag from (x, y) by (dx, dy), in a few steps as a hand would. `pressed`, when
 // given, waits until the press has arrived where it should (e.g. in the page) before the pointer moves.
-inline void drag(int x, int y, int dx, int dy, const std::function<void()>& pressed = {}) {
+// `arrived`, when given, tells within a short wait whether the page shows the pointer at the drop place;
+// the release waits for it, as a hand lets go only once it sees the drop place marked. On a busy machine
+// the toolkit may hand the page all the steps as one move, which starts a page's drag but places it
+// nowhere yet: the hand then keeps moving a pixel to and fro until the page shows it there. Returns
+// whether the page showed it (true without `arrived`).
+inline bool drag(int x, int y, int dx, int dy, const std::function<void()>& pressed = {},
+                 const std::function<bool()>& arrived = {}) {
   xdo("mousemove " + std::to_string(x) + " " + std::to_string(y));
   std::this_thread::sleep_for(200ms);
   xdo("mousedown 1");
@@ -68,8 +74,17 @@ inline void drag(int x, int y, int dx, int dy, const std::function<void()>& pres
     xdo("mousemove " + std::to_string(x + dx * step / 5) + " " + std::to_string(y + dy * step / 5));
     std::this_thread::sleep_for(100ms);
   }
+  bool there = true;
+  if (arrived) {
+    there = arrived();
+    for (int nudge = 0; nudge < 20 && !there; ++nudge) {
+      xdo("mousemove " + std::to_string(x + dx + (nudge % 2 == 0 ? 1 : 0)) + " " + std::to_string(y + dy));
+      there = arrived();
+    }
+  }
   xdo("mouseup 1");
   std::this_thread::sleep_for(300ms);
+  return there;
 }
 
 }  // namespace desktop_window

@@ -86,10 +86,17 @@ TEST_F(SidebarWindow, APlaylistDraggedOntoAFolderWithTheRealPointerMovesThere) {
   const auto [fx, fy] = screen_point(app, window, "[data-testid=sidebar-item][data-item-id=\"" + folder + "\"]");
   const auto [px, py] = screen_point(app, window, "[data-testid=sidebar-item][data-item-id=\"" + playlist + "\"]");
   service.control_post("/requests/clear");
+  // What the page saw of the pointer, for the message should the drop go wrong.
+  app.value("(window.__pointer = [], ['pointerdown', 'pointermove', 'pointerup', 'pointercancel'].forEach(type =>"
+            " addEventListener(type, e => __pointer.push(`${Math.round(performance.now())} ${type} ${e.clientX},${e.clientY} `"
+            " + (e.target.closest?.('[data-item-id]')?.getAttribute('aria-label') ?? e.target.nodeName)), true)), true)");
 
-  drag(px, py, fx - px, fy - py);
+  // Let go once the folder shows itself as the drop place.
+  const std::string over = "document.querySelector('[data-testid=sidebar-item][data-item-id=\"" + folder +
+                           "\"]')?.getAttribute('data-over') === 'true'";
+  EXPECT_TRUE(drag(px, py, fx - px, fy - py, {}, [&] { return app.wait_until(over, 1s); })) << app.value("__pointer").dump();
 
-  EXPECT_TRUE(app.wait_until("document.body.innerText.includes('Moved playlist to folder')", 15s));
+  EXPECT_TRUE(app.wait_until("document.body.innerText.includes('Moved playlist to folder')", 15s)) << app.value("__pointer").dump();
   auto posts = requests(service, "%5E/api/v1/library/folders/" + folder + "/playlists$");
   ASSERT_EQ(posts.size(), 1u) << folder << " " << playlist << " "
                                   << app.value(kEntries + ".map(e => e.getAttribute('aria-label') + ' ' + e.getAttribute('data-item-id')).slice(0, 12)").dump();
