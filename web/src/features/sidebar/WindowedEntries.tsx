@@ -1,9 +1,10 @@
 // The sidebar's entries, windowed on the sidebar's scroll area: only the rows in view (and a few either
 // side) are in the document, so a library of thousands of entries opens and scrolls at once. Rows keep
-// the order of the list; tabbing through them scrolls the next one into view and brings its
-// neighbours in. An entry being dragged stays in the document while the list scrolls under it.
+// the order of the list; Tab and Shift+Tab walk it entry by entry, drawing the next one first where it
+// is not drawn yet, so that presses faster than the list draws still land in order and never leave the
+// list midway. An entry being dragged stays in the document while the list scrolls under it.
 
-import { useCallback, useLayoutEffect, useMemo, useState, type RefObject } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type RefObject } from "react";
 import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
 import type { LibraryViewMode } from "../library";
 import type { SidebarItem } from "./items";
@@ -88,10 +89,59 @@ export function WindowedEntries({ items, scrollRef, width, asCard, isExpanded, i
     [layoutKey],
   );
 
+  // Tab from an entry goes to the next entry of the list, drawn or not. The browser's own move would
+  // go to the next entry in the document, which is past the list's end once the presses outrun the
+  // drawing. `pending` is the entry the last presses lead to while it is not drawn yet: the next press
+  // counts on from there, and the entry takes the focus as soon as it is drawn.
+  const list = useRef<HTMLUListElement>(null);
+  const pending = useRef<number | null>(null);
+  const focusDrawn = (index: number): boolean => {
+    const id = items[index]?.id;
+    const entry = [...(list.current?.querySelectorAll<HTMLElement>("[data-item-id]") ?? [])].find((e) => e.getAttribute("data-item-id") === id);
+    entry?.focus();
+    return entry !== undefined;
+  };
+  const onKeyDown = (event: KeyboardEvent<HTMLUListElement>) => {
+    if (event.key !== "Tab" || event.altKey || event.ctrlKey || event.metaKey || draggingId !== null) return;
+    // Only a press on an entry itself: its menus and dialogs have their own Tab order.
+    const id = event.target instanceof HTMLElement && event.currentTarget.contains(event.target) ? event.target.getAttribute("data-item-id") : null;
+    if (id === null) return;
+    const from = pending.current ?? items.findIndex((item) => item.id === id);
+    if (from < 0) return;
+    const to = from + (event.shiftKey ? -1 : 1);
+    if (to < 0 || to >= items.length) {
+      // Past either end the browser moves on, unless an entry is still to be drawn for earlier presses.
+      if (pending.current !== null) event.preventDefault();
+      return;
+    }
+    event.preventDefault();
+    if (focusDrawn(to)) {
+      pending.current = null;
+      return;
+    }
+    pending.current = to;
+    virtualizer.scrollToIndex(Math.floor(to / columns));
+  };
+  useLayoutEffect(() => {
+    const index = pending.current;
+    if (index === null) return;
+    if (index >= items.length) {
+      pending.current = null;
+      return;
+    }
+    // Focus taken elsewhere in the meantime (a click, another key) is left where it went.
+    const active = document.activeElement;
+    if (active !== null && active !== document.body && !list.current?.contains(active)) {
+      pending.current = null;
+      return;
+    }
+    if (focusDrawn(index)) pending.current = null;
+  });
+
   const virtualRows = virtualizer.getVirtualItems();
   const first = virtualRows[0]?.index ?? 0;
   return (
-    <ul className="relative" style={{ height: virtualizer.getTotalSize() }} data-testid="sidebar-entries">
+    <ul ref={list} className="relative" style={{ height: virtualizer.getTotalSize() }} data-testid="sidebar-entries" onKeyDown={onKeyDown}>
       {virtualRows.flatMap((row) =>
         Array.from({ length: columns }, (_, column) => {
           const index = row.index * columns + column;

@@ -1,6 +1,6 @@
 import { useRef } from "react";
 import { describe, expect, it } from "vitest";
-import { screen } from "@testing-library/react";
+import { act, screen } from "@testing-library/react";
 import { DndContext } from "@dnd-kit/core";
 import { SortableContext } from "@dnd-kit/sortable";
 import { renderWithProviders } from "../../test/render";
@@ -33,11 +33,19 @@ const many = (count: number): SidebarItem[] =>
 
 function Harness({ items, asCard = false, draggingId = null }: { items: SidebarItem[]; asCard?: boolean; draggingId?: string | null }) {
   const scroller = useRef<HTMLElement | null>(null);
-  // The document here lays nothing out: the scroll area is given the size it would have.
+  // The document here lays nothing out: the scroll area is given the size it would have, and scrolls
+  // as a browser's does, telling of it by a scroll event.
   const sized = (element: HTMLElement | null) => {
     if (element) {
+      let top = 0;
       Object.defineProperty(element, "clientHeight", { configurable: true, value: 800 });
       Object.defineProperty(element, "clientWidth", { configurable: true, value: 340 });
+      Object.defineProperty(element, "scrollTop", { configurable: true, get: () => top });
+      Object.defineProperty(element, "scrollHeight", { configurable: true, get: () => parseFloat(element.querySelector("ul")?.style.height ?? "0") });
+      element.scrollTo = ((options: ScrollToOptions) => {
+        top = options.top ?? top;
+        element.dispatchEvent(new Event("scroll"));
+      }) as typeof element.scrollTo;
     }
     scroller.current = element;
   };
@@ -80,6 +88,25 @@ describe("the windowed sidebar", () => {
     const items = many(1850);
     renderWithProviders(<Harness items={items} draggingId="p1500" />);
     expect(shownIds()).toContain("p1500");
+  });
+
+  it("walks the list with Tab and Shift+Tab in its order past the drawn entries, however fast the presses come", async () => {
+    const items = many(1850);
+    renderWithProviders(<Harness items={items} />);
+    const drawn = shownIds().length;
+    const entry = (id: string) => document.querySelector<HTMLElement>(`[data-item-id="${id}"]`)!;
+    const press = (count: number, shiftKey = false) =>
+      // All the presses arrive before the list draws again.
+      act(() => {
+        for (let i = 0; i < count; i++)
+          document.activeElement!.dispatchEvent(new KeyboardEvent("keydown", { key: "Tab", shiftKey, bubbles: true, cancelable: true }));
+      });
+    entry("p0").focus();
+    await press(drawn + 40);
+    expect(document.activeElement?.getAttribute("data-item-id")).toBe(`p${drawn + 40}`);
+    await press(10, true);
+    expect(document.activeElement?.getAttribute("data-item-id")).toBe(`p${drawn + 30}`);
+    expect(shownIds().length).toBeLessThanOrEqual(drawn + SIDEBAR_OVERSCAN);
   });
 
   it("shows every entry of a short list", () => {
