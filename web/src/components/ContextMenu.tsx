@@ -148,9 +148,17 @@ function OpenMenu({ state, onClose }: { state: ContextMenuState; onClose: () => 
           avoidCollisions={false}
           loop
           onContextMenu={(event) => event.preventDefault()}
+          // Escape gives the focus back at once: the menu library does it a moment after the menu goes,
+          // and a key pressed in that moment would land on the page instead of where the menu came from.
+          onEscapeKeyDown={() => {
+            if (opener?.isConnected) opener.focus({ preventScroll: true });
+          }}
+          // That moment later, the focus goes back only if it went with the menu: by then a key or a
+          // click may have put it somewhere else (a dialog, the next menu), and it stays there.
           onCloseAutoFocus={(event) => {
             event.preventDefault();
-            if (opener?.isConnected) opener.focus({ preventScroll: true });
+            const active = document.activeElement;
+            if ((active === null || active === document.body) && opener?.isConnected) opener.focus({ preventScroll: true });
           }}
           className={`${SURFACE} origin-top-left animate-[qvn-menu-in_0.12s_ease-out]`}
           style={{ width: MENU_WIDTH }}

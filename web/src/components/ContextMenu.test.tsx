@@ -1,0 +1,52 @@
+import { useState } from "react";
+import { describe, expect, it } from "vitest";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { ContextMenu, type ContextMenuState } from "./ContextMenu";
+
+function Opener() {
+  const [state, setState] = useState<ContextMenuState | null>(null);
+  return (
+    <>
+      <button type="button" onClick={() => setState({ x: 10, y: 10, items: [{ id: "play", label: "Play now" }] })}>
+        Row
+      </button>
+      <ContextMenu state={state} onClose={() => setState(null)} />
+    </>
+  );
+}
+
+describe("the context menu", () => {
+  it("gives the focus back to where it was opened from as Escape closes it, before anything else runs", async () => {
+    render(<Opener />);
+    const row = screen.getByRole("button", { name: "Row" });
+    row.focus();
+    fireEvent.click(row);
+    const item = await screen.findByRole("menuitem", { name: "Play now" });
+    act(() => item.focus());
+    fireEvent.keyDown(item, { key: "Escape" });
+    // No timer has run yet: a key pressed now goes to the row.
+    expect(document.activeElement).toBe(row);
+    expect(screen.queryByRole("menu")).toBeNull();
+
+    // The menu opened again at once keeps the focus when the first one's late hand-back comes.
+    fireEvent.click(row);
+    const again = await screen.findByRole("menuitem", { name: "Play now" });
+    act(() => again.focus());
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    expect(document.activeElement).toBe(again);
+    expect(screen.getByRole("menu")).toBeTruthy();
+  });
+
+  it("gives the focus back when it went with the menu", async () => {
+    render(<Opener />);
+    const row = screen.getByRole("button", { name: "Row" });
+    row.focus();
+    fireEvent.click(row);
+    const item = await screen.findByRole("menuitem", { name: "Play now" });
+    act(() => item.focus());
+    fireEvent.click(item);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(document.activeElement).toBe(row);
+  });
+});
