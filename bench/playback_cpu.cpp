@@ -137,8 +137,11 @@ void app_rows(const json& track, const std::string& playlist, std::vector<Row>& 
          "(() => { const b = [...document.querySelectorAll('button')].find((e) => e.getAttribute('aria-label') === "
          "'Lyrics'); b && b.click(); return !!b; })()");
     app.eval("__QUORVANE_TEST__.player.getState().setIsFullScreen(false), true");
-    step("mini player, visible", "(__QUORVANE_TEST__.toggleMiniPlayer(), true)");
-    app.eval("(__QUORVANE_TEST__.toggleMiniPlayer(), true)");
+    // Each change of the window waits for its last command: the way back from the mini player ends by
+    // focusing the window, which would show it again over the hide below.
+    app.value("__QUORVANE_TEST__.toggleMiniPlayer().then(() => true)");
+    step("mini player, visible", "");
+    app.value("__QUORVANE_TEST__.toggleMiniPlayer().then(() => true)");
   }
   app.eval(go("/home"));
   // Hidden as closing to the tray hides it: the web view knows it is hidden.

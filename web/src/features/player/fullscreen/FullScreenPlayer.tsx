@@ -285,7 +285,15 @@ function Placeholder({ icon }: { icon: ReactNode }) {
   );
 }
 
-/** The picture, blurred and more saturated, behind the whole view. */
+/** The blur drawn into the backdrop's 256 px canvas: about 64 px once the canvas is stretched over the window. */
+const BACKDROP_BLUR_PX = 12;
+
+/**
+ * The picture, blurred and more saturated, behind the whole view. The blur is drawn into the canvas once
+ * per picture, not applied as a style: a style's blur over the whole window is worked out again at every
+ * repaint of anything above it (the seek bar, once a second), and without a GPU that costs as much as
+ * the song's playback itself.
+ */
 function BlurredBackdrop({ url }: { url: string | null }) {
   const canvas = useRef<HTMLCanvasElement>(null);
   useEffect(() => {
@@ -298,9 +306,21 @@ function BlurredBackdrop({ url }: { url: string | null }) {
     image.onload = () => {
       if (!live) return;
       const side = Math.min(image.naturalWidth, image.naturalHeight);
+      // Drawn past the canvas's edges by twice the blur, so that the edges blur into the picture, not into nothing.
+      const margin = 2 * BACKDROP_BLUR_PX;
       context.clearRect(0, 0, 256, 256);
-      context.filter = "saturate(1.3)";
-      context.drawImage(image, (image.naturalWidth - side) / 2, (image.naturalHeight - side) / 2, side, side, 0, 0, 256, 256);
+      context.filter = `saturate(1.3) blur(${BACKDROP_BLUR_PX}px)`;
+      context.drawImage(
+        image,
+        (image.naturalWidth - side) / 2,
+        (image.naturalHeight - side) / 2,
+        side,
+        side,
+        -margin,
+        -margin,
+        256 + 2 * margin,
+        256 + 2 * margin,
+      );
       context.filter = "none";
     };
     image.onerror = () => live && context.clearRect(0, 0, 256, 256);
@@ -316,7 +336,7 @@ function BlurredBackdrop({ url }: { url: string | null }) {
       height={256}
       aria-hidden
       data-testid="full-screen-backdrop"
-      className="pointer-events-none absolute inset-0 h-full w-full scale-110 opacity-60 blur-3xl"
+      className="pointer-events-none absolute inset-0 h-full w-full scale-110 opacity-60"
     />
   );
 }
