@@ -94,7 +94,7 @@ describe("the full-screen player", () => {
     const view = await openFullScreen(page);
     await view.getByText("Nothing playing").waitFor();
     await page.getByRole("button", { name: "More options" }).click();
-    expect(await page.getByTestId("context-menu").getByRole("menuitem").allTextContents()).toEqual(["Equalizer & sound"]);
+    await expect.poll(() => page.getByTestId("context-menu").getByRole("menuitem").allTextContents()).toEqual(["Equalizer & sound"]);
     await page.keyboard.press("Escape");
     await page.getByTestId("context-menu").waitFor({ state: "detached" });
     expect(await page.getByRole("dialog", { name: "Now playing" }).isVisible()).toBe(true);
@@ -103,7 +103,7 @@ describe("the full-screen player", () => {
     await load(page, tracks["Tone 1"]!);
     await page.getByRole("button", { name: "More options" }).click();
     const menu = page.getByTestId("context-menu");
-    expect(await menu.getByRole("menuitem").allTextContents()).toEqual([
+    await expect.poll(() => menu.getByRole("menuitem").allTextContents()).toEqual([
       "Add to queue",
       "View artist",
       "Equalizer & sound",
