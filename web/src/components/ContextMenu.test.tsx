@@ -15,14 +15,20 @@ function Opener() {
   );
 }
 
+/** The menu opened from the focused row, with the focus on its item. */
+async function openFromRow() {
+  render(<Opener />);
+  const row = screen.getByRole("button", { name: "Row" });
+  row.focus();
+  fireEvent.click(row);
+  const item = await screen.findByRole("menuitem", { name: "Play now" });
+  act(() => item.focus());
+  return { row, item };
+}
+
 describe("the context menu", () => {
   it("gives the focus back to where it was opened from as Escape closes it, before anything else runs", async () => {
-    render(<Opener />);
-    const row = screen.getByRole("button", { name: "Row" });
-    row.focus();
-    fireEvent.click(row);
-    const item = await screen.findByRole("menuitem", { name: "Play now" });
-    act(() => item.focus());
+    const { row, item } = await openFromRow();
     fireEvent.keyDown(item, { key: "Escape" });
     // No timer has run yet: a key pressed now goes to the row.
     expect(document.activeElement).toBe(row);
@@ -38,12 +44,7 @@ describe("the context menu", () => {
   });
 
   it("gives the focus back when it went with the menu", async () => {
-    render(<Opener />);
-    const row = screen.getByRole("button", { name: "Row" });
-    row.focus();
-    fireEvent.click(row);
-    const item = await screen.findByRole("menuitem", { name: "Play now" });
-    act(() => item.focus());
+    const { row, item } = await openFromRow();
     fireEvent.click(item);
     await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
     expect(screen.queryByRole("menu")).toBeNull();
