@@ -15,10 +15,11 @@ function Opener() {
   );
 }
 
-/** The menu opened from the focused row, with the focus on its item. */
-async function openFromRow() {
+/** The menu opened from the focused row, with the focus on its item; `prepare` sees the row first. */
+async function openFromRow(prepare?: (row: HTMLElement) => void) {
   render(<Opener />);
   const row = screen.getByRole("button", { name: "Row" });
+  prepare?.(row);
   row.focus();
   fireEvent.click(row);
   const item = await screen.findByRole("menuitem", { name: "Play now" });
@@ -41,6 +42,19 @@ describe("the context menu", () => {
     await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
     expect(document.activeElement).toBe(again);
     expect(screen.getByRole("menu")).toBeTruthy();
+  });
+
+  it("closes on a scroll that moves what it was opened from, and stays open on any other", async () => {
+    let top = 100;
+    await openFromRow((row) => {
+      row.getBoundingClientRect = () => ({ left: 10, top, width: 80, height: 20 }) as DOMRect;
+    });
+    // Something else scrolled: the row is where it was.
+    fireEvent.scroll(document.body);
+    expect(screen.queryByRole("menu")).not.toBeNull();
+    top = 60;
+    fireEvent.scroll(document);
+    expect(screen.queryByRole("menu")).toBeNull();
   });
 
   it("gives the focus back when it went with the menu", async () => {

@@ -94,10 +94,23 @@ export function ContextMenu({ state, onClose }: ContextMenuProps) {
   return <OpenMenu key={`${state.x},${state.y},${state.items.length}`} state={state} onClose={onClose} />;
 }
 
+/** Where an element is in the window, as text to compare. */
+function placeOf(element: Element): string {
+  const box = element.getBoundingClientRect();
+  return `${box.left},${box.top}`;
+}
+
 function OpenMenu({ state, onClose }: { state: ContextMenuState; onClose: () => void }) {
   // The menu's content mounts a moment after the menu itself (through its portal).
   const [content, setContent] = useState<HTMLDivElement | null>(null);
   const [opener] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+  // What the menu stands by: the element it was opened from, else the one under its point. A scroll
+  // that moves it takes the menu off its place and closes it; any other scroll leaves the menu open
+  // (a list filling in elsewhere, or the view the menu opens in settling as it opens).
+  const [anchor] = useState(() => {
+    const element = opener && opener !== document.body ? opener : (document.elementFromPoint?.(state.x, state.y) ?? null);
+    return element ? { element, at: placeOf(element) } : null;
+  });
   const [height, setHeight] = useState(() => estimateMenuHeight(state.items.length));
   const { left, top } = placeMenu(state.x, state.y, height, { width: window.innerWidth, height: window.innerHeight });
 
@@ -115,6 +128,7 @@ function OpenMenu({ state, onClose }: { state: ContextMenuState; onClose: () => 
   useEffect(() => {
     const onScroll = (event: Event) => {
       if (event.target instanceof Node && content?.contains(event.target)) return;
+      if (anchor && placeOf(anchor.element) === anchor.at) return;
       onClose();
     };
     const onResize = () => onClose();
@@ -124,7 +138,7 @@ function OpenMenu({ state, onClose }: { state: ContextMenuState; onClose: () => 
       window.removeEventListener("resize", onResize);
       document.removeEventListener("scroll", onScroll, true);
     };
-  }, [onClose, content]);
+  }, [onClose, content, anchor]);
 
   return (
     <Menu.Root open modal={false} onOpenChange={(open) => !open && onClose()}>

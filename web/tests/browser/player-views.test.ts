@@ -93,6 +93,9 @@ describe("the full-screen player", () => {
     const { page, bridge } = await openSignedIn();
     const view = await openFullScreen(page);
     await view.getByText("Nothing playing").waitFor();
+    // Pressed once the page has settled: the view then scrolls a little as the menu takes the focus, which
+    // once closed the menu as it opened.
+    await settled(page);
     await page.getByRole("button", { name: "More options" }).click();
     await expect.poll(() => page.getByTestId("context-menu").getByRole("menuitem").allTextContents()).toEqual(["Equalizer & sound"]);
     await page.keyboard.press("Escape");
