@@ -7,7 +7,8 @@
 // and limiter). Each line also tells what the sound server's monitor hears, so a silent run shows.
 // With BENCH_CPU_POLICIES=1, the app is measured again on "/home" with the web view's compositing
 // forced off and forced on, whatever the renderer. BENCH_CPU_HOME_ONLY=1 measures the app on "/home" only
-// (visible, hidden, paused), to tell a screen's cost from what the window's state costs. "Window hidden" is
+// (visible, hidden, paused), to tell a screen's cost from what the window's state costs; BENCH_CPU_DETAIL=1
+// adds, under each row, the CPU of each thread of the tree. "Window hidden" is
 // the app's own hide (what closing to the tray does); "unmapped from outside" is the reference's way
 // (xdotool), after which WebKit still tells the page it is visible.
 //   tests/e2e/session.sh build/bench/bench-playback-cpu
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -98,12 +100,27 @@ struct Row {
 
 Row measure(const std::string& name, int pid, int seconds) {
   std::this_thread::sleep_for(3s);  // the screen settles first
+  const bool detail = std::getenv("BENCH_CPU_DETAIL") != nullptr;
+  const auto threads_from = detail ? playback_support::thread_ticks(pid) : std::map<std::string, long long>{};
   const long long from = playback_support::tree_ticks(pid);
   const auto at = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  Row row{name, playback_support::cpu_percent(playback_support::tree_ticks(pid) - from, Clock::now() - at), 0};
+  const auto elapsed = Clock::now() - at;
+  Row row{name, playback_support::cpu_percent(playback_support::tree_ticks(pid) - from, elapsed), 0};
   row.heard = sound::rms_dbfs(sound::record(300ms).samples);
   std::printf("  %-44s %7.1f %%  (heard %.0f dBFS)\n", name.c_str(), row.cpu, row.heard);
+  if (detail) {
+    std::vector<std::pair<long long, std::string>> spent;
+    for (const auto& [thread, ticks] : playback_support::thread_ticks(pid)) {
+      const auto before = threads_from.find(thread);
+      const long long delta = ticks - (before == threads_from.end() ? 0 : before->second);
+      if (delta > 0) spent.emplace_back(delta, thread);
+    }
+    std::sort(spent.rbegin(), spent.rend());
+    for (const auto& [ticks, thread] : spent) {
+      std::printf("      %-50s %6.1f %%\n", thread.c_str(), playback_support::cpu_percent(ticks, elapsed));
+    }
+  }
   std::fflush(stdout);
   return row;
 }

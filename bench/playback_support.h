@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,24 +31,42 @@ inline int env_int(const char* name, int fallback) {
   return n > 0 ? n : fallback;
 }
 
+// CPU time (user + system), in clock ticks, of a process or thread by its stat file; its name under `name`.
+inline long long stat_ticks(const std::string& path, std::string* name = nullptr) {
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto open = text.find('('), close = text.rfind(')');  // the name may hold blanks and parentheses
+  if (open == std::string::npos || close == std::string::npos) return 0;
+  if (name) *name = text.substr(open + 1, close - open - 1);
+  std::istringstream rest(text.substr(close + 2));
+  std::string field;
+  long long ticks = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::atoll(field.c_str());
+  }
+  return ticks;
+}
+
 // CPU time (user + system) of a process tree, in clock ticks.
 inline long long tree_ticks(int root) {
   long long ticks = 0;
-  for (int pid : proc_tree::process_tree(root)) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
-    std::string field;
-    long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-      if (i == 14) utime = std::atoll(field.c_str());
-      if (i == 15) stime = std::atoll(field.c_str());
-    }
-    ticks += utime + stime;
-  }
+  for (int pid : proc_tree::process_tree(root)) ticks += stat_ticks("/proc/" + std::to_string(pid) + "/stat");
   return ticks;
+}
+
+// CPU time of each thread of a process tree, in clock ticks, by "process: thread" name.
+inline std::map<std::string, long long> thread_ticks(int root) {
+  std::map<std::string, long long> by_name;
+  for (int pid : proc_tree::process_tree(root)) {
+    const std::string process = proc_tree::process_name(pid);
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+      std::string thread;
+      const long long ticks = stat_ticks((task.path() / "stat").string(), &thread);
+      by_name[process + ": " + thread] += ticks;
+    }
+  }
+  return by_name;
 }
 
 inline double cpu_percent(long long ticks, Clock::duration elapsed) {

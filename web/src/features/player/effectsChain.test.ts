@@ -11,18 +11,27 @@ import {
   type ChainNode,
 } from "./effectsChain";
 
-/** A parameter that jumps straight to its target, so tests read where a ramp is going. */
-function param(value = 0): ChainAudioParam & { constants: number[] } {
+/**
+ * A parameter that jumps straight to its target, so tests read where a ramp is going; `events` counts what
+ * its timeline holds, as a cancel from a time on leaves it.
+ */
+function param(value = 0): ChainAudioParam & { constants: number[]; events: number[] } {
   const p = {
     value,
     constants: [] as number[],
-    cancelScheduledValues: () => p,
-    setValueAtTime: (v: number) => {
-      p.value = v;
+    events: [] as number[],
+    cancelScheduledValues: (time: number) => {
+      p.events = p.events.filter((at) => at < time);
       return p;
     },
-    setTargetAtTime: (v: number, _t: number, constant: number) => {
+    setValueAtTime: (v: number, time: number) => {
       p.value = v;
+      p.events.push(time);
+      return p;
+    },
+    setTargetAtTime: (v: number, time: number, constant: number) => {
+      p.value = v;
+      p.events.push(time);
       p.constants.push(constant);
       return p;
     },
@@ -105,6 +114,11 @@ function reaches(from: FakeNode, to: FakeNode, seen = new Set<FakeNode>()): bool
   return from.edges.some((next) => reaches(next, to, seen));
 }
 
+/** Whether the normaliser's measuring runs. */
+function measuring(chain: EffectsChain): boolean {
+  return chain["normalizeTimer"] !== null;
+}
+
 function setup() {
   const fake = fakeContext();
   const chain = new EffectsChain(fake.context, fake.output);
@@ -146,7 +160,7 @@ describe("EffectsChain.apply", () => {
     expect(chain["width"].lr.gain.value).toBe(0);
     expect(chain["reverbWet"].gain.value).toBe(0);
     expect(dynamicsOf("limiter")).toEqual(LIMITER_OFF);
-    expect(vi.getTimerCount()).toBe(0);
+    expect(measuring(chain)).toBe(false);
   });
 
   it("sets preamp, shelves, bands, width and balance with 0.04 s ramps", () => {
@@ -210,6 +224,47 @@ describe("EffectsChain.apply", () => {
   });
 });
 
+describe("automation", () => {
+  /** Every parameter of the graph's nodes, by node kind. */
+  const params = (nodes: FakeNode[]) =>
+    nodes.flatMap((node) =>
+      Object.values(node).filter((v): v is ReturnType<typeof param> => typeof v === "object" && v !== null && "events" in v),
+    );
+
+  it("once the ramps have played out in the context's time, no parameter keeps events on its timeline", () => {
+    const { chain, context, nodes } = setup();
+    const settings = { effects: effects({ preampDb: 3, bassDb: 4, stereoWidth: 1.5, balance: 0.2, spatial: "room", loudnessLeveler: true }), normalize: false };
+    chain.apply(settings);
+    expect(params(nodes).some((p) => p.events.length > 0)).toBe(true);
+    const targets = params(nodes).map((p) => p.value);
+
+    // The context's time stands still (suspended): nothing is cut short, however long the clock runs.
+    vi.advanceTimersByTime(10_000);
+    expect(params(nodes).filter((p) => p.events.length > 0).length).toBeGreaterThan(0);
+
+    context.currentTime = 3;
+    vi.advanceTimersByTime(1_000);
+    expect(params(nodes).filter((p) => p.events.length > 0)).toEqual([]);
+    expect(params(nodes).map((p) => p.value)).toEqual(targets);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("a ramp begun before an earlier one settles is not cut short by it", () => {
+    const { chain, context } = setup();
+    chain.apply({ effects: effects({ preampDb: 6 }), normalize: false });
+    context.currentTime = 0.3;
+    chain.apply({ effects: effects({ preampDb: -6 }), normalize: false });
+    const preamp = chain["input"].gain as ReturnType<typeof param>;
+    context.currentTime = 0.4; // past the first ramp's end, not the second's
+    vi.advanceTimersByTime(1_000);
+    expect(preamp.events.length).toBeGreaterThan(0);
+    context.currentTime = 1;
+    vi.advanceTimersByTime(1_000);
+    expect(preamp.events).toEqual([]);
+    expect(preamp.value).toBeCloseTo(10 ** (-6 / 20));
+  });
+});
+
 describe("normaliser", () => {
   it("measures every 200 ms towards the target of the held effects, even while they are disabled", () => {
     const { chain, setSamples, dynamicsOf } = setup();
@@ -219,9 +274,10 @@ describe("normaliser", () => {
     vi.advanceTimersByTime(200);
     // target -11, level -20: +9 dB asked, held to +6.
     expect(chain["normalizer"].gain.value).toBeCloseTo(10 ** (6 / 20));
-    expect(vi.getTimerCount()).toBe(1);
+    const timer = chain["normalizeTimer"];
+    expect(timer).not.toBeNull();
     chain.apply({ effects: effects({ loudnessTarget: "quiet" }), normalize: true });
-    expect(vi.getTimerCount()).toBe(1);
+    expect(chain["normalizeTimer"]).toBe(timer);
     vi.advanceTimersByTime(200);
     expect(chain["normalizer"].gain.value).toBeCloseTo(10 ** (-3 / 20));
   });
@@ -232,7 +288,7 @@ describe("normaliser", () => {
     setSamples(0.5);
     vi.advanceTimersByTime(200);
     chain.apply({ effects: effects(), normalize: false });
-    expect(vi.getTimerCount()).toBe(0);
+    expect(measuring(chain)).toBe(false);
     expect(chain["normalizer"].gain.value).toBe(1);
     chain.apply({ effects: effects(), normalize: true });
     setSamples(0.1);

@@ -12,6 +12,7 @@ import {
   type AudioEffects,
 } from "./effects";
 import type { EffectsChainLike, SoundSettings } from "./chain-types";
+import { SETTLE_TIME_CONSTANTS, holdValue, settleAt } from "./automation";
 
 export interface ChainAudioParam {
   value: number;
@@ -273,6 +274,7 @@ export class EffectsChain implements EffectsChainLike {
     param.cancelScheduledValues(now);
     param.setValueAtTime(param.value, now);
     param.setTargetAtTime(value, now, timeConstant);
+    settleAt(this.context, param, value, now + SETTLE_TIME_CONSTANTS * timeConstant);
   }
 
   apply(sound: SoundSettings): void {
@@ -336,12 +338,11 @@ export class EffectsChain implements EffectsChainLike {
   }
 
   private setDynamics(node: ChainCompressor, values: Dynamics): void {
-    const now = this.context.currentTime;
-    node.threshold.setValueAtTime(values.threshold, now);
-    node.knee.setValueAtTime(values.knee, now);
-    node.ratio.setValueAtTime(values.ratio, now);
-    node.attack.setValueAtTime(values.attack, now);
-    node.release.setValueAtTime(values.release, now);
+    holdValue(node.threshold, values.threshold);
+    holdValue(node.knee, values.knee);
+    holdValue(node.ratio, values.ratio);
+    holdValue(node.attack, values.attack);
+    holdValue(node.release, values.release);
   }
 
   private setNormalizing(on: boolean): void {

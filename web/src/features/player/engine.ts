@@ -5,6 +5,7 @@
 
 import { defaultEffects } from "./effects";
 import { createEffectsChain } from "./effectsChain";
+import { holdValue, settleAt } from "./automation";
 import type { EffectsChainLike, EffectsLike, EngineAudioNode, SoundSettings } from "./chain-types";
 
 export type { EffectsChainLike, EffectsLike, EngineAudioNode, SoundSettings };
@@ -215,6 +216,7 @@ function rampTo(context: EngineAudioContext, param: EngineAudioParam, value: num
   param.cancelScheduledValues(now);
   param.setValueAtTime(param.value, now);
   param.linearRampToValueAtTime(value, now + seconds);
+  settleAt(context, param, value, now + seconds);
 }
 
 export class CrossfadeEngine {
@@ -778,9 +780,7 @@ export class CrossfadeEngine {
     resetLoad(next);
 
     if (next.gain !== null) {
-      next.gain.gain.cancelScheduledValues(ctx.currentTime);
-      next.gain.gain.setValueAtTime(this.targetGain(), ctx.currentTime);
-      next.gain.gain.value = this.targetGain();
+      holdValue(next.gain.gain, this.targetGain());
     }
     next.audio.currentTime = 0;
     // Told to play in the moment its source is given, an element in the graph sometimes runs its clock
@@ -817,8 +817,7 @@ export class CrossfadeEngine {
         if (generation === this.playGeneration && this.active !== old && this.ctx !== null) {
           emptyElement(old.audio);
           if (old.gain !== null) {
-            old.gain.gain.cancelScheduledValues(this.ctx.currentTime);
-            old.gain.gain.value = this.targetGain();
+            holdValue(old.gain.gain, this.targetGain());
           }
         }
       }, fadeMs + FADE_SETTLE_MS);
@@ -904,9 +903,7 @@ export class CrossfadeEngine {
     if (ctx !== null) {
       for (const channel of [from, to]) {
         if (channel.gain === null) continue;
-        channel.gain.gain.cancelScheduledValues(ctx.currentTime);
-        channel.gain.gain.setValueAtTime(this.targetGain(), ctx.currentTime);
-        channel.gain.gain.value = this.targetGain();
+        holdValue(channel.gain.gain, this.targetGain());
       }
     }
     to.audio.src = url;

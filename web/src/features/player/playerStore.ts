@@ -1,5 +1,6 @@
 // The page's one player store and the hook that reads a slice of it.
 
+import { useCallback, useRef, useSyncExternalStore } from "react";
 import { useStore } from "zustand";
 import { broadcastJamIntent, createJamBinding, installJamHooks, withRemoteApply } from "./jam";
 import { createPlayerStore, type PlayerState } from "./store";
@@ -15,7 +16,27 @@ export function usePlayerStore<T>(selector: (state: PlayerState) => T): T {
   return useStore(playerStore, selector);
 }
 
-/** The position in whole seconds (see `shownPosition`): a view reading it draws once a second. */
+/** Calls `onChange` at each change of the store and of the page's visibility; returns the undo. */
+function subscribeShown(onChange: () => void): () => void {
+  const unsubscribe = playerStore.subscribe(onChange);
+  document.addEventListener("visibilitychange", onChange);
+  return () => {
+    unsubscribe();
+    document.removeEventListener("visibilitychange", onChange);
+  };
+}
+
+/**
+ * The position in whole seconds (see `shownPosition`): a view reading it draws once a second. While the
+ * page is hidden it stands where it was, so a hidden window does no work for its time and seek bar (the
+ * engine's accessibility works over the page at each change of a slider's value); it is up to date as
+ * soon as the page is seen again.
+ */
 export function useShownProgress(): number {
-  return useStore(playerStore, (state) => shownPosition(state.progress));
+  const shown = useRef(shownPosition(playerStore.getState().progress));
+  const snapshot = useCallback(() => {
+    if (document.visibilityState !== "hidden") shown.current = shownPosition(playerStore.getState().progress);
+    return shown.current;
+  }, []);
+  return useSyncExternalStore(subscribeShown, snapshot);
 }
