@@ -9,8 +9,8 @@
 // forced off and forced on, whatever the renderer. BENCH_CPU_HOME_ONLY=1 measures the app on "/home" only
 // (visible, hidden, paused), to tell a screen's cost from what the window's state costs; BENCH_CPU_DETAIL=1
 // adds, under each row, the CPU of each thread of the tree. "Window hidden" is
-// the app's own hide (what closing to the tray does); "unmapped from outside" is the reference's way
-// (xdotool), after which WebKit still tells the page it is visible.
+// the app's own hide (what closing to the tray does); "minimised" is the window manager's; "unmapped from
+// outside" is the reference's way (xdotool), after which WebKit still tells the page it is visible.
 //   tests/e2e/session.sh build/bench/bench-playback-cpu
 #include <fcntl.h>
 #include <signal.h>
@@ -79,18 +79,21 @@ class Reference {
   pid_t pid_ = -1;
 };
 
-// The window of a process, by its pid (xdotool), shown or hidden.
-void show_window(int pid, bool shown) {
+// Runs `xdotool <command> <id>` on each window of a process, by its pid.
+void each_window(int pid, const std::string& command) {
   const std::string ids = e2e::output_of("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null; "
                                          "xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
   for (size_t at = 0; at < ids.size();) {
     size_t end = ids.find('\n', at);
     if (end == std::string::npos) end = ids.size();
     const std::string id = ids.substr(at, end - at);
-    if (!id.empty()) std::system(((shown ? "xdotool windowmap " : "xdotool windowunmap ") + id + " 2>/dev/null").c_str());
+    if (!id.empty()) std::system(("xdotool " + command + " " + id + " 2>/dev/null").c_str());
     at = end + 1;
   }
 }
+
+// The window of a process, shown or hidden behind the toolkit's back.
+void show_window(int pid, bool shown) { each_window(pid, shown ? "windowmap" : "windowunmap"); }
 
 struct Row {
   std::string name;
@@ -169,6 +172,13 @@ void app_rows(const json& track, const std::string& playlist, std::vector<Row>& 
   show_window(app.pid(), false);
   rows.push_back(measure(label + "\"/home\", unmapped from outside (hidden)", app.pid(), seconds));
   show_window(app.pid(), true);
+  // Minimised through the window manager, as a user does: the toolkit tells the web view.
+  each_window(app.pid(), "windowminimize");
+  rows.push_back(measure(label + "\"/home\", minimised (hidden)", app.pid(), seconds));
+  std::printf("      the page saw itself %s\n", app.value("document.visibilityState").get<std::string>().c_str());
+  each_window(app.pid(), "windowactivate");
+  app.value("new Promise((done) => { const seen = () => document.visibilityState === 'visible' ? done(true) : "
+            "setTimeout(seen, 50); seen(); })");
   app.eval("__QUORVANE_TEST__.player.getState().pause(), true");
   rows.push_back(measure(label + "paused on \"/home\", visible", app.pid(), seconds));
 }
