@@ -28,9 +28,9 @@ function subscribeShown(onChange: () => void): () => void {
 
 /**
  * The position in whole seconds (see `shownPosition`): a view reading it draws once a second. While the
- * page is hidden it stands where it was, so a hidden window does no work for its time and seek bar (the
- * engine's accessibility works over the page at each change of a slider's value); it is up to date as
- * soon as the page is seen again.
+ * page is hidden it stands where it was, so a hidden window does no work for its time and seek bar: the
+ * web engine spends far more on a change of the slider's value together with its time than on either
+ * alone, seen or not. It is up to date as soon as the page is seen again.
  */
 export function useShownProgress(): number {
   const shown = useRef(shownPosition(playerStore.getState().progress));
