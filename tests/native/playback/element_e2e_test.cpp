@@ -64,7 +64,11 @@ TEST(ElementPlayback, CompressedFormatsAndAStreamWithoutLengthPlay) {
   }
   // The compressed sine keeps its level within a decibel or two.
   ASSERT_EQ(app.value("(mp3.currentTime = 2, mp3.play().then(() => 'playing'))"), "playing");
-  EXPECT_NEAR(hear_steady(1000), -8.0, 2.0);
+  EXPECT_NEAR(hear_steady(1000), -8.0, 2.0)
+      << "the element then: "
+      << app.value("JSON.stringify({paused: mp3.paused, seeking: mp3.seeking, time: mp3.currentTime, "
+                   "readyState: mp3.readyState, networkState: mp3.networkState, error: mp3.error && mp3.error.code})")
+             .dump();
   // The stream without a length reports no seekable end beyond what arrived, yet plays to the end.
   EXPECT_EQ(app.value("unsized.duration > 11.5 || unsized.duration === Infinity"), true) << app.value("unsized.duration");
 }
