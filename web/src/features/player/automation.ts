@@ -53,8 +53,7 @@ export function settleAt(clock: SettlingClock, param: SettlingParam, value: numb
       pending.set(param, setTimeout(look, Math.max(left * 1000, SETTLE_RECHECK_MS)));
       return;
     }
-    param.cancelScheduledValues(0);
-    param.value = value;
+    holdValue(param, value);
   };
   pending.set(param, setTimeout(look, Math.max(0, endsAt - clock.currentTime) * 1000 + SETTLE_RECHECK_MS));
 }

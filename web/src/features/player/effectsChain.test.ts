@@ -225,7 +225,7 @@ describe("EffectsChain.apply", () => {
 });
 
 describe("automation", () => {
-  /** Every parameter of the graph's nodes, by node kind. */
+  /** Every parameter of the graph's nodes. */
   const params = (nodes: FakeNode[]) =>
     nodes.flatMap((node) =>
       Object.values(node).filter((v): v is ReturnType<typeof param> => typeof v === "object" && v !== null && "events" in v),
