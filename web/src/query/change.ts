@@ -5,8 +5,20 @@
 // stale exactly the query keys the change touches. Components run a change
 // with useMutation(changeOptions(change)); code outside components (menus built
 // on the fly) runs the same options through the client's mutation cache.
+//
+// Changes that overlap on one resource: every change carries the mutation key
+// CHANGE_KEY and its touched keys, and settles (marks stale) only the keys on
+// which no other change is still running. The last change on a key settles
+// it, so a refetch started by an earlier one never draws the old state over a
+// later change's optimistic state.
 
-import { MutationObserver, type QueryClient, type QueryKey, type UseMutationOptions } from "@tanstack/react-query";
+import {
+  MutationObserver,
+  partialMatchKey,
+  type QueryClient,
+  type QueryKey,
+  type UseMutationOptions,
+} from "@tanstack/react-query";
 import type { Result } from "../api/client";
 import { queryClient as pageQueryClient } from "./client";
 
@@ -58,6 +70,31 @@ export interface ChangeSpec<V, R extends object> {
 
 interface ChangeContext {
   undo?: () => void;
+  /** Tells this run apart from the other running changes. */
+  run: symbol;
+}
+
+/** The mutation key of every change. */
+export const CHANGE_KEY = ["change"] as const;
+
+interface ChangeMeta extends Record<string, unknown> {
+  touches: (vars: never, result: undefined) => readonly QueryKey[];
+}
+
+/** Whether one key marks the other stale (one is a prefix of the other). */
+function overlaps(a: QueryKey, b: QueryKey): boolean {
+  return partialMatchKey(a, b) || partialMatchKey(b, a);
+}
+
+/** The keys touched by the changes still running on `client`, other than the run `self`. */
+function keysOfOtherRuns(client: QueryClient, self: symbol | undefined): QueryKey[] {
+  const running = client.getMutationCache().findAll({ mutationKey: CHANGE_KEY, status: "pending" });
+  return running.flatMap((mutation) => {
+    const context = mutation.state.context as ChangeContext | undefined;
+    if (self !== undefined && context?.run === self) return [];
+    const meta = mutation.meta as ChangeMeta | undefined;
+    return meta ? [...meta.touches(mutation.state.variables as never, undefined)] : [];
+  });
 }
 
 export type ChangeOptions<V, R extends object> = UseMutationOptions<{ ok: true } & R, Error, V, ChangeContext>;
@@ -67,7 +104,10 @@ export function changeOptions<V, R extends object>(
   change: ChangeSpec<V, R>,
   client: QueryClient = pageQueryClient,
 ): ChangeOptions<V, R> {
+  const meta: ChangeMeta = { touches: change.touches as ChangeMeta["touches"] };
   return {
+    mutationKey: CHANGE_KEY,
+    meta,
     mutationFn: async (vars) => {
       const result = await change.action(vars);
       if (!result.ok) throw new ActionFailed(result.reason);
@@ -76,15 +116,18 @@ export function changeOptions<V, R extends object>(
     onMutate: async (vars) => {
       // Keys this change rewrites must not be overwritten by a refetch that started before it.
       await Promise.all(change.touches(vars, undefined).map((queryKey) => client.cancelQueries({ queryKey })));
-      return { undo: change.apply?.(vars, client) ?? undefined };
+      return { undo: change.apply?.(vars, client) ?? undefined, run: Symbol("change") };
     },
     onError: (error, vars, context) => {
       context?.undo?.();
       change.onFailure?.(failureReason(error), vars);
     },
     onSuccess: (result, vars) => change.onSuccess?.(result, vars, client),
-    onSettled: async (result, _error, vars) => {
-      await Promise.all(change.touches(vars, result).map((queryKey) => client.invalidateQueries({ queryKey })));
+    onSettled: async (result, _error, vars, context) => {
+      // A key another running change touches is settled by the last of them.
+      const busy = keysOfOtherRuns(client, context?.run);
+      const settled = change.touches(vars, result).filter((key) => !busy.some((other) => overlaps(key, other)));
+      await Promise.all(settled.map((queryKey) => client.invalidateQueries({ queryKey })));
     },
   };
 }
