@@ -12,6 +12,7 @@ import {
 } from "./playlist-actions";
 import { toggleLikedTrack, updateSidebarOrderAction } from "./library-actions";
 import {
+  applyLibrarySnapshot,
   dedupedRead,
   loadLibrarySnapshot,
   MAX_CACHED_VALUES,
@@ -30,7 +31,9 @@ import {
 } from "./menu-actions";
 import { queryClient } from "../../query/client";
 import { useUIStore } from "../../components/ui-store";
+import { QueryObserver } from "@tanstack/react-query";
 import { runChange } from "../../query/change";
+import { libraryQuery } from "../../query/queries";
 import { sidebarOrderChange } from "./changes";
 
 vi.mock("../../api/endpoints", async (importOriginal) => {
@@ -423,6 +426,44 @@ describe("sidebar order change", () => {
     await running;
     expect(useLibraryStore.getState().sidebarOrder).toEqual(expected);
     expect(failures).toHaveLength(errors);
+  });
+});
+
+describe("overlapping changes of one resource", () => {
+  it("two quick sidebar moves: the first one's settling draws no old order over the second", async () => {
+    let server = ["a", "b", "c"];
+    mocked.fetchLibrary.mockImplementation(async () => ok({ ...emptyLibraryData(), sidebarOrder: [...server] }));
+    const saves = [deferred<Result<unknown>>(), deferred<Result<unknown>>()];
+    let call = 0;
+    mocked.saveSidebarOrder.mockImplementation(((order: string[]) => {
+      const answer = saves[call++]!;
+      return answer.promise.then((result) => {
+        if (result.ok) server = order;
+        return result;
+      });
+    }) as never);
+    applyLibrarySnapshot({ ...emptyLibraryData(), sidebarOrder: ["a", "b", "c"] });
+    // The sidebar keeps the library answer observed, so a settled change refetches it.
+    const observer = new QueryObserver(queryClient, { ...libraryQuery(), staleTime: 30_000 });
+    const stop = observer.subscribe(() => {});
+    const shown: string[][] = [];
+    const unwatch = useLibraryStore.subscribe((state, before) => {
+      if (state.sidebarOrder !== before.sidebarOrder) shown.push([...(state.sidebarOrder ?? [])]);
+    });
+    const move = sidebarOrderChange(() => {});
+    const first = runChange(move, ["b", "a", "c"]);
+    const second = runChange(move, ["b", "c", "a"]);
+    await vi.waitFor(() => expect(mocked.saveSidebarOrder).toHaveBeenCalledTimes(2));
+    saves[0]!.resolve(ok({}));
+    await first;
+    expect(mocked.fetchLibrary).not.toHaveBeenCalled();
+    saves[1]!.resolve(ok({}));
+    await second;
+    expect(mocked.fetchLibrary).toHaveBeenCalledTimes(1);
+    expect(shown.at(-1)).toEqual(["b", "c", "a"]);
+    expect(shown.slice(shown.findIndex((order) => order.join() === "b,c,a"))).not.toContainEqual(["b", "a", "c"]);
+    unwatch();
+    stop();
   });
 });
 
