@@ -65,6 +65,7 @@ export {
   addSongsChange,
   libraryChange,
   playlistChange,
+  playlistTouches,
   editLibraryData,
   followArtistChange,
   type FollowVars,

@@ -34,7 +34,7 @@ import { useUIStore } from "../../components/ui-store";
 import { QueryObserver } from "@tanstack/react-query";
 import { runChange } from "../../query/change";
 import { libraryQuery } from "../../query/queries";
-import { sidebarOrderChange } from "./changes";
+import { addSongsChange, sidebarOrderChange } from "./changes";
 
 vi.mock("../../api/endpoints", async (importOriginal) => {
   const actual = await importOriginal<typeof import("../../api/endpoints")>();
@@ -50,6 +50,7 @@ vi.mock("../../api/endpoints", async (importOriginal) => {
     saveSidebarOrder: vi.fn(),
     toggleAlbumSave: vi.fn(),
     fetchLyricLines: vi.fn(),
+    addPlaylistTrack: vi.fn(),
   };
 });
 
@@ -463,6 +464,25 @@ describe("overlapping changes of one resource", () => {
     expect(shown.at(-1)).toEqual(["b", "c", "a"]);
     expect(shown.slice(shown.findIndex((order) => order.join() === "b,c,a"))).not.toContainEqual(["b", "a", "c"]);
     unwatch();
+    stop();
+  });
+});
+
+describe("song counts", () => {
+  it("the library shows the count a slow add answered, also when the library's refetch after it fails", async () => {
+    applyLibrarySnapshot({ ...emptyLibraryData(), playlists: [{ ...playlist("p"), trackCount: 17 }] });
+    const observer = new QueryObserver(queryClient, { ...libraryQuery(), staleTime: 30_000, retry: false });
+    const stop = observer.subscribe(() => {});
+    const added = deferred<Result<{ version: number; trackCount: number }>>();
+    mocked.addPlaylistTrack.mockReturnValue(added.promise as never);
+    mocked.fetchLibrary.mockResolvedValue(fail("timeout"));
+    const track = { id: "quorvane:track:t1", title: "Song", artists: [{ id: "a1", name: "Singer" }], durationMs: 1000, artworkUrl: null };
+    const running = runChange(addSongsChange, { playlistId: "p", tracks: [track as never] });
+    added.resolve(ok({ version: 4, trackCount: 18 }));
+    expect(await running).toMatchObject({ ok: true, added: 1 });
+    expect(mocked.fetchLibrary).toHaveBeenCalled();
+    expect(useLibraryStore.getState().playlists[0]?.trackCount).toBe(18);
+    expect(queryClient.getQueryData<LibrarySnapshot>(libraryQuery().queryKey)?.playlists[0]?.trackCount).toBe(18);
     stop();
   });
 });
