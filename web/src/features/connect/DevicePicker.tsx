@@ -5,10 +5,12 @@
 import { useEffect, useState, type ReactElement } from "react";
 import { AnimatePresence, m } from "framer-motion";
 import { Car, Globe, Laptop, MonitorSpeaker, Pause, Play, SkipBack, SkipForward, Smartphone, Speaker, Tablet, Tv, X } from "lucide-react";
+import type { DeviceForgotten } from "../../api/account-contracts";
 import { forgetConnectDevice } from "../../api/endpoints";
 import { imageUrl } from "../../api/images";
 import { Popover } from "../../components/Popover";
 import { useUIStore } from "../../components/ui-store";
+import { answerOf, runChange, type ChangeSpec } from "../../query/change";
 import type { ConnectClient } from "./client";
 import { useConnectClient, useConnectPlayer, useConnectState } from "./ConnectProvider";
 import { projectPosition } from "./describe";
@@ -24,6 +26,18 @@ import {
 import type { ConnectDevice } from "./records";
 
 const QUEUE_SHOWN = 6;
+
+/**
+ * Forgetting a device: the device list is the Connect channel's (refreshed on
+ * success), not a query, so the change settles no key. A failed request (the
+ * call answers it, it never throws) tells the user; an answer of "not
+ * forgotten" changes nothing.
+ */
+const forgetChange: ChangeSpec<string, { value: DeviceForgotten }> = {
+  action: async (id) => answerOf(await forgetConnectDevice(id)),
+  touches: () => [],
+  onFailure: () => useUIStore.getState().showToast(FORGET_FAILED, "error"),
+};
 
 function useTicking(active: boolean): number {
   const [now, setNow] = useState(() => Date.now());
@@ -235,12 +249,8 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
     setOpen(opening);
   };
   const forget = async (device: ConnectDevice) => {
-    try {
-      const result = await forgetConnectDevice(device.id);
-      if (result.ok && result.value.forgotten) client.refresh();
-    } catch {
-      useUIStore.getState().showToast(FORGET_FAILED, "error");
-    }
+    const result = await runChange(forgetChange, device.id);
+    if (result.ok && result.value.forgotten) client.refresh();
   };
   const canMove = remote !== null || hasLocalTrack;
   const others = devices.filter((d) => d.id !== self?.id && d.id !== remote?.id);
