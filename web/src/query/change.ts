@@ -86,14 +86,26 @@ function overlaps(a: QueryKey, b: QueryKey): boolean {
   return partialMatchKey(a, b) || partialMatchKey(b, a);
 }
 
+/** How many changes touching `key` are running on `client` (a change counts itself while it settles). */
+export function changesRunningOn(client: QueryClient, key: QueryKey): number {
+  return client
+    .getMutationCache()
+    .findAll({ mutationKey: CHANGE_KEY, status: "pending" })
+    .filter((mutation) => touchedBy(mutation).some((other) => overlaps(key, other))).length;
+}
+
+function touchedBy(mutation: { meta?: Record<string, unknown>; state: { variables: unknown } }): readonly QueryKey[] {
+  const meta = mutation.meta as ChangeMeta | undefined;
+  return meta ? meta.touches(mutation.state.variables as never, undefined) : [];
+}
+
 /** The keys touched by the changes still running on `client`, other than the run `self`. */
 function keysOfOtherRuns(client: QueryClient, self: symbol | undefined): QueryKey[] {
   const running = client.getMutationCache().findAll({ mutationKey: CHANGE_KEY, status: "pending" });
   return running.flatMap((mutation) => {
     const context = mutation.state.context as ChangeContext | undefined;
     if (self !== undefined && context?.run === self) return [];
-    const meta = mutation.meta as ChangeMeta | undefined;
-    return meta ? [...meta.touches(mutation.state.variables as never, undefined)] : [];
+    return [...touchedBy(mutation)];
   });
 }
 

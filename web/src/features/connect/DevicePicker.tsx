@@ -5,7 +5,6 @@
 import { useEffect, useState, type ReactElement } from "react";
 import { AnimatePresence, m } from "framer-motion";
 import { Car, Globe, Laptop, MonitorSpeaker, Pause, Play, SkipBack, SkipForward, Smartphone, Speaker, Tablet, Tv, X } from "lucide-react";
-import type { DeviceForgotten } from "../../api/account-contracts";
 import { forgetConnectDevice } from "../../api/endpoints";
 import { imageUrl } from "../../api/images";
 import { Popover } from "../../components/Popover";
@@ -33,7 +32,7 @@ const QUEUE_SHOWN = 6;
  * call answers it, it never throws) tells the user; an answer of "not
  * forgotten" changes nothing.
  */
-const forgetChange: ChangeSpec<string, { value: DeviceForgotten }> = {
+const forgetChange: ChangeSpec<string, { value: { forgotten: boolean } }> = {
   action: async (id) => answerOf(await forgetConnectDevice(id)),
   touches: () => [],
   onFailure: () => useUIStore.getState().showToast(FORGET_FAILED, "error"),
