@@ -65,7 +65,12 @@ export interface ChangeSpec<V, R extends object> {
   touches: (vars: V, result: ActionAnswer<R> | undefined) => readonly QueryKey[];
   /** What a failure tells the user (after the undo). */
   onFailure?: (reason: string, vars: V) => void;
-  onSuccess?: (result: { ok: true } & R, vars: V, client: QueryClient) => void;
+  onSuccess?: (result: { ok: true } & R, vars: V, client: QueryClient, info: SettleInfo) => void;
+}
+
+export interface SettleInfo {
+  /** No change on a key this one touches started after it. */
+  newest: boolean;
 }
 
 interface ChangeContext {
@@ -86,17 +91,36 @@ function overlaps(a: QueryKey, b: QueryKey): boolean {
   return partialMatchKey(a, b) || partialMatchKey(b, a);
 }
 
-/** How many changes touching `key` are running on `client` (a change counts itself while it settles). */
-export function changesRunningOn(client: QueryClient, key: QueryKey): number {
-  return client
-    .getMutationCache()
-    .findAll({ mutationKey: CHANGE_KEY, status: "pending" })
-    .filter((mutation) => touchedBy(mutation).some((other) => overlaps(key, other))).length;
-}
-
 function touchedBy(mutation: { meta?: Record<string, unknown>; state: { variables: unknown } }): readonly QueryKey[] {
   const meta = mutation.meta as ChangeMeta | undefined;
   return meta ? meta.touches(mutation.state.variables as never, undefined) : [];
+}
+
+/**
+ * Puts a change's answer (the whole record) into `key`, when no change on it
+ * started after this one. Otherwise only the fields this change sent are
+ * taken from it, so a later change's values stay shown (the last change's
+ * settling reads the record anew).
+ */
+export function storeAnswer<T extends object>(
+  client: QueryClient,
+  key: QueryKey,
+  answer: T,
+  sent: Partial<T>,
+  { newest }: SettleInfo,
+): void {
+  const mine = Object.fromEntries(Object.keys(sent).map((field) => [field, answer[field as keyof T]]));
+  client.setQueryData<T>(key, (current) => (newest || current === undefined ? answer : { ...current, ...mine }));
+}
+
+/** Whether a change touching one of `keys` started after the run `self`. */
+function laterRunOn(client: QueryClient, self: symbol | undefined, keys: readonly QueryKey[]): boolean {
+  const runs = client.getMutationCache().findAll({ mutationKey: CHANGE_KEY });
+  const own = runs.find((mutation) => (mutation.state.context as ChangeContext | undefined)?.run === self);
+  if (own === undefined) return false;
+  return runs.some(
+    (mutation) => mutation.mutationId > own.mutationId && touchedBy(mutation).some((other) => keys.some((key) => overlaps(key, other))),
+  );
 }
 
 /** The keys touched by the changes still running on `client`, other than the run `self`. */
@@ -134,7 +158,8 @@ export function changeOptions<V, R extends object>(
       context?.undo?.();
       change.onFailure?.(failureReason(error), vars);
     },
-    onSuccess: (result, vars) => change.onSuccess?.(result, vars, client),
+    onSuccess: (result, vars, context) =>
+      change.onSuccess?.(result, vars, client, { newest: !laterRunOn(client, context?.run, change.touches(vars, result)) }),
     onSettled: async (result, _error, vars, context) => {
       // A key another running change touches is settled by the last of them.
       const busy = keysOfOtherRuns(client, context?.run);

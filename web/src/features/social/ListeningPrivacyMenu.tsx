@@ -9,7 +9,7 @@ import { unwrapResult } from "../../api/client";
 import { fetchListeningPrivacy, updateListeningPrivacy } from "../../api/endpoints";
 import { Popover } from "../../components/Popover";
 import { useUIStore } from "../../components/ui-store";
-import { answerOf, changeOptions, changesRunningOn, type ChangeSpec } from "../../query/change";
+import { answerOf, changeOptions, storeAnswer, type ChangeSpec } from "../../query/change";
 import { meQuery } from "../../query/queries";
 
 export const PRIVACY_LOAD_FAILED = "Couldn't load your privacy settings.";
@@ -63,11 +63,7 @@ export const privacyChange: ChangeSpec<PrivacyChoice, { value: ListeningPrivacy 
       );
     };
   },
-  onSuccess: ({ value }, { field }, client) => {
-    // While a later choice runs, its value stays shown; the answer gives only this choice's field.
-    const later = changesRunningOn(client, PRIVACY_KEY) > 1;
-    client.setQueryData<ListeningPrivacy>(PRIVACY_KEY, (settings) => (later && settings ? { ...settings, [field]: value[field] } : value));
-  },
+  onSuccess: ({ value }, { field, audience }, client, info) => storeAnswer(client, PRIVACY_KEY, value, { [field]: audience }, info),
   touches: () => [PRIVACY_KEY, meQuery().queryKey],
   onFailure: () => useUIStore.getState().showToast(PRIVACY_SAVE_FAILED, "error"),
 };
