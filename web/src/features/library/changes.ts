@@ -30,7 +30,7 @@ export const playlistTouches = (playlistId: string): QueryKey[] => [playlistKey(
  * A song count the service answered goes into the library at once: the
  * library's own refetch may be slow, fail or be cut short by another change.
  */
-function showTrackCount(client: QueryClient, playlistId: string, trackCount: number): void {
+export function showTrackCount(client: QueryClient, playlistId: string, trackCount: number): void {
   editLibraryData(client, (data) => ({
     playlists: data.playlists.map((p) => (p.id === playlistId ? { ...p, trackCount } : p)),
   }));

@@ -66,6 +66,7 @@ export {
   libraryChange,
   playlistChange,
   playlistTouches,
+  showTrackCount,
   editLibraryData,
   followArtistChange,
   type FollowVars,
