@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Result } from "../../api/client";
 import type { LibrarySnapshot } from "../../api/contracts";
 import * as api from "../../api/endpoints";
-import { ensureLikeState, resetLikesForTests, toggleTrackLike, useLikesStore } from "./likes";
+import { ensureLikeState, isTrackLiked, likedStateQuery, resetLikesForTests, setLiked, toggleTrackLike } from "./likes";
 import { nextPlaylistName } from "./naming";
 import {
   createPlaylistAction,
@@ -215,7 +215,7 @@ describe("ensureLikeState", () => {
     await settled;
     expect(mocked.fetchLikedMap).toHaveBeenCalledTimes(1);
     expect(mocked.fetchLikedMap.mock.calls[0]![0]).toEqual(ids);
-    expect(useLikesStore.getState().likes).toMatchObject({ t0: true, t1: false, t49: false });
+    expect(["t0", "t1", "t49"].map((id) => isTrackLiked(id))).toEqual([true, false, false]);
     await ensureLikeState("t1");
     await vi.advanceTimersByTimeAsync(100);
     expect(mocked.fetchLikedMap).toHaveBeenCalledTimes(1);
@@ -236,7 +236,7 @@ describe("ensureLikeState", () => {
     await vi.advanceTimersByTimeAsync(50);
     await settled;
     expect(sizes).toEqual([200, 200, 50]);
-    expect(Object.keys(useLikesStore.getState().likes)).toHaveLength(450);
+    expect(Array.from({ length: 450 }, (_, i) => isTrackLiked(`t${i}`)).every((liked) => liked === false)).toBe(true);
   });
 
   it.each([
@@ -247,31 +247,52 @@ describe("ensureLikeState", () => {
     const first = ensureLikeState("a");
     await vi.advanceTimersByTimeAsync(50);
     await first;
-    expect(Object.hasOwn(useLikesStore.getState().likes, "a")).toBe(false);
+    expect(isTrackLiked("a")).toBeUndefined();
     mocked.fetchLikedMap.mockResolvedValueOnce(ok({ liked: { a: true } }));
     const second = ensureLikeState("a");
     await vi.advanceTimersByTimeAsync(50);
     await second;
-    expect(useLikesStore.getState().likes.a).toBe(true);
+    expect(isTrackLiked("a")).toBe(true);
   });
 });
 
 describe("toggleTrackLike", () => {
   it("shows the new state at once, keeps the answer's, restores the old on failure, one run per id", async () => {
-    useLikesStore.getState().setLiked("a", false);
+    setLiked("a", false);
     const answer = deferred<Result<{ isLiked: boolean }>>();
     mocked.toggleLike.mockReturnValueOnce(answer.promise);
     const run = toggleTrackLike("a");
-    expect(useLikesStore.getState().likes.a).toBe(true);
+    await vi.waitFor(() => expect(isTrackLiked("a")).toBe(true));
     expect(await toggleTrackLike("a")).toBe(false);
     answer.resolve(ok({ isLiked: true }));
     expect(await run).toBe(true);
-    expect(useLikesStore.getState().likes.a).toBe(true);
+    expect(isTrackLiked("a")).toBe(true);
 
     mocked.toggleLike.mockResolvedValueOnce(fail("rate_limited"));
     await toggleTrackLike("a");
-    expect(useLikesStore.getState().likes.a).toBe(true);
+    expect(isTrackLiked("a")).toBe(true);
     expect(mocked.toggleLike).toHaveBeenCalledTimes(2);
+  });
+
+  it("the mark is made after a running look-up of the track is cut off, so the look-up cannot land over it", async () => {
+    const lookup = deferred<Result<{ liked: Record<string, boolean> }>>();
+    mocked.fetchLikedMap.mockReturnValueOnce(lookup.promise as never);
+    mocked.toggleLike.mockResolvedValueOnce(ok({ isLiked: true }));
+    const looking = queryClient.fetchQuery(likedStateQuery("a")).catch(() => undefined);
+    await vi.waitFor(() => expect(mocked.fetchLikedMap).toHaveBeenCalled());
+    const run = toggleTrackLike("a");
+    await vi.waitFor(() => expect(isTrackLiked("a")).toBe(true));
+    lookup.resolve(ok({ liked: { a: false } }));
+    await looking;
+    expect(isTrackLiked("a")).toBe(true);
+    await run;
+    expect(isTrackLiked("a")).toBe(true);
+  });
+
+  it("the liked states go with the cache (a sign-out or another user)", () => {
+    setLiked("a", true);
+    queryClient.clear();
+    expect(isTrackLiked("a")).toBeUndefined();
   });
 });
 
