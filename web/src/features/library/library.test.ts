@@ -489,6 +489,26 @@ describe("overlapping changes of one resource", () => {
   });
 });
 
+describe("the library store", () => {
+  it("follows the library entry: a write, a cut-off refetch's rollback and the cache's clearing", async () => {
+    applyLibrarySnapshot(snapshot("mine"));
+    expect(useLibraryStore.getState().playlists.map((p) => p.name)).toEqual(["mine"]);
+    // A refetch cut off by a change rolls the entry back to what it held; the store follows.
+    const late = deferred<Result<LibrarySnapshot>>();
+    mocked.fetchLibrary.mockReturnValueOnce(late.promise);
+    const refetch = queryClient.fetchQuery({ ...libraryQuery(), staleTime: 0 }).catch(() => undefined);
+    queryClient.setQueryData(libraryQuery().queryKey, snapshot("shown"));
+    await queryClient.cancelQueries({ queryKey: libraryQuery().queryKey });
+    await refetch;
+    expect(useLibraryStore.getState().playlists.map((p) => p.name)).toEqual(
+      queryClient.getQueryData<LibrarySnapshot>(libraryQuery().queryKey)!.playlists.map((p) => p.name),
+    );
+    // Signing out (or another user) clears the cache: no playlist of the last user stays.
+    queryClient.clear();
+    expect(useLibraryStore.getState().playlists).toEqual([]);
+  });
+});
+
 describe("song counts", () => {
   it("the library shows the count a slow add answered, also when the library's refetch after it fails", async () => {
     applyLibrarySnapshot({ ...emptyLibraryData(), playlists: [{ ...playlist("p"), trackCount: 17 }] });
