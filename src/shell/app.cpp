@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/guard.h"
 #include "config/app_config.h"
 #include "host/host.h"
 #include "host/scheme.h"
@@ -20,7 +21,9 @@ AppState& app_state() {
 
 namespace {
 
-gint on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer) {
+constexpr const char* kTarget = "shell::app";
+
+gint handle_command_line(GApplication* app, GApplicationCommandLine* cmdline) {
   gint argc = 0;
   gchar** argv = g_application_command_line_get_arguments(cmdline, &argc);
   std::vector<std::string> args;
@@ -43,6 +46,16 @@ gint on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpoint
     s.second_launch(args);
   }
   return 0;
+}
+
+// The first launch's start and every later launch's links (which any local process can send) run
+// here, inside GLib's signal emission: a failure is logged and answers exit status 1 to the launch it
+// came from. A first launch that failed leaves no program to run: it ends, as a failed set-up step does.
+gint on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer) {
+  const bool first = !app_state().started;
+  const gint status = base::guard(kTarget, 1, [&] { return handle_command_line(app, cmdline); });
+  if (status != 0 && first) g_application_quit(app);
+  return status;
 }
 
 }  // namespace
