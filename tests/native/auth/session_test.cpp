@@ -9,6 +9,7 @@
 
 #include "auth/commands.h"
 #include "fakes.h"
+#include "config/identity.h"
 
 namespace {
 using namespace auth;
@@ -53,7 +54,7 @@ TEST(AuthSession, TokenIsUsedUntilSixtySecondsBeforeExpiry) {
   EXPECT_EQ(req.method, "POST");
   EXPECT_EQ(req.body, R"({"refreshToken":"r1"})");
   EXPECT_FALSE(req.header("authorization"));
-  EXPECT_EQ(req.header("x-quorvane-client"), "quorvane-desktop/1.15.1");
+  EXPECT_EQ(req.header("x-quorvane-client"), std::string("quorvane-desktop/") + config::kVersion);
   EXPECT_EQ(req.header("content-type"), "application/json");
   EXPECT_EQ(req.timeout, std::chrono::milliseconds(20000));
 }
