@@ -308,20 +308,20 @@ TEST(PlayerPlayback, AHiddenWindowPlaysOnAndAdvancesAndTheBusShowsTheTrack) {
       << p.now_playing();
 }
 
-// What sounds is the track the bar shows: with the service gone mid-song, a Next whose start fails leaves
-// the bar on the next track, not playing, and the song before it stops within a second instead of playing
-// on under it; nothing sounds afterwards either.
+// What sounds is the track the bar shows: when the service stops answering mid-song (every new request
+// refused; the song that plays has its stream already), a Next whose start fails leaves the bar on the next
+// track, not playing, and the song before it stops within a second instead of playing on under it; nothing
+// sounds afterwards either.
 TEST(PlayerPlayback, ANextThatFailsWithTheServiceGoneStopsTheSongBeforeIt) {
   ASSERT_TRUE(sound::available());
   Service service;
   Player p(service);
   p.restore({"qtsine1khz8db", "qtsine8khz8db"});
   ASSERT_TRUE(p.press_play(1));
-  // The song is held whole, and the next one's link is known (it is looked up as the queue is set).
-  ASSERT_TRUE(p.app.wait_until(state("s.duration > 0 && s.buffered >= s.duration - 100"), 30s)) << p.describe();
   EXPECT_GT(hear_steady(800), -30) << "the first song is not heard; " << p.describe();
 
-  service.fake.stop();
+  for (const char* path : {"^/api/v1/stream/qtsine8khz8db", "health", "songs"})
+    service.fake.control_post("/fail", {{"path", path}, {"mode", "reset"}});
   p.command({{"action", "next"}});
   ASSERT_TRUE(p.app.wait_until(state("s.nowPlaying.id === 'quorvane:track:qtsine8khz8db'"), 5s)) << p.describe();
   std::this_thread::sleep_for(1s);
