@@ -99,6 +99,10 @@ class Pool {
     std::lock_guard lock(m_);
     return queue_.empty() && idle_ == threads_;
   }
+  unsigned idle_threads() {
+    std::lock_guard lock(m_);
+    return idle_;
+  }
 
  private:
   unsigned idle_ = 0, threads_ = 0;
@@ -135,6 +139,14 @@ void spawn_blocking(Task task) { blocking().push(std::move(task)); }
 void spawn_long(Task task) { long_waits().push(std::move(task)); }
 bool try_spawn_blocking(Task task) { return blocking().push(std::move(task), true); }
 bool blocking_idle() { return blocking().idle(); }
+unsigned idle_threads(PoolKind pool) {
+  switch (pool) {
+    case PoolKind::workers: return workers().idle_threads();
+    case PoolKind::blocking: return blocking().idle_threads();
+    case PoolKind::long_waits: return long_waits().idle_threads();
+  }
+  return 0;
+}
 
 void post_main(Task fn) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_once, new Task(std::move(fn)), drop);

@@ -44,6 +44,10 @@ void spawn_long(Task task);
 // Whether the blocking pool has nothing queued and nothing running (a task that is started or
 // queued before the call keeps it busy until it has ended).
 bool blocking_idle();
+// How many threads of a pool wait for a task (a thread that was woken for one counts until it has
+// taken it), so that a test can know the state a pool is in.
+enum class PoolKind { workers, blocking, long_waits };
+unsigned idle_threads(PoolKind pool);
 
 // Runs `fn` on the GTK main loop (the default main context), in posting order. Safe from any thread.
 void post_main(Task fn);

@@ -1,7 +1,7 @@
 // Service notifications on a private session bus: the fake service's inbox, the poller, a
 // notification server of the test's own, and the page.
+#include <algorithm>
 #include <fstream>
-#include <thread>
 
 #include "desktop/support.h"
 #include "e2e_support/notification_server.h"
@@ -29,6 +29,11 @@ std::string progress_file(const e2e::App& app) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// How many times the poller has asked the fake service for the inbox.
+size_t inbox_requests(e2e::FakeService& service) {
+  return service.control_get("/requests?path=push/inbox")["requests"].size();
+}
+
 json inbox_item(const std::string& id, const std::string& path, const std::string& body = "Body") {
   return {{"id", id}, {"title", "Title " + id}, {"body", body}, {"path", path}};
 }
@@ -45,7 +50,8 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
       << progress_file(app);
   EXPECT_EQ(progress_file(app),
             R"({"cursor":1003,"shown":["ntf-blend-ready-1","ntf-collab-1","ntf-capsule-1"]})");
-  std::this_thread::sleep_for(500ms);
+  // Once the poller asks again, it is done with the first answer.
+  ASSERT_TRUE(e2e::eventually([&] { return inbox_requests(service) >= 2; }));
   EXPECT_TRUE(server.shown().empty());
 
   service.control_post("/inbox", inbox_item("n-open", "/track/abc"));
@@ -83,9 +89,12 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
   service.control_post("/inbox", far);
   ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 3; }));
   EXPECT_EQ(server.shown()[2].summary, "Title n-far");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(app.value("navs.length"), 1);
-  EXPECT_EQ(app.value(settle("plugin:window|is_visible", json::object()))["value"], false);
+  // The server's signals reach the program in the order they were sent: once the far one's action has
+  // navigated, the closed one's action has been answered, with nothing (an action that is answered
+  // navigates and raises the window together).
+  server.invoke_action(server.shown()[2].id, "default");
+  ASSERT_TRUE(app.wait_until("navs.length === 2"));
+  EXPECT_EQ(app.value("navs"), json::parse(R"([{"path":"/track/abc"},{"path":"/capsule"}])"));
   // The poller asks from 10,000 below its cursor.
   auto requests = service.control_get("/requests?path=push/inbox")["requests"];
   ASSERT_FALSE(requests.empty());
@@ -114,6 +123,24 @@ TEST(NotificationsE2e, BodiesAreEscapedOnlyForServersThatReadMarkup) {
     }
     EXPECT_EQ(server.capability_requests(), 1);
   }
+}
+
+// The session's bus starts none of the machine's services: a notification server installed on the
+// machine would otherwise be started by the first notification and take the ones meant to be lost.
+TEST(NotificationsE2e, TheTestSessionsBusCanStartOnlyItsOwnServices) {
+  const std::string names = e2e::output_of(
+      "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+      "--method org.freedesktop.DBus.ListActivatableNames");
+  std::vector<std::string> listed;
+  for (size_t at = names.find('\''); at != std::string::npos; at = names.find('\'', at + 1)) {
+    const size_t end = names.find('\'', at + 1);
+    listed.push_back(names.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"org.freedesktop.DBus", "org.gnome.keyring.PrivatePrompter",
+                                              "org.gnome.keyring.SystemPrompter"}))
+      << names;
 }
 
 TEST(NotificationsE2e, WithoutANotificationServerThePollerGoesOn) {

@@ -32,23 +32,46 @@ TEST(Runtime, TasksThatWaitOnEachOtherDoNotStarve) {
   EXPECT_TRUE(all.recv_for(std::chrono::seconds(10)).value_or(false));
 }
 
+// Polls until `condition` holds, at most 10 s.
+bool soon(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 TEST(Runtime, ABurstBehindOneBlockedTaskDoesNotWaitForIt) {
-  // Each pool with one idle thread: the first task of a burst blocks it, and the rest of the burst
-  // must get threads of their own instead of queueing behind that task.
+  // Each pool with exactly one idle thread, whatever the tests before left in this process: the first
+  // task of a burst blocks it, and the rest of the burst must get threads of their own instead of
+  // queueing behind that task.
   const struct {
     const char* pool;
     void (*spawn)(rt::Task);
+    rt::PoolKind kind;
   } pools[] = {
-      {"workers", rt::spawn},
-      {"blocking", rt::spawn_blocking},
-      {"long waits", rt::spawn_long},
+      {"workers", rt::spawn, rt::PoolKind::workers},
+      {"blocking", rt::spawn_blocking, rt::PoolKind::blocking},
+      {"long waits", rt::spawn_long, rt::PoolKind::long_waits},
   };
   for (const auto& p : pools) {
     SCOPED_TRACE(p.pool);
     rt::Oneshot<bool> warm;
-    p.spawn([&] { warm.send(true); });
+    p.spawn([warm] { warm.send(true); });
     ASSERT_TRUE(warm.recv_for(std::chrono::seconds(10)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the thread is idle again
+    ASSERT_TRUE(soon([&] { return rt::idle_threads(p.kind) >= 1; })) << "the thread is idle again";
+    // Every idle thread but one is held (an idle thread takes a task pushed while it waits).
+    rt::Oneshot<int> hold;
+    while (rt::idle_threads(p.kind) > 1) {
+      rt::Oneshot<bool> held;
+      p.spawn([hold, held] {
+        held.send(true);
+        (void)hold.recv_for(std::chrono::seconds(60));
+      });
+      ASSERT_TRUE(held.recv_for(std::chrono::seconds(10)));
+    }
+    ASSERT_EQ(rt::idle_threads(p.kind), 1u);
 
     rt::Oneshot<int> release;
     p.spawn([release] { (void)release.recv_for(std::chrono::seconds(60)); });
@@ -62,6 +85,7 @@ TEST(Runtime, ABurstBehindOneBlockedTaskDoesNotWaitForIt) {
     }
     EXPECT_TRUE(all.recv_for(std::chrono::seconds(10)).value_or(false)) << done->load() << " of " << burst;
     release.close();
+    hold.close();
   }
 }
 
