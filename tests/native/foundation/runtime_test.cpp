@@ -45,7 +45,9 @@ bool soon(const std::function<bool()>& condition) {
 TEST(Runtime, ABurstBehindOneBlockedTaskDoesNotWaitForIt) {
   // Each pool with exactly one idle thread, whatever the tests before left in this process: the first
   // task of a burst blocks it, and the rest of the burst must get threads of their own instead of
-  // queueing behind that task.
+  // queueing behind that task. A pool that counts the woken thread as still free shows the fault only
+  // when the next task is pushed before that thread has run, which the scheduler decides: each pool
+  // goes through the burst several times.
   const struct {
     const char* pool;
     void (*spawn)(rt::Task);
@@ -60,32 +62,46 @@ TEST(Runtime, ABurstBehindOneBlockedTaskDoesNotWaitForIt) {
     rt::Oneshot<bool> warm;
     p.spawn([warm] { warm.send(true); });
     ASSERT_TRUE(warm.recv_for(std::chrono::seconds(10)));
-    ASSERT_TRUE(soon([&] { return rt::idle_threads(p.kind) >= 1; })) << "the thread is idle again";
-    // Every idle thread but one is held (an idle thread takes a task pushed while it waits).
-    rt::Oneshot<int> hold;
-    while (rt::idle_threads(p.kind) > 1) {
-      rt::Oneshot<bool> held;
-      p.spawn([hold, held] {
-        held.send(true);
-        (void)hold.recv_for(std::chrono::seconds(60));
-      });
-      ASSERT_TRUE(held.recv_for(std::chrono::seconds(10)));
-    }
-    ASSERT_EQ(rt::idle_threads(p.kind), 1u);
+    for (int round = 1; round <= 5; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      // Nothing runs (the tasks before have ended and their threads wait again), so no thread turns
+      // idle meanwhile; then every idle thread but one is held (an idle thread takes a task pushed
+      // while it waits).
+      ASSERT_TRUE(soon([&] { return rt::idle(p.kind); })) << "the pool is idle again";
+      rt::Oneshot<int> hold;
+      while (rt::idle_threads(p.kind) > 1) {
+        rt::Oneshot<bool> held;
+        p.spawn([hold, held] {
+          held.send(true);
+          (void)hold.recv_for(std::chrono::seconds(60));
+        });
+        ASSERT_TRUE(held.recv_for(std::chrono::seconds(10)));
+      }
+      ASSERT_EQ(rt::idle_threads(p.kind), 1u);
 
-    rt::Oneshot<int> release;
-    p.spawn([release] { (void)release.recv_for(std::chrono::seconds(60)); });
-    const int burst = 16;
-    auto done = std::make_shared<std::atomic<int>>(0);
-    rt::Oneshot<bool> all;
-    for (int i = 0; i < burst; ++i) {
-      p.spawn([done, all] {
-        if (++*done == burst) all.send(true);
-      });
+      rt::Oneshot<int> release;
+      p.spawn([release] { (void)release.recv_for(std::chrono::seconds(60)); });
+      // The burst's tasks wait for each other, so each needs a thread of its own: one left queued
+      // behind a busy thread is never run (a single free thread would run them one by one and hide
+      // the fault).
+      const int burst = 16;
+      auto started = std::make_shared<std::atomic<int>>(0);
+      rt::Oneshot<bool> all;
+      for (int i = 0; i < burst; ++i) {
+        p.spawn([started, all] {
+          if (++*started == burst) {
+            all.send(true);
+          } else {
+            (void)all.recv_for(std::chrono::seconds(10));
+          }
+        });
+      }
+      const bool together = all.recv_for(std::chrono::seconds(10)).value_or(false);
+      all.close();
+      release.close();
+      hold.close();
+      ASSERT_TRUE(together) << started->load() << " of " << burst;
     }
-    EXPECT_TRUE(all.recv_for(std::chrono::seconds(10)).value_or(false)) << done->load() << " of " << burst;
-    release.close();
-    hold.close();
   }
 }
 
