@@ -24,6 +24,7 @@ namespace {
 void attach_module_hooks(GtkWindow* window, WebKitWebView* view, WebKitUserContentManager* content) {
   auto& h = hooks();
   view::guard_navigation(view, h.navigation_policy);
+  view::limit_context_menu(view);
   for (const auto& source : h.page_scripts) view::add_script(content, source);
   view::on_close(window, h.close_handler);
   attach_test_messages(content);

@@ -1,5 +1,7 @@
 // Service notifications on a private session bus: the fake service's inbox, the poller, a
 // notification server of the test's own, and the page.
+#include <signal.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -45,11 +47,9 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
   record(app, "quorvane://navigate", "navs");
   app.value(settle("deep_link_ready", json::object()));
   sign_in(app);
-  // The first answer holds the account's history: remembered, not shown.
-  ASSERT_TRUE(e2e::eventually([&] { return progress_file(app).find("ntf-capsule-1") != std::string::npos; }))
-      << progress_file(app);
-  EXPECT_EQ(progress_file(app),
-            R"({"cursor":1003,"shown":["ntf-blend-ready-1","ntf-collab-1","ntf-capsule-1"]})");
+  // The first answer holds the account's history: neither shown nor remembered.
+  ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); })) << progress_file(app);
+  EXPECT_EQ(progress_file(app), R"({"cursor":1003,"shown":[]})");
   // Once the poller asks again, it is done with the first answer.
   ASSERT_TRUE(e2e::eventually([&] { return inbox_requests(service) >= 2; }));
   EXPECT_TRUE(server.shown().empty());
@@ -63,11 +63,11 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
   EXPECT_EQ(shown.summary, "Title n-open");
   EXPECT_EQ(shown.body, "Body");
   EXPECT_EQ(shown.actions, (std::vector<std::string>{"default", "Open"}));
-  EXPECT_TRUE(shown.hints.empty());
+  EXPECT_EQ(shown.hints, (std::map<std::string, std::string>{{"desktop-entry", "in.quorvane.desktop"}}));
   EXPECT_EQ(shown.expire_timeout, -1);
   EXPECT_TRUE(e2e::eventually([&] {
     return progress_file(app) ==
-           R"({"cursor":2001,"shown":["ntf-blend-ready-1","ntf-collab-1","ntf-capsule-1","n-open"]})";
+           R"({"cursor":2001,"shown":["n-open"]})";
   })) << progress_file(app);
 
   // The default action navigates the page and brings the hidden window back.
@@ -141,6 +141,48 @@ TEST(NotificationsE2e, TheTestSessionsBusCanStartOnlyItsOwnServices) {
   EXPECT_EQ(listed, (std::vector<std::string>{"org.freedesktop.DBus", "org.gnome.keyring.PrivatePrompter",
                                               "org.gnome.keyring.SystemPrompter"}))
       << names;
+}
+
+// The pixels of the screen in the program icon's own purple.
+long icon_pixels() {
+  e2e::TempDir dir;
+  const auto shot = (dir.path() / "screen.png").string();
+  e2e::output_of("import -window root " + shot);
+  const std::string count = e2e::output_of("convert " + shot + " -alpha off -fuzz 6% -fill '#00ff00' -opaque 'rgb(71,26,146)' " +
+                                           "-fill black +opaque '#00ff00' -format '%[fx:round(mean.g*w*h)]' info:");
+  return count.empty() ? -1 : std::stol(count);
+}
+
+// With a real notification server and the icons where an ordinary install puts them, an inbox
+// notification shows the program's icon: it names the icon by the executable's file name, the page's
+// notifications by the application id, and the install provides both.
+TEST(NotificationsE2e, ARealServerDrawsTheProgramsIconOnAnInboxNotification) {
+  e2e::TempDir prefix;
+  ASSERT_EQ(e2e::output_of("'" QUORVANE_CMAKE "' --install '" QUORVANE_BUILD_DIR "' --component desktop-files --prefix '" +
+                           prefix.path().string() + "' >/dev/null; echo $?"),
+            "0");
+  const std::string daemon = e2e::output_of("XDG_DATA_DIRS='" + prefix.path().string() +
+                                            "/share:/usr/share' /usr/lib/notification-daemon/notification-daemon "
+                                            ">/dev/null 2>&1 & echo $!");
+  ASSERT_FALSE(daemon.empty());
+  struct Stop {
+    int pid;
+    ~Stop() { kill(pid, SIGTERM); }
+  } stop{std::stoi(daemon)};
+  ASSERT_TRUE(e2e::eventually([] {
+    return e2e::output_of("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+                          "--method org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications") == "(true,)";
+  }));
+  e2e::FakeService service;
+  e2e::App app(fast());
+  sign_in(app);
+  ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); }));
+  app.value(settle("plugin:window|hide", json::object()));
+  ASSERT_TRUE(e2e::eventually([] { return icon_pixels() == 0; })) << icon_pixels();
+
+  service.control_post("/inbox", inbox_item("with-icon", "/blend"));
+  long drawn = 0;
+  EXPECT_TRUE(e2e::eventually([&] { return (drawn = icon_pixels()) > 400; })) << drawn << " pixels of the icon";
 }
 
 TEST(NotificationsE2e, WithoutANotificationServerThePollerGoesOn) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "e2e_support/bus.h"
 #include "e2e_support/e2e.h"
 #include "e2e_support/sound.h"
 #include "playback/support.h"
@@ -328,6 +329,25 @@ TEST(PlayerPlayback, ANextThatFailsWithTheServiceGoneStopsTheSongBeforeIt) {
   EXPECT_LT(sound::rms_dbfs(sound::record(500ms).samples), -70) << "the song before plays on; " << p.describe();
   ASSERT_TRUE(p.app.wait_until(state("!s.isPlaying && s.error !== null"), 30s)) << p.describe();
   EXPECT_LT(sound::rms_dbfs(sound::record(1000ms).samples), -70) << "sound once the start failed; " << p.describe();
+}
+
+// A desktop player's seek (playerctl, as a media widget's slider does) reaches the page, which reports the
+// new position at once: the program's player announces the jump and shows the new position straight away,
+// also while paused, when no periodic report would come.
+TEST(PlayerPlayback, ADesktopSeekIsAnnouncedAndShownAtOnce) {
+  Service service;
+  Player p(service);
+  p.restore({"qtsine1khz8db"});  // 30 s, paused
+  ASSERT_TRUE(e2e::eventually([] { return e2e::output_of("playerctl -p quorvane status") == "Paused"; }));
+  bus::SignalLog log("org.mpris.MediaPlayer2.quorvane", "/org/mpris/MediaPlayer2");
+  e2e::output_of("playerctl -p quorvane position 20");
+  std::vector<std::string> heard;
+  EXPECT_TRUE(e2e::eventually([&] {
+    for (auto& s : log.take()) heard.push_back(s);
+    return std::find(heard.begin(), heard.end(), "Seeked 20000000") != heard.end();
+  })) << testing::PrintToString(heard);
+  EXPECT_EQ(e2e::output_of("playerctl -p quorvane position"), "20.000000");
+  EXPECT_TRUE(p.app.wait_until(state("s.progress === 20000 && !s.isPlaying")));
 }
 
 // While an element plays, the web engine publishes a media player of its own beside the program's (it
