@@ -42,15 +42,18 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
   record(app, "quorvane://navigate", "navs");
   app.value(settle("deep_link_ready", json::object()));
   sign_in(app);
-  // The first answer holds the account's history: neither shown nor remembered.
-  ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); })) << progress_file(app);
-  EXPECT_EQ(progress_file(app), R"({"cursor":1003,"shown":[]})");
+  // The first answer holds the account's history: neither shown nor remembered. The fake service counts
+  // positions one by one, so the next answer, from 10,000 below the cursor, holds it again: it is shown
+  // then, once.
+  const std::string history = R"({"cursor":1003,"shown":["ntf-blend-ready-1","ntf-collab-1","ntf-capsule-1"]})";
+  ASSERT_TRUE(e2e::eventually([&] { return progress_file(app) == history; })) << progress_file(app);
   std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(server.shown().empty());
+  ASSERT_EQ(server.shown().size(), 3u);
+  const size_t before = 3;
 
   service.control_post("/inbox", inbox_item("n-open", "/track/abc"));
-  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 1; }));
-  const auto shown = server.shown()[0];
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == before + 1; }));
+  const auto shown = server.shown()[before];
   EXPECT_EQ(shown.app, "Quorvane");
   EXPECT_EQ(shown.replaces_id, 0u);
   EXPECT_EQ(shown.icon, "quorvane-desktop");
@@ -61,7 +64,7 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
   EXPECT_EQ(shown.expire_timeout, -1);
   EXPECT_TRUE(e2e::eventually([&] {
     return progress_file(app) ==
-           R"({"cursor":2001,"shown":["n-open"]})";
+           R"({"cursor":2001,"shown":["ntf-blend-ready-1","ntf-collab-1","ntf-capsule-1","n-open"]})";
   })) << progress_file(app);
 
   // The default action navigates the page and brings the hidden window back.
@@ -74,15 +77,15 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
 
   // Closing does nothing; an item above the service's 10,000 window still arrives.
   service.control_post("/inbox", inbox_item("n-close", "/album/x"));
-  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 2; }));
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == before + 2; }));
   app.value(settle("plugin:window|hide", json::object()));
-  server.close(server.shown()[1].id);
-  server.invoke_action(server.shown()[1].id, "default");  // after closing: already answered
+  server.close(server.shown()[before + 1].id);
+  server.invoke_action(server.shown()[before + 1].id, "default");  // after closing: already answered
   json far = inbox_item("n-far", "/capsule");
   far["seq"] = 30000;
   service.control_post("/inbox", far);
-  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 3; }));
-  EXPECT_EQ(server.shown()[2].summary, "Title n-far");
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == before + 3; }));
+  EXPECT_EQ(server.shown()[before + 2].summary, "Title n-far");
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(app.value("navs.length"), 1);
   EXPECT_EQ(app.value(settle("plugin:window|is_visible", json::object()))["value"], false);
@@ -100,6 +103,7 @@ TEST(NotificationsE2e, BodiesAreEscapedOnlyForServersThatReadMarkup) {
     Server server(markup ? std::vector<std::string>{"actions", "body", "body-markup"}
                          : std::vector<std::string>{"actions", "body"});
     e2e::FakeService service;
+    service.control_post("/inbox/clear");  // no history to show
     e2e::App app(fast());
     sign_in(app);
     ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); }));
@@ -147,6 +151,7 @@ TEST(NotificationsE2e, ARealServerDrawsTheProgramsIconOnAnInboxNotification) {
                           "--method org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications") == "(true,)";
   }));
   e2e::FakeService service;
+  service.control_post("/inbox/clear");  // no history to show
   e2e::App app(fast());
   sign_in(app);
   ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); }));
@@ -160,6 +165,7 @@ TEST(NotificationsE2e, ARealServerDrawsTheProgramsIconOnAnInboxNotification) {
 
 TEST(NotificationsE2e, WithoutANotificationServerThePollerGoesOn) {
   e2e::FakeService service;
+  service.control_post("/inbox/clear");  // no history to show
   e2e::App app(fast());
   sign_in(app);
   ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); }));

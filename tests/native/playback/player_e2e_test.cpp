@@ -322,7 +322,8 @@ TEST(PlayerPlayback, ADesktopSeekIsAnnouncedAndShownAtOnce) {
   EXPECT_TRUE(e2e::eventually([&] {
     for (auto& s : log.take()) heard.push_back(s);
     return std::find(heard.begin(), heard.end(), "Seeked 20000000") != heard.end();
-  })) << testing::PrintToString(heard);
+  })) << testing::PrintToString(heard) << "\n" << p.describe() << "\nmetadata: "
+       << e2e::output_of("playerctl -p quorvane metadata");
   EXPECT_EQ(e2e::output_of("playerctl -p quorvane position"), "20.000000");
   EXPECT_TRUE(p.app.wait_until(state("s.progress === 20000 && !s.isPlaying")));
 }
