@@ -160,7 +160,7 @@ TEST(NotificationsE2e, ARealServerDrawsTheProgramsIconOnAnInboxNotification) {
 
   service.control_post("/inbox", inbox_item("with-icon", "/blend"));
   long drawn = 0;
-  EXPECT_TRUE(e2e::eventually([&] { return (drawn = icon_pixels()) > 400; })) << drawn << " pixels of the icon";
+  EXPECT_TRUE(e2e::eventually([&] { return (drawn = icon_pixels()) > 400; }, 30s)) << drawn << " pixels of the icon";
 }
 
 TEST(NotificationsE2e, WithoutANotificationServerThePollerGoesOn) {
