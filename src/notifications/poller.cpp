@@ -7,6 +7,7 @@
 #include "auth/token_store.h"
 #include "base/paths.h"
 #include "base/runtime.h"
+#include "config/identity.h"
 
 namespace notifications {
 namespace {
@@ -184,7 +185,7 @@ void start() {
       .show = [](Delivered d) { show(std::move(d)); },
   };
   rt::spawn_long([loop] {
-    if (auto dir = paths::local_data_dir()) loop->file = *dir / "notifications.json";
+    if (auto dir = paths::local_data_dir(config::kIdentifier)) loop->file = *dir / "notifications.json";
     loop->progress = Progress::load(loop->file);
     run_step(loop);
   });

@@ -43,13 +43,12 @@ shell::Compositing choose_compositing() {
 }
 
 WebKitWebContext* make_context() {
-  auto data = paths::local_data_dir();
-  auto cache = paths::cache_dir();
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+  auto data = paths::local_data_dir(config::kIdentifier);
+  auto cache = paths::cache_dir(config::kIdentifier);
+  g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
       "base-data-directory", data ? (*data / "webview").c_str() : nullptr,
       "base-cache-directory", cache ? (*cache / "webview").c_str() : nullptr, nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
   register_schemes_in(context);
   return context;
 }
@@ -96,7 +95,7 @@ void create_main_window(GtkApplication* app) {
                                                                  : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
   prepare_view_for_tests(settings, content);
 
-  app_state().window = w;
+  app_state().window.store(w);
   app_state().view = view;
   watch_web_process(view);
   for (auto& hook : app_state().view_hooks) hook(view, content);

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 #include "e2e_support/e2e.h"
 
@@ -52,13 +51,16 @@ TEST(DeepLinks, ALaterLaunchSendsEachLinkOnceInOrderAndRaisesTheWindow) {
                               "quorvane://import/callback?code=a&state=b"}),
             0);
   ASSERT_TRUE(app.wait_until("window.__events.length >= 3"));
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(e2e::eventually([&] { return e2e::output_of("xwininfo -id " + window).find("IsViewable") != std::string::npos; }));
+  EXPECT_TRUE(e2e::eventually([&] { return e2e::output_of("xdotool getactivewindow") == window; }));
+  // Launches are handled in order: once the next one's link has arrived, this one's are all in.
+  EXPECT_EQ(app.launch_again({"quorvane://track/last"}), 0);
+  ASSERT_TRUE(app.wait_until("window.__events.length >= 4"));
   EXPECT_EQ(app.value("window.__events"), json::parse(R"([
     ["quorvane://navigate", {"path": "/track/one"}],
     ["quorvane://navigate", {"path": "/album/two"}],
-    ["quorvane://connect-callback", {"provider": "spotify", "query": [["code", "a"], ["state", "b"]]}]])"));
-  EXPECT_TRUE(e2e::eventually([&] { return e2e::output_of("xwininfo -id " + window).find("IsViewable") != std::string::npos; }));
-  EXPECT_TRUE(e2e::eventually([&] { return e2e::output_of("xdotool getactivewindow") == window; }));
+    ["quorvane://connect-callback", {"provider": "spotify", "query": [["code", "a"], ["state", "b"]]}],
+    ["quorvane://navigate", {"path": "/track/last"}]])"));
 }
 
 // The desktop entry an ordinary install ships (built here for this build's program) opens links
@@ -122,8 +124,12 @@ TEST(DeepLinks, UnderAnAppImageTheSchemeIsRegisteredForTheImage) {
 }
 
 TEST(DeepLinks, WithoutAnAppImageNothingIsRegistered) {
-  e2e::App app;
-  std::this_thread::sleep_for(1s);
+  // The start links are routed by the set-up step after the registration's: once the page has its link,
+  // the registration step has run.
+  e2e::AppOptions options;
+  options.args = {"quorvane://album/after"};
+  e2e::App app(options);
+  ASSERT_TRUE(app.wait_until("location.pathname + location.search === '/login?next=%2Falbum%2Fafter'", 40s));
   EXPECT_FALSE(std::filesystem::exists(app.home() / ".local/share/applications/quorvane-handler.desktop"));
   EXPECT_FALSE(std::filesystem::exists(app.home() / ".config/mimeapps.list"));
 }

@@ -3,6 +3,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +14,9 @@
 #include "deep_link/desktop.h"
 
 namespace {
+
+// Waits of the program are shortened in test builds: the tools' limit becomes 5 s.
+[[maybe_unused]] const bool kShortWaits = setenv("QUORVANE_TEST_TIME_SCALE", "0.25", 1) == 0;
 
 namespace fs = std::filesystem;
 
@@ -174,6 +178,30 @@ TEST(Register, UsesXdgMimeWhenPresent) {
   EXPECT_EQ(std::string(out ? out : ""), std::string(deep_link::kHandlerEntryName) + "\n");
   g_free(out);
   g_free(xdg_mime);
+}
+
+// A desktop tool that hangs is ended at its time limit (20 s, shortened here), and the handler is
+// then set through the user's mimeapps.list.
+TEST(Register, AToolThatHangsIsEndedAndTheHandlerWrittenInstead) {
+  Temp tmp;
+  const fs::path home = tmp.path / "home", bin = tmp.path / "bin";
+  fs::create_directories(home);
+  fs::create_directories(bin);
+  for (const char* tool : {"xdg-mime", "update-desktop-database"}) {
+    std::ofstream(bin / tool) << "#!/bin/sh\necho $$ >> " << (tmp.path / "pids").string() << "\nexec /bin/sleep 120\n";
+    fs::permissions(bin / tool, fs::perms::owner_all);
+  }
+  auto env = env_of({{"HOME", home.string()}, {"PATH", bin.string()}});
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(deep_link::register_with_desktop("/opt/Quorvane.AppImage", env), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60)) << "the tools were waited for";
+  EXPECT_NE(read(home / ".config/mimeapps.list").find("x-scheme-handler/quorvane=quorvane-handler.desktop"),
+            std::string::npos);
+  // Both ran, and neither is left running.
+  std::ifstream pids(tmp.path / "pids");
+  int count = 0;
+  for (int pid; pids >> pid; ++count) EXPECT_NE(::kill(pid, 0), 0) << pid;
+  EXPECT_EQ(count, 2);
 }
 
 }  // namespace

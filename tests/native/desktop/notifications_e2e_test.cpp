@@ -2,8 +2,8 @@
 // notification server of the test's own, and the page.
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
-#include <thread>
 
 #include "desktop/support.h"
 #include "e2e_support/notification_server.h"
@@ -31,6 +31,11 @@ std::string progress_file(const e2e::App& app) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// How many times the poller has asked the fake service for the inbox.
+size_t inbox_requests(e2e::FakeService& service) {
+  return service.control_get("/requests?path=push/inbox")["requests"].size();
+}
+
 json inbox_item(const std::string& id, const std::string& path, const std::string& body = "Body") {
   return {{"id", id}, {"title", "Title " + id}, {"body", body}, {"path", path}};
 }
@@ -47,7 +52,9 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
   // then, once.
   const std::string history = R"({"cursor":1003,"shown":["ntf-blend-ready-1","ntf-collab-1","ntf-capsule-1"]})";
   ASSERT_TRUE(e2e::eventually([&] { return progress_file(app) == history; })) << progress_file(app);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 3; })) << server.shown().size();
+  const size_t asked = inbox_requests(service);
+  ASSERT_TRUE(e2e::eventually([&] { return inbox_requests(service) >= asked + 2; }));
   ASSERT_EQ(server.shown().size(), 3u);
   const size_t before = 3;
 
@@ -86,9 +93,12 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
   service.control_post("/inbox", far);
   ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == before + 3; }));
   EXPECT_EQ(server.shown()[before + 2].summary, "Title n-far");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(app.value("navs.length"), 1);
-  EXPECT_EQ(app.value(settle("plugin:window|is_visible", json::object()))["value"], false);
+  // The server's signals reach the program in the order they were sent: once the far one's action has
+  // navigated, the closed one's action has been answered, with nothing (an action that is answered
+  // navigates and raises the window together).
+  server.invoke_action(server.shown()[before + 2].id, "default");
+  ASSERT_TRUE(app.wait_until("navs.length === 2"));
+  EXPECT_EQ(app.value("navs"), json::parse(R"([{"path":"/track/abc"},{"path":"/capsule"}])"));
   // The poller asks from 10,000 below its cursor.
   auto requests = service.control_get("/requests?path=push/inbox")["requests"];
   ASSERT_FALSE(requests.empty());
@@ -118,6 +128,24 @@ TEST(NotificationsE2e, BodiesAreEscapedOnlyForServersThatReadMarkup) {
     }
     EXPECT_EQ(server.capability_requests(), 1);
   }
+}
+
+// The session's bus starts none of the machine's services: a notification server installed on the
+// machine would otherwise be started by the first notification and take the ones meant to be lost.
+TEST(NotificationsE2e, TheTestSessionsBusCanStartOnlyItsOwnServices) {
+  const std::string names = e2e::output_of(
+      "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+      "--method org.freedesktop.DBus.ListActivatableNames");
+  std::vector<std::string> listed;
+  for (size_t at = names.find('\''); at != std::string::npos; at = names.find('\'', at + 1)) {
+    const size_t end = names.find('\'', at + 1);
+    listed.push_back(names.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"org.freedesktop.DBus", "org.gnome.keyring.PrivatePrompter",
+                                              "org.gnome.keyring.SystemPrompter"}))
+      << names;
 }
 
 // The pixels of the screen in the program icon's own purple.

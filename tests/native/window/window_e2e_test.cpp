@@ -148,17 +148,18 @@ TEST(Navigation, SecureAddressesInTheOpenersScopeOpenInTheBrowserOnceAndThePageS
   // Handed to the browser.
   app.value("(location.href = 'https://github.com/page?q=1#f', true)");
   ASSERT_TRUE(e2e::eventually([&] { return !e2e::read_lines(log).empty(); })) << "the browser was not started";
-  std::this_thread::sleep_for(1s);
-  EXPECT_EQ(e2e::read_lines(log), std::vector<std::string>{"https://github.com/page?q=1#f"});
   EXPECT_EQ(app.value("location.href"), home);
 
   // A new window is never made; its https target goes to the browser when the opener may open it.
   EXPECT_EQ(app.value("window.open('https://example.org/new') === null"), true);
   EXPECT_EQ(app.value("window.open('https://discord.com/new') === null"), true);
-  EXPECT_TRUE(e2e::eventually([&] { return e2e::read_lines(log).size() == 2; }));
-  std::this_thread::sleep_for(1s);
-  EXPECT_EQ(e2e::read_lines(log).size(), 2u);
-  EXPECT_EQ(e2e::read_lines(log).back(), "https://discord.com/new");
+  // Requests are decided in order, and a browser started for one asked after the last of them had been
+  // written down: once it has, every request before it has been decided and its browser has run.
+  EXPECT_TRUE(e2e::eventually([&] { return e2e::read_lines(log).size() >= 2; }));
+  app.value("(location.href = 'https://github.com/last', true)");
+  ASSERT_TRUE(e2e::eventually([&] { return e2e::read_lines(log).size() >= 3; }));
+  EXPECT_EQ(e2e::read_lines(log), (std::vector<std::string>{"https://github.com/page?q=1#f", "https://discord.com/new",
+                                                            "https://github.com/last"}));
   EXPECT_EQ(e2e::output_of("xdotool search --onlyvisible --pid " + std::to_string(app.pid())).find('\n'), std::string::npos);
   EXPECT_EQ(app.value("location.href"), home);
 }
@@ -197,12 +198,17 @@ TEST(Navigation, NewTabLinksGoToTheOpenerWithinItsScope) {
   app.value("__click(__link('https://example.com/meta', '_blank'), { metaKey: true })");
   app.value("__click(__link('https://example.com/plain'), {})");
 
+  // Once a link clicked after all of these has reached the browser, every one before it has been decided
+  // and its browser has run.
   EXPECT_TRUE(e2e::eventually([&] { return e2e::read_lines(log).size() >= 4; }));
-  std::this_thread::sleep_for(1s);
+  app.value("__click(__link('https://github.com/last', '_blank'), {})");
+  ASSERT_TRUE(e2e::eventually([&] { return e2e::read_lines(log).size() >= 5; }));
   auto lines = e2e::read_lines(log);
+  EXPECT_EQ(lines.back(), "https://github.com/last");
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"https://discord.com/ctrl", "https://github.com/blank",
-                                             "https://github.com/meta", "https://github.com/plain"}));
+                                             "https://github.com/last", "https://github.com/meta",
+                                             "https://github.com/plain"}));
   // The page stays where the client put it (signed out: its sign-in path).
   EXPECT_EQ(app.value("location.href"), "shell://localhost/login");
 }
