@@ -25,6 +25,7 @@ namespace {
 void attach_module_hooks(GtkWindow* window, WebKitWebView* view, WebKitUserContentManager* content) {
   auto& h = hooks();
   view::guard_navigation(view, h.navigation_policy);
+  view::limit_context_menu(view);
   for (const auto& source : h.page_scripts) view::add_script(content, source);
   view::on_close(window, h.close_handler);
   attach_test_messages(content);
@@ -58,16 +59,15 @@ WebKitMemoryPressureSettings* web_memory_pressure() {
 }
 
 WebKitWebContext* make_context() {
-  auto data = paths::local_data_dir();
-  auto cache = paths::cache_dir();
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+  auto data = paths::local_data_dir(config::kIdentifier);
+  auto cache = paths::cache_dir(config::kIdentifier);
+  g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
       "base-data-directory", data ? (*data / "webview").c_str() : nullptr,
       "base-cache-directory", cache ? (*cache / "webview").c_str() : nullptr, nullptr);
   WebKitMemoryPressureSettings* pressure = web_memory_pressure();
   auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
                                                   "memory-pressure-settings", pressure, nullptr));
   if (pressure) webkit_memory_pressure_settings_free(pressure);
-  g_object_unref(manager);
   register_schemes_in(context);
   return context;
 }
@@ -114,7 +114,7 @@ void create_main_window(GtkApplication* app) {
                                                                  : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
   prepare_view_for_tests(settings, content);
 
-  app_state().window = w;
+  app_state().window.store(w);
   app_state().view = view;
   watch_web_process(view);
   for (auto& hook : app_state().view_hooks) hook(view, content);

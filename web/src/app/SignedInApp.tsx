@@ -20,6 +20,7 @@ import {
 import {
   AudioProvider,
   connectPlayerLibrary,
+  followAccountPreferences,
   installPlayerNotices,
   jamBinding,
   MiniPlayerView,
@@ -103,6 +104,7 @@ export function SignedInApp() {
   }, [user?.id]); // eslint-disable-line react-hooks/exhaustive-deps -- once per signed-in user
   useEffect(() => startOffline(), []);
   useEffect(() => connectRadio(), []);
+  useEffect(() => followAccountPreferences(), []);
   useEffect(() => installShortcuts(navigate), [navigate]);
   useEffect(() => connectFrameShortcuts(), []);
 

@@ -34,7 +34,7 @@ export function LoginScreen() {
         <fieldset disabled={pending} className="space-y-3">
           <input type="hidden" name="next" value={next} />
           <FormMessage message={state.status === "error" ? state.message : ""} />
-          <EmailField defaultValue={email} />
+          <EmailField defaultValue={email} focusOnOpen />
           <PasswordField name="password" label="Password" autoComplete="current-password" />
           <div className="text-right text-sm">
             <AppLink href="/forgot-password" className="text-[rgb(179_179_179)] underline-offset-4 hover:text-fg hover:underline">

@@ -75,9 +75,11 @@ export interface LibrarySidebarItemProps {
   /** Where the entry stands in a windowed list. */
   placement?: CSSProperties;
   itemRef?: Ref<HTMLLIElement>;
+  /** 0 for the list's one Tab stop, -1 for the other entries (the arrow keys reach them). */
+  tabIndex?: 0 | -1;
 }
 
-export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard, placement, itemRef }: LibrarySidebarItemProps) {
+export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard, placement, itemRef, tabIndex = 0 }: LibrarySidebarItemProps) {
   const location = useLocation();
   const navigate = useNavigate();
   const menu = useContextMenu();
@@ -111,6 +113,7 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard, placem
       ref={setNodeRef}
       style={style}
       {...attributes}
+      tabIndex={tabIndex}
       {...(draggable ? listeners : {})}
       data-testid="sidebar-item"
       data-route={route}
