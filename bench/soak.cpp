@@ -166,24 +166,29 @@ int main() {
     samples.push_back(std::move(s));
   };
 
-  Clock::time_point start{}, next_sample{};
-  for (int cycle = 1;; ++cycle) {
+  // Samples fall between steps, as soon as each is due: on a busy machine a cycle may last minutes.
+  Clock::time_point start{}, next_sample = Clock::time_point::max();
+  bool done = false;
+  for (int cycle = 1; !done; ++cycle) {
     for (const auto& step : steps) {
       const auto at = Clock::now();
-      const json done = app.eval(step.action, 15s);
-      if (!done.value("ok", false) || done.value("value", json()) == false) missed[step.name]++;
+      const json answer = app.eval(step.action, 15s);
+      if (!answer.value("ok", false) || answer.value("value", json()) == false) missed[step.name]++;
       std::this_thread::sleep_until(at + std::chrono::milliseconds(dwell_ms));
       if (step.overlay) app.eval("soak.close()");
+      if (Clock::now() < next_sample) continue;
+      const auto elapsed = std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - start).count();
+      sample("+" + std::to_string(elapsed) + " min (cycle " + std::to_string(cycle) + ")");
+      next_sample += std::chrono::minutes(every);
+      if (Clock::now() - start >= std::chrono::minutes(minutes)) {
+        done = true;
+        break;
+      }
     }
     if (cycle == 2) {
       sample("warm-up (cycle 2)");
       start = Clock::now();
       next_sample = start + std::chrono::minutes(every);
-    } else if (cycle > 2 && Clock::now() >= next_sample) {
-      const int at = static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - start).count());
-      sample("+" + std::to_string(at) + " min (cycle " + std::to_string(cycle) + ")");
-      next_sample += std::chrono::minutes(every);
-      if (Clock::now() - start >= std::chrono::minutes(minutes)) break;
     }
   }
 
