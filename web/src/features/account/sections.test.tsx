@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import type { MeResponse } from "../../api/account-contracts";
 import { failure, setApiClient, type ApiClient, type Result } from "../../api/client";
-import { AUTH_CHANGED_EVENT } from "../../desktop/session";
+import { AUTH_CHANGED_EVENT } from "../../query/session";
 import { installFakeBridge, type FakeBridge } from "../../test/fake-bridge";
 import { renderHookWithProviders, renderWithProviders } from "../../test/render";
 import { playerStore } from "../player";
