@@ -33,6 +33,7 @@ import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { isOnboardingPath, signedInPaths } from "../lib/paths";
 import { jamSummaryQuery, meQuery } from "../query/queries";
 import { useServiceReachable } from "../query/reachability";
+import { waitsForAccount } from "./account-wait";
 import { claimDeviceAccount } from "./device";
 import { connectRadio } from "./discovery";
 import { connectFrameShortcuts } from "./frame-shortcuts";
@@ -111,8 +112,7 @@ export function SignedInApp() {
   useEffect(() => installShortcuts(navigate), [navigate]);
   useEffect(() => connectFrameShortcuts(), []);
 
-  // Without the service there is no answer to wait for: the frame shows what the cache holds.
-  if (me.isPending && !me.isError && reachable && me.fetchStatus !== "paused") {
+  if (waitsForAccount(me, reachable)) {
     return (
       <>
         <DragStrip />
