@@ -3,7 +3,7 @@ import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { useQuery } from "@tanstack/react-query";
 import type { MeResponse, UserPreferences } from "../../api/account-contracts";
 import { failure, setApiClient, type ApiClient, type Result } from "../../api/client";
-import { AUTH_CHANGED_EVENT } from "../../desktop/session";
+import { AUTH_CHANGED_EVENT } from "../../query/session";
 import { installFakeBridge, type FakeBridge } from "../../test/fake-bridge";
 import { preferencesQuery, savePreferences } from "../../query/preferences";
 import { createTestQueryClient, renderHookWithProviders, renderWithProviders } from "../../test/render";
