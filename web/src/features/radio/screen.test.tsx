@@ -70,7 +70,7 @@ describe("removing a station", () => {
     let stations = [station];
     const request = vi.fn(async (options: { method?: string; path: string }) => {
       if (options.method === "DELETE") {
-        if (answer.ok && answer.value.deleted) stations = [];
+        if ("value" in answer && answer.value.deleted) stations = [];
         return answer;
       }
       if (options.path === "/api/v1/radio") return { ok: true, value: { stations } };
