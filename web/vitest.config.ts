@@ -19,6 +19,9 @@ export default defineConfig({
     // Worker threads start and load modules with less processor time than child processes (each file
     // still gets a fresh module graph and environment).
     pool: "threads",
+    // No retry: a logic or component test that fails now and then is a fault to find.
+    retry: 0,
+    reporters: ["default", "./tests/support/skip-reporter.ts"],
     projects: [
       {
         extends: true,

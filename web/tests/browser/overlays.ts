@@ -214,8 +214,6 @@ export const OVERLAYS: Overlay[] = [
     name: "Edit details from a playlist's More options menu, chosen by a bare click",
     path: "/library",
     kind: "modal",
-    knownFault:
-      "the focus lands on the document body after Escape (in WebKitGTK and Chromium alike); the accessibility work on focus return mends it",
     async open(page) {
       const link = page.locator('a[href^="/playlist/"]').first();
       await link.waitFor({ timeout: 20_000 });

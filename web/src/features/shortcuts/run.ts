@@ -231,7 +231,8 @@ export function runShortcut(
       player?.cycleRepeatMode();
       return;
     case "search": {
-      const input = env.document.querySelector<HTMLInputElement>('input[type="search"]');
+      // The title bar's search box is a combobox inside the search landmark.
+      const input = env.document.querySelector<HTMLInputElement>('[role="search"] input[role="combobox"], input[type="search"]');
       if (input) {
         input.focus();
         input.select();

@@ -1,5 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { screen } from "@testing-library/react";
+import { renderWithProviders } from "../../test/render";
+import { SearchBox } from "../search";
 import { runShortcut, type ShortcutEnvironment, type ShortcutPlayer } from "./run";
 
 describe("runShortcut", () => {
@@ -112,14 +115,19 @@ describe("runShortcut", () => {
     expect(navigate).toHaveBeenCalledWith("/library");
   });
 
-  it("focuses the search box, or goes to /search without one", () => {
+  it("focuses and selects the title bar's search box, or goes to /search without one", async () => {
     const navigate = vi.fn();
     runShortcut("search", navigate, environment());
     expect(navigate).toHaveBeenCalledWith("/search");
-    document.body.innerHTML = '<input type="search" value="abc">';
+    const { user, unmount } = renderWithProviders(<SearchBox />);
+    const box = screen.getByRole("combobox", { name: "Search" }) as HTMLInputElement;
+    await user.type(box, "abc");
+    box.blur();
     runShortcut("search", navigate, environment());
-    expect(document.activeElement).toBe(document.querySelector("input"));
+    expect(document.activeElement).toBe(box);
+    expect([box.selectionStart, box.selectionEnd]).toEqual([0, 3]);
     expect(navigate).toHaveBeenCalledTimes(1);
+    unmount();
   });
 
   it("focuses the playlist filter before any 'Search in' field", () => {
