@@ -5,7 +5,7 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-stress test-native test-web bench bench-playback bench-playback-cpu bench-first-song release screenshots clean
+.PHONY: deps build run test test-stress test-native test-web bench bench-playback bench-playback-cpu bench-first-song bench-soak release screenshots clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -51,6 +51,12 @@ bench-playback-cpu: build
 # The first song's time from the "Log in" and Play presses, against the bare window (also part of make bench).
 bench-first-song: build
 	@tests/e2e/session.sh $(BUILD)/bench/bench-first-song
+
+# Every route and overlay in a cycle while a playlist plays, BENCH_SOAK_MINUTES (default 30) after the
+# warm-up: the memory of each process every 5 minutes and the page's own counts, against the bare
+# window on the same routes (also part of make bench).
+bench-soak: build
+	@tests/e2e/session.sh $(BUILD)/bench/bench-soak
 
 clean:
 	rm -rf $(BUILD) build-release web/dist

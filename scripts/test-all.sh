@@ -61,6 +61,12 @@ web_checks() {
 }
 # The logic and component tests are never run again: one that fails now and then is a fault to find.
 web_unit() { npm --prefix web run --silent test -- --maxWorkers="$half"; }
+# The logic tests once more in a far time zone (UTC+14), so that the logic of dates meets one in every run.
+web_unit_far_zone() { TZ=Pacific/Kiritimati npm --prefix web run --silent test -- --project logic --project zones --maxWorkers=2; }
+# Every screen of the screenshot table in the real window, in three zones and languages (scripts/screen-sweep.sh).
+screen_sweep() { bash scripts/screen-sweep.sh "$build"; }
+# The keyboard's overlay table in the real window, with real key presses (web/tests/window/).
+window_keys() { QUORVANE_BUILD="$build" tests/e2e/session.sh npm --prefix web run --silent test:window; }
 web_pages() { npm --prefix web run --silent test:browser; }
 web_smoke() { npm --prefix web run --silent test:smoke; }
 fake_service() { npm --prefix tests run --silent test:fake; }
@@ -89,7 +95,7 @@ release_check() {
     bash scripts/check-release.sh --expect-hooks "$build/quorvane-desktop" "$build/web-dist" &&
     echo "release check: ok"
 }
-export -f has_script dev_build web_checks web_unit web_pages web_smoke fake_service native_unit native_e2e release_build release_check
+export -f has_script dev_build web_checks web_unit web_unit_far_zone screen_sweep window_keys web_pages web_smoke fake_service native_unit native_e2e release_build release_check
 export build cores half STEP_LOGS="$logs"
 
 names=() funcs=() limits=() counts=() afters=()
@@ -104,6 +110,7 @@ step "development build" dev_build 2400 0
 has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest ~dev_build
 has_script web test && step "web unit (vitest)" web_unit 1200 vitest ~dev_build
 has_script web typecheck && has_script web lint && step "web typecheck and lint" web_checks 1800 2
+has_script web test && step "web unit at UTC+14 (vitest)" web_unit_far_zone 900 vitest ~dev_build
 has_script web test:smoke && step "web contract smoke" web_smoke 900 vitest ~dev_build
 has_script tests test:fake && step "fake service" fake_service 900 node ~dev_build
 step "release build" release_build 2400 0
@@ -111,6 +118,9 @@ step "release build has no test hooks" release_check 300 1 dev_build release_bui
 # The native unit tests run beside the web tests; the end-to-end ones start once those are over: their
 # sound-level and window checks are starved beside four browsers (the release build yields to them).
 step "native unit (ctest)" native_unit 1200 ctest dev_build
+# The real window's screens and keyboard (WebKitGTK), beside the native unit tests.
+step "screen sweep (real window, three zones)" screen_sweep 900 node dev_build
+has_script web test:window && step "keyboard in the real window (vitest)" window_keys 900 vitest dev_build
 step "native end to end (ctest)" native_e2e 2700 ctest dev_build ~web_pages ~web_unit ~web_smoke ~fake_service
 
 # Only the steps asked for, when QUORVANE_TEST_STEPS names some.

@@ -131,25 +131,22 @@ std::optional<std::string> write_default_handler(const fs::path& config_home) {
 
 }  // namespace
 
-std::string exec_quote(std::string_view arg) {
-  std::string out = "\"";
+std::string exec_argument(std::string_view arg) {
+  // The characters that oblige an argument to be quoted.
+  constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#`()";
+  const bool quoted = arg.empty() || arg.find_first_of(kReserved) != std::string_view::npos;
+  std::string out = quoted ? "\"" : "";
   for (char c : arg) {
-    switch (c) {
-      case '"':
-      case '`':
-      case '$':
-      case '\\':
-        out.push_back('\\');
-        out.push_back(c);
-        break;
-      case '%':
-        out += "%%";
-        break;
-      default:
-        out.push_back(c);
+    if (c == '%') {
+      out += "%%";
+    } else if (quoted && (c == '"' || c == '`' || c == '$' || c == '\\')) {
+      out.push_back('\\');
+      out.push_back(c);
+    } else {
+      out.push_back(c);
     }
   }
-  out.push_back('"');
+  if (quoted) out.push_back('"');
   return out;
 }
 
@@ -162,7 +159,7 @@ std::optional<std::string> handler_entry(const std::string& exec_path) {
   g_key_file_set_string(keys, group, "Type", "Application");
   g_key_file_set_string(keys, group, "Name", config::kProductName);
   // The key file escapes the value once more (a backslash is written "\\").
-  g_key_file_set_string(keys, group, "Exec", (exec_quote(exec_path) + " %u").c_str());
+  g_key_file_set_string(keys, group, "Exec", (exec_argument(exec_path) + " %u").c_str());
   g_key_file_set_string(keys, group, "Terminal", "false");
   g_key_file_set_string(keys, group, "NoDisplay", "true");
   g_key_file_set_string(keys, group, "MimeType", (std::string(kSchemeMimeType) + ";").c_str());

@@ -63,6 +63,35 @@ TEST(DeepLinks, ALaterLaunchSendsEachLinkOnceInOrderAndRaisesTheWindow) {
     ["quorvane://navigate", {"path": "/track/last"}]])"));
 }
 
+// The desktop entry an ordinary install ships (built here for this build's program) opens links
+// through xdg-open on a desktop that xdg-open does not recognise: its own reading of the Exec line
+// starts the program, which hands the link to the running one.
+TEST(DeepLinks, XdgOpenOnAnUnrecognisedDesktopHandsTheLinkToTheProgram) {
+  e2e::App app;
+  record_events(app);
+  EXPECT_EQ(ready(app), nullptr);
+  std::filesystem::copy_file(QUORVANE_BUILT_ENTRY, app.home() / ".local/share/applications/in.quorvane.desktop.desktop");
+
+  // The app's environment, on no desktop that xdg-open knows (as under openbox).
+  std::string env = "env -i";
+  auto quoted = [](const std::string& v) {
+    std::string out = "'";
+    for (char c : v) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  };
+  for (const auto& [name, value] : app.environment()) {
+    if (name == "QUORVANE_TEST_CONTROL" || name == "XDG_CURRENT_DESKTOP" || name == "DESKTOP_SESSION" ||
+        name == "DE" || name == "BROWSER" || name.find("SESSION_ID") != std::string::npos || name == "KDE_FULL_SESSION")
+      continue;
+    env += " " + name + "=" + quoted(value);
+  }
+  env += " XDG_CURRENT_DESKTOP=";
+  ASSERT_EQ(e2e::output_of(env + " xdg-mime default in.quorvane.desktop.desktop x-scheme-handler/quorvane; echo $?"), "0");
+  EXPECT_EQ(e2e::output_of(env + " xdg-open 'quorvane://track/from-xdg-open'; echo $?"), "0");
+  ASSERT_TRUE(app.wait_until("window.__events.length >= 1")) << app.value("window.__events");
+  EXPECT_EQ(app.value("window.__events"), json::parse(R"([["quorvane://navigate", {"path": "/track/from-xdg-open"}]])"));
+}
+
 TEST(DeepLinks, UnderAnAppImageTheSchemeIsRegisteredForTheImage) {
   e2e::TempDir images;
   const auto image = images.path() / "My Apps $HOME" / "Quorvane \"1.15\".AppImage";

@@ -45,18 +45,26 @@ std::string read(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(ExecQuote, EscapesTheReservedCharacters) {
-  EXPECT_EQ(deep_link::exec_quote("/opt/Quorvane.AppImage"), "\"/opt/Quorvane.AppImage\"");
-  EXPECT_EQ(deep_link::exec_quote("/a b/c"), "\"/a b/c\"");
-  EXPECT_EQ(deep_link::exec_quote(R"(/x"y`z$w\v%u)"), R"("/x\"y\`z\$w\\v%%u")");
-  EXPECT_EQ(deep_link::exec_quote("/it's;|&<>*?#()~"), "\"/it's;|&<>*?#()~\"");
+TEST(ExecArgument, QuotesOnlyWhereAReservedCharacterAsksForIt) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/opt/Quorvane.AppImage", "/opt/Quorvane.AppImage"},
+      {"/usr/local/bin/quorvane-desktop", "/usr/local/bin/quorvane-desktop"},
+      {"/opt/x=1,y+z@v:w", "/opt/x=1,y+z@v:w"},
+      {"/opt/50%off", "/opt/50%%off"},
+      {"/a b/c", "\"/a b/c\""},
+      {"/a\tb", "\"/a\tb\""},
+      {R"(/x"y`z$w\v%u)", R"("/x\"y\`z\$w\\v%%u")"},
+      {"/it's;|&<>*?#()~", "\"/it's;|&<>*?#()~\""},
+      {"", "\"\""},
+  };
+  for (const auto& [arg, expected] : cases) EXPECT_EQ(deep_link::exec_argument(arg), expected) << arg;
 }
 
 // The entry is read back by the desktop's own loader and started with a link: the program at the
 // awkward path receives exactly the link.
 TEST(HandlerEntry, StartsTheImageAtAnyPathWithTheLink) {
   Temp tmp;
-  const std::vector<std::string> names{"plain", "with blanks", "quote\"s and 'single'", "dollar $HOME", "back`tick`",
+  const std::vector<std::string> names{"plain", "50%off", "with blanks", "quote\"s and 'single'", "dollar $HOME", "back`tick`",
                                        "back\\slash\\", "100% %u %f", "mixed \"$`\\% ;|&"};
   for (const auto& name : names) {
     const fs::path dir = tmp.path / name;
@@ -105,7 +113,7 @@ TEST(HandlerEntry, DeclaresTheSchemeAndRefusesPathsThatAreNotText) {
   auto entry = deep_link::handler_entry("/opt/q.AppImage");
   ASSERT_TRUE(entry);
   EXPECT_NE(entry->find("MimeType=x-scheme-handler/quorvane;\n"), std::string::npos);
-  EXPECT_NE(entry->find("Exec=\"/opt/q.AppImage\" %u\n"), std::string::npos);
+  EXPECT_NE(entry->find("Exec=/opt/q.AppImage %u\n"), std::string::npos);
   EXPECT_NE(entry->find("Type=Application\n"), std::string::npos);
   EXPECT_FALSE(deep_link::handler_entry("/opt/bad\xFF.AppImage"));
   EXPECT_FALSE(deep_link::handler_entry(""));
@@ -210,6 +218,8 @@ TEST(InstalledEntry, StartsTheInstalledProgramForQuorvaneLinks) {
   gchar** mime = g_key_file_get_string_list(keys, "Desktop Entry", "MimeType", nullptr, nullptr);
   gchar* icon = g_key_file_get_string(keys, "Desktop Entry", "Icon", nullptr);
   ASSERT_NE(exec, nullptr);
+  // Written by the same rule as the entry made at run time: quoted only where the path needs it.
+  EXPECT_EQ(std::string(exec), deep_link::exec_argument(QUORVANE_INSTALLED_PROGRAM) + " %u");
   gint argc = 0;
   gchar** argv = nullptr;
   ASSERT_TRUE(g_shell_parse_argv(exec, &argc, &argv, nullptr)) << exec;

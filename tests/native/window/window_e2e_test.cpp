@@ -44,6 +44,44 @@ TEST(Window, TheWindowManagersCloseHidesAndALaterLaunchBringsItBack) {
   EXPECT_TRUE(app.running());
 }
 
+// The engine's own menu (Back, Forward, Stop, Reload: a reload stops the music) never opens outside
+// text; in a text field it offers only the editing entries. Right clicks and Shift+F10 as a user gives
+// them; ":menus" reads the menus shown on screen.
+TEST(Window, TheEnginesMenuOpensOnlyInTextWithItsEditingEntries) {
+  e2e::App app;
+  const std::string window = window_of(app.pid());
+  ASSERT_FALSE(window.empty());
+  e2e::output_of("xdotool windowactivate --sync " + window);
+  auto menus = [&] { return app.value(":menus"); };
+  auto click_at = [&](int x, int y) {
+    desktop_window::xdo("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                        " click 3");
+  };
+  const std::string field = "document.querySelector('input:not([type=hidden])')";
+  ASSERT_TRUE(app.wait_until(field + " !== null", 30s)) << app.value("location.pathname");
+
+  // An empty spot of the page, by the pointer and by the keyboard.
+  click_at(40, 400);
+  std::this_thread::sleep_for(700ms);
+  EXPECT_EQ(menus(), nlohmann::json::array());
+  app.value("(document.activeElement && document.activeElement.blur(), true)");
+  desktop_window::xdo("key --clearmodifiers shift+F10");
+  std::this_thread::sleep_for(700ms);
+  EXPECT_EQ(menus(), nlohmann::json::array());
+  EXPECT_EQ(app.value("performance.getEntriesByType('navigation')[0].type"), "navigate");  // never reloaded
+
+  // A text field holding text: the editing entries only.
+  const auto box = app.value("(r => [Math.round(r.x + 10), Math.round(r.y + r.height / 2)])(" + field +
+                             ".getBoundingClientRect())");
+  app.value("(" + field + ".focus(), " + field + ".select(), true)");
+  desktop_window::xdo("type --delay 20 words");
+  click_at(box[0].get<int>(), box[1].get<int>());
+  ASSERT_TRUE(e2e::eventually([&] { return !menus().empty(); })) << "no menu in the text field";
+  EXPECT_EQ(menus(), nlohmann::json::parse(R"([["Cut", "Copy", "Paste", "-", "Select All"]])"));
+  desktop_window::xdo("key Escape");
+  EXPECT_TRUE(e2e::eventually([&] { return menus().empty(); }));
+}
+
 TEST(Window, ThePageTurnsFullscreenOnAndOff) {
   e2e::App app;
   const std::string invoke = "window.__SHELL_INTERNALS__.invoke('window_set_fullscreen', ";

@@ -103,7 +103,7 @@ function placeOf(element: Element): string {
 function OpenMenu({ state, onClose }: { state: ContextMenuState; onClose: () => void }) {
   // The menu's content mounts a moment after the menu itself (through its portal).
   const [content, setContent] = useState<HTMLDivElement | null>(null);
-  const [opener] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+  const [opener] = useState(() => state.opener ?? (document.activeElement instanceof HTMLElement ? document.activeElement : null));
   // What the menu stands by: the element it was opened from, else the one under its point. A scroll
   // that moves it takes the menu off its place and closes it; any other scroll leaves the menu open
   // (a list filling in elsewhere, or the view the menu opens in settling as it opens).

@@ -24,7 +24,7 @@ export interface ModalProps {
  */
 export function Modal({ isOpen, onClose, title, children, className, label, closeOnBackdrop = true }: ModalProps) {
   const content = useRef<HTMLDivElement>(null);
-  const focusReturn = useFocusReturn();
+  const focusReturn = useFocusReturn(isOpen);
   const [headingId, setHeadingId] = useState<string | undefined>(undefined);
   // A click on the backdrop closes the dialog only when it also began there (not a drag out of the dialog).
   const pressOnBackdrop = useRef(false);

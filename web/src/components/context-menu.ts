@@ -20,6 +20,8 @@ export interface ContextMenuState {
   x: number;
   y: number;
   items: MenuItem[];
+  /** The button the menu was opened from, where the focus goes back to (else the focused element). */
+  opener?: HTMLElement;
 }
 
 export const MENU_WIDTH = 224;
@@ -50,7 +52,14 @@ export function useContextMenu() {
   const open = useCallback((event: ReactMouseEvent | MouseEvent, items: MenuItem[]) => {
     event.preventDefault();
     event.stopPropagation();
-    setState({ x: event.clientX, y: event.clientY, items });
+    const button = event.currentTarget instanceof HTMLButtonElement ? event.currentTarget : null;
+    // A button pressed by a key or an assistive technology's click has no pointer: the menu opens under it.
+    if (button && event.detail === 0) {
+      const box = button.getBoundingClientRect();
+      setState({ x: box.left, y: box.bottom, items, opener: button });
+    } else {
+      setState({ x: event.clientX, y: event.clientY, items, ...(button ? { opener: button } : {}) });
+    }
   }, []);
   /** Opens the menu at a point of the window (under a button, for example). */
   const openAt = useCallback((x: number, y: number, items: MenuItem[]) => setState({ x, y, items }), []);

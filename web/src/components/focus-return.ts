@@ -2,25 +2,37 @@
 // item) give the focus back to whatever had it when they opened; for a menu
 // item, which goes with its menu, that is the button that opened the menu.
 
-import { useRef } from "react";
+import { useRef, useState } from "react";
 
 /** A menu opened at a point has a stand-in button; this maps it to the element the menu was opened from. */
 export const pointMenuOpeners = new WeakMap<Element, HTMLElement>();
 
-export function useFocusReturn() {
-  const opener = useRef<HTMLElement | null>(null);
+/** The element a dialog opening now gives the focus back to: the focused one, or the opener of the menu it is in. */
+export function focusReturnTarget(): HTMLElement | null {
+  const active = document.activeElement instanceof HTMLElement && document.activeElement !== document.body ? document.activeElement : null;
+  const menu = active?.closest<HTMLElement>('[role="menu"][id]');
+  const menuButton = menu ? document.querySelector<HTMLElement>(`[aria-controls="${CSS.escape(menu.id)}"]`) : null;
+  return (menuButton && (pointMenuOpeners.get(menuButton) ?? menuButton)) ?? active;
+}
+
+/**
+ * The focus return of a dialog shown while `isOpen`. The opener is read as the dialog is drawn open:
+ * by the time the dialog mounts, a menu whose item opened it is gone with the focus it held, and a
+ * field of the dialog may have taken the focus (then the dialog's own open hook does not run).
+ */
+export function useFocusReturn(isOpen = true) {
+  const [opened, setOpened] = useState<{ isOpen: boolean; opener: HTMLElement | null }>({ isOpen: false, opener: null });
+  if (opened.isOpen !== isOpen) setOpened({ isOpen, opener: isOpen ? focusReturnTarget() : opened.opener });
+  const openedLater = useRef<HTMLElement | null>(null);
   return {
-    /** Runs before the dialog moves the focus in: the focused element is still the opener. */
+    /** Runs before the dialog moves the focus in, unless something inside already has it. */
     onOpenAutoFocus: () => {
-      const active = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-      const menu = active?.closest<HTMLElement>('[role="menu"][id]');
-      const menuButton = menu ? document.querySelector<HTMLElement>(`[aria-controls="${CSS.escape(menu.id)}"]`) : null;
-      opener.current = (menuButton && pointMenuOpeners.get(menuButton)) ?? menuButton ?? active;
+      openedLater.current = focusReturnTarget();
     },
     onCloseAutoFocus: (event: Event) => {
       event.preventDefault();
-      const element = opener.current;
-      opener.current = null;
+      const element = opened.opener ?? openedLater.current;
+      openedLater.current = null;
       if (element?.isConnected) element.focus({ preventScroll: true });
     },
   };

@@ -7,6 +7,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { accountCalls, control } from "../support/fake-service";
 import { desktopPerTest, signedIn } from "./desktop";
+import { checkOverlay, checkRow, OVERLAYS, type Overlay } from "./overlays";
 
 const fakeControlUrl = inject("fakeControlUrl");
 const fakeServiceUrl = inject("fakeServiceUrl");
@@ -135,21 +136,111 @@ describe("the track table from the keyboard", () => {
   });
 });
 
-/** Whether the focused element lies inside `overlay`. */
-const focusIn = (overlay: Locator) => overlay.evaluate((element) => element.contains(document.activeElement));
+describe("the search results' songs from the keyboard", () => {
+  it("one Tab stop; Up/Down, Home/End move; the Menu key and Shift+F10 open the song's menu; Enter plays", async () => {
+    const { page } = await openSignedIn("/search?q=to");
+    const grid = page.getByRole("grid", { name: "Songs" });
+    await grid.getByRole("row").nth(2).waitFor({ timeout: 20_000 });
+    const count = await grid.getByRole("row").count();
+    expect(await grid.locator('[tabindex="0"]').count()).toBe(1);
+    await grid.getByRole("row").first().focus();
+    const moves: [string, string][] = [
+      ["ArrowDown", "row 2"],
+      ["End", `row ${count}`],
+      ["ArrowDown", `row ${count}`],
+      ["Home", "row 1"],
+      ["ArrowUp", "row 1"],
+      ["ArrowDown", "row 2"],
+    ];
+    for (const [key, expected] of moves) {
+      await page.keyboard.press(key);
+      expect(await focused(page), key).toBe(expected);
+    }
+    for (const key of ["ContextMenu", "Shift+F10"]) {
+      await page.keyboard.press(key);
+      const menu = page.getByTestId("context-menu");
+      await menu.getByRole("menuitem", { name: "Play now" }).waitFor();
+      await page.keyboard.press("Escape");
+      await menu.waitFor({ state: "detached" });
+      expect(await focused(page), `${key}, then Escape`).toBe("row 2");
+    }
+    const title = (await grid.getByRole("row").nth(1).getByRole("link").first().textContent())?.trim();
+    await page.keyboard.press("Enter");
+    await expect.poll(() => page.evaluate(() => window.__QUORVANE_TEST__!.player.getState().nowPlaying?.title ?? "")).toBe(title);
+  });
+});
 
-interface Overlay {
-  name: string;
-  path: string;
-  /** Focuses the opener and opens the overlay from the keyboard; answers the opener and the overlay. */
+describe("the frame from the keyboard", () => {
+  /** Presses `key` until the focus is inside `target` (at most 80 times); answers the count. */
+  async function pressesUntil(page: Page, key: string, target: Locator): Promise<number> {
+    for (let count = 1; count <= 80; count += 1) {
+      await page.keyboard.press(key);
+      if (await target.evaluate((element) => element.contains(document.activeElement))) return count;
+    }
+    return Infinity;
+  }
+
+  it("the library list is one Tab stop with the arrow keys inside; F6 and Shift+F6 go round the regions", async () => {
+    const { page } = await openSignedIn("/search?q=to");
+    const results = page.getByRole("grid", { name: "Songs" });
+    await results.getByRole("row").first().waitFor({ timeout: 20_000 });
+    const chip = page.getByRole("group", { name: "Filter Your Library" }).getByRole("button", { name: "Playlists" });
+    const entries = page.getByTestId("sidebar-item");
+    await entries.nth(3).waitFor();
+
+    // From the filter chip to the first result and back: the library list counts once each way.
+    await chip.focus();
+    const forward = await pressesUntil(page, "Tab", results);
+    const back = await pressesUntil(page, "Shift+Tab", chip);
+    expect(forward).toBeLessThanOrEqual(15);
+    expect(back).toBeLessThanOrEqual(15);
+    expect(await page.locator('[data-testid="sidebar-item"][tabindex="0"]').count()).toBe(1);
+
+    // Inside the list the arrow keys move, and the entry left holds the Tab stop.
+    const entryId = () => page.evaluate(() => document.activeElement?.getAttribute("data-item-id") ?? null);
+    await page.locator('[data-testid="sidebar-item"][tabindex="0"]').focus();
+    const first = await entryId();
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    const third = await entryId();
+    expect(third).toBe(await entries.nth(2).getAttribute("data-item-id"));
+    await page.keyboard.press("ArrowUp");
+    expect(await entryId()).toBe(await entries.nth(1).getAttribute("data-item-id"));
+    await page.keyboard.press("Home");
+    expect(await entryId()).toBe(first);
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Shift+Tab");
+    expect(await entryId(), "Tab comes back to the entry last on").toBe(await entries.nth(1).getAttribute("data-item-id"));
+    // The entry's menu still opens from the keyboard.
+    await page.keyboard.press("Shift+F10");
+    await page.getByTestId("context-menu").waitFor();
+    await page.keyboard.press("Escape");
+    await page.getByTestId("context-menu").waitFor({ state: "detached" });
+
+    // F6 from the library goes to the main view, the player bar, the title bar and round; Shift+F6 back.
+    const region = () =>
+      page.evaluate(() => document.activeElement?.closest("[data-frame-region]")?.getAttribute("data-frame-region") ?? "none");
+    const steps: [string, string][] = [
+      ["F6", "main"],
+      ["F6", "player-bar"],
+      ["F6", "title-bar"],
+      ["F6", "library"],
+      ["Shift+F6", "title-bar"],
+      ["Shift+F6", "player-bar"],
+    ];
+    for (const [key, expected] of steps) {
+      await page.keyboard.press(key);
+      expect(await region(), key).toBe(expected);
+    }
+  });
+});
+
+/** A row of the overlay table that needs the whole of Playwright's page (a navigation, the fake service): it runs here only. */
+type PageOverlay = Omit<Overlay, "open" | "below"> & {
   open(page: Page): Promise<{ opener: Locator; overlay: Locator }>;
-  /** A modal keeps Tab inside; a combobox's list leaves the focus on the combobox. */
-  kind: "modal" | "menu" | "popover" | "list";
-  /** An overlay under this one that the same Escape must leave open. */
   below?: (page: Page) => Locator;
-  /** Escape with nothing highlighted also leaves the field (the search box). */
-  leavesField?: boolean;
-}
+};
 
 async function pressOn(page: Page, opener: Locator, key = "Enter") {
   await opener.waitFor({ timeout: 20_000 });
@@ -157,194 +248,135 @@ async function pressOn(page: Page, opener: Locator, key = "Enter") {
   await page.keyboard.press(key);
 }
 
-const OVERLAYS: Overlay[] = [
+/** How a menu item (or a menu button) is activated: a key, a pointer click, or a bare click as an assistive technology's "press" sends it. */
+type Activation = "key" | "pointer" | "bare click";
+const ACTIVATIONS: Activation[] = ["key", "pointer", "bare click"];
+
+async function activate(page: Page, target: Locator, how: Activation) {
+  await target.waitFor({ timeout: 20_000 });
+  if (how === "key") {
+    await target.focus();
+    await page.keyboard.press("Enter");
+  } else if (how === "pointer") {
+    await target.click();
+  } else {
+    await target.evaluate((element) => (element as HTMLElement).click());
+  }
+}
+
+/** A playlist of demo's own (so its menus offer editing), opened in `page`; answers its name. */
+async function openOwnPlaylist(page: Page): Promise<string> {
+  const id = await longPlaylist(1);
+  await page.goto(new URL(`/playlist/${encodeURIComponent(id)}`, page.url()).href);
+  await page.getByRole("heading", { level: 1, name: "Keyboard grid" }).waitFor({ timeout: 20_000 });
+  return "Keyboard grid";
+}
+
+/** Menu items that open a dialog, each by every activation: the dialog's Escape gives the focus back to the menu's opener. */
+const MENU_DIALOGS: PageOverlay[] = [
+  ...ACTIVATIONS.map(
+    (how): PageOverlay => ({
+      name: `playlist More options, Edit details by ${how}`,
+      path: "/home",
+      kind: "modal",
+      async open(page) {
+        const name = await openOwnPlaylist(page);
+        const opener = page.getByRole("button", { name: `More options for ${name}` });
+        await pressOn(page, opener);
+        await activate(page, page.getByRole("menuitem", { name: "Edit details" }), how);
+        return { opener, overlay: page.getByRole("dialog", { name: "Edit details" }) };
+      },
+    }),
+  ),
   {
-    name: "account menu",
-    path: "/home",
-    kind: "menu",
-    async open(page) {
-      const opener = page.getByRole("button", { name: "Account menu" });
-      await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("menu", { name: "Account" }) };
-    },
-  },
-  {
-    // What an assistive technology's "press" (and `element.click()`) sends: a click with no pointer press before it.
-    name: "account menu, activated by a bare click",
-    path: "/home",
-    kind: "menu",
-    async open(page) {
-      const opener = page.getByRole("button", { name: "Account menu" });
-      await opener.waitFor({ timeout: 20_000 });
-      await opener.focus();
-      await opener.evaluate((element) => (element as HTMLElement).click());
-      return { opener, overlay: page.getByRole("menu", { name: "Account" }) };
-    },
-  },
-  {
-    name: "sidebar Create menu",
-    path: "/home",
-    kind: "menu",
-    async open(page) {
-      const opener = page.getByTestId("sidebar-create");
-      await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("menu", { name: "Create" }) };
-    },
-  },
-  {
-    name: "sidebar Sort menu",
-    path: "/home",
-    kind: "menu",
-    async open(page) {
-      const opener = page.getByTestId("sidebar-sort");
-      await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("menu", { name: "Sort and view" }) };
-    },
-  },
-  {
-    name: "keyboard shortcuts dialog",
+    name: "playlist More options by bare click, Edit details by bare click",
     path: "/home",
     kind: "modal",
     async open(page) {
-      const opener = page.getByRole("button", { name: "Go back" });
-      await pressOn(page, opener, "Control+Slash");
-      return { opener, overlay: page.getByRole("dialog", { name: "Keyboard shortcuts" }) };
+      const name = await openOwnPlaylist(page);
+      const opener = page.getByRole("button", { name: `More options for ${name}` });
+      await activate(page, opener, "bare click");
+      await activate(page, page.getByRole("menuitem", { name: "Edit details" }), "bare click");
+      return { opener, overlay: page.getByRole("dialog", { name: "Edit details" }) };
     },
   },
-  {
-    name: "create-folder dialog from the Create menu",
-    path: "/home",
-    kind: "modal",
-    async open(page) {
-      const opener = page.getByTestId("sidebar-create");
-      await pressOn(page, opener);
-      await page.getByRole("menuitem", { name: /^Folder/ }).click();
-      return { opener, overlay: page.getByRole("dialog", { name: "Create folder" }) };
-    },
-  },
-  {
-    name: "track menu of a row (Shift+F10)",
-    path: "/liked",
-    kind: "menu",
-    async open(page) {
-      const opener = page.getByRole("grid").getByRole("row").nth(1);
-      await pressOn(page, opener, "Shift+F10");
-      return { opener, overlay: page.getByTestId("context-menu") };
-    },
-  },
-  {
-    name: "device picker",
-    path: "/home",
-    kind: "popover",
-    async open(page) {
-      const opener = page.getByRole("button", { name: "Connect to a device" }).first();
-      await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("dialog", { name: "Connect to a device" }) };
-    },
-  },
-  {
-    name: "device picker inside the full-screen player",
-    path: "/home",
-    kind: "popover",
-    below: (page) => page.getByRole("dialog", { name: "Now playing" }),
-    async open(page) {
-      await page.evaluate(() => window.__QUORVANE_TEST__!.player.getState().toggleFullScreen());
-      const view = page.getByRole("dialog", { name: "Now playing" });
-      const opener = view.getByRole("button", { name: /Connect to a device|this device|Playing on/ }).first();
-      await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("dialog", { name: "Connect to a device" }) };
-    },
-  },
-  {
-    name: "equaliser dialog inside the full-screen player",
-    path: "/home",
-    kind: "modal",
-    below: (page) => page.getByRole("dialog", { name: "Now playing" }),
-    async open(page) {
-      await page.evaluate(() => window.__QUORVANE_TEST__!.player.getState().toggleFullScreen());
-      const opener = page.getByRole("button", { name: "More options" });
-      await pressOn(page, opener);
-      await page.getByRole("menuitem", { name: "Equalizer & sound" }).press("Enter");
-      return { opener, overlay: page.getByRole("dialog", { name: "Equalizer & sound" }) };
-    },
-  },
-  {
-    name: "listening privacy",
-    path: "/friends",
-    kind: "popover",
-    async open(page) {
-      const opener = page.getByRole("button", { name: "Your privacy" });
-      await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("dialog", { name: "Who sees your listening" }) };
-    },
-  },
-  {
-    name: "stats period",
-    path: "/stats",
-    kind: "popover",
-    async open(page) {
-      const opener = page.getByRole("button", { name: "30 Days" });
-      await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("dialog", { name: "Choose a period" }) };
-    },
-  },
-  {
-    name: "time machine date picker",
-    path: "/time-machine",
-    kind: "popover",
-    async open(page) {
-      const opener = page.getByRole("button", { name: /^Travel to a date, now/ });
-      await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("dialog", { name: "Pick a date" }) };
-    },
-  },
-  {
-    name: "DNA compare list",
-    path: "/dna",
-    kind: "list",
-    async open(page) {
-      const opener = page.locator("button[aria-controls=dna-compare-list]");
-      await pressOn(page, opener, "ArrowDown");
-      return { opener, overlay: page.getByRole("listbox", { name: "Compare with" }) };
-    },
-  },
-  {
-    name: "search suggestions",
-    path: "/home",
-    kind: "list",
-    leavesField: true,
-    async open(page) {
-      const opener = page.getByRole("combobox", { name: "Search" });
-      await opener.waitFor();
-      await opener.focus();
-      await page.keyboard.type("to");
-      return { opener, overlay: page.getByTestId("search-dropdown") };
-    },
-  },
+  ...(
+    [
+      ["Delete", "Delete from Your Library?"],
+      ["Health, versions & activity", "Playlist insights"],
+    ] as const
+  ).map(
+    ([item, dialog]): PageOverlay => ({
+      name: `playlist More options, ${item} by bare click`,
+      path: "/home",
+      kind: "modal",
+      async open(page) {
+        const name = await openOwnPlaylist(page);
+        const opener = page.getByRole("button", { name: `More options for ${name}` });
+        await pressOn(page, opener);
+        await activate(page, page.getByRole("menuitem", { name: item }), "bare click");
+        return { opener, overlay: page.getByRole("dialog", { name: dialog }) };
+      },
+    }),
+  ),
+  ...ACTIVATIONS.map(
+    (how): PageOverlay => ({
+      name: `sidebar entry menu, Edit details by ${how}`,
+      path: "/home",
+      kind: "modal",
+      async open(page) {
+        await openOwnPlaylist(page);
+        await page.getByRole("button", { name: "Search in Your Library" }).click();
+        await page.getByRole("textbox", { name: "Search in Your Library" }).fill("Keyboard grid");
+        const opener = page.getByTestId("sidebar-item").filter({ hasText: "Keyboard grid" });
+        await pressOn(page, opener, "Shift+F10");
+        await activate(page, page.getByRole("menuitem", { name: "Edit details" }), how);
+        return { opener, overlay: page.getByRole("dialog", { name: "Edit details" }) };
+      },
+    }),
+  ),
+  ...(["key", "bare click"] as const).map(
+    (how): PageOverlay => ({
+      name: `create-folder dialog from the Create menu by ${how}`,
+      path: "/home",
+      kind: "modal",
+      async open(page) {
+        const opener = page.getByTestId("sidebar-create");
+        await pressOn(page, opener);
+        await activate(page, page.getByRole("menuitem", { name: /^Folder/ }), how);
+        return { opener, overlay: page.getByRole("dialog", { name: "Create folder" }) };
+      },
+    }),
+  ),
+  ...(["pointer", "bare click"] as const).map(
+    (how): PageOverlay => ({
+      name: `equaliser dialog inside the full-screen player by ${how}`,
+      path: "/home",
+      kind: "modal",
+      below: (page) => page.getByRole("dialog", { name: "Now playing" }),
+      async open(page) {
+        await page.evaluate(() => window.__QUORVANE_TEST__!.player.getState().toggleFullScreen());
+        const opener = page.getByRole("button", { name: "More options" });
+        await pressOn(page, opener);
+        await activate(page, page.getByRole("menuitem", { name: "Equalizer & sound" }), how);
+        return { opener, overlay: page.getByRole("dialog", { name: "Equalizer & sound" }) };
+      },
+    }),
+  ),
 ];
 
-describe("every overlay from the keyboard", () => {
-  it.each(OVERLAYS.map((overlay) => [overlay.name, overlay] as const))("%s", async (_, entry) => {
+describe("every menu item that opens a dialog, however it is activated", () => {
+  it.each(MENU_DIALOGS.map((overlay) => [overlay.name, overlay] as const))("%s", async (_, entry) => {
     const { page } = await openSignedIn(entry.path);
-    const { opener, overlay } = await entry.open(page);
-    await overlay.waitFor({ timeout: 10_000 });
-    if (entry.kind === "list") {
-      expect(await opener.evaluate((element) => element === document.activeElement)).toBe(true);
-      expect(await opener.getAttribute("aria-expanded")).toBe("true");
-    } else {
-      await expect.poll(() => focusIn(overlay), { message: "focus moves in" }).toBe(true);
-    }
-    if (entry.kind === "modal") {
-      for (let i = 0; i < 15; i += 1) {
-        await page.keyboard.press(i % 4 === 3 ? "Shift+Tab" : "Tab");
-        expect(await focusIn(overlay), `Tab ${i} stays inside`).toBe(true);
-      }
-    }
-    await page.keyboard.press("Escape");
-    await overlay.waitFor({ state: "detached" });
-    if (entry.below) expect(await entry.below(page).isVisible(), "the layer below stays").toBe(true);
-    const focusBack = () => opener.evaluate((element) => element === document.activeElement);
-    await expect.poll(focusBack, { message: "focus is back" }).toBe(!entry.leavesField);
+    const below = entry.below;
+    await checkOverlay(page, { ...entry, open: () => entry.open(page), below: below && (() => below(page)) });
+  });
+});
+
+describe("every overlay from the keyboard", () => {
+  it.each(OVERLAYS.map((overlay) => [overlay.knownFault ? `${overlay.name} (known fault)` : overlay.name, overlay] as const))("%s", async (_, entry) => {
+    const { page } = await openSignedIn(entry.path);
+    await checkRow(page, entry);
   });
 });
 

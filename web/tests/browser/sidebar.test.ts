@@ -70,6 +70,11 @@ describe("the library sidebar", () => {
     const { page } = await openSidebar();
     const list = await listed(page);
     expect(list[0]).toMatchObject({ id: "liked-songs", label: "Liked Songs", draggable: false });
+    // Its picture is the one the client ships, loaded.
+    const picture = page.locator('[data-item-id="liked-songs"] img');
+    await expect
+      .poll(() => picture.evaluate((img: HTMLImageElement) => (img.complete && img.naturalWidth > 0 ? new URL(img.src).pathname : "")))
+      .toBe("/liked-songs.png");
     const firstUnpinned = list.findIndex((entry) => entry.draggable);
     expect(firstUnpinned).toBeGreaterThan(1);
     expect(list.slice(firstUnpinned).every((entry) => entry.draggable)).toBe(true);
@@ -189,7 +194,7 @@ describe("the library sidebar of the large account", () => {
     return listed(page);
   }
 
-  it("draws only the entries in view, and Tab walks on through the whole list in its order", async () => {
+  it("draws only the entries in view, and the arrow keys walk on through the whole list in its order", async () => {
     desktop ??= await openDesktop(large.url, { prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
     const { page } = desktop;
     await page.goto(pageUrl + "/home");
@@ -198,9 +203,9 @@ describe("the library sidebar of the large account", () => {
     expect(drawn.length).toBeLessThan(100);
     await byId(page, list[0]!.id).focus();
     const steps = drawn.length + 40;
-    for (let i = 0; i < steps; i++) await page.keyboard.press("Tab");
+    for (let i = 0; i < steps; i++) await page.keyboard.press("ArrowDown");
     expect(await page.evaluate(() => document.activeElement?.getAttribute("data-item-id"))).toBe(list[steps]!.id);
-    for (let i = 0; i < 10; i++) await page.keyboard.press("Shift+Tab");
+    for (let i = 0; i < 10; i++) await page.keyboard.press("ArrowUp");
     expect(await page.evaluate(() => document.activeElement?.getAttribute("data-item-id"))).toBe(list[steps - 10]!.id);
     expect((await shown(page)).length).toBeLessThan(100);
   }, 120_000);

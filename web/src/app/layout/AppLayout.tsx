@@ -95,6 +95,7 @@ export function AppLayout({ children, jam, titleBar, appearance, hidden = false 
                   >
                     <aside
                       aria-label="Your Library"
+                      data-frame-region="library"
                       data-testid="library-sidebar"
                       data-mode={mode}
                       className="h-full overflow-hidden rounded-lg bg-surface"
@@ -111,6 +112,7 @@ export function AppLayout({ children, jam, titleBar, appearance, hidden = false 
                   <Panel id="main">
                     <main
                       ref={scroller}
+                      data-frame-region="main"
                       data-testid="main-panel"
                       className="h-full overflow-y-auto rounded-lg bg-surface"
                     >

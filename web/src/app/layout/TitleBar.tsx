@@ -33,7 +33,7 @@ const round =
 export function TitleBar({ account }: { account: TitleBarAccount }) {
   const navigate = useNavigate();
   return (
-    <header data-shell-drag-region data-testid="title-bar" className="flex h-16 shrink-0 items-center gap-2 pl-3">
+    <header data-shell-drag-region data-frame-region="title-bar" data-testid="title-bar" className="flex h-16 shrink-0 items-center gap-2 pl-3">
       <div data-shell-drag-region className="flex flex-1 items-center gap-2">
         <WithTooltip label="Go back">
           <button type="button" aria-label="Go back" className={round} onClick={() => navigate(-1)}>

@@ -1,7 +1,7 @@
 // The parts every sign-in form is made of: the card, text and password
 // fields, and the submit button.
 
-import { useId, useState, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { Eye, EyeOff, LoaderCircle } from "lucide-react";
 import { m, useReducedMotion } from "framer-motion";
 import { twMerge } from "tailwind-merge";
@@ -84,6 +84,8 @@ export interface AuthTextFieldProps {
   required?: boolean;
   invalid?: boolean;
   maxLength?: number;
+  /** The field takes the focus when the form opens (the screen's first field). */
+  focusOnOpen?: boolean;
 }
 
 export function AuthTextField({
@@ -96,14 +98,20 @@ export function AuthTextField({
   required = true,
   invalid = false,
   maxLength,
+  focusOnOpen = false,
 }: AuthTextFieldProps) {
   const id = useId();
+  const input = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    if (focusOnOpen) input.current?.focus();
+  }, [focusOnOpen]);
   return (
     <div className="space-y-1">
       <label htmlFor={id} className="block text-sm font-semibold text-fg">
         {label}
       </label>
       <input
+        ref={input}
         id={id}
         name={name}
         type={type}
@@ -120,7 +128,7 @@ export function AuthTextField({
 }
 
 /** The e-mail field of every form: at most 254 characters, kept after an error. */
-export function EmailField({ defaultValue, invalid }: { defaultValue?: string; invalid?: boolean }) {
+export function EmailField({ defaultValue, invalid, focusOnOpen }: { defaultValue?: string; invalid?: boolean; focusOnOpen?: boolean }) {
   return (
     <AuthTextField
       name="email"
@@ -131,6 +139,7 @@ export function EmailField({ defaultValue, invalid }: { defaultValue?: string; i
       maxLength={254}
       defaultValue={defaultValue}
       invalid={invalid}
+      focusOnOpen={focusOnOpen}
     />
   );
 }

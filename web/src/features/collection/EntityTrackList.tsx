@@ -193,8 +193,7 @@ export function EntityTrackList({
                 playbackContext={playbackContext}
                 onRequestMenu={requestMenu}
                 onRemoveTrack={removers?.[position]}
-                ariaRowIndex={item.index + 2}
-                tabIndex={item.index === grid.active ? 0 : -1}
+                {...grid.rowProps(item.index)}
                 offsetY={item.start - scrollMargin}
               />
             );

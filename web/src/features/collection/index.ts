@@ -5,6 +5,7 @@ export { CollectionArtwork, type CollectionArtworkProps } from "../../components
 export { EntityHeader, readArtworkTint, type EntityHeaderProps } from "../../components/collection/EntityHeader";
 export { EntityTrackList, matchesFilter, OVERSCAN, ROW_HEIGHT, type EntityTrackListProps } from "./EntityTrackList";
 export { TrackRow, type TrackListVariant, type TrackRowProps } from "./TrackRow";
+export { useTrackGrid } from "./track-grid";
 export { averageTint, entityTint, FALLBACK_TINT, tintTriple } from "../../components/collection/entity-tint";
 export { copyThroughSelection, copyToClipboard, formatDuration, songCount, writeClipboard, type ClipboardWrite } from "../../lib/format";
 export { collectionRadio, connectCollectionLinks, type CollectionLinks } from "./links";

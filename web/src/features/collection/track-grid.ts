@@ -23,17 +23,11 @@ export function gridRowTarget(key: string, current: number, count: number): numb
   }
 }
 
-/** Rows carry their position as `aria-rowindex` (1-based, the header row first). */
-const ROW_INDEX_OFFSET = 2;
-
 function rowOf(target: EventTarget | null, grid: HTMLElement): HTMLElement | null {
   const row = target instanceof Element ? target.closest<HTMLElement>('[role="row"][aria-rowindex]') : null;
   return row && grid.contains(row) ? row : null;
 }
 
-function positionOf(row: HTMLElement): number {
-  return Number(row.getAttribute("aria-rowindex")) - ROW_INDEX_OFFSET;
-}
 
 function controlsOf(row: HTMLElement): HTMLElement[] {
   return Array.from(row.querySelectorAll<HTMLElement>("a[href], button:not(:disabled)"));
@@ -46,9 +40,12 @@ function isMenuKey(event: KeyboardEvent): boolean {
 /**
  * Keyboard state of a windowed track table of `count` rows. The returned
  * `rangeExtractor` keeps the active row rendered even when it is scrolled
- * away, so the list never loses its Tab stop.
+ * away, so the list never loses its Tab stop. Rows carry their position as
+ * `aria-rowindex` (1-based), after `headerRows` header rows.
  */
-export function useTrackGrid(count: number) {
+export function useTrackGrid(count: number, headerRows = 1) {
+  const rowIndexOffset = headerRows + 1;
+  const positionOf = useCallback((row: HTMLElement) => Number(row.getAttribute("aria-rowindex")) - rowIndexOffset, [rowIndexOffset]);
   const [active, setActive] = useState(0);
   const current = count === 0 ? 0 : Math.min(active, count - 1);
   const gridRef = useRef<HTMLDivElement>(null);
@@ -57,10 +54,10 @@ export function useTrackGrid(count: number) {
   useLayoutEffect(() => {
     if (!focusPending.current) return;
     focusPending.current = false;
-    const row = gridRef.current?.querySelector<HTMLElement>(`[role="row"][aria-rowindex="${current + ROW_INDEX_OFFSET}"]`);
+    const row = gridRef.current?.querySelector<HTMLElement>(`[role="row"][aria-rowindex="${current + rowIndexOffset}"]`);
     row?.scrollIntoView({ block: "nearest" });
     row?.focus({ preventScroll: true });
-  }, [current]);
+  }, [current, rowIndexOffset]);
 
   const moveTo = useCallback((index: number) => {
     focusPending.current = true;
@@ -96,7 +93,7 @@ export function useTrackGrid(count: number) {
       event.preventDefault();
       moveTo(target);
     },
-    [count, moveTo],
+    [count, moveTo, positionOf],
   );
 
   /** Pointer or programmatic focus inside a row makes it the active row. */
@@ -104,7 +101,7 @@ export function useTrackGrid(count: number) {
     const grid = gridRef.current;
     const row = grid ? rowOf(event.target, grid) : null;
     if (row) setActive(positionOf(row));
-  }, []);
+  }, [positionOf]);
 
   const rangeExtractor = useCallback(
     (range: Range) => {
@@ -115,5 +112,8 @@ export function useTrackGrid(count: number) {
     [count, current],
   );
 
-  return { gridRef, active: current, onKeyDown, onFocus, rangeExtractor };
+  /** The attributes of the row at `index`: its position and whether it is the Tab stop. */
+  const rowProps = (index: number) => ({ ariaRowIndex: index + rowIndexOffset, tabIndex: index === current ? (0 as const) : (-1 as const) });
+
+  return { gridRef, active: current, onKeyDown, onFocus, rangeExtractor, rowProps };
 }

@@ -34,7 +34,7 @@ import { useUIStore } from "../../components/ui-store";
 import { QueryObserver } from "@tanstack/react-query";
 import { runChange } from "../../query/change";
 import { libraryQuery } from "../../query/queries";
-import { addSongsChange, sidebarOrderChange } from "./changes";
+import { addSongsChange, playlistDetailsChange, sidebarOrderChange } from "./changes";
 
 vi.mock("../../api/endpoints", async (importOriginal) => {
   const actual = await importOriginal<typeof import("../../api/endpoints")>();
@@ -506,6 +506,21 @@ describe("the library store", () => {
     // Signing out (or another user) clears the cache: no playlist of the last user stays.
     queryClient.clear();
     expect(useLibraryStore.getState().playlists).toEqual([]);
+  });
+});
+
+describe("the profile pages", () => {
+  const track = { id: "quorvane:track:t1", title: "Song", artists: [{ id: "a1", name: "Singer" }], durationMs: 1000, artworkUrl: null };
+  it.each([
+    ["a rename", () => runChange(playlistDetailsChange(() => {}), { playlistId: "p", name: "New", description: null })],
+    ["a visibility change", () => flipPlaylistVisibility("p", "public")],
+    ["an added song", () => runChange(addSongsChange, { playlistId: "p", tracks: [track as never] })],
+  ])("%s settles the profile pages that list the playlist", async (_name, run) => {
+    mocked.updatePlaylist.mockResolvedValue(ok({ version: 2, visibility: "private" }) as never);
+    mocked.addPlaylistTrack.mockResolvedValue(ok({ version: 2, trackCount: 1 }) as never);
+    queryClient.setQueryData(["profile", "me"], {});
+    await run();
+    expect(queryClient.getQueryState(["profile", "me"])?.isInvalidated).toBe(true);
   });
 });
 

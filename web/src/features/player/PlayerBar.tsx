@@ -342,6 +342,7 @@ export function PlayerBar() {
   return (
     <section
       aria-label="Playback controls"
+      data-frame-region="player-bar"
       data-testid="player-bar"
       onClick={onClick}
       className="shrink-0 bg-paper px-4 pb-2 pt-1 text-fg"

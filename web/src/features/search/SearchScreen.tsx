@@ -11,7 +11,7 @@ import { resolveArtworkUrl } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu } from "../../components/context-menu";
-import { CollectionArtwork, EntityCard, entityTint, TrackRow, usePlayById, useTrackMenu } from "../collection";
+import { CollectionArtwork, EntityCard, entityTint, TrackRow, usePlayById, useTrackGrid, useTrackMenu } from "../collection";
 import { genresQuery } from "../../query/queries";
 import { usePlayerStore, type PlaybackContext } from "../player";
 import { describeResult, isPlayableSong } from "./suggestions";
@@ -91,8 +91,10 @@ function SongRows({ results, query }: { results: readonly SearchResult[]; query:
   const context: PlaybackContext = { type: "search", id: null, label: query };
   const tracks = results.map(resultTrack);
   const contextTracks = results.filter(isPlayableSong).map(resultTrack);
+  // No header row: the rows are the whole grid.
+  const { gridRef, onKeyDown, onFocus, rowProps } = useTrackGrid(results.length, 0);
   return (
-    <div role="grid" aria-label="Songs" aria-rowcount={results.length}>
+    <div ref={gridRef} role="grid" aria-label="Songs" aria-rowcount={results.length} onKeyDown={onKeyDown} onFocus={onFocus}>
       <div role="rowgroup">
         {results.map((result, index) => (
           <TrackRow
@@ -104,6 +106,7 @@ function SongRows({ results, query }: { results: readonly SearchResult[]; query:
             contextTracks={contextTracks}
             playbackContext={context}
             isUnavailable={!result.isPlayable}
+            {...rowProps(index)}
             onPlay={() => void player.play(result.id, context, "track")}
             onRequestMenu={(event: MouseEvent, track, info) => menu.open(event, trackMenu(track, { placement: "row", ...info }))}
           />

@@ -4,7 +4,7 @@
 import { useId, useState, type CSSProperties, type MouseEvent, type Ref } from "react";
 import { useSortable } from "@dnd-kit/sortable";
 import { useLocation, useNavigate } from "react-router";
-import { Disc3, Folder, Heart, Pin, User } from "lucide-react";
+import { Disc3, Folder, Pin, User } from "lucide-react";
 import { entityPath, shortId } from "../../api/ids";
 import { resolveArtworkUrl } from "../../api/images";
 import { ContextMenu } from "../../components/ContextMenu";
@@ -46,11 +46,7 @@ const toast = (message: string) => useUIStore.getState().showToast(message);
 function Artwork({ item, large }: { item: SidebarItem; large: boolean }) {
   const size = large ? "w-full aspect-square" : "size-12";
   if (isLikedSongs(item)) {
-    return (
-      <span className={`flex shrink-0 items-center justify-center rounded bg-gradient-to-br from-[#4a3f75] to-[#7a9cc6] ${size}`}>
-        <Heart aria-hidden className="size-1/2 max-h-6 max-w-6 fill-white text-fg" />
-      </span>
-    );
+    return <img src="/liked-songs.png" alt="" className={`shrink-0 rounded object-cover ${size}`} />;
   }
   if (item.type === "playlist") {
     return <CollectionArtwork artworkUrl={item.artworkUrl} first4Artworks={item.first4Artworks} size={large ? 300 : 96} className={`shrink-0 ${size}`} />;
@@ -75,9 +71,11 @@ export interface LibrarySidebarItemProps {
   /** Where the entry stands in a windowed list. */
   placement?: CSSProperties;
   itemRef?: Ref<HTMLLIElement>;
+  /** 0 for the list's one Tab stop, -1 for the other entries (the arrow keys reach them). */
+  tabIndex?: 0 | -1;
 }
 
-export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard, placement, itemRef }: LibrarySidebarItemProps) {
+export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard, placement, itemRef, tabIndex = 0 }: LibrarySidebarItemProps) {
   const location = useLocation();
   const navigate = useNavigate();
   const menu = useContextMenu();
@@ -111,6 +109,7 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard, placem
       ref={setNodeRef}
       style={style}
       {...attributes}
+      tabIndex={tabIndex}
       {...(draggable ? listeners : {})}
       data-testid="sidebar-item"
       data-route={route}
@@ -145,7 +144,7 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard, placem
         <Artwork item={item} large={asCard} />
         {!isCollapsed && (
           <span className="flex min-w-0 flex-col">
-            <span id={`${textId}-title`} className={`truncate text-sm ${current ? "text-accent-bright" : ""}`}>
+            <span id={`${textId}-title`} className={`truncate text-sm ${current ? "font-semibold text-accent-bright light:text-fg" : ""}`}>
               {name}
             </span>
             {/* Keeps the two lines apart in the entry's text as read out. */}

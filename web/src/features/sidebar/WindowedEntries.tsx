@@ -1,10 +1,11 @@
 // The sidebar's entries, windowed on the sidebar's scroll area: only the rows in view (and a few either
 // side) are in the document, so a library of thousands of entries opens and scrolls at once. Rows keep
-// the order of the list; Tab and Shift+Tab walk it entry by entry, drawing the next one first where it
-// is not drawn yet, so that presses faster than the list draws still land in order and never leave the
-// list midway. An entry being dragged stays in the document while the list scrolls under it.
+// the order of the list. The list is one Tab stop (its active entry, kept in the document wherever the
+// list scrolls); the arrow keys, Home and End move between entries, drawing the next one first where it
+// is not drawn yet, so that presses faster than the list draws still land in order. An entry being
+// dragged stays in the document while the list scrolls under it.
 
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type RefObject } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent, type RefObject } from "react";
 import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
 import type { LibraryViewMode } from "../library";
 import type { SidebarItem } from "./items";
@@ -25,6 +26,32 @@ const CARD_TEXT_ESTIMATE_PX = 60;
 export function gridColumns(width: number, minWidth: number, gap: number): number {
   if (!(width > 0)) return 1;
   return Math.max(1, Math.floor((width + gap) / (minWidth + gap)));
+}
+
+/**
+ * The entry a key moves to from entry `from` of `count` entries laid in `columns` columns, or null when
+ * the key moves none: Up and Down by a row, Left and Right by an entry (cards only), Home and End.
+ */
+export function entryTarget(key: string, from: number, count: number, columns: number): number | null {
+  const to = (() => {
+    switch (key) {
+      case "ArrowDown":
+        return from + columns;
+      case "ArrowUp":
+        return from - columns;
+      case "ArrowRight":
+        return columns > 1 ? from + 1 : null;
+      case "ArrowLeft":
+        return columns > 1 ? from - 1 : null;
+      case "Home":
+        return 0;
+      case "End":
+        return count - 1;
+      default:
+        return null;
+    }
+  })();
+  return to === null || count === 0 ? null : Math.max(0, Math.min(count - 1, to));
 }
 
 export interface WindowedEntriesProps {
@@ -56,13 +83,18 @@ export function WindowedEntries({ items, scrollRef, width, asCard, isExpanded, i
     return index < 0 ? null : Math.floor(index / columns);
   }, [items, draggingId, columns]);
 
+  // The entry that holds the list's Tab stop: the last one focused, else the first.
+  const [activeId, setActiveId] = useState<string | null>(null);
+  const activeIndex = Math.max(0, items.findIndex((item) => item.id === activeId));
+  const activeRow = Math.floor(activeIndex / columns);
+
   const rangeExtractor = useCallback(
     (range: Range) => {
       const shown = defaultRangeExtractor(range);
-      if (draggingRow === null || shown.includes(draggingRow)) return shown;
-      return [...shown, draggingRow].sort((a, b) => a - b);
+      const kept = [draggingRow, items.length > 0 ? activeRow : null].filter((row): row is number => row !== null && !shown.includes(row));
+      return kept.length === 0 ? shown : [...new Set([...shown, ...kept])].sort((a, b) => a - b);
     },
-    [draggingRow],
+    [draggingRow, activeRow, items.length],
   );
 
   // The list is drawn from the virtualizer's answers at each render; nothing memoised holds them.
@@ -89,10 +121,9 @@ export function WindowedEntries({ items, scrollRef, width, asCard, isExpanded, i
     [layoutKey],
   );
 
-  // Tab from an entry goes to the next entry of the list, drawn or not. The browser's own move would
-  // go to the next entry in the document, which is past the list's end once the presses outrun the
-  // drawing. `pending` is the entry the last presses lead to while it is not drawn yet: the next press
-  // counts on from there, and the entry takes the focus as soon as it is drawn.
+  // The arrow keys go to the next entry of the list, drawn or not. `pending` is the entry the last
+  // presses lead to while it is not drawn yet: the next press counts on from there, and the entry takes
+  // the focus as soon as it is drawn.
   const list = useRef<HTMLUListElement>(null);
   const pending = useRef<number | null>(null);
   const focusDrawn = (index: number): boolean => {
@@ -101,26 +132,29 @@ export function WindowedEntries({ items, scrollRef, width, asCard, isExpanded, i
     entry?.focus();
     return entry !== undefined;
   };
+  const entryIdOf = (target: EventTarget, within: Element): string | null =>
+    target instanceof HTMLElement && within.contains(target) ? target.getAttribute("data-item-id") : null;
   const onKeyDown = (event: KeyboardEvent<HTMLUListElement>) => {
-    if (event.key !== "Tab" || event.altKey || event.ctrlKey || event.metaKey || draggingId !== null) return;
-    // Only a press on an entry itself: its menus and dialogs have their own Tab order.
-    const id = event.target instanceof HTMLElement && event.currentTarget.contains(event.target) ? event.target.getAttribute("data-item-id") : null;
+    if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey || draggingId !== null) return;
+    // Only a press on an entry itself: its menus and dialogs have keys of their own.
+    const id = entryIdOf(event.target, event.currentTarget);
     if (id === null) return;
     const from = pending.current ?? items.findIndex((item) => item.id === id);
     if (from < 0) return;
-    const to = from + (event.shiftKey ? -1 : 1);
-    if (to < 0 || to >= items.length) {
-      // Past either end the browser moves on, unless an entry is still to be drawn for earlier presses.
-      if (pending.current !== null) event.preventDefault();
-      return;
-    }
+    const to = entryTarget(event.key, from, items.length, columns);
+    if (to === null) return;
     event.preventDefault();
+    setActiveId(items[to]!.id);
     if (focusDrawn(to)) {
       pending.current = null;
       return;
     }
     pending.current = to;
     virtualizer.scrollToIndex(Math.floor(to / columns));
+  };
+  const onFocus = (event: FocusEvent<HTMLUListElement>) => {
+    const id = entryIdOf(event.target, event.currentTarget);
+    if (id !== null && pending.current === null) setActiveId(id);
   };
   useLayoutEffect(() => {
     const index = pending.current;
@@ -141,7 +175,7 @@ export function WindowedEntries({ items, scrollRef, width, asCard, isExpanded, i
   const virtualRows = virtualizer.getVirtualItems();
   const first = virtualRows[0]?.index ?? 0;
   return (
-    <ul ref={list} className="relative" style={{ height: virtualizer.getTotalSize() }} data-testid="sidebar-entries" onKeyDown={onKeyDown}>
+    <ul ref={list} className="relative" style={{ height: virtualizer.getTotalSize() }} data-testid="sidebar-entries" onKeyDown={onKeyDown} onFocus={onFocus}>
       {virtualRows.flatMap((row) =>
         Array.from({ length: columns }, (_, column) => {
           const index = row.index * columns + column;
@@ -155,6 +189,7 @@ export function WindowedEntries({ items, scrollRef, width, asCard, isExpanded, i
               viewMode={viewMode}
               asCard={asCard}
               itemRef={index === first * columns ? measure : undefined}
+              tabIndex={index === activeIndex ? 0 : -1}
               placement={{
                 position: "absolute",
                 top: row.start,

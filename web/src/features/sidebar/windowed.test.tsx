@@ -5,7 +5,7 @@ import { DndContext } from "@dnd-kit/core";
 import { SortableContext } from "@dnd-kit/sortable";
 import { renderWithProviders } from "../../test/render";
 import { buildSidebarItems, type SidebarItem } from "./items";
-import { CARD_GAP_PX, CARD_MIN_PX, gridColumns, SIDEBAR_OVERSCAN, WindowedEntries } from "./WindowedEntries";
+import { CARD_GAP_PX, CARD_MIN_PX, entryTarget, gridColumns, SIDEBAR_OVERSCAN, WindowedEntries } from "./WindowedEntries";
 
 const many = (count: number): SidebarItem[] =>
   buildSidebarItems(
@@ -90,29 +90,70 @@ describe("the windowed sidebar", () => {
     expect(shownIds()).toContain("p1500");
   });
 
-  it("walks the list with Tab and Shift+Tab in its order past the drawn entries, however fast the presses come", async () => {
+  it("is one Tab stop, walked with the arrow keys in its order past the drawn entries, however fast the presses come", async () => {
     const items = many(1850);
     renderWithProviders(<Harness items={items} />);
     const drawn = shownIds().length;
     const entry = (id: string) => document.querySelector<HTMLElement>(`[data-item-id="${id}"]`)!;
-    const press = (count: number, shiftKey = false) =>
+    const tabStops = () => [...document.querySelectorAll('[data-item-id][tabindex="0"]')].map((e) => e.getAttribute("data-item-id"));
+    expect(tabStops()).toEqual([items[0]!.id]);
+    const press = (count: number, key: string) =>
       // All the presses arrive before the list draws again.
       act(() => {
         for (let i = 0; i < count; i++)
-          document.activeElement!.dispatchEvent(new KeyboardEvent("keydown", { key: "Tab", shiftKey, bubbles: true, cancelable: true }));
+          document.activeElement!.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
       });
-    entry("p0").focus();
-    await press(drawn + 40);
-    expect(document.activeElement?.getAttribute("data-item-id")).toBe(`p${drawn + 40}`);
-    await press(10, true);
-    expect(document.activeElement?.getAttribute("data-item-id")).toBe(`p${drawn + 30}`);
+    entry(items[0]!.id).focus();
+    await press(drawn + 40, "ArrowDown");
+    expect(document.activeElement?.getAttribute("data-item-id")).toBe(items[drawn + 40]!.id);
+    await press(10, "ArrowUp");
+    expect(document.activeElement?.getAttribute("data-item-id")).toBe(items[drawn + 30]!.id);
+    expect(tabStops()).toEqual([items[drawn + 30]!.id]);
     expect(shownIds().length).toBeLessThanOrEqual(drawn + SIDEBAR_OVERSCAN);
+    await press(1, "End");
+    expect(document.activeElement?.getAttribute("data-item-id")).toBe(items.at(-1)!.id);
+    await press(1, "Home");
+    expect(document.activeElement?.getAttribute("data-item-id")).toBe(items[0]!.id);
+  });
+
+  it("keeps the entry holding the Tab stop in the document when the list scrolls away from it", async () => {
+    const items = many(1850);
+    renderWithProviders(<Harness items={items} />);
+    const entry = (id: string) => document.querySelector<HTMLElement>(`[data-item-id="${id}"]`)!;
+    entry(items[0]!.id).focus();
+    await act(() => {
+      entry(items[0]!.id).dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowDown", bubbles: true, cancelable: true }));
+    });
+    await act(() => {
+      document.querySelector("nav")!.scrollTo({ top: 64 * 1500 });
+    });
+    expect(shownIds()).toContain(items[1]!.id);
+    expect(shownIds()).toContain(items[1500]!.id);
   });
 
   it("shows every entry of a short list", () => {
     const items = many(5);
     renderWithProviders(<Harness items={items} />);
     expect(shownIds()).toEqual(items.map((item) => item.id));
+  });
+});
+
+describe("entryTarget", () => {
+  it.each([
+    ["ArrowDown", 0, 1, 1],
+    ["ArrowUp", 0, 1, 0],
+    ["ArrowDown", 9, 1, 9],
+    ["ArrowRight", 3, 1, null],
+    ["Home", 5, 1, 0],
+    ["End", 2, 1, 9],
+    ["Tab", 2, 1, null],
+    ["ArrowDown", 1, 3, 4],
+    ["ArrowDown", 8, 3, 9],
+    ["ArrowUp", 2, 3, 0],
+    ["ArrowRight", 2, 3, 3],
+    ["ArrowLeft", 0, 3, 0],
+  ] as const)("%s from entry %s of ten in %s column(s) goes to %s", (key, from, columns, expected) => {
+    expect(entryTarget(key, from, 10, columns)).toBe(expected);
   });
 });
 

@@ -118,7 +118,7 @@ export function FullScreenView() {
           { id: "exit", label: "Exit full screen", onSelect: () => toggleFullScreen() },
         ]
       : [equalizer];
-    setMenu({ x: rect ? rect.right - 224 : 0, y: rect ? rect.bottom + 4 : 0, items });
+    setMenu({ x: rect ? rect.right - 224 : 0, y: rect ? rect.bottom + 4 : 0, items, ...(moreButton.current ? { opener: moreButton.current } : {}) });
   };
 
   const choose = (next: VisualMode) => {
