@@ -52,16 +52,16 @@ export default tseslint.config(
             },
             {
               name: "zod",
-              message: "Import z from api/notation: it sets zod up for the page's policy (no eval).",
+              message: "Import z from lib/schema (or api/notation for the service's contracts): it sets zod up for the page's policy (no eval).",
             },
           ],
-          patterns: [{ group: ["zod/*"], message: "Import z from api/notation." }],
+          patterns: [{ group: ["zod/*"], message: "Import z from lib/schema." }],
         },
       ],
     },
   },
   {
-    files: ["src/api/notation.ts"],
+    files: ["src/lib/schema.ts"],
     rules: { "no-restricted-imports": "off" },
   },
   {

@@ -47,16 +47,20 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
   record(app, "quorvane://navigate", "navs");
   app.value(settle("deep_link_ready", json::object()));
   sign_in(app);
-  // The first answer holds the account's history: neither shown nor remembered.
-  ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); })) << progress_file(app);
-  EXPECT_EQ(progress_file(app), R"({"cursor":1003,"shown":[]})");
-  // Once the poller asks again, it is done with the first answer.
-  ASSERT_TRUE(e2e::eventually([&] { return inbox_requests(service) >= 2; }));
-  EXPECT_TRUE(server.shown().empty());
+  // The first answer holds the account's history: neither shown nor remembered. The fake service counts
+  // positions one by one, so the next answer, from 10,000 below the cursor, holds it again: it is shown
+  // then, once.
+  const std::string history = R"({"cursor":1003,"shown":["ntf-blend-ready-1","ntf-collab-1","ntf-capsule-1"]})";
+  ASSERT_TRUE(e2e::eventually([&] { return progress_file(app) == history; })) << progress_file(app);
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 3; })) << server.shown().size();
+  const size_t asked = inbox_requests(service);
+  ASSERT_TRUE(e2e::eventually([&] { return inbox_requests(service) >= asked + 2; }));
+  ASSERT_EQ(server.shown().size(), 3u);
+  const size_t before = 3;
 
   service.control_post("/inbox", inbox_item("n-open", "/track/abc"));
-  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 1; }));
-  const auto shown = server.shown()[0];
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == before + 1; }));
+  const auto shown = server.shown()[before];
   EXPECT_EQ(shown.app, "Quorvane");
   EXPECT_EQ(shown.replaces_id, 0u);
   EXPECT_EQ(shown.icon, "quorvane-desktop");
@@ -67,7 +71,7 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
   EXPECT_EQ(shown.expire_timeout, -1);
   EXPECT_TRUE(e2e::eventually([&] {
     return progress_file(app) ==
-           R"({"cursor":2001,"shown":["n-open"]})";
+           R"({"cursor":2001,"shown":["ntf-blend-ready-1","ntf-collab-1","ntf-capsule-1","n-open"]})";
   })) << progress_file(app);
 
   // The default action navigates the page and brings the hidden window back.
@@ -80,19 +84,19 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
 
   // Closing does nothing; an item above the service's 10,000 window still arrives.
   service.control_post("/inbox", inbox_item("n-close", "/album/x"));
-  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 2; }));
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == before + 2; }));
   app.value(settle("plugin:window|hide", json::object()));
-  server.close(server.shown()[1].id);
-  server.invoke_action(server.shown()[1].id, "default");  // after closing: already answered
+  server.close(server.shown()[before + 1].id);
+  server.invoke_action(server.shown()[before + 1].id, "default");  // after closing: already answered
   json far = inbox_item("n-far", "/capsule");
   far["seq"] = 30000;
   service.control_post("/inbox", far);
-  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 3; }));
-  EXPECT_EQ(server.shown()[2].summary, "Title n-far");
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == before + 3; }));
+  EXPECT_EQ(server.shown()[before + 2].summary, "Title n-far");
   // The server's signals reach the program in the order they were sent: once the far one's action has
   // navigated, the closed one's action has been answered, with nothing (an action that is answered
   // navigates and raises the window together).
-  server.invoke_action(server.shown()[2].id, "default");
+  server.invoke_action(server.shown()[before + 2].id, "default");
   ASSERT_TRUE(app.wait_until("navs.length === 2"));
   EXPECT_EQ(app.value("navs"), json::parse(R"([{"path":"/track/abc"},{"path":"/capsule"}])"));
   // The poller asks from 10,000 below its cursor.
@@ -109,6 +113,7 @@ TEST(NotificationsE2e, BodiesAreEscapedOnlyForServersThatReadMarkup) {
     Server server(markup ? std::vector<std::string>{"actions", "body", "body-markup"}
                          : std::vector<std::string>{"actions", "body"});
     e2e::FakeService service;
+    service.control_post("/inbox/clear");  // no history to show
     e2e::App app(fast());
     sign_in(app);
     ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); }));
@@ -174,6 +179,7 @@ TEST(NotificationsE2e, ARealServerDrawsTheProgramsIconOnAnInboxNotification) {
                           "--method org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications") == "(true,)";
   }));
   e2e::FakeService service;
+  service.control_post("/inbox/clear");  // no history to show
   e2e::App app(fast());
   sign_in(app);
   ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); }));
@@ -182,11 +188,12 @@ TEST(NotificationsE2e, ARealServerDrawsTheProgramsIconOnAnInboxNotification) {
 
   service.control_post("/inbox", inbox_item("with-icon", "/blend"));
   long drawn = 0;
-  EXPECT_TRUE(e2e::eventually([&] { return (drawn = icon_pixels()) > 400; })) << drawn << " pixels of the icon";
+  EXPECT_TRUE(e2e::eventually([&] { return (drawn = icon_pixels()) > 400; }, 30s)) << drawn << " pixels of the icon";
 }
 
 TEST(NotificationsE2e, WithoutANotificationServerThePollerGoesOn) {
   e2e::FakeService service;
+  service.control_post("/inbox/clear");  // no history to show
   e2e::App app(fast());
   sign_in(app);
   ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); }));

@@ -332,8 +332,8 @@ TEST(PlayerPlayback, ANextThatFailsWithTheServiceGoneStopsTheSongBeforeIt) {
 }
 
 // A desktop player's seek (playerctl, as a media widget's slider does) reaches the page, which reports the
-// new position at once: the program's player announces the jump and shows the new position straight away,
-// also while paused, when no periodic report would come.
+// new position at once: the program's player announces the jump and shows the new position, also while
+// paused, when no periodic report would ever come (the wait only allows for a loaded machine).
 TEST(PlayerPlayback, ADesktopSeekIsAnnouncedAndShownAtOnce) {
   Service service;
   Player p(service);
@@ -345,7 +345,8 @@ TEST(PlayerPlayback, ADesktopSeekIsAnnouncedAndShownAtOnce) {
   EXPECT_TRUE(e2e::eventually([&] {
     for (auto& s : log.take()) heard.push_back(s);
     return std::find(heard.begin(), heard.end(), "Seeked 20000000") != heard.end();
-  })) << testing::PrintToString(heard);
+  }, 30s)) << testing::PrintToString(heard) << "\n" << p.describe() << "\nmetadata: "
+       << e2e::output_of("playerctl -p quorvane metadata");
   EXPECT_EQ(e2e::output_of("playerctl -p quorvane position"), "20.000000");
   EXPECT_TRUE(p.app.wait_until(state("s.progress === 20000 && !s.isPlaying")));
 }

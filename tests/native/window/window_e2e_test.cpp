@@ -57,7 +57,7 @@ TEST(Window, TheEnginesMenuOpensOnlyInTextWithItsEditingEntries) {
     desktop_window::xdo("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
                         " click 3");
   };
-  const std::string field = "document.querySelector('input')";
+  const std::string field = "document.querySelector('input:not([type=hidden])')";
   ASSERT_TRUE(app.wait_until(field + " !== null", 30s)) << app.value("location.pathname");
 
   // An empty spot of the page, by the pointer and by the keyboard.

@@ -12,7 +12,7 @@ import { ToastHost } from "../components/ToastHost";
 import { useUIStore } from "../components/ui-store";
 import { useMiniPlayer } from "../desktop/mini-player";
 import { setQuitPause } from "../desktop/quit";
-import { useSession } from "../desktop/session";
+import { useSession } from "../query/session";
 import {
   startLibraryAtSignIn,
   useTrackLike,

@@ -16,7 +16,7 @@ const startup = vi.hoisted(() => ({
   hydrated: [] as string[],
 }));
 
-vi.mock("../query/startup-cache", () => ({
+vi.mock("./startup-cache", () => ({
   cachedSessionUser: () => startup.cachedUser,
   clearStartupCache: () => {
     startup.cleared += 1;

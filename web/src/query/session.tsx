@@ -19,15 +19,15 @@ import { SessionUser } from "../api/account-contracts";
 import { connectivityMonitor, type ConnectivityMonitor } from "../api/images";
 import { registerAuthLostHandler, setCachedAccessToken } from "../api/tokens";
 import { resolveRouteRedirect, takePostSignInPath, type SessionStatus } from "../lib/paths";
-import { queryClient as pageQueryClient } from "../query/client";
-import { clearQueryCache, prefetchAfterSignIn, storeMeAnswer } from "../query/queries";
+import { queryClient as pageQueryClient } from "./client";
+import { clearQueryCache, prefetchAfterSignIn, storeMeAnswer } from "./queries";
 import {
   cachedSessionUser,
   clearStartupCache,
   hydrateStartupCache,
   persistStartupCache,
-} from "../query/startup-cache";
-import { invokeCommand } from "./bridge";
+} from "./startup-cache";
+import { invokeCommand } from "../desktop/bridge";
 
 export type { SessionStatus };
 
