@@ -56,7 +56,7 @@ function Probe({ onRender }: { onRender: (value: typeof seen) => void }) {
   return null;
 }
 
-async function mount(path: string, reachability?: ConnectivityMonitor) {
+async function mount(path: string, reachability: ConnectivityMonitor = fakeReachability(true).monitor) {
   await act(async () => {
     ({ unmount } = renderWithProviders(
       <SessionProvider client={client} reachability={reachability}>
@@ -162,6 +162,14 @@ describe("SessionProvider", () => {
         expect(seen.path).toBe(path);
       },
     );
+
+    it("asks the service itself when the platform says it is online", async () => {
+      const reach = fakeReachability(true);
+      bridge.on("auth_status", () => new Promise(() => {}));
+      await mount("/home", reach.monitor);
+      await settle();
+      expect(reach.checks()).toBe(1);
+    });
 
     it("decides when the service is found out of reach while the status is pending", async () => {
       const reach = fakeReachability(true);

@@ -130,6 +130,10 @@ export function SessionProvider({
     navigateRef.current = navigate;
   }, [location.pathname, navigate]);
 
+  // One question to the native session per page, shared by the start's two paths.
+  const storedSessionRef = useRef<Promise<boolean> | null>(null);
+  const storedSession = useCallback(() => (storedSessionRef.current ??= askHasSession()), []);
+
   const commit = useCallback((next: SessionState) => {
     stateRef.current = next;
     setState(next);
@@ -172,7 +176,7 @@ export function SessionProvider({
     void (async () => {
       const cached = cachedSessionUser();
       if (cached !== null) {
-        const hasSession = await askHasSession();
+        const hasSession = await storedSession();
         if (!active) return;
         if (hasSession) {
           hydrateStartupCache(client, cached.id);
@@ -189,7 +193,7 @@ export function SessionProvider({
       active = false;
       stopPersisting();
     };
-  }, [client, commit, reload]);
+  }, [client, commit, reload, storedSession]);
 
   // With the service out of reach the first status can take the native request limit to come: decide
   // from the stored session instead. A stored session stays signed in (the user follows once the
@@ -200,19 +204,21 @@ export function SessionProvider({
     const decideOffline = async () => {
       if (asked || stateRef.current.status !== "loading") return;
       asked = true;
-      const hasSession = await askHasSession();
+      const hasSession = await storedSession();
       if (!active || stateRef.current.status !== "loading") return;
       commit(hasSession ? { status: "signedIn", user: null } : { status: "signedOut", user: null });
     };
     const unsubscribe = reachability.subscribe((online) => {
       if (!online) void decideOffline();
     });
+    // The platform may say it is online while no host answers: ask the service too.
     if (!reachability.isOnline()) void decideOffline();
+    else void reachability.check();
     return () => {
       active = false;
       unsubscribe();
     };
-  }, [reachability, commit]);
+  }, [reachability, commit, storedSession]);
 
   // Sign-in, registration or sign-out in this window.
   useEffect(() => {
