@@ -5,7 +5,7 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-native test-web bench bench-playback bench-playback-cpu bench-first-song release screenshots clean
+.PHONY: deps build run test test-stress test-native test-web bench bench-playback bench-playback-cpu bench-first-song bench-soak release screenshots clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,6 +24,13 @@ run: build
 # The build is the run's first step: the web tests need only the packages and start beside it.
 test: deps
 	@JOBS=$(JOBS) bash scripts/test-all.sh $(BUILD)
+
+# The page test files and the native end-to-end cases N times (default 5), each round as `make test`
+# runs them but with no second try; prints each case that failed at least once, with its failure rate
+# and its first failure's report.
+N ?= 5
+test-stress: build
+	@STRESS_RUNS=$(N) bash scripts/test-stress.sh $(BUILD)
 
 screenshots: build
 	@bash scripts/screenshots.sh $(BUILD)
@@ -44,6 +51,12 @@ bench-playback-cpu: build
 # The first song's time from the "Log in" and Play presses, against the bare window (also part of make bench).
 bench-first-song: build
 	@tests/e2e/session.sh $(BUILD)/bench/bench-first-song
+
+# Every route and overlay in a cycle while a playlist plays, BENCH_SOAK_MINUTES (default 30) after the
+# warm-up: the memory of each process every 5 minutes and the page's own counts, against the bare
+# window on the same routes (also part of make bench).
+bench-soak: build
+	@tests/e2e/session.sh $(BUILD)/bench/bench-soak
 
 clean:
 	rm -rf $(BUILD) build-release web/dist

@@ -179,9 +179,10 @@ inline json bench_queue(Service& service) {
 inline void start_playing(e2e::App& app, const json& queue, const std::string& preset) {
   app.value("window.__SHELL_INTERNALS__.invoke('auth_login', {email: 'demo@quorvane.test', password: "
             "'correct horse battery'}).then(() => true)");
-  app.value("(setTimeout(() => location.assign('/home'), 0), true)");
+  // The page being left is marked, so that a busy machine's slow load is not mistaken for the new one.
+  app.value("(window.__leaving = true, setTimeout(() => location.assign('/home'), 0), true)");
   std::this_thread::sleep_for(1s);
-  if (!app.wait_until("location.pathname === '/home' && document.readyState === 'complete' && "
+  if (!app.wait_until("!window.__leaving && location.pathname === '/home' && document.readyState === 'complete' && "
                       "window.__QUORVANE_TEST__ && __QUORVANE_TEST__.player",
                       60s)) {
     std::fprintf(stderr, "playback-bench: the signed-in page did not open (a test build with the player?)\n");

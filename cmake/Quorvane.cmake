@@ -7,10 +7,12 @@ function(quorvane_module name)
   target_link_libraries(q_${name} PUBLIC q_build_config ${M_DEPS})
 endfunction()
 
-# quorvane_test(NAME SOURCES... LIBS... [LABELS...] [SOUND]): one GoogleTest executable, its cases
-# registered with CTest; SOUND marks end-to-end cases that measure what the sound server hears.
+# quorvane_test(NAME SOURCES... LIBS... [LABELS...] [SOUND] [SESSION]): one GoogleTest executable, its
+# cases registered with CTest; SOUND marks end-to-end cases that measure what the sound server hears;
+# SESSION runs unit cases that need a display and a session bus in a private session of their own
+# (tests/e2e/session.sh), as the end-to-end cases run.
 function(quorvane_test name)
-  cmake_parse_arguments(T "SOUND" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SOUND;SESSION" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/native")
@@ -33,6 +35,9 @@ function(quorvane_test name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS "${T_LABELS}" ${extra} TIMEOUT 180)
   else()
+    if(T_SESSION)
+      set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tests/e2e/session.sh")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
@@ -46,5 +51,4 @@ target_compile_definitions(q_build_config INTERFACE
   QUORVANE_SERVICE_HOST="${QUORVANE_SERVICE_HOST}"
   QUORVANE_MEDIA_ORIGIN="${QUORVANE_MEDIA_ORIGIN}"
   QUORVANE_WS_ORIGIN="${QUORVANE_WS_ORIGIN}"
-  QUORVANE_VERSION="${PROJECT_VERSION}"
   $<$<BOOL:${QUORVANE_TEST_HOOKS}>:QUORVANE_TEST_HOOKS=1>)

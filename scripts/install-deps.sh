@@ -11,12 +11,21 @@ missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"
-  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# The screen sweep of the test run visits every screen in German and in Japanese (and in C, built in):
+# generate those two locales, and no others.
+for l in de_DE ja_JP; do
+  if ! locale -a 2>/dev/null | grep -qx "$l.utf8"; then
+    echo "install-deps: generating the $l.UTF-8 locale"
+    $sudo localedef -i "$l" -f UTF-8 "$l.UTF-8"
+  fi
+done
 
 npm_ci() {
   local dir=$1

@@ -16,10 +16,11 @@
 # run (TEST_TIMEOUT seconds, 75 minutes by default).
 # A step's output goes to its own log (BUILD/test-logs/) and is printed, whole, when the step ends; a
 # step that runs out of time is stopped and reported with the tail of its output, and the others still
-# report. The last line counts tests over every step: "N passed, N failed". Tests are counted from each
-# runner's summary (Vitest, CTest, the Node test runner); the steps without one (type check, lint, the
-# release check) count as one test each, and the build as none. A step that fails without a readable
-# summary counts as one failure; a step that cannot run because one it waits for failed counts as one.
+# report. The last line counts tests over every step: "N passed, N failed, N skipped", after a list of
+# the skipped cases, each with its reason. Tests are counted from each runner's summary (Vitest, CTest,
+# the Node test runner); the steps without one (type check, lint, the release check) count as one test
+# each, and the build as none. A step that fails without a readable summary counts as one failure; a
+# step that cannot run because one it waits for failed counts as one.
 # The closing table gives each step's wall time and the processor time (user + system) of its processes.
 #
 # Parallelism follows the processors this run may use (nproc, so `taskset -c 0,1` means two).
@@ -58,18 +59,29 @@ web_checks() {
   nice -n 10 npm --prefix web run --silent typecheck && echo "typecheck: ok" &&
     nice -n 10 npm --prefix web run --silent lint && echo "lint: ok"
 }
+# The logic and component tests are never run again: one that fails now and then is a fault to find.
 web_unit() { npm --prefix web run --silent test -- --maxWorkers="$half"; }
+# The logic tests once more in a far time zone (UTC+14), so that the logic of dates meets one in every run.
+web_unit_far_zone() { TZ=Pacific/Kiritimati npm --prefix web run --silent test -- --project logic --project zones --maxWorkers=2; }
+# Every screen of the screenshot table in the real window, in three zones and languages (scripts/screen-sweep.sh).
+screen_sweep() { bash scripts/screen-sweep.sh "$build"; }
+# The keyboard's overlay table in the real window, with real key presses (web/tests/window/).
+window_keys() { QUORVANE_BUILD="$build" tests/e2e/session.sh npm --prefix web run --silent test:window; }
 web_pages() { npm --prefix web run --silent test:browser; }
 web_smoke() { npm --prefix web run --silent test:smoke; }
 fake_service() { npm --prefix tests run --silent test:fake; }
-# A native case that fails is run once more (a window or a sound starved on a busy machine should not
-# fail the run); one that passes only then is named at the end of the run.
+# A native unit case runs once: a race in the pool, the keyring, the HTTP client or the downloads fails
+# the run. An end-to-end case that fails is run once more (a window or a sound starved on a busy machine
+# should not fail the run); one that passes only then is named at the end of the run. Each step writes
+# its results as JUnit too, which holds the reasons of the skipped cases.
 native_unit() {
-  ctest --test-dir "$build" --output-on-failure -j "$cores" --timeout 300 --repeat until-pass:2 -LE e2e
+  ctest --test-dir "$build" --output-on-failure -j "$cores" --timeout 300 -LE e2e \
+    --output-junit "$STEP_LOGS/native_unit.xml"
 }
 native_e2e() {
   # End-to-end cases count as two processors each (see cmake/Quorvane.cmake), so -j bounds them too.
-  ctest --test-dir "$build" --output-on-failure -j "$cores" --timeout 300 --repeat until-pass:2 -L e2e
+  ctest --test-dir "$build" --output-on-failure -j "$cores" --timeout 300 --repeat until-pass:2 -L e2e \
+    --output-junit "$STEP_LOGS/native_e2e.xml"
 }
 # The release build (the executable only) must hold no test hook; the development build must show
 # them, so the check cannot silently stop finding anything. The release build compiles from the start,
@@ -83,8 +95,8 @@ release_check() {
     bash scripts/check-release.sh --expect-hooks "$build/quorvane-desktop" "$build/web-dist" &&
     echo "release check: ok"
 }
-export -f has_script dev_build web_checks web_unit web_pages web_smoke fake_service native_unit native_e2e release_build release_check
-export build cores half
+export -f has_script dev_build web_checks web_unit web_unit_far_zone screen_sweep window_keys web_pages web_smoke fake_service native_unit native_e2e release_build release_check
+export build cores half STEP_LOGS="$logs"
 
 names=() funcs=() limits=() counts=() afters=()
 # step NAME FUNCTION LIMIT_SECONDS COUNTING [AFTER...]: COUNTING is how its tests are counted (vitest,
@@ -98,6 +110,7 @@ step "development build" dev_build 2400 0
 has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest ~dev_build
 has_script web test && step "web unit (vitest)" web_unit 1200 vitest ~dev_build
 has_script web typecheck && has_script web lint && step "web typecheck and lint" web_checks 1800 2
+has_script web test && step "web unit at UTC+14 (vitest)" web_unit_far_zone 900 vitest ~dev_build
 has_script web test:smoke && step "web contract smoke" web_smoke 900 vitest ~dev_build
 has_script tests test:fake && step "fake service" fake_service 900 node ~dev_build
 step "release build" release_build 2400 0
@@ -105,6 +118,9 @@ step "release build has no test hooks" release_check 300 1 dev_build release_bui
 # The native unit tests run beside the web tests; the end-to-end ones start once those are over: their
 # sound-level and window checks are starved beside four browsers (the release build yields to them).
 step "native unit (ctest)" native_unit 1200 ctest dev_build
+# The real window's screens and keyboard (WebKitGTK), beside the native unit tests.
+step "screen sweep (real window, three zones)" screen_sweep 900 node dev_build
+has_script web test:window && step "keyboard in the real window (vitest)" window_keys 900 vitest dev_build
 step "native end to end (ctest)" native_e2e 2700 ctest dev_build ~web_pages ~web_unit ~web_smoke ~fake_service
 
 # Only the steps asked for, when QUORVANE_TEST_STEPS names some.
@@ -117,7 +133,7 @@ fi
 # --- running them -----------------------------------------------------------------------------------
 
 declare -A pid_step=() state=()
-passed_total=0 failed_total=0 failed_steps=() second_try=()
+passed_total=0 failed_total=0 skipped_total=0 failed_steps=() second_try=() skipped=()
 
 # The tests of one finished step's log that passed only on their second try, a line each.
 second_tries() {
@@ -134,25 +150,70 @@ second_tries() {
   esac
 }
 
-# Counts of one finished step from its log: "PASSED FAILED".
+# The skipped cases of one finished step, a line each: "NAME (REASON)". CTest's come from the step's
+# JUnit file (a GoogleTest skip's message is the output between its "Skipped" line and its summary
+# line; a disabled case says so), Vitest's from the skip reporter's lines, the Node test runner's from
+# its TAP "# SKIP" lines.
+skipped_cases() {
+  local how=$1 log=$2 func=$3
+  case $how in
+    vitest) sed -n 's/^skipped: //p' "$log" ;;
+    ctest)
+      [ -f "$logs/$func.xml" ] || return 0
+      awk '
+        function flush() {
+          if (state == "") return
+          if (reason == "") reason = (state == "disabled" ? "disabled" : "skipped")
+          gsub(/&lt;/, "<", reason); gsub(/&gt;/, ">", reason); gsub(/&quot;/, "\"", reason)
+          gsub(/&apos;/, "\047", reason); gsub(/&amp;/, "\\&", reason)
+          print name " (" reason ")"
+          state = ""
+        }
+        /<testcase / {
+          flush()
+          match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7)
+          state = ($0 ~ /status="notrun"/) ? "skipped" : ($0 ~ /status="disabled"/) ? "disabled" : ""
+          reason = ""; inside = 0
+          next
+        }
+        state == "" { next }
+        /: Skipped$/ { inside = 1; next }
+        /\[  SKIPPED \]|<\/system-out>/ { inside = 0 }
+        inside { sub(/^[ \t]+/, ""); reason = reason (reason == "" ? "" : " ") $0 }
+        END { flush() }
+      ' "$logs/$func.xml"
+      ;;
+    node) sed -nE 's/^ *(not )?ok [0-9]+ - (.*) # SKIP ?(.*)$/\2 (\3)/p' "$log" ;;
+  esac
+}
+
+# Counts of one finished step from its log: "PASSED FAILED SKIPPED".
 count() {
-  local how=$1 log=$2 rc=$3 p=0 f=0 line
+  local how=$1 log=$2 rc=$3 func=$4 p=0 f=0 s=0 line
   case $how in
     vitest)
       line=$(grep -E '^ *Tests +[0-9]' "$log" | tail -n1)
       p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || true)
       f=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || true)
+      s=$(( $(grep -oE '[0-9]+ (skipped|todo)' <<<"$line" | grep -oE '^[0-9]+' | paste -sd+ - | sed 's/^$/0/') ))
       ;;
     ctest)
+      # CTest counts a skipped case among the passed ones, and leaves a disabled one out.
       line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1)
       if [ -n "$line" ]; then
+        local notrun skipped disabled
+        notrun=$(sed -n '/^The following tests did not run:/,/^$/p' "$log")
+        skipped=$(grep -c '(Skipped)$' <<<"$notrun" || true)
+        disabled=$(grep -c '(Disabled)$' <<<"$notrun" || true)
         f=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
-        p=$(( $(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line") - f ))
+        p=$(( $(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line") - f - skipped ))
+        s=$(( skipped + disabled ))
       fi
       ;;
     node)
       p=$(grep -E '^(# |ℹ )pass [0-9]+' "$log" | tail -n1 | grep -oE '[0-9]+$' || true)
       f=$(grep -E '^(# |ℹ )fail [0-9]+' "$log" | tail -n1 | grep -oE '[0-9]+$' || true)
+      s=$(( $(grep -E '^(# |ℹ )(skipped|todo) [0-9]+' "$log" | tail -n2 | grep -oE '[0-9]+$' | paste -sd+ - | sed 's/^$/0/') ))
       ;;
     *)
       # A step of plain checks: each "...: ok" line is one passed.
@@ -160,9 +221,9 @@ count() {
       [ "$rc" -ne 0 ] && f=$(( how - p > 0 ? how - p : 1 ))
       ;;
   esac
-  p=${p:-0} f=${f:-0}
+  p=${p:-0} f=${f:-0} s=${s:-0}
   [ "$rc" -ne 0 ] && [ "$f" -eq 0 ] && f=1
-  echo "$p $f"
+  echo "$p $f $s"
 }
 
 # The processor time of a step's processes in seconds, from the `times` its shell wrote when it ended
@@ -195,9 +256,10 @@ report() {
   local i=$1 rc=$2 log="$logs/$i.log" secs p f
   date +%s >"$logs/$i.end"
   secs=$(( $(cat "$logs/$i.end") - $(cat "$logs/$i.start") ))
-  read -r p f < <(count "${counts[$i]}" "$log" "$rc")
+  read -r p f sk < <(count "${counts[$i]}" "$log" "$rc" "${funcs[$i]}")
   passed_total=$(( passed_total + p ))
   failed_total=$(( failed_total + f ))
+  skipped_total=$(( skipped_total + sk ))
   if [ "$rc" -eq 0 ]; then state[${funcs[$i]}]=ok; else state[${funcs[$i]}]=failed; fi
   echo
   if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
@@ -209,10 +271,13 @@ report() {
     echo "== ${names[$i]} (${secs} s, exit $rc)"
     cat "$log"
   fi
-  echo "== ${names[$i]}: $p passed, $f failed, ${secs} s, $(cpu_seconds "$logs/$i.times") s of processor time"
+  echo "== ${names[$i]}: $p passed, $f failed, $sk skipped, ${secs} s, $(cpu_seconds "$logs/$i.times") s of processor time"
   while IFS= read -r again; do
     [ -n "$again" ] && second_try+=("${names[$i]}: $again")
   done < <(second_tries "${counts[$i]}" "$log")
+  while IFS= read -r case; do
+    [ -n "$case" ] && skipped+=("${names[$i]}: $case")
+  done < <(skipped_cases "${counts[$i]}" "$log" "${funcs[$i]}")
 }
 
 # Interrupted, the run stops its steps too (each step's time limit leads a process group of its own).
@@ -246,7 +311,7 @@ start_ready() {
       failed_steps+=("${names[$i]}")
       echo
       echo "== ${names[$i]}: NOT RUN, since the step it waits for ($blocked) failed"
-      echo "== ${names[$i]}: 0 passed, 1 failed"
+      echo "== ${names[$i]}: 0 passed, 1 failed, 0 skipped"
     elif [ "$ready" = 1 ]; then
       launch "$i"
     fi
@@ -281,6 +346,10 @@ if [ ${#second_try[@]} -gt 0 ]; then
   echo "PASSED ONLY ON A SECOND TRY (${#second_try[@]}), each a check that fails now and then:"
   printf '  %s\n' "${second_try[@]}"
 fi
+if [ ${#skipped[@]} -gt 0 ]; then
+  echo "SKIPPED (${#skipped[@]}):"
+  printf '  %s\n' "${skipped[@]}"
+fi
 [ ${#failed_steps[@]} -gt 0 ] && echo "FAILED: ${failed_steps[*]}"
-echo "$passed_total passed, $failed_total failed"
+echo "$passed_total passed, $failed_total failed, $skipped_total skipped"
 [ ${#failed_steps[@]} -eq 0 ] && [ "$failed_total" -eq 0 ]

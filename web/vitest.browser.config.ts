@@ -21,7 +21,7 @@ export default defineConfig({
     // the end of the run (and in the run's summary), with what failed the first time; one that fails
     // twice fails.
     retry: 1,
-    reporters: ["default", "./tests/browser/second-try-reporter.ts"],
+    reporters: ["default", "./tests/browser/second-try-reporter.ts", "./tests/support/skip-reporter.ts"],
     fileParallelism: true,
     maxWorkers: workers,
   },

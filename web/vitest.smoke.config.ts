@@ -7,5 +7,6 @@ export default defineConfig({
     globalSetup: ["tests/smoke/global-setup.ts"],
     testTimeout: 120_000,
     hookTimeout: 60_000,
+    reporters: ["default", "./tests/support/skip-reporter.ts"],
   },
 });

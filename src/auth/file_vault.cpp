@@ -63,9 +63,15 @@ std::filesystem::path temporary_of(const std::filesystem::path& file) {
 }
 
 std::optional<std::string> read_at(const std::filesystem::path& file) {
-  // The vault is a file of our own: a link in its place is not followed.
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // The vault is a regular file of our own: a link in its place is not followed, and anything else
+  // (a FIFO, a device, a folder) is refused without waiting on it.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string content;
   char buf[4096];
   for (;;) {

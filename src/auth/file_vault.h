@@ -20,7 +20,8 @@ std::string file_name(std::string_view account);
 // The vault file's full path; nothing when the directory is unset.
 std::optional<std::filesystem::path> path(std::string_view account);
 
-// The stored token: nothing when the file is missing, unreadable, empty or not UTF-8.
+// The stored token: nothing when the file is missing, unreadable, empty, not UTF-8, or not a regular
+// file (a link is not followed).
 std::optional<std::string> read_at(const std::filesystem::path& file);
 // Writes the token through a temporary file of this write's own (the temporary name, a "-" and a
 // unique suffix; O_EXCL, 0600), flushes it to disk and renames it into place; creates the directory

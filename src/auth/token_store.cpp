@@ -6,7 +6,6 @@
 #include <libsecret/secret.h>
 
 #include <atomic>
-#include <memory>
 #include <mutex>
 
 #include "auth/file_vault.h"
@@ -20,63 +19,15 @@ constexpr const char* kTarget = "auth::token_store";
 
 std::atomic<bool> g_unlock_refused{false};
 
-struct GErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-using Error = std::unique_ptr<GError, GErrorFree>;
-
-struct HashFree {
-  void operator()(GHashTable* t) const { g_hash_table_unref(t); }
-};
-using Attributes = std::unique_ptr<GHashTable, HashFree>;
-
-// An operation's own connection to the Secret Service. It is never libsecret's shared instance: that
-// one would stay bound to the first operation's private main context, whose signals are never
-// delivered again, so it would miss the keyring daemon going away and coming back and keep talking
-// to the old one. When it goes, its encryption session is closed (without waiting for an answer), so
-// the daemon does not keep one for every operation until the program ends.
-struct ServiceClose {
-  void operator()(SecretService* service) const {
-    const gchar* session = secret_service_get_session_dbus_path(service);
-    GDBusProxy* proxy = G_DBUS_PROXY(service);
-    if (gchar* owner = session ? g_dbus_proxy_get_name_owner(proxy) : nullptr) {
-      g_dbus_connection_call(g_dbus_proxy_get_connection(proxy), owner, session, "org.freedesktop.Secret.Session",
-                             "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr,
-                             nullptr);
-      g_free(owner);
-    }
-    g_object_unref(service);
-  }
-};
-using Service = std::unique_ptr<SecretService, ServiceClose>;
-
-struct ValueUnref {
-  void operator()(SecretValue* v) const { secret_value_unref(v); }
-};
-using Value = std::unique_ptr<SecretValue, ValueUnref>;
-
-// The items found by a search, released together.
-class Items {
- public:
-  explicit Items(GList* list) : list_(list) {}
-  ~Items() { g_list_free_full(list_, g_object_unref); }
-  Items(const Items&) = delete;
-  Items& operator=(const Items&) = delete;
-  GList* list() const { return list_; }
-
- private:
-  GList* list_;
-};
-
 std::string describe(const GError* e) { return e && e->message ? e->message : "unknown error"; }
 
 // The lookup attributes: exactly these three, so items stored by earlier versions are found too.
-Attributes lookup_attributes(const std::string& account) {
+GHashTable* lookup_attributes(const std::string& account) {
   GHashTable* t = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
   g_hash_table_insert(t, g_strdup("service"), g_strdup(config::kIdentifier));
   g_hash_table_insert(t, g_strdup("username"), g_strdup(account.c_str()));
   g_hash_table_insert(t, g_strdup("target"), g_strdup(kSecretTarget));
-  return Attributes(t);
+  return t;
 }
 
 // Set once a Secret Service prompt went unanswered until the deadline: later operations of the
@@ -87,6 +38,12 @@ std::atomic<bool> prompt_unanswered{false};
 // context of the calling thread with one deadline for all of them. An unlock prompt that nobody
 // answers is dismissed at the deadline (cancelling a call dismisses its prompt), and a dismissed
 // prompt ends its call at once, so no operation waits for a person for longer than the deadline.
+//
+// The operation has its own connection to the Secret Service (open_service). It is never libsecret's
+// shared instance: that one would stay bound to the first operation's private main context, whose
+// signals are never delivered again, so it would miss the keyring daemon going away and coming back
+// and keep talking to the old one. When the operation ends, its encryption session is closed (without
+// waiting for an answer), so the daemon does not keep one for every operation until the program ends.
 class Calls {
  public:
   Calls() : context_(g_main_context_new()), cancellable_(g_cancellable_new()) {
@@ -96,8 +53,9 @@ class Calls {
     g_source_attach(deadline_, context_);
   }
   ~Calls() {
+    close_service();
     g_source_destroy(deadline_);
-    g_source_unref(deadline_);
+    g_clear_pointer(&deadline_, g_source_unref);
     // Let finished calls run their clean-up before the context goes.
     if (!stuck_) {
       while (g_main_context_iteration(context_, FALSE)) {
@@ -105,14 +63,18 @@ class Calls {
     }
     g_main_context_pop_thread_default(context_);
     // A call left behind may still refer to the context: it is then kept.
-    if (!stuck_) g_main_context_unref(context_);
-    g_object_unref(cancellable_);
+    if (!stuck_) g_clear_pointer(&context_, g_main_context_unref);
+    g_clear_object(&cancellable_);
   }
   Calls(const Calls&) = delete;
   Calls& operator=(const Calls&) = delete;
 
   GCancellable* cancellable() const { return cancellable_; }
   bool timed_out() const { return timed_out_; }
+
+  // Opens the operation's connection; null (and the reason in `error`) when the service cannot be
+  // reached. The connection belongs to this operation and goes with it.
+  SecretService* open_service(std::string& error);
 
   // Starts one call with `start(callback, data)` and runs the context until it answers; its result,
   // or null when the call did not even end after its cancellation (then nothing more is run here).
@@ -154,17 +116,26 @@ class Calls {
     return G_SOURCE_REMOVE;
   }
 
+  void close_service() {
+    if (!service_) return;
+    const gchar* session = secret_service_get_session_dbus_path(service_);
+    GDBusProxy* proxy = G_DBUS_PROXY(service_);
+    g_autofree gchar* owner = session ? g_dbus_proxy_get_name_owner(proxy) : nullptr;
+    if (owner) {
+      g_dbus_connection_call(g_dbus_proxy_get_connection(proxy), owner, session, "org.freedesktop.Secret.Session",
+                             "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr,
+                             nullptr);
+    }
+    g_clear_object(&service_);
+  }
+
   GMainContext* context_;
   GCancellable* cancellable_;
   GSource* deadline_ = nullptr;
+  SecretService* service_ = nullptr;
   bool timed_out_ = false;
   bool stuck_ = false;
 };
-
-struct ResultUnref {
-  void operator()(GAsyncResult* r) const { g_object_unref(r); }
-};
-using AsyncResult = std::unique_ptr<GAsyncResult, ResultUnref>;
 
 std::string failure_of(const Calls& calls, const GError* e) {
   if (calls.timed_out()) return "the Secret Service did not answer in time";
@@ -174,47 +145,42 @@ std::string failure_of(const Calls& calls, const GError* e) {
 // Runs one call whose outcome is yes or no; a failure's text goes to `error` when one is given.
 template <class Start, class Finish>
 bool call_succeeds(Calls& calls, Start start, Finish finish, std::string* error) {
-  AsyncResult r(calls.run(start));
-  GError* raw = nullptr;
-  const bool ok = r && finish(r.get(), &raw);
-  Error e(raw);
-  if (!ok && error) *error = failure_of(calls, e.get());
+  g_autoptr(GAsyncResult) r = calls.run(start);
+  g_autoptr(GError) e = nullptr;
+  const bool ok = r && finish(r, &e);
+  if (!ok && error) *error = failure_of(calls, e);
   return ok;
 }
 
-Service open_service(Calls& calls, std::string& error) {
-  AsyncResult r(calls.run([&](GAsyncReadyCallback cb, gpointer data) {
-    secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, calls.cancellable(), cb, data);
-  }));
-  GError* raw = nullptr;
-  SecretService* s = r ? secret_service_open_finish(r.get(), &raw) : nullptr;
-  Error e(raw);
-  if (!s) {
-    error = failure_of(calls, e.get());
-    return nullptr;
-  }
-  return Service(s);
+SecretService* Calls::open_service(std::string& error) {
+  g_autoptr(GAsyncResult) r = run([&](GAsyncReadyCallback cb, gpointer data) {
+    secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable_, cb, data);
+  });
+  g_autoptr(GError) e = nullptr;
+  close_service();
+  service_ = r ? secret_service_open_finish(r, &e) : nullptr;
+  if (!service_) error = failure_of(*this, e);
+  return service_;
 }
 
-// Every item of the account, in every collection; locked ones are unlocked first when `unlock`
-// (unless a prompt went unanswered before).
-std::optional<Items> search(Calls& calls, SecretService* service, const std::string& account, int flags,
-                            std::string& error) {
+// Every item of the account, in every collection, into `found`; locked ones are unlocked first when
+// `flags` asks for it (unless a prompt went unanswered before). False when the search failed.
+bool search(Calls& calls, SecretService* service, const std::string& account, int flags, GList** found,
+            std::string& error) {
   if (prompt_unanswered) flags &= ~SECRET_SEARCH_UNLOCK;
-  auto attrs = lookup_attributes(account);
-  AsyncResult r(calls.run([&](GAsyncReadyCallback cb, gpointer data) {
-    secret_service_search(service, nullptr, attrs.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | flags),
+  g_autoptr(GHashTable) attrs = lookup_attributes(account);
+  g_autoptr(GAsyncResult) r = calls.run([&](GAsyncReadyCallback cb, gpointer data) {
+    secret_service_search(service, nullptr, attrs, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | flags),
                           calls.cancellable(), cb, data);
-  }));
-  GError* raw = nullptr;
-  GList* found = r ? secret_service_search_finish(service, r.get(), &raw) : nullptr;
-  Error e(raw);
+  });
+  g_autoptr(GError) e = nullptr;
+  g_autolist(SecretItem) items = r ? secret_service_search_finish(service, r, &e) : nullptr;
   if (!r || e) {
-    g_list_free_full(found, g_object_unref);
-    error = failure_of(calls, e.get());
-    return std::nullopt;
+    error = failure_of(calls, e);
+    return false;
   }
-  return std::optional<Items>(std::in_place, found);
+  *found = g_steal_pointer(&items);
+  return true;
 }
 
 bool delete_item(Calls& calls, SecretItem* item) {
@@ -226,22 +192,24 @@ bool delete_item(Calls& calls, SecretItem* item) {
 std::optional<std::string> secret_read(const std::string& account) {
   Calls calls;
   std::string error;
-  auto service = open_service(calls, error);
+  SecretService* service = calls.open_service(error);
   if (!service) return std::nullopt;
-  auto items = search(calls, service.get(), account, SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS, error);
-  if (!items) return std::nullopt;
+  g_autolist(SecretItem) items = nullptr;
+  if (!search(calls, service, account, SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS, &items, error)) {
+    return std::nullopt;
+  }
   bool locked = false;
-  for (GList* l = items->list(); l; l = l->next) {
+  for (GList* l = items; l; l = l->next) {
     auto* item = static_cast<SecretItem*>(l->data);
     if (secret_item_get_locked(item)) {
       locked = true;
       continue;
     }
     g_unlock_refused = false;
-    Value value(secret_item_get_secret(item));
+    g_autoptr(SecretValue) value = secret_item_get_secret(item);
     if (!value) continue;
     gsize length = 0;
-    const gchar* bytes = secret_value_get(value.get(), &length);
+    const gchar* bytes = secret_value_get(value, &length);
     if (!bytes || !g_utf8_validate_len(bytes, length, nullptr)) continue;
     return std::string(bytes, length);
   }
@@ -252,10 +220,10 @@ std::optional<std::string> secret_read(const std::string& account) {
 
 bool delete_items(Calls& calls, SecretService* service, const std::string& account) {
   std::string error;
-  auto items = search(calls, service, account, SECRET_SEARCH_UNLOCK, error);
-  if (!items) return false;
+  g_autolist(SecretItem) items = nullptr;
+  if (!search(calls, service, account, SECRET_SEARCH_UNLOCK, &items, error)) return false;
   bool all = true;
-  for (GList* l = items->list(); l; l = l->next) {
+  for (GList* l = items; l; l = l->next) {
     if (!delete_item(calls, static_cast<SecretItem*>(l->data))) all = false;
   }
   return all;
@@ -265,15 +233,15 @@ bool delete_items(Calls& calls, SecretService* service, const std::string& accou
 // duplicates are removed so they cannot shadow it), else into a new item of the default collection.
 bool secret_write(Calls& calls, SecretService* service, const std::string& account, const std::string& token,
                   std::string& error) {
-  Value value(secret_value_new(token.data(), static_cast<gssize>(token.size()), "text/plain"));
-  auto items = search(calls, service, account, SECRET_SEARCH_UNLOCK, error);
-  if (!items) return false;
-  if (GList* first = items->list()) {
+  g_autoptr(SecretValue) value = secret_value_new(token.data(), static_cast<gssize>(token.size()), "text/plain");
+  g_autolist(SecretItem) items = nullptr;
+  if (!search(calls, service, account, SECRET_SEARCH_UNLOCK, &items, error)) return false;
+  if (GList* first = items) {
     auto* item = static_cast<SecretItem*>(first->data);
     const bool stored = call_succeeds(
         calls,
         [&](GAsyncReadyCallback cb, gpointer data) {
-          secret_item_set_secret(item, value.get(), calls.cancellable(), cb, data);
+          secret_item_set_secret(item, value, calls.cancellable(), cb, data);
         },
         [&](GAsyncResult* r, GError** e) { return secret_item_set_secret_finish(item, r, e) != FALSE; }, &error);
     if (!stored) return false;
@@ -285,15 +253,15 @@ bool secret_write(Calls& calls, SecretService* service, const std::string& accou
     error = "the Secret Service did not answer in time";
     return false;
   }
-  auto attrs = lookup_attributes(account);
-  g_hash_table_insert(attrs.get(), g_strdup("application"), g_strdup(kSecretApplication));
+  g_autoptr(GHashTable) attrs = lookup_attributes(account);
+  g_hash_table_insert(attrs, g_strdup("application"), g_strdup(kSecretApplication));
   std::string label = account + "@" + config::kIdentifier + ":" + kSecretTarget + " (" + config::kPackageName + " " +
                       config::kVersion + ")";
   // No schema: the item carries exactly its four attributes.
   return call_succeeds(
       calls,
       [&](GAsyncReadyCallback cb, gpointer data) {
-        secret_service_store(service, nullptr, attrs.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
+        secret_service_store(service, nullptr, attrs, SECRET_COLLECTION_DEFAULT, label.c_str(), value,
                              calls.cancellable(), cb, data);
       },
       [&](GAsyncResult* r, GError** e) { return secret_service_store_finish(service, r, e) != FALSE; }, &error);
@@ -308,17 +276,17 @@ std::optional<AuthError> store(const std::string& account, const std::string& to
   {
     Calls calls;
     std::string error;
-    auto service = open_service(calls, error);
+    SecretService* service = calls.open_service(error);
     if (!service) {
       failure = "Credential store unavailable: " + error;
-    } else if (secret_write(calls, service.get(), account, token, error)) {
+    } else if (secret_write(calls, service, account, token, error)) {
       g_unlock_refused = false;
       if (auto file = file_vault::path(account)) file_vault::remove_at(*file);
       return std::nullopt;
     } else {
       failure = "Could not save your session: " + error;
       // The token goes to the vault now; an older item must not win the next read.
-      if (!calls.timed_out()) delete_items(calls, service.get(), account);
+      if (!calls.timed_out()) delete_items(calls, service, account);
     }
   }
   QLOG_WARN(kTarget, "the Secret Service could not keep the session; using the file vault");
@@ -339,7 +307,7 @@ void clear(const std::string& account) {
   {
     Calls calls;
     std::string error;
-    if (auto service = open_service(calls, error)) delete_items(calls, service.get(), account);
+    if (SecretService* service = calls.open_service(error)) delete_items(calls, service, account);
   }
   if (auto file = file_vault::path(account)) file_vault::remove_at(*file);
 }

@@ -7,10 +7,12 @@
 namespace qlog {
 namespace {
 
-// Error reports stay below GLib's always-fatal level: a logged fault must never end the program.
+// Errors go out as warnings: GLib's error level always aborts, and its critical level aborts under
+// G_DEBUG=fatal-criticals, the usual setting when diagnosing, which must not end the program at the
+// first runtime error it reports. The journal still tells them apart by their priority.
 GLogLevelFlags glib_level(Level level) {
   switch (level) {
-    case Level::error: return G_LOG_LEVEL_CRITICAL;
+    case Level::error:
     case Level::warn: return G_LOG_LEVEL_WARNING;
     case Level::info: return G_LOG_LEVEL_INFO;
     default: return G_LOG_LEVEL_DEBUG;

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "config/identity.h"
-
 namespace paths {
 namespace {
 std::optional<std::filesystem::path> base_dir(const EnvLookup& env, const char* xdg_var, const char* fallback) {
@@ -26,16 +24,16 @@ EnvLookup process_env() {
   };
 }
 
-std::optional<std::filesystem::path> local_data_dir(const EnvLookup& env) {
+std::optional<std::filesystem::path> local_data_dir(std::string_view app_id, const EnvLookup& env) {
   auto base = base_dir(env, "XDG_DATA_HOME", ".local/share");
   if (!base) return std::nullopt;
-  return *base / config::kIdentifier;
+  return *base / app_id;
 }
 
-std::optional<std::filesystem::path> cache_dir(const EnvLookup& env) {
+std::optional<std::filesystem::path> cache_dir(std::string_view app_id, const EnvLookup& env) {
   auto base = base_dir(env, "XDG_CACHE_HOME", ".cache");
   if (!base) return std::nullopt;
-  return *base / config::kIdentifier;
+  return *base / app_id;
 }
 
 std::optional<std::filesystem::path> user_data_home(const EnvLookup& env) {

@@ -1,5 +1,5 @@
 #pragma once
-// Per-user directories of the application.
+// Per-user directories of an application, named by its identifier (the program's is config::kIdentifier).
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -13,13 +13,13 @@ using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 EnvLookup process_env();
 
 // The application's per-user local data directory: the user's data directory (XDG_DATA_HOME when it
-// is an absolute path, else HOME + ".local/share") followed by the application identifier.
+// is an absolute path, else HOME + ".local/share") followed by the application identifier `app_id`.
 // Nothing when neither gives a folder.
-std::optional<std::filesystem::path> local_data_dir(const EnvLookup& env = process_env());
+std::optional<std::filesystem::path> local_data_dir(std::string_view app_id, const EnvLookup& env = process_env());
 
 // The user's cache directory for the web engine's own data (XDG_CACHE_HOME when absolute, else
-// HOME + ".cache") followed by the application identifier.
-std::optional<std::filesystem::path> cache_dir(const EnvLookup& env = process_env());
+// HOME + ".cache") followed by the application identifier `app_id`.
+std::optional<std::filesystem::path> cache_dir(std::string_view app_id, const EnvLookup& env = process_env());
 
 // The user's own data and configuration directories (XDG_DATA_HOME / XDG_CONFIG_HOME when absolute,
 // else HOME + ".local/share" / ".config"), without the application identifier.

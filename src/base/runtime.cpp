@@ -99,6 +99,10 @@ class Pool {
     std::lock_guard lock(m_);
     return queue_.empty() && idle_ == threads_;
   }
+  unsigned idle_threads() {
+    std::lock_guard lock(m_);
+    return idle_;
+  }
 
  private:
   unsigned idle_ = 0, threads_ = 0;
@@ -134,7 +138,19 @@ std::size_t queue_limit() { return kQueueLimit; }
 void spawn_blocking(Task task) { blocking().push(std::move(task)); }
 void spawn_long(Task task) { long_waits().push(std::move(task)); }
 bool try_spawn_blocking(Task task) { return blocking().push(std::move(task), true); }
-bool blocking_idle() { return blocking().idle(); }
+namespace {
+Pool& pool_of(PoolKind pool) {
+  switch (pool) {
+    case PoolKind::workers: return workers();
+    case PoolKind::blocking: return blocking();
+    case PoolKind::long_waits: break;
+  }
+  return long_waits();
+}
+}  // namespace
+
+bool idle(PoolKind pool) { return pool_of(pool).idle(); }
+unsigned idle_threads(PoolKind pool) { return pool_of(pool).idle_threads(); }
 
 void post_main(Task fn) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_once, new Task(std::move(fn)), drop);

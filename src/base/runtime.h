@@ -41,9 +41,14 @@ bool try_spawn_blocking(Task task);
 // browser sign-in, a download): it has threads of its own, so such waits never hold the threads that
 // serve the page's requests.
 void spawn_long(Task task);
-// Whether the blocking pool has nothing queued and nothing running (a task that is started or
-// queued before the call keeps it busy until it has ended).
-bool blocking_idle();
+// The state of a pool, for tests that need to know it.
+enum class PoolKind { workers, blocking, long_waits };
+// Whether the pool has nothing queued and nothing running (a task that is started or queued before
+// the call keeps it busy until it has ended).
+bool idle(PoolKind pool);
+// How many of its threads wait for a task (a thread that was woken for one counts until it has
+// taken it).
+unsigned idle_threads(PoolKind pool);
 
 // Runs `fn` on the GTK main loop (the default main context), in posting order. Safe from any thread.
 void post_main(Task fn);

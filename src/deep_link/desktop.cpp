@@ -1,8 +1,10 @@
 #include "deep_link/desktop.h"
 
+#include <gio/gio.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include <chrono>
 #include <vector>
 
 #include "base/log.h"
@@ -51,26 +53,52 @@ std::vector<std::string> tool_environment(const paths::EnvLookup& env) {
   return out;
 }
 
-// Runs a tool to its end; true when it exited with status 0.
+// How long a desktop tool may run. They finish in well under a second; one that hangs (a broken
+// script, a file system that does not answer) is ended, so it never holds a worker for good.
+constexpr std::chrono::seconds kToolTime{20};
+
+// Runs a tool to its end, ending it after kToolTime; true when it exited with status 0.
 bool run_tool(const std::vector<std::string>& argv, const paths::EnvLookup& env) {
-  std::vector<char*> a;
-  for (auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+  std::vector<const char*> a;
+  for (auto& s : argv) a.push_back(s.c_str());
   a.push_back(nullptr);
   auto env_strings = tool_environment(env);
-  std::vector<char*> e;
-  for (auto& s : env_strings) e.push_back(const_cast<char*>(s.c_str()));
+  std::vector<const char*> e;
+  for (auto& s : env_strings) e.push_back(s.c_str());
   e.push_back(nullptr);
-  gint status = 0;
-  GError* error = nullptr;
-  gboolean ok = g_spawn_sync(nullptr, a.data(), e.data(),
-                             static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
-                             nullptr, nullptr, nullptr, &status, &error);
-  if (!ok) {
+  g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(
+      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+  g_subprocess_launcher_set_environ(launcher, const_cast<gchar**>(e.data()));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GSubprocess) child = g_subprocess_launcher_spawnv(launcher, a.data(), &error);
+  if (!child) {
     QLOG_WARN(kTarget, std::string("could not run ") + argv.front() + ": " + error->message);
-    g_clear_error(&error);
     return false;
   }
-  return g_spawn_check_wait_status(status, nullptr);
+  // The wait runs on a main context of this call's own, with the time limit beside it.
+  g_autoptr(GMainContext) context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  bool ended = false, late = false;
+  g_subprocess_wait_async(
+      child, nullptr, [](GObject*, GAsyncResult*, gpointer done) { *static_cast<bool*>(done) = true; }, &ended);
+  g_autoptr(GSource) limit = g_timeout_source_new(static_cast<guint>(rt::scaled(kToolTime).count()));
+  g_source_set_callback(
+      limit,
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &late, nullptr);
+  g_source_attach(limit, context);
+  while (!ended && !late) g_main_context_iteration(context, TRUE);
+  if (!ended) {
+    QLOG_WARN(kTarget, argv.front() + " did not finish in time; ended");
+    g_subprocess_force_exit(child);
+    while (!ended) g_main_context_iteration(context, TRUE);
+  }
+  g_source_destroy(limit);
+  g_main_context_pop_thread_default(context);
+  return !late && g_subprocess_get_successful(child);
 }
 
 // Replaces `file` with `text` in one step.
@@ -103,25 +131,22 @@ std::optional<std::string> write_default_handler(const fs::path& config_home) {
 
 }  // namespace
 
-std::string exec_quote(std::string_view arg) {
-  std::string out = "\"";
+std::string exec_argument(std::string_view arg) {
+  // The characters that oblige an argument to be quoted.
+  constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#`()";
+  const bool quoted = arg.empty() || arg.find_first_of(kReserved) != std::string_view::npos;
+  std::string out = quoted ? "\"" : "";
   for (char c : arg) {
-    switch (c) {
-      case '"':
-      case '`':
-      case '$':
-      case '\\':
-        out.push_back('\\');
-        out.push_back(c);
-        break;
-      case '%':
-        out += "%%";
-        break;
-      default:
-        out.push_back(c);
+    if (c == '%') {
+      out += "%%";
+    } else if (quoted && (c == '"' || c == '`' || c == '$' || c == '\\')) {
+      out.push_back('\\');
+      out.push_back(c);
+    } else {
+      out.push_back(c);
     }
   }
-  out.push_back('"');
+  if (quoted) out.push_back('"');
   return out;
 }
 
@@ -134,7 +159,7 @@ std::optional<std::string> handler_entry(const std::string& exec_path) {
   g_key_file_set_string(keys, group, "Type", "Application");
   g_key_file_set_string(keys, group, "Name", config::kProductName);
   // The key file escapes the value once more (a backslash is written "\\").
-  g_key_file_set_string(keys, group, "Exec", (exec_quote(exec_path) + " %u").c_str());
+  g_key_file_set_string(keys, group, "Exec", (exec_argument(exec_path) + " %u").c_str());
   g_key_file_set_string(keys, group, "Terminal", "false");
   g_key_file_set_string(keys, group, "NoDisplay", "true");
   g_key_file_set_string(keys, group, "MimeType", (std::string(kSchemeMimeType) + ";").c_str());

@@ -14,10 +14,12 @@ namespace deep_link {
 inline constexpr const char* kHandlerEntryName = "quorvane-handler.desktop";
 inline constexpr const char* kSchemeMimeType = "x-scheme-handler/quorvane";
 
-// One argument of an Exec line, quoted by the Desktop Entry rules: in double quotes, with '"', '`',
-// '$' and '\' escaped by a backslash and '%' written "%%". (The key file's own escaping of the value
-// comes on top, when the entry is written.)
-std::string exec_quote(std::string_view arg);
+// One argument of an Exec line by the Desktop Entry rules: '%' written "%%"; and, only when it holds a
+// reserved character (a blank, a quote, a shell metacharacter) or is empty, in double quotes with '"',
+// '`', '$' and '\' escaped by a backslash. Some launchers take a quoted program name as written, so a
+// plain path stays bare. (The key file's own escaping of the value comes on top, when the entry is
+// written.)
+std::string exec_argument(std::string_view arg);
 
 // The text of the handler's desktop entry for the executable at `exec_path`; nothing when the path
 // cannot be written into a desktop entry (not UTF-8).

@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "assets/scope.h"
+#include "config/version.h"
 
 namespace {
 

@@ -1,11 +1,8 @@
 #include "host/gate.h"
 
-#include "base/text.h"
-
-#include <glib.h>
-
 #include "config/app_config.h"
 #include "config/grants.h"
+#include "url/url.h"
 
 namespace shell::gate {
 
@@ -66,41 +63,27 @@ bool glob_match(std::string_view pattern, std::string_view text) {
 
 namespace {
 
-std::optional<std::string> normalise(std::string_view url) {
-  for (unsigned char c : url) {
+// The URL as the web engine reads and writes it (scheme and host in lower case, the default port
+// dropped, an empty path as "/"), with any credentials kept in front of the host so that they never
+// pass for part of an allowed address.
+std::optional<std::string> normalise(std::string_view text) {
+  // The opener is handed the text as it stands: one with a blank or a control character is refused
+  // rather than read as the parser would clean it.
+  for (unsigned char c : text) {
     if (c <= 0x20 || c == 0x7f) return std::nullopt;
   }
-  std::string text(url);
-  GError* error = nullptr;
-  GUri* uri = g_uri_parse(text.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE), &error);
-  if (!uri) {
-    g_clear_error(&error);
-    return std::nullopt;
-  }
-  std::string out = base::ascii_lower(g_uri_get_scheme(uri)) + ":";
-  if (const char* host = g_uri_get_host(uri)) {
+  auto u = url::parse(text);
+  if (!u) return std::nullopt;
+  std::string out = u->scheme + ":";
+  if (u->host) {
     out += "//";
-    if (const char* user = g_uri_get_userinfo(uri)) {
-      out += user;
-      out += '@';
-    }
-    out += base::ascii_lower(host);
-    int port = g_uri_get_port(uri);
-    if (port != -1 && !(out.starts_with("https:") && port == 443) && !(out.starts_with("http:") && port == 80)) {
-      out += ":" + std::to_string(port);
-    }
+    if (u->userinfo) out += *u->userinfo + "@";
+    out += *u->host;
+    if (u->port != -1) out += ":" + std::to_string(u->port);
   }
-  const char* path = g_uri_get_path(uri);
-  out += (path && *path) ? path : "/";
-  if (const char* query = g_uri_get_query(uri)) {
-    out += '?';
-    out += query;
-  }
-  if (const char* fragment = g_uri_get_fragment(uri)) {
-    out += '#';
-    out += fragment;
-  }
-  g_uri_unref(uri);
+  out += u->path.empty() ? "/" : u->path;
+  if (u->query) out += "?" + *u->query;
+  if (u->fragment) out += "#" + *u->fragment;
   return out;
 }
 

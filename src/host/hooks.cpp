@@ -3,13 +3,16 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 namespace shell {
 namespace {
-Host* g_host = nullptr;
+// Set on the main thread, read by workers (a download's progress, a notification's click).
+std::atomic<Host*> g_host{nullptr};
 }  // namespace
 
-Host* host() { return g_host; }
-void set_host(Host* h) { g_host = h; }
+Host* host() { return g_host.load(std::memory_order_acquire); }
+void set_host(Host* h) { g_host.store(h, std::memory_order_release); }
 
 Hooks& hooks() {
   static Hooks h;

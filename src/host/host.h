@@ -61,7 +61,8 @@ class Host {
   virtual void tune_view(const ViewTuning& /*tuning*/) {}
 };
 
-// The process-wide host; set once by the application before the event loop starts.
+// The process-wide host; set once by the application before the event loop starts. Both are safe
+// from any thread.
 Host* host();
 void set_host(Host* h);
 

@@ -40,7 +40,7 @@ constexpr const char* kLogTarget = "quorvane_desktop_lib";
 // The per-user local data directory holds the token vault and the remembered address; without one,
 // both are skipped and the start goes on.
 StepResult open_local_data() {
-  if (auto data_dir = paths::local_data_dir()) {
+  if (auto data_dir = paths::local_data_dir(config::kIdentifier)) {
     file_vault::set_dir(*data_dir);
     net::init(*data_dir);
   }
@@ -141,7 +141,7 @@ void run(int argc, char** argv) {
   // Local files for the page, limited to the offline directory. The directory is settled now, under
   // both its spellings, and handed to helper processes through the environment while this is still
   // the process's only thread.
-  assets::scope::set_configured(config::kAssetScope, paths::local_data_dir());
+  assets::scope::set_configured(config::kAssetScope, paths::local_data_dir(config::kIdentifier));
   offline::allow_asset_access();
   assets::scope::export_to_environment();
   shell::register_scheme(std::string(shell::asset::kScheme), shell::asset::handle,

@@ -1,7 +1,10 @@
 #include "media/mpris.h"
 
-#include "base/guard.h"
+#include <algorithm>
 #include <limits>
+#include <vector>
+
+#include "base/guard.h"
 
 namespace media {
 namespace {
@@ -92,6 +95,18 @@ std::int64_t ms_to_us(std::uint64_t ms) {
   return static_cast<std::int64_t>(ms * 1000);
 }
 
+bool is_jump(const std::optional<PositionReport>& last, const Playback& next, std::int64_t now_us, bool new_track) {
+  constexpr std::int64_t kTolerance = 1'000'000;
+  if (next.status == Status::stopped) return false;
+  std::int64_t expected = 0;
+  if (last && !new_track && last->playback.status != Status::stopped) {
+    expected = last->playback.position_us;
+    if (last->playback.status == Status::playing) expected += std::max<std::int64_t>(0, now_us - last->at_us);
+  }
+  const std::int64_t off = next.position_us > expected ? next.position_us - expected : expected - next.position_us;
+  return off > kTolerance;
+}
+
 bool accepts_position(std::int64_t position_us, const std::optional<std::int64_t>& length_us) {
   if (position_us < 0) return false;
   return !length_us || position_us <= *length_us;
@@ -116,13 +131,61 @@ struct MprisService::Impl {
   Metadata metadata;
   Playback playback;
 
-  void emit_changed(const char* property, GVariant* value) {
+  // What changed since the last announcement: the player's properties by name, and a jump's position.
+  // Sent together once the main loop has nothing else to do in this turn.
+  std::vector<std::string> changed;
+  std::optional<std::int64_t> seeked;
+  GSource* announce_source = nullptr;
+  // The last playback report, and whether the metadata named another track since.
+  std::optional<PositionReport> last_report;
+  bool new_track = false;
+
+  void mark_changed(const char* property) {
+    if (std::find(changed.begin(), changed.end(), property) == changed.end()) changed.emplace_back(property);
+    schedule_announce();
+  }
+
+  void schedule_announce() {
+    if (announce_source || !bus) return;
+    announce_source = g_idle_source_new();
+    g_source_set_priority(announce_source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        announce_source,
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<Impl*>(data);
+          base::guard(kGuardTarget, [&] { self->announce(); });
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    g_source_attach(announce_source, context);
+  }
+
+  void cancel_announce() {
+    if (!announce_source) return;
+    g_source_destroy(announce_source);
+    g_source_unref(announce_source);
+    announce_source = nullptr;
+  }
+
+  // One PropertiesChanged with every changed property's current value, then Seeked after it, so that
+  // a client has the new track before it hears where in it playback is.
+  void announce() {
+    g_source_unref(announce_source);
+    announce_source = nullptr;
     if (!bus) return;
-    GVariantBuilder changed;
-    g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&changed, "{sv}", property, value);
-    g_dbus_connection_emit_signal(bus, nullptr, kObjectPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
-                                  g_variant_new("(sa{sv}as)", kPlayerInterface, &changed, nullptr), nullptr);
+    if (!changed.empty()) {
+      GVariantBuilder values;
+      g_variant_builder_init(&values, G_VARIANT_TYPE("a{sv}"));
+      for (const auto& name : changed) g_variant_builder_add(&values, "{sv}", name.c_str(), property(kPlayerInterface, name.c_str()));
+      changed.clear();
+      g_dbus_connection_emit_signal(bus, nullptr, kObjectPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                                    g_variant_new("(sa{sv}as)", kPlayerInterface, &values, nullptr), nullptr);
+    }
+    if (seeked) {
+      g_dbus_connection_emit_signal(bus, nullptr, kObjectPath, kPlayerInterface, "Seeked", g_variant_new("(x)", *seeked),
+                                    nullptr);
+      seeked.reset();
+    }
   }
 
   GVariant* property(const char* interface, const char* name) {
@@ -212,6 +275,7 @@ struct MprisService::Impl {
 
   // Withdraws the objects and the name; nothing is called back afterwards.
   void withdraw() {
+    cancel_announce();
     if (owner_id) g_bus_unown_name(owner_id);
     owner_id = 0;
     if (bus) {
@@ -289,17 +353,27 @@ std::optional<std::string> MprisService::set_metadata(Metadata metadata) {
   metadata.artist = valid_utf8(std::move(metadata.artist));
   metadata.art_url = valid_utf8(std::move(metadata.art_url));
   return post([metadata = std::move(metadata)](Impl& s) {
+    // The page reports the whole track again with each report; only a change is announced.
+    if (metadata == s.metadata) return;
+    s.new_track = true;
     s.metadata = metadata;
-    s.emit_changed("Metadata", metadata_variant(s.metadata));
+    s.mark_changed("Metadata");
   });
 }
 
 std::optional<std::string> MprisService::set_playback(Playback playback) {
   return post([playback](Impl& s) {
+    const std::int64_t now = g_get_monotonic_time();
+    if (is_jump(s.last_report, playback, now, s.new_track)) {
+      s.seeked = playback.position_us;
+      s.schedule_announce();
+    }
+    s.new_track = false;
+    s.last_report = PositionReport{playback, now};
     const bool status_changed = s.playback.status != playback.status;
     s.playback = playback;
     if (s.playback.status == Status::stopped) s.playback.position_us = 0;
-    if (status_changed) s.emit_changed("PlaybackStatus", g_variant_new_string(status_text(playback.status)));
+    if (status_changed) s.mark_changed("PlaybackStatus");
   });
 }
 

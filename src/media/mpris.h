@@ -2,8 +2,9 @@
 // The MPRIS media-controls service: the player object "/org/mpris/MediaPlayer2" under the name
 // "org.mpris.MediaPlayer2.<suffix>", exported on the application's own session-bus connection and
 // served by the main loop. Nothing here waits for the bus: the name is claimed in the background, and
-// metadata and the playback status only queue their signals. Bus peers' control requests come back
-// through the control handler, on the main loop.
+// metadata and the playback status only queue their signals: the property changes of one main-loop
+// turn go out as one PropertiesChanged, and a report whose position jumps is announced with Seeked.
+// Bus peers' control requests come back through the control handler, on the main loop.
 #include <gio/gio.h>
 
 #include <atomic>
@@ -44,6 +45,16 @@ struct ControlRequest {
   std::int64_t position_us = 0;  // SetPosition
 };
 using ControlHandler = std::function<void(const ControlRequest&)>;
+
+// A playback report and when it arrived (monotonic microseconds).
+struct PositionReport {
+  Playback playback;
+  std::int64_t at_us = 0;
+};
+// Whether `next` jumps: its position differs by more than a second from where the last report would
+// have moved by `now_us` at the current rate (1.0 while playing, still while paused). A new track, or a
+// start after a stop, counts from 0. Stopping is no jump.
+bool is_jump(const std::optional<PositionReport>& last, const Playback& next, std::int64_t now_us, bool new_track);
 
 // Milliseconds as the service's signed 64-bit microseconds; values beyond its range are clamped.
 std::int64_t ms_to_us(std::uint64_t ms);

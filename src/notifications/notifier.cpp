@@ -95,6 +95,8 @@ class Notifier {
     n.summary = std::move(item.title);
     n.body = std::move(item.body);
     n.actions = {{"default", "Open"}};
+    // As the page's notifications: the desktop groups both with the program's entry.
+    n.hints = {{"desktop-entry", config::kIdentifier}};
     auto shown = desktop_notify::notify_sync(bus_, n, kCallTimeoutMs);
     if (auto* text = std::get_if<std::string>(&shown)) {
       QLOG_WARN(kTarget, "notification not shown: " + *text);

@@ -7,6 +7,7 @@
 #include "auth/token_store.h"
 #include "base/paths.h"
 #include "base/runtime.h"
+#include "config/identity.h"
 
 namespace notifications {
 namespace {
@@ -103,13 +104,15 @@ std::vector<Delivered> Progress::take(Page page) {
     } catch (const jsonread::Error&) {
       continue;
     }
+    // The first answer is the inbox's history: nothing of it is shown or remembered, so an entry
+    // of it that a later answer holds again is shown then.
+    if (first) continue;
     bool known = false;
     for (const auto& id : shown) known = known || id == item.id;
     if (known) continue;
     shown.push_back(item.id);
     while (shown.size() > kShownCapacity) shown.pop_front();
-    // The first answer is the inbox's history: its ids are remembered, none is shown.
-    if (!first) out.push_back(std::move(item));
+    out.push_back(std::move(item));
   }
   cursor = std::max(page.cursor, cursor.value_or(0));
   return out;
@@ -182,7 +185,7 @@ void start() {
       .show = [](Delivered d) { show(std::move(d)); },
   };
   rt::spawn_long([loop] {
-    if (auto dir = paths::local_data_dir()) loop->file = *dir / "notifications.json";
+    if (auto dir = paths::local_data_dir(config::kIdentifier)) loop->file = *dir / "notifications.json";
     loop->progress = Progress::load(loop->file);
     run_step(loop);
   });

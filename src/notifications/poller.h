@@ -45,7 +45,7 @@ struct Progress {
   void save(const std::optional<std::filesystem::path>& file) const;
 
   // Takes an answer: the items to show, in order. The first answer (no cursor yet) shows nothing and
-  // only remembers its ids; the cursor never moves back.
+  // remembers nothing but its cursor; the cursor never moves back.
   std::vector<Delivered> take(Page page);
   bool operator==(const Progress&) const = default;
 };

@@ -37,8 +37,9 @@ constexpr std::chrono::milliseconds kCancelPoll = 50ms;
 // size while the body still arrives, so the sync before the rename only waits for the last step.
 constexpr std::uint64_t kWritebackStep = 4u << 20;
 
-// Final names being written: one writer per name at a time, so two downloads that map to one name
-// never share a ".part" file and the stored file is always one whole answer.
+// Final names being written or removed: one at a time per name, so two downloads that map to one name
+// never share a ".part" file and the stored file is always one whole answer, and a removal never
+// comes between a download's last write and its rename (which would bring the file back).
 class NameLocks {
  public:
   // Waits until `name` is free and takes it; false when `stop` turns true first.
@@ -338,8 +339,14 @@ std::optional<Failure> offline_remove(const std::string& file_name, const paths:
   if (!is_valid_file_name(file_name)) return Failure::make(kUnavailable, "Not a downloaded song.");
   auto dir = directory(env);
   if (auto* f = std::get_if<Failure>(&dir)) return *f;
+  const fs::path file = std::get<fs::path>(dir) / file_name;
+  // A download of this name (or of the name whose ".part" this is) finishes first: its rename would
+  // otherwise put the file back after the removal.
+  std::string_view final_name = file_name;
+  if (final_name.ends_with(kPartSuffix) && final_name.size() > kPartSuffix.size()) final_name.remove_suffix(kPartSuffix.size());
+  NameLock lock((std::get<fs::path>(dir) / final_name).string(), nullptr);
   // unlink removes a link itself and never a directory.
-  if (::unlink((std::get<fs::path>(dir) / file_name).c_str()) == 0 || errno == ENOENT) return std::nullopt;
+  if (::unlink(file.c_str()) == 0 || errno == ENOENT) return std::nullopt;
   return Failure::make(kUnavailable, "The file could not be deleted.");
 }
 

@@ -67,6 +67,7 @@ std::vector<std::string> offline_files(const paths::EnvLookup& env = paths::proc
 // offline_verify: whether a valid `file_name` names a regular file (links followed) of `bytes` bytes.
 bool offline_verify(const std::string& file_name, std::uint64_t bytes, const paths::EnvLookup& env = paths::process_env());
 // offline_remove: deletes the entry (a link itself, never a directory); a missing one counts as deleted.
+// A download of the same name that is running is let finish first, and its file then deleted.
 std::optional<Failure> offline_remove(const std::string& file_name, const paths::EnvLookup& env = paths::process_env());
 
 }  // namespace offline

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "assets/scope.h"
+#include "config/identity.h"
 
 namespace offline {
 
@@ -15,7 +16,7 @@ nlohmann::json Failure::to_json() const {
 }
 
 std::variant<fs::path, Failure> directory(const paths::EnvLookup& env) {
-  auto data = paths::local_data_dir(env);
+  auto data = paths::local_data_dir(config::kIdentifier, env);
   if (!data) return Failure::make(kUnavailable, "The app's data folder is unavailable.");
   return *data / "offline";
 }
@@ -68,10 +69,8 @@ std::variant<std::string, Failure> offline_directory(const paths::EnvLookup& env
   auto dir = directory(env);
   if (auto* failure = std::get_if<Failure>(&dir)) return *failure;
   const std::string raw = std::get<fs::path>(dir).string();
-  gchar* valid = g_utf8_make_valid(raw.data(), static_cast<gssize>(raw.size()));
-  std::string text(valid);
-  g_free(valid);
-  return text;
+  g_autofree gchar* valid = g_utf8_make_valid(raw.data(), static_cast<gssize>(raw.size()));
+  return std::string(valid);
 }
 
 std::optional<std::uint64_t> offline_free_bytes(const paths::EnvLookup& env) {

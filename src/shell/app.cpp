@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/guard.h"
 #include "config/app_config.h"
 #include "host/host.h"
 #include "host/scheme.h"
@@ -20,7 +21,9 @@ AppState& app_state() {
 
 namespace {
 
-gint on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer) {
+constexpr const char* kTarget = "shell::app";
+
+gint handle_command_line(GApplication* app, GApplicationCommandLine* cmdline) {
   gint argc = 0;
   gchar** argv = g_application_command_line_get_arguments(cmdline, &argc);
   std::vector<std::string> args;
@@ -45,14 +48,24 @@ gint on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpoint
   return 0;
 }
 
+// The first launch's start and every later launch's links (which any local process can send) run
+// here, inside GLib's signal emission: a failure is logged and answers exit status 1 to the launch it
+// came from. A first launch that failed leaves no program to run: it ends, as a failed set-up step does.
+gint on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer) {
+  const bool first = !app_state().started;
+  const gint status = base::guard(kTarget, 1, [&] { return handle_command_line(app, cmdline); });
+  if (status != 0 && first) g_application_quit(app);
+  return status;
+}
+
 }  // namespace
 
 void add_view_hook(ViewHook hook) { app_state().view_hooks.push_back(std::move(hook)); }
 void set_second_launch_handler(SecondLaunchHandler handler) { app_state().second_launch = std::move(handler); }
 const std::vector<std::string>& start_arguments() { return app_state().start_args; }
-GtkWindow* main_window() { return app_state().window; }
+GtkWindow* main_window() { return app_state().window.load(); }
 WebKitWebView* main_web_view() { return app_state().view; }
-GtkApplication* application() { return app_state().app; }
+GtkApplication* application() { return app_state().app.load(); }
 
 int run_application(int argc, char** argv, AppOptions options) {
   auto& s = app_state();
@@ -62,18 +75,20 @@ int run_application(int argc, char** argv, AppOptions options) {
 
   // The schemes are registered when the view is created; the list must not move after that.
   registered_schemes().shrink_to_fit();
-  s.app = gtk_application_new(config::kIdentifier, G_APPLICATION_HANDLES_COMMAND_LINE);
-  g_signal_connect(s.app, "command-line", G_CALLBACK(on_command_line), nullptr);
+  g_autoptr(GtkApplication) app = gtk_application_new(config::kIdentifier, G_APPLICATION_HANDLES_COMMAND_LINE);
+  g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), nullptr);
+  s.app.store(app);
   // Registering on the session bus decides whether this process is the running instance or hands
   // its command line over to it; an application that cannot be built ends the program here.
-  GError* error = nullptr;
-  if (!g_application_register(G_APPLICATION(s.app), nullptr, &error)) {
+  g_autoptr(GError) error = nullptr;
+  if (!g_application_register(G_APPLICATION(app), nullptr, &error)) {
     std::fprintf(stderr, "error while running Quorvane: %s\n", error ? error->message : "unknown error");
-    g_clear_error(&error);
+    s.app.store(nullptr);
     return 1;
   }
-  int status = g_application_run(G_APPLICATION(s.app), argc, argv);
-  g_object_unref(s.app);
+  int status = g_application_run(G_APPLICATION(app), argc, argv);
+  // Workers that still send events find no application from here on.
+  s.app.store(nullptr);
   return status;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // What the application keeps for the life of the process: the main window, its web view and the
-// callbacks the program gave before the event loop started. Main thread only.
+// callbacks the program gave before the event loop started. Main thread only, but for the application
+// and the window, which the host also reads on other threads (an event sent from a download).
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,8 @@ struct AppState {
   SecondLaunchHandler second_launch;
   SetUp set_up;
   std::vector<std::string> start_args;
-  GtkApplication* app = nullptr;
-  GtkWindow* window = nullptr;
+  std::atomic<GtkApplication*> app{nullptr};  // none before the application is built and after it ends
+  std::atomic<GtkWindow*> window{nullptr};
   WebKitWebView* view = nullptr;
   bool started = false;
   int exit_code = 0;

@@ -20,7 +20,7 @@ class GtkHost final : public Host {
   }
 
   bool emit_text(std::string_view event, std::string payload_text) {
-    if (!app_state().app) return false;
+    if (!app_state().app.load()) return false;
     rt::post_main([event = std::string(event), text = std::move(payload_text)] {
       WebKitWebView* view = app_state().view;
       if (!view) return;
@@ -37,7 +37,7 @@ class GtkHost final : public Host {
 
   void focus_main() override {
     rt::post_main([] {
-      if (GtkWindow* w = app_state().window) {
+      if (GtkWindow* w = app_state().window.load()) {
         gtk_widget_show(GTK_WIDGET(w));
         gtk_window_deiconify(w);
         gtk_window_present(w);
@@ -47,7 +47,7 @@ class GtkHost final : public Host {
 
   void hide_main() override {
     rt::post_main([] {
-      if (GtkWindow* w = app_state().window) gtk_widget_hide(GTK_WIDGET(w));
+      if (GtkWindow* w = app_state().window.load()) gtk_widget_hide(GTK_WIDGET(w));
     });
   }
 
@@ -59,21 +59,23 @@ class GtkHost final : public Host {
     });
   }
 
-  bool has_main_window() override { return app_state().window != nullptr; }
+  bool has_main_window() override { return app_state().window.load() != nullptr; }
 
   std::optional<bool> main_window_visible() override {
-    if (!app_state().window) return std::nullopt;
-    return gtk_widget_is_visible(GTK_WIDGET(app_state().window)) != FALSE;
+    GtkWindow* w = app_state().window.load();
+    if (!w) return std::nullopt;
+    return gtk_widget_is_visible(GTK_WIDGET(w)) != FALSE;
   }
 
   std::optional<bool> main_window_minimised() override {
-    GdkWindow* gdk = app_state().window ? gtk_widget_get_window(GTK_WIDGET(app_state().window)) : nullptr;
+    GtkWindow* w = app_state().window.load();
+    GdkWindow* gdk = w ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
     if (!gdk) return std::nullopt;
     return (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
   }
 
   void set_fullscreen(bool enter) override {
-    rt::post_main([enter] { view::set_fullscreen(app_state().window, enter); });
+    rt::post_main([enter] { view::set_fullscreen(app_state().window.load(), enter); });
   }
 
   void set_dark_theme(bool dark) override {

@@ -21,26 +21,27 @@ rt::MainRef<WebKitURISchemeRequest> hold(WebKitURISchemeRequest* request) {
 }
 
 void finish(WebKitURISchemeRequest* request, SchemeResponse r) {
-  GBytes* bytes = g_bytes_new(r.body.data(), r.body.size());
-  GInputStream* stream = r.file ? file_range_stream_new(r.file) : g_memory_input_stream_new_from_bytes(bytes);
   const auto length = r.file ? static_cast<gint64>(r.file->length) : static_cast<gint64>(r.body.size());
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+  g_autoptr(GInputStream) stream = nullptr;
+  if (r.file) {
+    stream = file_range_stream_new(r.file);
+  } else {
+    g_autoptr(GBytes) bytes = body_bytes(std::move(r.body));
+    stream = g_memory_input_stream_new_from_bytes(bytes);
+  }
+  g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), nullptr);
   if (!r.content_type.empty()) webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : r.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 // A request whose handler went away without answering fails as a network error in the page.
 void finish_unanswered(WebKitURISchemeRequest* request) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the request was not answered");
+  g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the request was not answered");
   webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
 }
 
 Responder make_responder(WebKitURISchemeRequest* request) {
@@ -83,7 +84,7 @@ struct BodyRead {
   GInputStream* source;
   ~BodyRead() {
     g_input_stream_close(source, nullptr, nullptr);
-    g_object_unref(source);
+    g_clear_object(&source);
   }
 };
 
@@ -91,11 +92,10 @@ void read_body_chunk(std::unique_ptr<BodyRead> read);
 
 void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
-  GError* error = nullptr;
-  GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GBytes) bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
   if (!bytes) {
     QLOG_WARN("shell", std::string("a request body could not be read: ") + (error ? error->message : "unknown error"));
-    g_clear_error(&error);
     return;  // the last copy of the responder goes: the request fails as unanswered
   }
   gsize size = 0;
@@ -114,7 +114,6 @@ void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
       read_body_chunk(std::move(read));
     }
   });
-  g_bytes_unref(bytes);
 }
 
 void read_body_chunk(std::unique_ptr<BodyRead> read) {
@@ -138,6 +137,12 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 }  // namespace
+
+GBytes* body_bytes(std::string body) {
+  auto* owned = new std::string(std::move(body));
+  return g_bytes_new_with_free_func(owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+                                    owned);
+}
 
 void register_schemes_in(WebKitWebContext* context) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

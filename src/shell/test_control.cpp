@@ -27,6 +27,7 @@ struct Connection {
 
 constexpr const char* kTarget = "shell::test_control";
 constexpr std::string_view kSnapshot = ":snapshot ";
+constexpr std::string_view kMenus = ":menus";
 
 void read_next(Connection* c);
 
@@ -88,6 +89,58 @@ void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
   read_next(c);
 }
 
+// ":menus" answers the entries of every menu shown on screen (popovers and pop-up menus), each a list
+// of labels without mnemonics, "-" for a separator: what a user sees when a menu is open.
+void collect_entries(GtkWidget* widget, nlohmann::json& entries) {
+  if (!gtk_widget_get_mapped(widget)) return;
+  if (GTK_IS_SEPARATOR(widget) || GTK_IS_SEPARATOR_MENU_ITEM(widget)) {
+    entries.push_back("-");
+    return;
+  }
+  std::string label;
+  if (GTK_IS_MENU_ITEM(widget)) {
+    if (const char* text = gtk_menu_item_get_label(GTK_MENU_ITEM(widget))) label = text;
+  } else if (GTK_IS_MODEL_BUTTON(widget)) {
+    gchar* text = nullptr;
+    g_object_get(widget, "text", &text, nullptr);
+    if (text) label = text;
+    g_free(text);
+  }
+  if (!label.empty()) {
+    std::erase(label, '_');
+    entries.push_back(label);
+    return;
+  }
+  if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), [](GtkWidget* child, gpointer data) {
+      collect_entries(child, *static_cast<nlohmann::json*>(data));
+    }, &entries);
+  }
+}
+
+void find_menus(GtkWidget* widget, nlohmann::json& menus) {
+  if (GTK_IS_POPOVER(widget) || GTK_IS_MENU(widget)) {
+    if (!gtk_widget_get_mapped(widget)) return;
+    nlohmann::json entries = nlohmann::json::array();
+    collect_entries(widget, entries);
+    menus.push_back(entries);
+    return;
+  }
+  if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), [](GtkWidget* child, gpointer data) {
+      find_menus(child, *static_cast<nlohmann::json*>(data));
+    }, &menus);
+  }
+}
+
+nlohmann::json shown_menus() {
+  nlohmann::json menus = nlohmann::json::array();
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next) find_menus(GTK_WIDGET(l->data), menus);
+  g_list_free(toplevels);
+  return menus;
+}
+
 void on_line(GObject* source, GAsyncResult* result, gpointer data) {
   auto* c = static_cast<Connection*>(data);
   gsize length = 0;
@@ -99,6 +152,11 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
   const bool started = base::guard(kTarget, false, [&] {
     std::string expr(line, length);
     if (expr.empty()) {
+      read_next(c);
+      return true;
+    }
+    if (expr == kMenus) {
+      reply(c, {{"ok", true}, {"value", shown_menus()}});
       read_next(c);
       return true;
     }

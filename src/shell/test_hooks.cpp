@@ -79,6 +79,33 @@ void hand_origins_to_page(WebKitUserContentManager* content) {
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
+
+// With QUORVANE_TEST_PAGE_ERRORS set, every document keeps what went wrong in it from its first script
+// on: uncaught errors, unhandled promise rejections and console errors, as texts in
+// window.__QUORVANE_PAGE_ERRORS__ (the screen sweep reads and empties it after each screen).
+void record_page_errors(WebKitUserContentManager* content) {
+  if (!g_getenv("QUORVANE_TEST_PAGE_ERRORS")) return;
+  const char* source = R"((() => {
+    const said = [];
+    Object.defineProperty(window, "__QUORVANE_PAGE_ERRORS__", { value: said });
+    const text = (v) => {
+      if (v instanceof Error) return `${v.name}: ${v.message}`;
+      if (typeof v === "string") return v;
+      try { return JSON.stringify(v) ?? String(v); } catch { return String(v); }
+    };
+    addEventListener("error", (e) => said.push(`uncaught ${e.error !== undefined ? text(e.error) : e.message}`));
+    addEventListener("unhandledrejection", (e) => said.push(`unhandled rejection ${text(e.reason)}`));
+    const error = console.error;
+    console.error = function (...args) {
+      said.push(`console error ${args.map(text).join(" ")}`);
+      return error.apply(this, args);
+    };
+  })();)";
+  WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
 }  // namespace
 
 void attach_test_messages(WebKitUserContentManager* content) {
@@ -91,6 +118,7 @@ void attach_test_messages(WebKitUserContentManager* content) {
 void prepare_view_for_tests(WebKitSettings* settings, WebKitUserContentManager* content) {
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   hand_origins_to_page(content);
+  record_page_errors(content);
   mark_frame_paint_for_benchmarks(content);
 }
 

@@ -1,5 +1,7 @@
 #include "shell/view.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -42,6 +44,16 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
   return nullptr;
 }
 
+// The engine's menu outside text offers Back, Forward, Stop and Reload, and Reload starts the whole
+// client again (the music stops): there is none. In editable text the editing entries stay.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
+  return base::guard(kTarget, TRUE, [&]() -> gboolean {
+    if (!hit || !webkit_hit_test_result_context_is_editable(hit)) return TRUE;
+    keep_editing_entries(menu);
+    return webkit_context_menu_get_n_items(menu) == 0;
+  });
+}
+
 template <class T>
 void delete_boxed(gpointer data, GClosure*) {
   delete static_cast<T*>(data);
@@ -69,6 +81,38 @@ void want_fullscreen(GtkWindow* window, bool on) {
 }
 
 }  // namespace
+
+void keep_editing_entries(WebKitContextMenu* menu) {
+  static constexpr WebKitContextMenuAction kEditing[] = {
+      WEBKIT_CONTEXT_MENU_ACTION_CUT,           WEBKIT_CONTEXT_MENU_ACTION_COPY,
+      WEBKIT_CONTEXT_MENU_ACTION_PASTE,         WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL,
+      WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS, WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND,
+      WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING, WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING,
+  };
+  std::vector<WebKitContextMenuItem*> drop;
+  bool after_entry = false;  // a separator stays only between two kept entries
+  WebKitContextMenuItem* pending_separator = nullptr;
+  for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+    auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+    if (webkit_context_menu_item_is_separator(item)) {
+      if (after_entry && !pending_separator) {
+        pending_separator = item;
+      } else {
+        drop.push_back(item);
+      }
+      continue;
+    }
+    const auto action = webkit_context_menu_item_get_stock_action(item);
+    if (std::find(std::begin(kEditing), std::end(kEditing), action) == std::end(kEditing)) {
+      drop.push_back(item);
+      continue;
+    }
+    after_entry = true;
+    pending_separator = nullptr;
+  }
+  if (pending_separator) drop.push_back(pending_separator);
+  for (auto* item : drop) webkit_context_menu_remove(menu, item);
+}
 
 bool is_fullscreen(GtkWindow* window) {
   if (!window) return false;
@@ -130,6 +174,10 @@ void guard_navigation(WebKitWebView* view, NavigationPolicy policy) {
                         delete_boxed<NavigationPolicy>, GConnectFlags(0));
   g_signal_connect_data(view, "create", G_CALLBACK(on_create), new NavigationPolicy(std::move(policy)),
                         delete_boxed<NavigationPolicy>, GConnectFlags(0));
+}
+
+void limit_context_menu(WebKitWebView* view) {
+  if (view) g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 }
 
 void add_script(WebKitUserContentManager* content, const std::string& source) {

@@ -29,6 +29,13 @@ void on_close(GtkWindow* window, std::function<void()> handler);
 // Every navigation and new-window request of `view` goes through `policy`; no new window is created.
 void guard_navigation(WebKitWebView* view, NavigationPolicy policy);
 
+// The engine's own context menu: none outside editable text; in editable text only Cut, Copy, Paste,
+// Select All and the spelling entries (where spell checking is on). A menu of the page's own is not
+// the engine's and is not touched.
+void limit_context_menu(WebKitWebView* view);
+// Leaves only those editing entries in `menu`, with a separator only between two of them.
+void keep_editing_entries(WebKitContextMenu* menu);
+
 // Injects `source` into the main frame at document start.
 void add_script(WebKitUserContentManager* content, const std::string& source);
 

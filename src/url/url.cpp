@@ -183,10 +183,9 @@ std::optional<std::string> parse_host(std::string_view input, bool special) {
   if (std::all_of(domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     ascii = base::ascii_lower(domain);
   } else {
-    gchar* converted = g_hostname_to_ascii(domain.c_str());
+    g_autofree gchar* converted = g_hostname_to_ascii(domain.c_str());
     if (!converted) return std::nullopt;
     ascii = base::ascii_lower(converted);
-    g_free(converted);
   }
   if (ascii.empty()) return std::nullopt;
   if (std::any_of(ascii.begin(), ascii.end(), [](char c) { return forbidden_in_domain(c); })) return std::nullopt;
@@ -238,7 +237,7 @@ std::optional<Url> parse(std::string_view text) {
   auto at = [&](size_t k) { return k < in.size() ? in[k] : '\0'; };
 
   // The authority: "//" (any number of slashes and backslashes for a special scheme), then
-  // credentials (read past; nothing here needs them), the host and the port.
+  // credentials (kept as written), the host and the port.
   bool authority = false;
   if (file) {
     if (slash(at(i)) && slash(at(i + 1))) {
@@ -260,6 +259,7 @@ std::optional<Url> parse(std::string_view text) {
     while (end < in.size() && !slash(in[end]) && in[end] != '?' && in[end] != '#') ++end;
     std::string_view auth = std::string_view(in).substr(i, end - i);
     if (size_t at_sign = auth.rfind('@'); at_sign != std::string_view::npos) {
+      u.userinfo = std::string(auth.substr(0, at_sign));
       auth.remove_prefix(at_sign + 1);
       if (auth.empty()) return std::nullopt;  // credentials without a host
     }

@@ -19,6 +19,7 @@ namespace url {
 struct Url {
   std::string text;                  // the whole text as given
   std::string scheme;                // lower case
+  std::optional<std::string> userinfo;  // the credentials before the host's "@", as written; none without "@"
   std::optional<std::string> host;   // none: the URL has no authority ("about:blank", "x:y")
   int port = -1;                     // -1: none, or the scheme's default port
   std::string path;                  // "/a/b" with "." and ".." resolved, or an opaque path ("blank" in "about:blank")

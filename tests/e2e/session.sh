@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs a command inside a private desktop session of its own: a session bus (dbus-run-session),
+# Runs a command inside a private desktop session of its own: a session bus (dbus-run-session, with the
+# bus configuration in dbus/ beside this script: none of the machine's D-Bus services can be started),
 # an X server (Xvfb on a free display), a window manager (openbox) and a sound server (PulseAudio with
 # a null sink whose monitor captures what plays; PULSE_SERVER points at it). Used by the end-to-end
 # tests and by `make run` on a machine without a display. The sound server is always a private one, as
@@ -12,7 +13,7 @@ for arg in "$@"; do
 done
 if [ -z "${QUORVANE_PRIVATE_BUS:-}" ]; then
   export QUORVANE_PRIVATE_BUS=1
-  exec dbus-run-session -- "$0" "$@"
+  exec dbus-run-session --config-file="$(cd "$(dirname "$0")" && pwd)/dbus/session.conf" -- "$0" "$@"
 fi
 
 source "$(cd "$(dirname "$0")/../.." && pwd)/scripts/sound-server.sh"

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "e2e_support/e2e.h"
+#include "config/identity.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST(ApiSchemeE2e, ReachesTheServiceAndComesBackWithCors) {
   ASSERT_FALSE(seen.is_null());
   EXPECT_EQ(seen["query"]["probe"], "a b");
   const auto& h = seen["headers"];
-  EXPECT_EQ(h["user-agent"], "quorvane-desktop/1.15.1");
+  EXPECT_EQ(h["user-agent"], std::string("quorvane-desktop/") + config::kVersion);
   EXPECT_EQ(h["authorization"], "Bearer e2e-token");
   EXPECT_EQ(h["accept"], "application/json");
   EXPECT_EQ(h["x-quorvane-client"], "quorvane-desktop/1.13.1");

@@ -115,6 +115,7 @@ struct Fixture {
   MemoryStore store;
   FakeService service;
   std::atomic<std::int64_t> now{1'700'000'000'000};
+  std::atomic<int> clock_reads{0};  // how often the session has read the clock
   std::function<bool(const std::string&)> browser;
   std::unique_ptr<auth::AuthState> state;
 
@@ -122,7 +123,10 @@ struct Fixture {
     state = std::make_unique<auth::AuthState>(auth::Deps{
         .origin = service.origin,
         .transport = service.bind(),
-        .now_ms = [this] { return now.load(); },
+        .now_ms = [this] {
+          ++clock_reads;
+          return now.load();
+        },
         .token_store = [this](const std::string&) { return store.bind(); },
         .open_browser = [this](const std::string& url) { return browser && browser(url); },
     });

@@ -9,6 +9,7 @@
 
 #include "auth/file_vault.h"
 #include "auth/token_store.h"
+#include "config/identity.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -57,7 +58,7 @@ TEST_F(Keyring, StoreGoesToTheSecretServiceAndRemovesAStaleVaultFile) {
   std::string listing = run("secret-tool search --all " + kAttrs + " 2>&1");
   EXPECT_NE(listing.find("attribute.application = quorvane-desktop"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("xdg:schema"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("label = refresh-token@in.quorvane.desktop:default (quorvane-desktop 1.15.1)"),
+  EXPECT_NE(listing.find(std::string("label = refresh-token@in.quorvane.desktop:default (quorvane-desktop ") + config::kVersion + ")"),
             std::string::npos)
       << listing;
   EXPECT_EQ(run("secret-tool search --all " + kAttrs + " 2>&1 | grep -c '^secret = '"), "1\n") << listing;

@@ -2,12 +2,14 @@
 // and its offline fallback, and the sign-in commands over it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <latch>
 #include <limits>
 #include <thread>
 
 #include "auth/commands.h"
 #include "fakes.h"
+#include "config/identity.h"
 
 namespace {
 using namespace auth;
@@ -52,7 +54,7 @@ TEST(AuthSession, TokenIsUsedUntilSixtySecondsBeforeExpiry) {
   EXPECT_EQ(req.method, "POST");
   EXPECT_EQ(req.body, R"({"refreshToken":"r1"})");
   EXPECT_FALSE(req.header("authorization"));
-  EXPECT_EQ(req.header("x-quorvane-client"), "quorvane-desktop/1.15.1");
+  EXPECT_EQ(req.header("x-quorvane-client"), std::string("quorvane-desktop/") + config::kVersion);
   EXPECT_EQ(req.header("content-type"), "application/json");
   EXPECT_EQ(req.timeout, std::chrono::milliseconds(20000));
 }
@@ -60,25 +62,28 @@ TEST(AuthSession, TokenIsUsedUntilSixtySecondsBeforeExpiry) {
 TEST(AuthSession, ConcurrentTokenNeedsShareOneRefresh) {
   Fixture f;
   f.store.token = "r1";
-  std::latch second_waiting(1);
+  ASSERT_FALSE(f.state->adopt(TokenPair{"stale", "r1", f.now + 60'000}));
+  // The first refresh is answered only once the second caller has found the token stale too: it must
+  // then wait for that refresh instead of sending its own.
+  std::atomic<int> reads_before_second{std::numeric_limits<int>::max()};
   std::atomic<int> calls{0};
   f.service.on("/api/v1/auth/refresh", [&](const Recorded&) {
     int n = ++calls;
     if (n == 1) {
-      second_waiting.wait();
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the second caller queues on the lock
+      for (int i = 0; i < 10'000 && f.clock_reads.load() <= reads_before_second.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
     return FakeService::reply(200, pair_json("tok" + std::to_string(n), "r" + std::to_string(n + 1), f.now + 900'000));
   });
   std::optional<std::string> a, b;
   std::thread ta([&] { a = f.state->access_token().value(); });
   while (calls.load() == 0) std::this_thread::yield();
-  std::thread tb([&] {
-    second_waiting.count_down();
-    b = f.state->access_token().value();
-  });
+  reads_before_second = f.clock_reads.load();
+  std::thread tb([&] { b = f.state->access_token().value(); });
   ta.join();
   tb.join();
+  EXPECT_GT(f.clock_reads.load(), reads_before_second.load()) << "the second caller never looked at the token";
   EXPECT_EQ(f.service.count("/api/v1/auth/refresh"), 1);
   EXPECT_EQ(a, "tok1");
   EXPECT_EQ(b, "tok1");

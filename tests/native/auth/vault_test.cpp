@@ -1,5 +1,6 @@
 // The token store without a Secret Service: the file vault with its modes, atomic replacement and
 // clean-up of temporary files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "auth/file_vault.h"
@@ -128,6 +130,19 @@ TEST(FileVault, ReadRules) {
     fs::remove(dir / "link");
     fs::create_symlink(l.target, dir / "link");
     EXPECT_FALSE(file_vault::read_at(dir / "link"));
+  }
+
+  // Nothing but a regular file is read, and nothing in the vault's place makes the read wait.
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directories(dir / "folder");
+  for (const char* name : {"fifo", "folder"}) {
+    SCOPED_TRACE(name);
+    auto read = std::async(std::launch::async, [&] { return file_vault::read_at(dir / name); });
+    if (read.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+      ADD_FAILURE() << "the read waits for a writer";
+      ::close(::open((dir / "fifo").c_str(), O_WRONLY | O_NONBLOCK));  // lets it end
+    }
+    EXPECT_FALSE(read.get());
   }
 }
 

@@ -1,9 +1,11 @@
 #!/bin/sh
-# Runs a program on a private session bus with an unlocked gnome-keyring Secret Service and private
-# per-user directories, then removes them.
+# Runs a program on a private session bus (the test sessions' bus configuration: none of the machine's
+# D-Bus services can be started) with an unlocked gnome-keyring Secret Service and private per-user
+# directories, then removes them.
 set -eu
 if [ -z "${QUORVANE_KEYRING_INNER:-}" ]; then
-  QUORVANE_KEYRING_INNER=1 exec dbus-run-session -- "$0" "$@"
+  QUORVANE_KEYRING_INNER=1 exec dbus-run-session \
+    --config-file="$(cd "$(dirname "$0")/../../e2e/dbus" && pwd)/session.conf" -- "$0" "$@"
 fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

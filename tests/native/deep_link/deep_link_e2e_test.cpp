@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 #include "e2e_support/e2e.h"
 
@@ -52,13 +51,45 @@ TEST(DeepLinks, ALaterLaunchSendsEachLinkOnceInOrderAndRaisesTheWindow) {
                               "quorvane://import/callback?code=a&state=b"}),
             0);
   ASSERT_TRUE(app.wait_until("window.__events.length >= 3"));
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(e2e::eventually([&] { return e2e::output_of("xwininfo -id " + window).find("IsViewable") != std::string::npos; }));
+  EXPECT_TRUE(e2e::eventually([&] { return e2e::output_of("xdotool getactivewindow") == window; }));
+  // Launches are handled in order: once the next one's link has arrived, this one's are all in.
+  EXPECT_EQ(app.launch_again({"quorvane://track/last"}), 0);
+  ASSERT_TRUE(app.wait_until("window.__events.length >= 4"));
   EXPECT_EQ(app.value("window.__events"), json::parse(R"([
     ["quorvane://navigate", {"path": "/track/one"}],
     ["quorvane://navigate", {"path": "/album/two"}],
-    ["quorvane://connect-callback", {"provider": "spotify", "query": [["code", "a"], ["state", "b"]]}]])"));
-  EXPECT_TRUE(e2e::eventually([&] { return e2e::output_of("xwininfo -id " + window).find("IsViewable") != std::string::npos; }));
-  EXPECT_TRUE(e2e::eventually([&] { return e2e::output_of("xdotool getactivewindow") == window; }));
+    ["quorvane://connect-callback", {"provider": "spotify", "query": [["code", "a"], ["state", "b"]]}],
+    ["quorvane://navigate", {"path": "/track/last"}]])"));
+}
+
+// The desktop entry an ordinary install ships (built here for this build's program) opens links
+// through xdg-open on a desktop that xdg-open does not recognise: its own reading of the Exec line
+// starts the program, which hands the link to the running one.
+TEST(DeepLinks, XdgOpenOnAnUnrecognisedDesktopHandsTheLinkToTheProgram) {
+  e2e::App app;
+  record_events(app);
+  EXPECT_EQ(ready(app), nullptr);
+  std::filesystem::copy_file(QUORVANE_BUILT_ENTRY, app.home() / ".local/share/applications/in.quorvane.desktop.desktop");
+
+  // The app's environment, on no desktop that xdg-open knows (as under openbox).
+  std::string env = "env -i";
+  auto quoted = [](const std::string& v) {
+    std::string out = "'";
+    for (char c : v) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  };
+  for (const auto& [name, value] : app.environment()) {
+    if (name == "QUORVANE_TEST_CONTROL" || name == "XDG_CURRENT_DESKTOP" || name == "DESKTOP_SESSION" ||
+        name == "DE" || name == "BROWSER" || name.find("SESSION_ID") != std::string::npos || name == "KDE_FULL_SESSION")
+      continue;
+    env += " " + name + "=" + quoted(value);
+  }
+  env += " XDG_CURRENT_DESKTOP=";
+  ASSERT_EQ(e2e::output_of(env + " xdg-mime default in.quorvane.desktop.desktop x-scheme-handler/quorvane; echo $?"), "0");
+  EXPECT_EQ(e2e::output_of(env + " xdg-open 'quorvane://track/from-xdg-open'; echo $?"), "0");
+  ASSERT_TRUE(app.wait_until("window.__events.length >= 1")) << app.value("window.__events");
+  EXPECT_EQ(app.value("window.__events"), json::parse(R"([["quorvane://navigate", {"path": "/track/from-xdg-open"}]])"));
 }
 
 TEST(DeepLinks, UnderAnAppImageTheSchemeIsRegisteredForTheImage) {
@@ -93,8 +124,12 @@ TEST(DeepLinks, UnderAnAppImageTheSchemeIsRegisteredForTheImage) {
 }
 
 TEST(DeepLinks, WithoutAnAppImageNothingIsRegistered) {
-  e2e::App app;
-  std::this_thread::sleep_for(1s);
+  // The start links are routed by the set-up step after the registration's: once the page has its link,
+  // the registration step has run.
+  e2e::AppOptions options;
+  options.args = {"quorvane://album/after"};
+  e2e::App app(options);
+  ASSERT_TRUE(app.wait_until("location.pathname + location.search === '/login?next=%2Falbum%2Fafter'", 40s));
   EXPECT_FALSE(std::filesystem::exists(app.home() / ".local/share/applications/quorvane-handler.desktop"));
   EXPECT_FALSE(std::filesystem::exists(app.home() / ".config/mimeapps.list"));
 }

@@ -3,6 +3,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +14,9 @@
 #include "deep_link/desktop.h"
 
 namespace {
+
+// Waits of the program are shortened in test builds: the tools' limit becomes 5 s.
+[[maybe_unused]] const bool kShortWaits = setenv("QUORVANE_TEST_TIME_SCALE", "0.25", 1) == 0;
 
 namespace fs = std::filesystem;
 
@@ -41,18 +45,26 @@ std::string read(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(ExecQuote, EscapesTheReservedCharacters) {
-  EXPECT_EQ(deep_link::exec_quote("/opt/Quorvane.AppImage"), "\"/opt/Quorvane.AppImage\"");
-  EXPECT_EQ(deep_link::exec_quote("/a b/c"), "\"/a b/c\"");
-  EXPECT_EQ(deep_link::exec_quote(R"(/x"y`z$w\v%u)"), R"("/x\"y\`z\$w\\v%%u")");
-  EXPECT_EQ(deep_link::exec_quote("/it's;|&<>*?#()~"), "\"/it's;|&<>*?#()~\"");
+TEST(ExecArgument, QuotesOnlyWhereAReservedCharacterAsksForIt) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/opt/Quorvane.AppImage", "/opt/Quorvane.AppImage"},
+      {"/usr/local/bin/quorvane-desktop", "/usr/local/bin/quorvane-desktop"},
+      {"/opt/x=1,y+z@v:w", "/opt/x=1,y+z@v:w"},
+      {"/opt/50%off", "/opt/50%%off"},
+      {"/a b/c", "\"/a b/c\""},
+      {"/a\tb", "\"/a\tb\""},
+      {R"(/x"y`z$w\v%u)", R"("/x\"y\`z\$w\\v%%u")"},
+      {"/it's;|&<>*?#()~", "\"/it's;|&<>*?#()~\""},
+      {"", "\"\""},
+  };
+  for (const auto& [arg, expected] : cases) EXPECT_EQ(deep_link::exec_argument(arg), expected) << arg;
 }
 
 // The entry is read back by the desktop's own loader and started with a link: the program at the
 // awkward path receives exactly the link.
 TEST(HandlerEntry, StartsTheImageAtAnyPathWithTheLink) {
   Temp tmp;
-  const std::vector<std::string> names{"plain", "with blanks", "quote\"s and 'single'", "dollar $HOME", "back`tick`",
+  const std::vector<std::string> names{"plain", "50%off", "with blanks", "quote\"s and 'single'", "dollar $HOME", "back`tick`",
                                        "back\\slash\\", "100% %u %f", "mixed \"$`\\% ;|&"};
   for (const auto& name : names) {
     const fs::path dir = tmp.path / name;
@@ -101,7 +113,7 @@ TEST(HandlerEntry, DeclaresTheSchemeAndRefusesPathsThatAreNotText) {
   auto entry = deep_link::handler_entry("/opt/q.AppImage");
   ASSERT_TRUE(entry);
   EXPECT_NE(entry->find("MimeType=x-scheme-handler/quorvane;\n"), std::string::npos);
-  EXPECT_NE(entry->find("Exec=\"/opt/q.AppImage\" %u\n"), std::string::npos);
+  EXPECT_NE(entry->find("Exec=/opt/q.AppImage %u\n"), std::string::npos);
   EXPECT_NE(entry->find("Type=Application\n"), std::string::npos);
   EXPECT_FALSE(deep_link::handler_entry("/opt/bad\xFF.AppImage"));
   EXPECT_FALSE(deep_link::handler_entry(""));
@@ -168,6 +180,30 @@ TEST(Register, UsesXdgMimeWhenPresent) {
   g_free(xdg_mime);
 }
 
+// A desktop tool that hangs is ended at its time limit (20 s, shortened here), and the handler is
+// then set through the user's mimeapps.list.
+TEST(Register, AToolThatHangsIsEndedAndTheHandlerWrittenInstead) {
+  Temp tmp;
+  const fs::path home = tmp.path / "home", bin = tmp.path / "bin";
+  fs::create_directories(home);
+  fs::create_directories(bin);
+  for (const char* tool : {"xdg-mime", "update-desktop-database"}) {
+    std::ofstream(bin / tool) << "#!/bin/sh\necho $$ >> " << (tmp.path / "pids").string() << "\nexec /bin/sleep 120\n";
+    fs::permissions(bin / tool, fs::perms::owner_all);
+  }
+  auto env = env_of({{"HOME", home.string()}, {"PATH", bin.string()}});
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(deep_link::register_with_desktop("/opt/Quorvane.AppImage", env), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60)) << "the tools were waited for";
+  EXPECT_NE(read(home / ".config/mimeapps.list").find("x-scheme-handler/quorvane=quorvane-handler.desktop"),
+            std::string::npos);
+  // Both ran, and neither is left running.
+  std::ifstream pids(tmp.path / "pids");
+  int count = 0;
+  for (int pid; pids >> pid; ++count) EXPECT_NE(::kill(pid, 0), 0) << pid;
+  EXPECT_EQ(count, 2);
+}
+
 }  // namespace
 
 namespace {
@@ -182,6 +218,8 @@ TEST(InstalledEntry, StartsTheInstalledProgramForQuorvaneLinks) {
   gchar** mime = g_key_file_get_string_list(keys, "Desktop Entry", "MimeType", nullptr, nullptr);
   gchar* icon = g_key_file_get_string(keys, "Desktop Entry", "Icon", nullptr);
   ASSERT_NE(exec, nullptr);
+  // Written by the same rule as the entry made at run time: quoted only where the path needs it.
+  EXPECT_EQ(std::string(exec), deep_link::exec_argument(QUORVANE_INSTALLED_PROGRAM) + " %u");
   gint argc = 0;
   gchar** argv = nullptr;
   ASSERT_TRUE(g_shell_parse_argv(exec, &argc, &argv, nullptr)) << exec;

@@ -28,6 +28,28 @@ TEST(FormPairs, DecodesLikeABrowserForm) {
   for (const auto& c : cases) EXPECT_EQ(url::form_pairs(c.query), c.pairs) << c.query;
 }
 
+// Credentials are not part of the host: kept apart, as written, for the checks that must see them.
+TEST(Parse, KeepsCredentialsApartFromTheHost) {
+  const struct {
+    const char* text;
+    std::optional<std::string> userinfo;
+    std::string host;
+  } cases[] = {
+      {"https://example.com/", std::nullopt, "example.com"},
+      {"https://user:pass@example.com/", "user:pass", "example.com"},
+      {"https://@example.com/", "", "example.com"},
+      {"https://a@b@example.com/x", "a@b", "example.com"},
+      {"https://evil.net@discord.com/x", "evil.net", "discord.com"},
+      {"https://example.com/a@b", std::nullopt, "example.com"},
+  };
+  for (const auto& c : cases) {
+    auto u = url::parse(c.text);
+    ASSERT_TRUE(u) << c.text;
+    EXPECT_EQ(u->userinfo, c.userinfo) << c.text;
+    EXPECT_EQ(u->host, c.host) << c.text;
+  }
+}
+
 TEST(Parse, KeepsHostAndPathAsWritten) {
   auto u = url::parse("QUORVANE://Track/a%20b/c?x=1#f");
   ASSERT_TRUE(u);

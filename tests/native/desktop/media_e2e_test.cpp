@@ -1,4 +1,5 @@
 // The MPRIS player on a private session bus, driven by a real client (playerctl).
+#include <chrono>
 #include <thread>
 
 #include "desktop/support.h"
@@ -6,6 +7,7 @@
 namespace {
 
 using namespace desktop_e2e;
+using namespace std::chrono_literals;
 using e2e::output_of;
 
 const json kTrack = {{"title", "Song"}, {"artist", "Band"}, {"album", "Record"}, {"artworkUrl", "https://img.test/a.jpg"},
@@ -84,6 +86,48 @@ TEST(MediaE2e, PlayerctlSeesTheTrackAndItsRequestsReachThePage) {
                            "expected u64"));
   // One player of the program on the bus while nothing plays in the page.
   EXPECT_EQ(output_of("playerctl -l"), "quorvane");
+}
+
+// What a bus peer hears of the page's reports: the changes of one report in one PropertiesChanged,
+// only when something changed; Seeked after it when the position is not where the last report would
+// have moved (a seek, a restart, a new track that starts elsewhere than 0).
+TEST(MediaE2e, ChangesComeTogetherAndJumpsAreAnnounced) {
+  e2e::App app;
+  ASSERT_TRUE(e2e::eventually([] { return output_of("playerctl -l") == "quorvane"; }));
+  bus::SignalLog log("org.mpris.MediaPlayer2.quorvane", "/org/mpris/MediaPlayer2");
+  using Signals = std::vector<std::string>;
+  // Sends one report and gives what the bus carried once the program has answered and sent it all.
+  auto report = [&](const json& playing) {
+    EXPECT_EQ(app.value(settle("media_update", {{"playing", playing}})), outcome(true, nullptr));
+    Signals got, more;
+    do {
+      std::this_thread::sleep_for(300ms);
+      more = log.take();
+      got.insert(got.end(), more.begin(), more.end());
+    } while (!more.empty());
+    return got;
+  };
+  const auto paused = with(kTrack, "isPlaying", false);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(report(with(kTrack, "positionMs", 0)), (Signals{"PropertiesChanged Metadata PlaybackStatus"}));
+  const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  EXPECT_EQ(report(with(kTrack, "positionMs", ran.count())), Signals{});  // where it would be by now
+  const auto seeked = std::chrono::steady_clock::now();
+  EXPECT_EQ(report(with(kTrack, "positionMs", 20000)), (Signals{"Seeked 20000000"}));
+  EXPECT_EQ(pc("position").substr(0, 2), "20");
+  const auto on = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - seeked);
+  EXPECT_EQ(report(with(paused, "positionMs", 20000 + on.count())), (Signals{"PropertiesChanged PlaybackStatus"}));
+  EXPECT_EQ(report(with(paused, "positionMs", 5000)), (Signals{"Seeked 5000000"}));  // a seek while paused
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(report(with(paused, "positionMs", 5000)), Signals{});  // paused: it stays where it was
+  EXPECT_EQ(report(with(kTrack, "positionMs", 0)), (Signals{"PropertiesChanged PlaybackStatus", "Seeked 0"}));
+  // A new track from its start, then one that starts elsewhere.
+  EXPECT_EQ(report(with(with(kTrack, "title", "Next"), "positionMs", 200)), (Signals{"PropertiesChanged Metadata"}));
+  EXPECT_EQ(report(with(with(kTrack, "title", "Third"), "positionMs", 30000)),
+            (Signals{"PropertiesChanged Metadata", "Seeked 30000000"}));
+  EXPECT_EQ(app.value(settle("media_clear", json::object())), outcome(true, nullptr));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(log.take(), (Signals{"PropertiesChanged PlaybackStatus"}));
 }
 
 TEST(MediaE2e, ANameTakenByAnotherProgramLeavesTheProgramWorking) {

@@ -135,6 +135,48 @@ TEST(MediaCommandRecord, TheControlHandlerEmitsIt) {
                                                   R"(emit quorvane://media-command {"action":"toggle"})"}));
 }
 
+TEST(PositionJumps, AreTheReportsThatLeaveWhereTheLastOneWouldBe) {
+  using media::Playback;
+  using media::PositionReport;
+  using media::Status;
+  constexpr std::int64_t s = 1'000'000;
+  struct Case {
+    std::optional<PositionReport> last;
+    Playback next;
+    std::int64_t now_us;
+    bool new_track;
+    bool jump;
+  };
+  const PositionReport playing_at_10{{Status::playing, 10 * s}, 100 * s};
+  const PositionReport paused_at_10{{Status::paused, 10 * s}, 100 * s};
+  const PositionReport stopped{{Status::stopped, 0}, 100 * s};
+  const std::vector<Case> cases = {
+      // Playing: the position runs on with the clock.
+      {playing_at_10, {Status::playing, 15 * s}, 105 * s, false, false},
+      {playing_at_10, {Status::playing, 16 * s}, 105 * s, false, false},  // exactly a second off
+      {playing_at_10, {Status::playing, 16 * s + 1}, 105 * s, false, true},
+      {playing_at_10, {Status::playing, 14 * s - 1}, 105 * s, false, true},
+      {playing_at_10, {Status::paused, 15 * s + 300'000}, 105 * s, false, false},
+      {playing_at_10, {Status::playing, 0}, 140 * s, false, true},  // a restart
+      // Paused: it stays where it was, however long ago.
+      {paused_at_10, {Status::paused, 10 * s}, 500 * s, false, false},
+      {paused_at_10, {Status::playing, 10 * s + 500'000}, 500 * s, false, false},
+      {paused_at_10, {Status::paused, 40 * s}, 101 * s, false, true},
+      // A new track, the first report and a start after a stop count from 0.
+      {playing_at_10, {Status::playing, 300'000}, 300 * s, true, false},
+      {playing_at_10, {Status::playing, 30 * s}, 101 * s, true, true},
+      {std::nullopt, {Status::playing, 1'500'000}, 0, false, true},
+      {std::nullopt, {Status::paused, 900'000}, 0, false, false},
+      {stopped, {Status::playing, 20 * s}, 200 * s, false, true},
+      // Stopping is no jump.
+      {playing_at_10, {Status::stopped, 0}, 300 * s, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(media::is_jump(c.last, c.next, c.now_us, c.new_track), c.jump)
+        << (c.last ? c.last->playback.position_us : -1) << " -> " << c.next.position_us << " at " << c.now_us;
+  }
+}
+
 TEST(Microseconds, OverflowIsClamped) {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   EXPECT_EQ(media::ms_to_us(0), 0);

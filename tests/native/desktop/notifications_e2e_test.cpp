@@ -1,7 +1,9 @@
 // Service notifications on a private session bus: the fake service's inbox, the poller, a
 // notification server of the test's own, and the page.
+#include <signal.h>
+
+#include <algorithm>
 #include <fstream>
-#include <thread>
 
 #include "desktop/support.h"
 #include "e2e_support/notification_server.h"
@@ -29,6 +31,11 @@ std::string progress_file(const e2e::App& app) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// How many times the poller has asked the fake service for the inbox.
+size_t inbox_requests(e2e::FakeService& service) {
+  return service.control_get("/requests?path=push/inbox")["requests"].size();
+}
+
 json inbox_item(const std::string& id, const std::string& path, const std::string& body = "Body") {
   return {{"id", id}, {"title", "Title " + id}, {"body", body}, {"path", path}};
 }
@@ -40,24 +47,27 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
   record(app, "quorvane://navigate", "navs");
   app.value(settle("deep_link_ready", json::object()));
   sign_in(app);
-  // The first answer holds the account's history: remembered, not shown.
-  ASSERT_TRUE(e2e::eventually([&] { return progress_file(app).find("ntf-capsule-1") != std::string::npos; }))
-      << progress_file(app);
-  EXPECT_EQ(progress_file(app),
-            R"({"cursor":1003,"shown":["ntf-blend-ready-1","ntf-collab-1","ntf-capsule-1"]})");
-  std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(server.shown().empty());
+  // The first answer holds the account's history: neither shown nor remembered. The fake service counts
+  // positions one by one, so the next answer, from 10,000 below the cursor, holds it again: it is shown
+  // then, once.
+  const std::string history = R"({"cursor":1003,"shown":["ntf-blend-ready-1","ntf-collab-1","ntf-capsule-1"]})";
+  ASSERT_TRUE(e2e::eventually([&] { return progress_file(app) == history; })) << progress_file(app);
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 3; })) << server.shown().size();
+  const size_t asked = inbox_requests(service);
+  ASSERT_TRUE(e2e::eventually([&] { return inbox_requests(service) >= asked + 2; }));
+  ASSERT_EQ(server.shown().size(), 3u);
+  const size_t before = 3;
 
   service.control_post("/inbox", inbox_item("n-open", "/track/abc"));
-  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 1; }));
-  const auto shown = server.shown()[0];
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == before + 1; }));
+  const auto shown = server.shown()[before];
   EXPECT_EQ(shown.app, "Quorvane");
   EXPECT_EQ(shown.replaces_id, 0u);
   EXPECT_EQ(shown.icon, "quorvane-desktop");
   EXPECT_EQ(shown.summary, "Title n-open");
   EXPECT_EQ(shown.body, "Body");
   EXPECT_EQ(shown.actions, (std::vector<std::string>{"default", "Open"}));
-  EXPECT_TRUE(shown.hints.empty());
+  EXPECT_EQ(shown.hints, (std::map<std::string, std::string>{{"desktop-entry", "in.quorvane.desktop"}}));
   EXPECT_EQ(shown.expire_timeout, -1);
   EXPECT_TRUE(e2e::eventually([&] {
     return progress_file(app) ==
@@ -74,18 +84,21 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
 
   // Closing does nothing; an item above the service's 10,000 window still arrives.
   service.control_post("/inbox", inbox_item("n-close", "/album/x"));
-  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 2; }));
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == before + 2; }));
   app.value(settle("plugin:window|hide", json::object()));
-  server.close(server.shown()[1].id);
-  server.invoke_action(server.shown()[1].id, "default");  // after closing: already answered
+  server.close(server.shown()[before + 1].id);
+  server.invoke_action(server.shown()[before + 1].id, "default");  // after closing: already answered
   json far = inbox_item("n-far", "/capsule");
   far["seq"] = 30000;
   service.control_post("/inbox", far);
-  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 3; }));
-  EXPECT_EQ(server.shown()[2].summary, "Title n-far");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(app.value("navs.length"), 1);
-  EXPECT_EQ(app.value(settle("plugin:window|is_visible", json::object()))["value"], false);
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == before + 3; }));
+  EXPECT_EQ(server.shown()[before + 2].summary, "Title n-far");
+  // The server's signals reach the program in the order they were sent: once the far one's action has
+  // navigated, the closed one's action has been answered, with nothing (an action that is answered
+  // navigates and raises the window together).
+  server.invoke_action(server.shown()[before + 2].id, "default");
+  ASSERT_TRUE(app.wait_until("navs.length === 2"));
+  EXPECT_EQ(app.value("navs"), json::parse(R"([{"path":"/track/abc"},{"path":"/capsule"}])"));
   // The poller asks from 10,000 below its cursor.
   auto requests = service.control_get("/requests?path=push/inbox")["requests"];
   ASSERT_FALSE(requests.empty());
@@ -100,6 +113,7 @@ TEST(NotificationsE2e, BodiesAreEscapedOnlyForServersThatReadMarkup) {
     Server server(markup ? std::vector<std::string>{"actions", "body", "body-markup"}
                          : std::vector<std::string>{"actions", "body"});
     e2e::FakeService service;
+    service.control_post("/inbox/clear");  // no history to show
     e2e::App app(fast());
     sign_in(app);
     ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); }));
@@ -116,8 +130,70 @@ TEST(NotificationsE2e, BodiesAreEscapedOnlyForServersThatReadMarkup) {
   }
 }
 
+// The session's bus starts none of the machine's services: a notification server installed on the
+// machine would otherwise be started by the first notification and take the ones meant to be lost.
+TEST(NotificationsE2e, TheTestSessionsBusCanStartOnlyItsOwnServices) {
+  const std::string names = e2e::output_of(
+      "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+      "--method org.freedesktop.DBus.ListActivatableNames");
+  std::vector<std::string> listed;
+  for (size_t at = names.find('\''); at != std::string::npos; at = names.find('\'', at + 1)) {
+    const size_t end = names.find('\'', at + 1);
+    listed.push_back(names.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"org.freedesktop.DBus", "org.gnome.keyring.PrivatePrompter",
+                                              "org.gnome.keyring.SystemPrompter"}))
+      << names;
+}
+
+// The pixels of the screen in the program icon's own purple.
+long icon_pixels() {
+  e2e::TempDir dir;
+  const auto shot = (dir.path() / "screen.png").string();
+  e2e::output_of("import -window root " + shot);
+  const std::string count = e2e::output_of("convert " + shot + " -alpha off -fuzz 6% -fill '#00ff00' -opaque 'rgb(71,26,146)' " +
+                                           "-fill black +opaque '#00ff00' -format '%[fx:round(mean.g*w*h)]' info:");
+  return count.empty() ? -1 : std::stol(count);
+}
+
+// With a real notification server and the icons where an ordinary install puts them, an inbox
+// notification shows the program's icon: it names the icon by the executable's file name, the page's
+// notifications by the application id, and the install provides both.
+TEST(NotificationsE2e, ARealServerDrawsTheProgramsIconOnAnInboxNotification) {
+  e2e::TempDir prefix;
+  ASSERT_EQ(e2e::output_of("'" QUORVANE_CMAKE "' --install '" QUORVANE_BUILD_DIR "' --component desktop-files --prefix '" +
+                           prefix.path().string() + "' >/dev/null; echo $?"),
+            "0");
+  const std::string daemon = e2e::output_of("XDG_DATA_DIRS='" + prefix.path().string() +
+                                            "/share:/usr/share' /usr/lib/notification-daemon/notification-daemon "
+                                            ">/dev/null 2>&1 & echo $!");
+  ASSERT_FALSE(daemon.empty());
+  struct Stop {
+    int pid;
+    ~Stop() { kill(pid, SIGTERM); }
+  } stop{std::stoi(daemon)};
+  ASSERT_TRUE(e2e::eventually([] {
+    return e2e::output_of("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+                          "--method org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications") == "(true,)";
+  }));
+  e2e::FakeService service;
+  service.control_post("/inbox/clear");  // no history to show
+  e2e::App app(fast());
+  sign_in(app);
+  ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); }));
+  app.value(settle("plugin:window|hide", json::object()));
+  ASSERT_TRUE(e2e::eventually([] { return icon_pixels() == 0; })) << icon_pixels();
+
+  service.control_post("/inbox", inbox_item("with-icon", "/blend"));
+  long drawn = 0;
+  EXPECT_TRUE(e2e::eventually([&] { return (drawn = icon_pixels()) > 400; }, 30s)) << drawn << " pixels of the icon";
+}
+
 TEST(NotificationsE2e, WithoutANotificationServerThePollerGoesOn) {
   e2e::FakeService service;
+  service.control_post("/inbox/clear");  // no history to show
   e2e::App app(fast());
   sign_in(app);
   ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); }));

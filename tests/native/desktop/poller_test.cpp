@@ -132,7 +132,7 @@ TEST(Poller, CyclesQueryShowSaveAndWait) {
   EXPECT_FALSE(fs::exists(file));
   s.token = "tok";
 
-  // The first answer: no query; its ids are remembered, none is shown; the file is written.
+  // The first answer: no query; none of it is shown or remembered, only its cursor; the file is written.
   s.answers = {page({item("h1"), item("h2"), json("bad"), item("h1")}, 10500)};
   EXPECT_EQ(step(), 15000);
   ASSERT_EQ(s.requests.size(), 1u);
@@ -142,7 +142,7 @@ TEST(Poller, CyclesQueryShowSaveAndWait) {
   EXPECT_EQ(s.requests[0].timeout, milliseconds(20000));
   EXPECT_FALSE(s.requests[0].remember_peer);
   EXPECT_TRUE(s.shown.empty());
-  EXPECT_EQ(read_file(file), R"({"cursor":10500,"shown":["h1","h2"]})");
+  EXPECT_EQ(read_file(file), R"({"cursor":10500,"shown":[]})");
 
   // Failures: 204, 304, 401, a null cursor, trailing text, no answer. Nothing changes, 60 s each.
   s.requests.clear();
@@ -152,36 +152,41 @@ TEST(Poller, CyclesQueryShowSaveAndWait) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(step(), 60000);
   ASSERT_EQ(s.requests.size(), 6u);
   for (const auto& r : s.requests) EXPECT_EQ(r.url.substr(r.url.find('?')), "?after=500") << r.url;
-  EXPECT_EQ(read_file(file), R"({"cursor":10500,"shown":["h1","h2"]})");
+  EXPECT_EQ(read_file(file), R"({"cursor":10500,"shown":[]})");
 
-  // New items are shown once, in order; known ids are not shown again; the cursor never moves back.
+  // New items are shown once, in order, and so is an entry of the first answer that comes again; the
+  // cursor never moves back.
   s.requests.clear();
   s.answers = {page({item("h1"), item("n1"), item("n2"), item("n1"), json{{"id", "x"}}}, 10400)};
   EXPECT_EQ(step(), 15000);
-  EXPECT_EQ(s.shown, (std::vector<std::string>{"n1", "n2"}));
-  EXPECT_EQ(read_file(file), R"({"cursor":10500,"shown":["h1","h2","n1","n2"]})");
+  EXPECT_EQ(s.shown, (std::vector<std::string>{"h1", "n1", "n2"}));
+  EXPECT_EQ(read_file(file), R"({"cursor":10500,"shown":["h1","n1","n2"]})");
+  // Ids already remembered are not shown again.
+  s.answers = {page({item("n2"), item("h1")}, 10500)};
+  EXPECT_EQ(step(), 15000);
+  EXPECT_EQ(s.shown.size(), 3u);
   // An empty list is a success and the cursor advances.
   s.answers = {page({}, 20000)};
   EXPECT_EQ(step(), 15000);
   EXPECT_EQ(s.requests.back().url, "https://svc.test/api/v1/push/inbox?after=500");
-  EXPECT_EQ(read_file(file), R"({"cursor":20000,"shown":["h1","h2","n1","n2"]})");
+  EXPECT_EQ(read_file(file), R"({"cursor":20000,"shown":["h1","n1","n2"]})");
 
   // The cap: 200 ids, the oldest go first.
   std::vector<json> many;
-  for (int i = 0; i < 197; ++i) many.push_back(item("m" + std::to_string(i)));
+  for (int i = 0; i < 198; ++i) many.push_back(item("m" + std::to_string(i)));
   s.answers = {page(many, 20001)};
   EXPECT_EQ(step(), 15000);
   EXPECT_EQ(s.requests.back().url, "https://svc.test/api/v1/push/inbox?after=10000");
   EXPECT_EQ(progress.shown.size(), 200u);
-  EXPECT_EQ(progress.shown.front(), "h2");
-  EXPECT_EQ(progress.shown.back(), "m196");
-  EXPECT_EQ(s.shown.size(), 2u + 197u);
+  EXPECT_EQ(progress.shown.front(), "n1");
+  EXPECT_EQ(progress.shown.back(), "m197");
+  EXPECT_EQ(s.shown.size(), 3u + 198u);
 
   // A restart reads the file back; "h1" was forgotten, so it is shown when it comes again.
   Progress restarted = Progress::load(file);
   EXPECT_EQ(restarted, progress);
   s.shown.clear();
-  s.answers = {page({item("h2"), item("h1")}, 20001)};
+  s.answers = {page({item("n1"), item("h1")}, 20001)};
   EXPECT_EQ(notifications::step(deps, restarted, file).count(), 15000);
   EXPECT_EQ(s.shown, (std::vector<std::string>{"h1"}));
 
@@ -197,7 +202,7 @@ TEST(Poller, AFirstAnswerWithANegativeCursorStoresZero) {
   Progress progress;
   s.answers = {page({item("a")}, -5)};
   EXPECT_TRUE(notifications::poll(deps, progress));
-  EXPECT_EQ(progress, (Progress{0, {"a"}}));
+  EXPECT_EQ(progress, (Progress{0, {}}));
   EXPECT_TRUE(s.shown.empty());
   // Without a path nothing is saved and nothing fails.
   progress.save(std::nullopt);

@@ -1,5 +1,7 @@
 #include "e2e_support/bus.h"
 
+#include <utility>
+
 namespace bus {
 
 std::optional<std::string> own_name(GDBusConnection* connection, const std::string& name) {
@@ -37,6 +39,62 @@ GDBusConnection* new_session_connection(std::string& error) {
   g_clear_error(&e);
   if (connection) g_dbus_connection_set_exit_on_close(connection, FALSE);
   return connection;
+}
+
+SignalLog::SignalLog(const std::string& sender, const std::string& path) : context_(g_main_context_new()) {
+  std::string error;
+  g_main_context_push_thread_default(context_);
+  bus_ = new_session_connection(error);
+  if (bus_) {
+    subscription_ = g_dbus_connection_signal_subscribe(bus_, sender.c_str(), nullptr, nullptr, path.c_str(), nullptr,
+                                                       G_DBUS_SIGNAL_FLAGS_NONE, on_signal, this, nullptr);
+  }
+  g_main_context_pop_thread_default(context_);
+  // The subscription reaches the bus before anything the test does next.
+  if (bus_) {
+    GVariant* reply = g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "GetId", nullptr, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (reply) g_variant_unref(reply);
+  }
+}
+
+SignalLog::~SignalLog() {
+  if (bus_) {
+    g_dbus_connection_signal_unsubscribe(bus_, subscription_);
+    g_dbus_connection_close_sync(bus_, nullptr, nullptr);
+    g_object_unref(bus_);
+  }
+  while (g_main_context_iteration(context_, FALSE)) {
+  }
+  g_main_context_unref(context_);
+}
+
+void SignalLog::on_signal(GDBusConnection*, const char*, const char*, const char*, const char* signal,
+                          GVariant* params, gpointer data) {
+  std::string entry = signal;
+  if (g_variant_is_of_type(params, G_VARIANT_TYPE("(x)"))) {
+    gint64 position = 0;
+    g_variant_get(params, "(x)", &position);
+    entry += " " + std::to_string(position);
+  } else if (g_variant_is_of_type(params, G_VARIANT_TYPE("(sa{sv}as)"))) {
+    GVariantIter* changed = nullptr;
+    const char* name = nullptr;
+    GVariant* value = nullptr;
+    g_variant_get(params, "(&sa{sv}as)", nullptr, &changed, nullptr);
+    while (g_variant_iter_next(changed, "{&sv}", &name, &value)) {
+      entry += std::string(" ") + name;
+      g_variant_unref(value);
+    }
+    g_variant_iter_free(changed);
+  }
+  static_cast<SignalLog*>(data)->received_.push_back(entry);
+}
+
+std::vector<std::string> SignalLog::take() {
+  while (g_main_context_iteration(context_, FALSE)) {
+  }
+  return std::exchange(received_, {});
 }
 
 }  // namespace bus

@@ -9,26 +9,24 @@
 
 namespace {
 
-// Runs the probe with only the given G_MESSAGES_DEBUG value; its standard output and error together.
-std::string probe_output(const std::optional<std::string>& messages_debug) {
+// Runs the probe with only the given G_MESSAGES_DEBUG (and G_DEBUG) values; its standard output and
+// error together.
+std::string probe_output(const std::optional<std::string>& messages_debug, const char* g_debug = nullptr) {
   std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
   if (messages_debug) env.push_back("G_MESSAGES_DEBUG=" + *messages_debug);
+  if (g_debug) env.push_back(std::string("G_DEBUG=") + g_debug);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   char* argv[] = {const_cast<char*>(QUORVANE_LOG_PROBE), nullptr};
-  gchar* out = nullptr;
-  gchar* err = nullptr;
+  g_autofree gchar* out = nullptr;
+  g_autofree gchar* err = nullptr;
   gint status = 0;
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   if (!g_spawn_sync(nullptr, argv, envp.data(), G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &status, &error)) {
-    std::string why = error ? error->message : "?";
-    g_clear_error(&error);
-    return "spawn failed: " + why;
+    return std::string("spawn failed: ") + (error ? error->message : "?");
   }
   std::string text = std::string(out ? out : "") + (err ? err : "");
-  g_free(out);
-  g_free(err);
   if (!g_spawn_check_wait_status(status, nullptr)) text += "[probe failed]";
   return text;
 }
@@ -37,6 +35,7 @@ TEST(Log, WritesOnlyWhenTheProgramsDomainIsAskedFor) {
   const struct {
     std::optional<std::string> messages_debug;
     bool shown;
+    const char* g_debug = nullptr;
   } cases[] = {
       {std::nullopt, false},
       {"", false},
@@ -44,10 +43,12 @@ TEST(Log, WritesOnlyWhenTheProgramsDomainIsAskedFor) {
       {"quorvane", true},
       {"gtk quorvane", true},
       {"all", true},
+      // Diagnosing with criticals made fatal: a logged error does not end the program.
+      {"quorvane", true, "fatal-criticals"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.messages_debug.value_or("(unset)"));
-    const std::string out = probe_output(c.messages_debug);
+    SCOPED_TRACE(c.messages_debug.value_or("(unset)") + " " + (c.g_debug ? c.g_debug : ""));
+    const std::string out = probe_output(c.messages_debug, c.g_debug);
     if (!c.shown) {
       EXPECT_EQ(out, "");
       continue;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include "config/identity.h"
 #include "webkit/prepare.h"
 
 namespace {
@@ -100,12 +101,12 @@ TEST(WebkitPrepare, MediaPluginIsFoundBesideTheExecutableOnly) {
 }
 
 TEST(LocalDataDir, FollowsTheBaseDirectoryRules) {
-  EXPECT_EQ(paths::local_data_dir(lookup({{"XDG_DATA_HOME", "/d"}, {"HOME", "/h"}})),
+  EXPECT_EQ(paths::local_data_dir(config::kIdentifier, lookup({{"XDG_DATA_HOME", "/d"}, {"HOME", "/h"}})),
             std::filesystem::path("/d/in.quorvane.desktop"));
-  EXPECT_EQ(paths::local_data_dir(lookup({{"XDG_DATA_HOME", "relative"}, {"HOME", "/h"}})),
+  EXPECT_EQ(paths::local_data_dir(config::kIdentifier, lookup({{"XDG_DATA_HOME", "relative"}, {"HOME", "/h"}})),
             std::filesystem::path("/h/.local/share/in.quorvane.desktop"));
-  EXPECT_EQ(paths::local_data_dir(lookup({{"HOME", "/h"}})), std::filesystem::path("/h/.local/share/in.quorvane.desktop"));
-  EXPECT_EQ(paths::local_data_dir(lookup({})), std::nullopt);
+  EXPECT_EQ(paths::local_data_dir(config::kIdentifier, lookup({{"HOME", "/h"}})), std::filesystem::path("/h/.local/share/in.quorvane.desktop"));
+  EXPECT_EQ(paths::local_data_dir(config::kIdentifier, lookup({})), std::nullopt);
 }
 
 }  // namespace

@@ -32,36 +32,76 @@ TEST(Runtime, TasksThatWaitOnEachOtherDoNotStarve) {
   EXPECT_TRUE(all.recv_for(std::chrono::seconds(10)).value_or(false));
 }
 
+// Polls until `condition` holds, at most 10 s.
+bool soon(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 TEST(Runtime, ABurstBehindOneBlockedTaskDoesNotWaitForIt) {
-  // Each pool with one idle thread: the first task of a burst blocks it, and the rest of the burst
-  // must get threads of their own instead of queueing behind that task.
+  // Each pool with exactly one idle thread, whatever the tests before left in this process: the first
+  // task of a burst blocks it, and the rest of the burst must get threads of their own instead of
+  // queueing behind that task. A pool that counts the woken thread as still free shows the fault only
+  // when the next task is pushed before that thread has run, which the scheduler decides: each pool
+  // goes through the burst several times.
   const struct {
     const char* pool;
     void (*spawn)(rt::Task);
+    rt::PoolKind kind;
   } pools[] = {
-      {"workers", rt::spawn},
-      {"blocking", rt::spawn_blocking},
-      {"long waits", rt::spawn_long},
+      {"workers", rt::spawn, rt::PoolKind::workers},
+      {"blocking", rt::spawn_blocking, rt::PoolKind::blocking},
+      {"long waits", rt::spawn_long, rt::PoolKind::long_waits},
   };
   for (const auto& p : pools) {
     SCOPED_TRACE(p.pool);
     rt::Oneshot<bool> warm;
-    p.spawn([&] { warm.send(true); });
+    p.spawn([warm] { warm.send(true); });
     ASSERT_TRUE(warm.recv_for(std::chrono::seconds(10)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the thread is idle again
+    for (int round = 1; round <= 5; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      // Nothing runs (the tasks before have ended and their threads wait again), so no thread turns
+      // idle meanwhile; then every idle thread but one is held (an idle thread takes a task pushed
+      // while it waits).
+      ASSERT_TRUE(soon([&] { return rt::idle(p.kind); })) << "the pool is idle again";
+      rt::Oneshot<int> hold;
+      while (rt::idle_threads(p.kind) > 1) {
+        rt::Oneshot<bool> held;
+        p.spawn([hold, held] {
+          held.send(true);
+          (void)hold.recv_for(std::chrono::seconds(60));
+        });
+        ASSERT_TRUE(held.recv_for(std::chrono::seconds(10)));
+      }
+      ASSERT_EQ(rt::idle_threads(p.kind), 1u);
 
-    rt::Oneshot<int> release;
-    p.spawn([release] { (void)release.recv_for(std::chrono::seconds(60)); });
-    const int burst = 16;
-    auto done = std::make_shared<std::atomic<int>>(0);
-    rt::Oneshot<bool> all;
-    for (int i = 0; i < burst; ++i) {
-      p.spawn([done, all] {
-        if (++*done == burst) all.send(true);
-      });
+      rt::Oneshot<int> release;
+      p.spawn([release] { (void)release.recv_for(std::chrono::seconds(60)); });
+      // The burst's tasks wait for each other, so each needs a thread of its own: one left queued
+      // behind a busy thread is never run (a single free thread would run them one by one and hide
+      // the fault).
+      const int burst = 16;
+      auto started = std::make_shared<std::atomic<int>>(0);
+      rt::Oneshot<bool> all;
+      for (int i = 0; i < burst; ++i) {
+        p.spawn([started, all] {
+          if (++*started == burst) {
+            all.send(true);
+          } else {
+            (void)all.recv_for(std::chrono::seconds(10));
+          }
+        });
+      }
+      const bool together = all.recv_for(std::chrono::seconds(10)).value_or(false);
+      all.close();
+      release.close();
+      hold.close();
+      ASSERT_TRUE(together) << started->load() << " of " << burst;
     }
-    EXPECT_TRUE(all.recv_for(std::chrono::seconds(10)).value_or(false)) << done->load() << " of " << burst;
-    release.close();
   }
 }
 

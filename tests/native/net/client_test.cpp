@@ -19,6 +19,7 @@
 #include "net/http.h"
 #include "net/preferred.h"
 #include "net/resolver.h"
+#include "config/identity.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST(Client, SendsItsHeadersOverHttp2WithTls) {
   EXPECT_EQ(header(response.headers, "x-request-id"), "echo-1");  // names come in lower case
   auto e = json::parse(response.body);
   EXPECT_EQ(e["httpVersion"], "2.0");
-  EXPECT_EQ(e["headers"]["user-agent"], "quorvane-desktop/1.15.1");
+  EXPECT_EQ(e["headers"]["user-agent"], std::string("quorvane-desktop/") + config::kVersion);
   EXPECT_EQ(e["headers"]["accept"], "application/json");
   EXPECT_EQ(e["headers"]["authorization"], "Bearer t0k");
   EXPECT_EQ(e["headers"]["x-quorvane-client"], "quorvane-desktop/1.13.1");
@@ -146,7 +147,7 @@ TEST(Client, SendsItsHeadersOverHttp2WithTls) {
 TEST(Client, PlainHttpIsHttp11) {
   auto e = echo({.url = plain("/echo")});
   EXPECT_EQ(e["httpVersion"], "1.1");
-  EXPECT_EQ(e["headers"]["user-agent"], "quorvane-desktop/1.15.1");
+  EXPECT_EQ(e["headers"]["user-agent"], std::string("quorvane-desktop/") + config::kVersion);
 }
 
 TEST(Client, RequestBodiesArriveWholeWithTheirMethod) {

@@ -38,7 +38,7 @@ void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::i
 // The file is written on the blocking pool; waits until whatever `remember` handed it has ended.
 bool settled() {
   for (int i = 0; i < 1500; ++i) {
-    if (rt::blocking_idle()) return true;
+    if (rt::idle(rt::PoolKind::blocking)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;

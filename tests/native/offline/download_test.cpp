@@ -358,6 +358,24 @@ TEST_F(Downloads, SameNameDownloadsTakeTurns) {
   EXPECT_EQ(files(), std::vector<std::string>{"a_b.audio"});
 }
 
+TEST_F(Downloads, ARemovalDuringADownloadIsNotUndoneByItsRename) {
+  // Removed while the body still arrives: the download ends, and the file stays removed.
+  auto running = std::async(std::launch::async, [&] { return download("D", plain("/bytes?n=1500000&write=65536&gapMs=20")); });
+  while (servers->host.received_of("D").empty()) std::this_thread::sleep_for(5ms);
+  auto removed = std::async(std::launch::async, [&] { return offline::offline_remove("D.audio", env()); });
+  EXPECT_TRUE(std::holds_alternative<Saved>(running.get()));
+  EXPECT_EQ(removed.get(), std::nullopt);
+  EXPECT_EQ(files(), std::vector<std::string>{});
+
+  // The ".part" name of a running download waits for it the same way.
+  running = std::async(std::launch::async, [&] { return download("E", plain("/bytes?n=1500000&write=65536&gapMs=20")); });
+  while (servers->host.received_of("E").empty()) std::this_thread::sleep_for(5ms);
+  removed = std::async(std::launch::async, [&] { return offline::offline_remove("E.audio.part", env()); });
+  EXPECT_TRUE(std::holds_alternative<Saved>(running.get()));
+  EXPECT_EQ(removed.get(), std::nullopt);
+  EXPECT_EQ(files(), std::vector<std::string>{"E.audio"});
+}
+
 TEST_F(Downloads, EmptyTrackIdKeepsItsDotName) {
   EXPECT_EQ(describe(download("", plain("/bytes?n=3"))), R"(saved {"fileName":".audio","bytes":3})");
   auto art = offline::offline_save_artwork("", tls("/bytes?n=3"), env());

@@ -3,12 +3,14 @@
 // stream requests, time running, a stream in the sink, sound at the monitor) and advances by itself,
 // with and without a crossfade; media commands; pause, volume and an equaliser preset heard at the
 // monitor; a missing stream and bytes that are no audio are skipped; MP3 and Ogg Opus play; a window
-// hidden by Close plays on and advances; the program's media player on the bus carries the track.
+// hidden by Close plays on and advances; the program's media player on the bus carries the track; a Next
+// that fails with the service gone leaves nothing sounding.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iostream>
 
+#include "e2e_support/bus.h"
 #include "e2e_support/e2e.h"
 #include "e2e_support/sound.h"
 #include "playback/support.h"
@@ -305,6 +307,48 @@ TEST(PlayerPlayback, AHiddenWindowPlaysOnAndAdvancesAndTheBusShowsTheTrack) {
   ASSERT_TRUE(e2e::eventually([&] { return !e2e::mapped(window); }));
   EXPECT_TRUE(p.app.wait_until(state("s.nowPlaying.id === 'quorvane:track:qtsine1khz8db' && s.isPlaying && s.progress > 1000"), 60s))
       << p.now_playing();
+}
+
+// What sounds is the track the bar shows: when the service stops answering mid-song (every new request
+// refused; the song that plays has its stream already), a Next whose start fails leaves the bar on the next
+// track, not playing, and the song before it stops within a second instead of playing on under it; nothing
+// sounds afterwards either.
+TEST(PlayerPlayback, ANextThatFailsWithTheServiceGoneStopsTheSongBeforeIt) {
+  ASSERT_TRUE(sound::available());
+  Service service;
+  Player p(service);
+  p.restore({"qtsine1khz8db", "qtsine8khz8db"});
+  ASSERT_TRUE(p.press_play(1));
+  EXPECT_GT(hear_steady(800), -30) << "the first song is not heard; " << p.describe();
+
+  for (const char* path : {"^/api/v1/stream/qtsine8khz8db", "health", "songs"})
+    service.fake.control_post("/fail", {{"path", path}, {"mode", "reset"}});
+  p.command({{"action", "next"}});
+  ASSERT_TRUE(p.app.wait_until(state("s.nowPlaying.id === 'quorvane:track:qtsine8khz8db'"), 5s)) << p.describe();
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(sound::rms_dbfs(sound::record(500ms).samples), -70) << "the song before plays on; " << p.describe();
+  ASSERT_TRUE(p.app.wait_until(state("!s.isPlaying && s.error !== null"), 30s)) << p.describe();
+  EXPECT_LT(sound::rms_dbfs(sound::record(1000ms).samples), -70) << "sound once the start failed; " << p.describe();
+}
+
+// A desktop player's seek (playerctl, as a media widget's slider does) reaches the page, which reports the
+// new position at once: the program's player announces the jump and shows the new position, also while
+// paused, when no periodic report would ever come (the wait only allows for a loaded machine).
+TEST(PlayerPlayback, ADesktopSeekIsAnnouncedAndShownAtOnce) {
+  Service service;
+  Player p(service);
+  p.restore({"qtsine1khz8db"});  // 30 s, paused
+  ASSERT_TRUE(e2e::eventually([] { return e2e::output_of("playerctl -p quorvane status") == "Paused"; }));
+  bus::SignalLog log("org.mpris.MediaPlayer2.quorvane", "/org/mpris/MediaPlayer2");
+  e2e::output_of("playerctl -p quorvane position 20");
+  std::vector<std::string> heard;
+  EXPECT_TRUE(e2e::eventually([&] {
+    for (auto& s : log.take()) heard.push_back(s);
+    return std::find(heard.begin(), heard.end(), "Seeked 20000000") != heard.end();
+  }, 30s)) << testing::PrintToString(heard) << "\n" << p.describe() << "\nmetadata: "
+       << e2e::output_of("playerctl -p quorvane metadata");
+  EXPECT_EQ(e2e::output_of("playerctl -p quorvane position"), "20.000000");
+  EXPECT_TRUE(p.app.wait_until(state("s.progress === 20000 && !s.isPlaying")));
 }
 
 // While an element plays, the web engine publishes a media player of its own beside the program's (it

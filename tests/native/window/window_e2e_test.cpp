@@ -44,6 +44,44 @@ TEST(Window, TheWindowManagersCloseHidesAndALaterLaunchBringsItBack) {
   EXPECT_TRUE(app.running());
 }
 
+// The engine's own menu (Back, Forward, Stop, Reload: a reload stops the music) never opens outside
+// text; in a text field it offers only the editing entries. Right clicks and Shift+F10 as a user gives
+// them; ":menus" reads the menus shown on screen.
+TEST(Window, TheEnginesMenuOpensOnlyInTextWithItsEditingEntries) {
+  e2e::App app;
+  const std::string window = window_of(app.pid());
+  ASSERT_FALSE(window.empty());
+  e2e::output_of("xdotool windowactivate --sync " + window);
+  auto menus = [&] { return app.value(":menus"); };
+  auto click_at = [&](int x, int y) {
+    desktop_window::xdo("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                        " click 3");
+  };
+  const std::string field = "document.querySelector('input:not([type=hidden])')";
+  ASSERT_TRUE(app.wait_until(field + " !== null", 30s)) << app.value("location.pathname");
+
+  // An empty spot of the page, by the pointer and by the keyboard.
+  click_at(40, 400);
+  std::this_thread::sleep_for(700ms);
+  EXPECT_EQ(menus(), nlohmann::json::array());
+  app.value("(document.activeElement && document.activeElement.blur(), true)");
+  desktop_window::xdo("key --clearmodifiers shift+F10");
+  std::this_thread::sleep_for(700ms);
+  EXPECT_EQ(menus(), nlohmann::json::array());
+  EXPECT_EQ(app.value("performance.getEntriesByType('navigation')[0].type"), "navigate");  // never reloaded
+
+  // A text field holding text: the editing entries only.
+  const auto box = app.value("(r => [Math.round(r.x + 10), Math.round(r.y + r.height / 2)])(" + field +
+                             ".getBoundingClientRect())");
+  app.value("(" + field + ".focus(), " + field + ".select(), true)");
+  desktop_window::xdo("type --delay 20 words");
+  click_at(box[0].get<int>(), box[1].get<int>());
+  ASSERT_TRUE(e2e::eventually([&] { return !menus().empty(); })) << "no menu in the text field";
+  EXPECT_EQ(menus(), nlohmann::json::parse(R"([["Cut", "Copy", "Paste", "-", "Select All"]])"));
+  desktop_window::xdo("key Escape");
+  EXPECT_TRUE(e2e::eventually([&] { return menus().empty(); }));
+}
+
 TEST(Window, ThePageTurnsFullscreenOnAndOff) {
   e2e::App app;
   const std::string invoke = "window.__SHELL_INTERNALS__.invoke('window_set_fullscreen', ";
@@ -110,17 +148,18 @@ TEST(Navigation, SecureAddressesInTheOpenersScopeOpenInTheBrowserOnceAndThePageS
   // Handed to the browser.
   app.value("(location.href = 'https://github.com/page?q=1#f', true)");
   ASSERT_TRUE(e2e::eventually([&] { return !e2e::read_lines(log).empty(); })) << "the browser was not started";
-  std::this_thread::sleep_for(1s);
-  EXPECT_EQ(e2e::read_lines(log), std::vector<std::string>{"https://github.com/page?q=1#f"});
   EXPECT_EQ(app.value("location.href"), home);
 
   // A new window is never made; its https target goes to the browser when the opener may open it.
   EXPECT_EQ(app.value("window.open('https://example.org/new') === null"), true);
   EXPECT_EQ(app.value("window.open('https://discord.com/new') === null"), true);
-  EXPECT_TRUE(e2e::eventually([&] { return e2e::read_lines(log).size() == 2; }));
-  std::this_thread::sleep_for(1s);
-  EXPECT_EQ(e2e::read_lines(log).size(), 2u);
-  EXPECT_EQ(e2e::read_lines(log).back(), "https://discord.com/new");
+  // Requests are decided in order, and a browser started for one asked after the last of them had been
+  // written down: once it has, every request before it has been decided and its browser has run.
+  EXPECT_TRUE(e2e::eventually([&] { return e2e::read_lines(log).size() >= 2; }));
+  app.value("(location.href = 'https://github.com/last', true)");
+  ASSERT_TRUE(e2e::eventually([&] { return e2e::read_lines(log).size() >= 3; }));
+  EXPECT_EQ(e2e::read_lines(log), (std::vector<std::string>{"https://github.com/page?q=1#f", "https://discord.com/new",
+                                                            "https://github.com/last"}));
   EXPECT_EQ(e2e::output_of("xdotool search --onlyvisible --pid " + std::to_string(app.pid())).find('\n'), std::string::npos);
   EXPECT_EQ(app.value("location.href"), home);
 }
@@ -159,12 +198,17 @@ TEST(Navigation, NewTabLinksGoToTheOpenerWithinItsScope) {
   app.value("__click(__link('https://example.com/meta', '_blank'), { metaKey: true })");
   app.value("__click(__link('https://example.com/plain'), {})");
 
+  // Once a link clicked after all of these has reached the browser, every one before it has been decided
+  // and its browser has run.
   EXPECT_TRUE(e2e::eventually([&] { return e2e::read_lines(log).size() >= 4; }));
-  std::this_thread::sleep_for(1s);
+  app.value("__click(__link('https://github.com/last', '_blank'), {})");
+  ASSERT_TRUE(e2e::eventually([&] { return e2e::read_lines(log).size() >= 5; }));
   auto lines = e2e::read_lines(log);
+  EXPECT_EQ(lines.back(), "https://github.com/last");
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"https://discord.com/ctrl", "https://github.com/blank",
-                                             "https://github.com/meta", "https://github.com/plain"}));
+                                             "https://github.com/last", "https://github.com/meta",
+                                             "https://github.com/plain"}));
   // The page stays where the client put it (signed out: its sign-in path).
   EXPECT_EQ(app.value("location.href"), "shell://localhost/login");
 }

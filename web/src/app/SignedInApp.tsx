@@ -20,6 +20,7 @@ import {
 import {
   AudioProvider,
   connectPlayerLibrary,
+  followAccountPreferences,
   installPlayerNotices,
   jamBinding,
   MiniPlayerView,
@@ -31,12 +32,15 @@ import { clearNowPlayingReport, startNowPlayingReports } from "../features/socia
 import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { isOnboardingPath, signedInPaths } from "../lib/paths";
 import { jamSummaryQuery, meQuery } from "../query/queries";
+import { useServiceReachable } from "../query/reachability";
+import { waitsForAccount } from "./account-wait";
 import { claimDeviceAccount } from "./device";
 import { connectRadio } from "./discovery";
 import { connectFrameShortcuts } from "./frame-shortcuts";
 import { takeResumeAfterOnboarding } from "./inert";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
+import { OfflineNotice } from "./layout/OfflineNotice";
 import { TitleBar } from "./layout/TitleBar";
 import { startOffline } from "./offline";
 import { OnboardingScreen, prefetchIdleScreens, signedInScreens } from "./screens";
@@ -94,6 +98,7 @@ export function SignedInApp() {
   const { pathname } = useLocation();
   const { user } = useSession();
   const me = useQuery(meQuery());
+  const reachable = useServiceReachable();
   const miniPlayerActive = useMiniPlayer((s) => s.active);
   const jam = useQuery({ ...jamSummaryQuery(user?.id ?? null), enabled: user !== null });
 
@@ -103,10 +108,11 @@ export function SignedInApp() {
   }, [user?.id]); // eslint-disable-line react-hooks/exhaustive-deps -- once per signed-in user
   useEffect(() => startOffline(), []);
   useEffect(() => connectRadio(), []);
+  useEffect(() => followAccountPreferences(), []);
   useEffect(() => installShortcuts(navigate), [navigate]);
   useEffect(() => connectFrameShortcuts(), []);
 
-  if (me.isPending && !me.isError) {
+  if (waitsForAccount(me, reachable)) {
     return (
       <>
         <DragStrip />
@@ -146,6 +152,7 @@ export function SignedInApp() {
           >
             <SignedInRoutes />
           </AppLayout>
+          {!miniPlayerActive && <OfflineNotice />}
           <ToastHost />
         </>
       )}

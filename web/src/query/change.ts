@@ -5,8 +5,20 @@
 // stale exactly the query keys the change touches. Components run a change
 // with useMutation(changeOptions(change)); code outside components (menus built
 // on the fly) runs the same options through the client's mutation cache.
+//
+// Changes that overlap on one resource: every change carries the mutation key
+// CHANGE_KEY and its touched keys, and settles (marks stale) only the keys on
+// which no other change is still running. The last change on a key settles
+// it, so a refetch started by an earlier one never draws the old state over a
+// later change's optimistic state.
 
-import { MutationObserver, type QueryClient, type QueryKey, type UseMutationOptions } from "@tanstack/react-query";
+import {
+  MutationObserver,
+  partialMatchKey,
+  type QueryClient,
+  type QueryKey,
+  type UseMutationOptions,
+} from "@tanstack/react-query";
 import type { Result } from "../api/client";
 import { queryClient as pageQueryClient } from "./client";
 
@@ -53,11 +65,72 @@ export interface ChangeSpec<V, R extends object> {
   touches: (vars: V, result: ActionAnswer<R> | undefined) => readonly QueryKey[];
   /** What a failure tells the user (after the undo). */
   onFailure?: (reason: string, vars: V) => void;
-  onSuccess?: (result: { ok: true } & R, vars: V, client: QueryClient) => void;
+  onSuccess?: (result: { ok: true } & R, vars: V, client: QueryClient, info: SettleInfo) => void;
+}
+
+export interface SettleInfo {
+  /** No change on a key this one touches started after it. */
+  newest: boolean;
 }
 
 interface ChangeContext {
   undo?: () => void;
+  /** Tells this run apart from the other running changes. */
+  run: symbol;
+}
+
+/** The mutation key of every change. */
+export const CHANGE_KEY = ["change"] as const;
+
+interface ChangeMeta extends Record<string, unknown> {
+  touches: (vars: never, result: undefined) => readonly QueryKey[];
+}
+
+/** Whether one key marks the other stale (one is a prefix of the other). */
+function overlaps(a: QueryKey, b: QueryKey): boolean {
+  return partialMatchKey(a, b) || partialMatchKey(b, a);
+}
+
+function touchedBy(mutation: { meta?: Record<string, unknown>; state: { variables: unknown } }): readonly QueryKey[] {
+  const meta = mutation.meta as ChangeMeta | undefined;
+  return meta ? meta.touches(mutation.state.variables as never, undefined) : [];
+}
+
+/**
+ * Puts a change's answer (the whole record) into `key`, when no change on it
+ * started after this one. Otherwise only the fields this change sent are
+ * taken from it, so a later change's values stay shown (the last change's
+ * settling reads the record anew).
+ */
+export function storeAnswer<T extends object>(
+  client: QueryClient,
+  key: QueryKey,
+  answer: T,
+  sent: Partial<T>,
+  { newest }: SettleInfo,
+): void {
+  const mine = Object.fromEntries(Object.keys(sent).map((field) => [field, answer[field as keyof T]]));
+  client.setQueryData<T>(key, (current) => (newest || current === undefined ? answer : { ...current, ...mine }));
+}
+
+/** Whether a change touching one of `keys` started after the run `self`. */
+function laterRunOn(client: QueryClient, self: symbol | undefined, keys: readonly QueryKey[]): boolean {
+  const runs = client.getMutationCache().findAll({ mutationKey: CHANGE_KEY });
+  const own = runs.find((mutation) => (mutation.state.context as ChangeContext | undefined)?.run === self);
+  if (own === undefined) return false;
+  return runs.some(
+    (mutation) => mutation.mutationId > own.mutationId && touchedBy(mutation).some((other) => keys.some((key) => overlaps(key, other))),
+  );
+}
+
+/** The keys touched by the changes still running on `client`, other than the run `self`. */
+function keysOfOtherRuns(client: QueryClient, self: symbol | undefined): QueryKey[] {
+  const running = client.getMutationCache().findAll({ mutationKey: CHANGE_KEY, status: "pending" });
+  return running.flatMap((mutation) => {
+    const context = mutation.state.context as ChangeContext | undefined;
+    if (self !== undefined && context?.run === self) return [];
+    return [...touchedBy(mutation)];
+  });
 }
 
 export type ChangeOptions<V, R extends object> = UseMutationOptions<{ ok: true } & R, Error, V, ChangeContext>;
@@ -67,7 +140,10 @@ export function changeOptions<V, R extends object>(
   change: ChangeSpec<V, R>,
   client: QueryClient = pageQueryClient,
 ): ChangeOptions<V, R> {
+  const meta: ChangeMeta = { touches: change.touches as ChangeMeta["touches"] };
   return {
+    mutationKey: CHANGE_KEY,
+    meta,
     mutationFn: async (vars) => {
       const result = await change.action(vars);
       if (!result.ok) throw new ActionFailed(result.reason);
@@ -76,15 +152,19 @@ export function changeOptions<V, R extends object>(
     onMutate: async (vars) => {
       // Keys this change rewrites must not be overwritten by a refetch that started before it.
       await Promise.all(change.touches(vars, undefined).map((queryKey) => client.cancelQueries({ queryKey })));
-      return { undo: change.apply?.(vars, client) ?? undefined };
+      return { undo: change.apply?.(vars, client) ?? undefined, run: Symbol("change") };
     },
     onError: (error, vars, context) => {
       context?.undo?.();
       change.onFailure?.(failureReason(error), vars);
     },
-    onSuccess: (result, vars) => change.onSuccess?.(result, vars, client),
-    onSettled: async (result, _error, vars) => {
-      await Promise.all(change.touches(vars, result).map((queryKey) => client.invalidateQueries({ queryKey })));
+    onSuccess: (result, vars, context) =>
+      change.onSuccess?.(result, vars, client, { newest: !laterRunOn(client, context?.run, change.touches(vars, result)) }),
+    onSettled: async (result, _error, vars, context) => {
+      // A key another running change touches is settled by the last of them.
+      const busy = keysOfOtherRuns(client, context?.run);
+      const settled = change.touches(vars, result).filter((key) => !busy.some((other) => overlaps(key, other)));
+      await Promise.all(settled.map((queryKey) => client.invalidateQueries({ queryKey })));
     },
   };
 }

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { QueryClient } from "@tanstack/react-query";
 import { createApiClient, setApiClient } from "../api/client";
-import { createQueryClient } from "./client";
+import { createQueryClient, retryRead } from "./client";
 import * as q from "./queries";
 import { fakeTokens, json, scriptedFetch, type Handler, type Sent } from "../test/fakes";
 
@@ -47,7 +47,8 @@ afterEach(() => {
 describe("query cache", () => {
   it("uses the page defaults", () => {
     const defaults = createQueryClient().getDefaultOptions();
-    expect(defaults.queries).toMatchObject({ staleTime: 60_000, gcTime: 600_000, retry: 1, refetchOnWindowFocus: false });
+    // The retry and the recovery of a failed read are client.test.ts's.
+    expect(defaults.queries).toMatchObject({ staleTime: 60_000, gcTime: 600_000, retry: retryRead, refetchOnWindowFocus: false });
     expect(defaults.mutations).toMatchObject({ retry: 0 });
   });
 

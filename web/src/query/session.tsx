@@ -16,6 +16,7 @@ import {
 import { useLocation, useNavigate } from "react-router";
 import type { QueryClient } from "@tanstack/react-query";
 import { SessionUser } from "../api/account-contracts";
+import { connectivityMonitor, type ConnectivityMonitor } from "../api/images";
 import { registerAuthLostHandler, setCachedAccessToken } from "../api/tokens";
 import { resolveRouteRedirect, takePostSignInPath, type SessionStatus } from "../lib/paths";
 import { queryClient as pageQueryClient } from "./client";
@@ -100,9 +101,23 @@ export interface SessionProviderProps {
   children?: ReactNode;
   /** The query cache (the page's own by default). */
   client?: QueryClient;
+  /** Whether the service can be reached (the page's connectivity monitor by default). */
+  reachability?: ConnectivityMonitor;
 }
 
-export function SessionProvider({ children, client = pageQueryClient }: SessionProviderProps) {
+/** The native session's answer to whether a session is stored; a rejection counts as none. */
+function askHasSession(): Promise<boolean> {
+  return invokeCommand<unknown>("auth_has_session").then(
+    (answer) => answer === true,
+    () => false,
+  );
+}
+
+export function SessionProvider({
+  children,
+  client = pageQueryClient,
+  reachability = connectivityMonitor(),
+}: SessionProviderProps) {
   const navigate = useNavigate();
   const location = useLocation();
   const [state, setState] = useState<SessionState>({ status: "loading", user: null });
@@ -157,10 +172,7 @@ export function SessionProvider({ children, client = pageQueryClient }: SessionP
     void (async () => {
       const cached = cachedSessionUser();
       if (cached !== null) {
-        const hasSession = await invokeCommand<unknown>("auth_has_session").then(
-          (answer) => answer === true,
-          () => false,
-        );
+        const hasSession = await askHasSession();
         if (!active) return;
         if (hasSession) {
           hydrateStartupCache(client, cached.id);
@@ -178,6 +190,29 @@ export function SessionProvider({ children, client = pageQueryClient }: SessionP
       stopPersisting();
     };
   }, [client, commit, reload]);
+
+  // With the service out of reach the first status can take the native request limit to come: decide
+  // from the stored session instead. A stored session stays signed in (the user follows once the
+  // service answers); without one the sign-in form shows at once.
+  useEffect(() => {
+    let active = true;
+    let asked = false;
+    const decideOffline = async () => {
+      if (asked || stateRef.current.status !== "loading") return;
+      asked = true;
+      const hasSession = await askHasSession();
+      if (!active || stateRef.current.status !== "loading") return;
+      commit(hasSession ? { status: "signedIn", user: null } : { status: "signedOut", user: null });
+    };
+    const unsubscribe = reachability.subscribe((online) => {
+      if (!online) void decideOffline();
+    });
+    if (!reachability.isOnline()) void decideOffline();
+    return () => {
+      active = false;
+      unsubscribe();
+    };
+  }, [reachability, commit]);
 
   // Sign-in, registration or sign-out in this window.
   useEffect(() => {

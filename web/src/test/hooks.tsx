@@ -20,6 +20,12 @@ import { createEffectsChain } from "../features/player/effectsChain";
 import { appearanceSettings } from "../features/appearance";
 import { showAppearanceSection } from "./appearance-section";
 import { offlineHooks } from "./offline-hooks";
+import { queryClient } from "../query/client";
+import { useLibraryStore, useLikesStore } from "../features/library";
+import { useSearchHistory } from "../features/search";
+import { useShortcutHelp } from "../features/shortcuts";
+import { playLoggedStore } from "../features/player";
+import { useMiniPlayer } from "../desktop/mini-player";
 
 /** Opens a context menu of plain rows at (x, y); answers the labels chosen so far. */
 function showContextMenu(x: number, y: number, labels: string[]) {
@@ -105,6 +111,48 @@ function clickText(selector: string, text: string): boolean {
   return element !== undefined;
 }
 
+interface Subscribable {
+  subscribe: (...args: never[]) => () => void;
+}
+
+/**
+ * Counts the subscriptions of the page's stores made from now on and not yet ended, by store: a
+ * subscription that outlives its screen shows as a count that climbs while screens come and go.
+ */
+function countSubscriptions(stores: Record<string, Subscribable>): () => Record<string, number> {
+  const live: Record<string, number> = {};
+  for (const [name, store] of Object.entries(stores)) {
+    live[name] = 0;
+    const subscribe = store.subscribe.bind(store);
+    // Every argument passes on: a store with selectors takes (selector, listener, options).
+    store.subscribe = (...args: never[]) => {
+      const stop = subscribe(...args);
+      live[name]! += 1;
+      let stopped = false;
+      return () => {
+        if (!stopped) live[name]! -= 1;
+        stopped = true;
+        stop();
+      };
+    };
+  }
+  return () => ({ ...live });
+}
+
+const storeSubscriptions = countSubscriptions({
+  player: playerStore,
+  ui: useUIStore,
+  sidebar: useSidebarStore,
+  library: useLibraryStore,
+  likes: useLikesStore,
+  searchHistory: useSearchHistory,
+  shortcutHelp: useShortcutHelp,
+  miniPlayer: useMiniPlayer,
+  soundSettings: getSoundSettingsStore(),
+  appearance: appearanceSettings.store,
+  playLogged: playLoggedStore,
+});
+
 const hooks = {
   endpoints,
   serviceOrigin: SERVICE_ORIGIN,
@@ -123,6 +171,9 @@ const hooks = {
   audio: { createEffectsChain, responseCurve, curveFrequencies, defaultEffects, sanitizeEffects },
   soundSettings: getSoundSettingsStore(),
   engine: () => getCrossfadeEngine(),
+  queryClient,
+  /** Sizes of the page's long-lived stores: live subscriptions to each store since the hooks loaded. */
+  storeSizes: () => ({ subscriptions: storeSubscriptions() }),
 };
 
 declare global {

@@ -94,7 +94,39 @@ describe("account settings", () => {
     await afterPageTimers(page, SLIDER_SAVE_DELAY_MS + 300);
     const saves = await requests("^/api/v1/me$", "PATCH");
     expect(saves).toHaveLength(2);
-    expect(bodyOf(saves[1])).toMatchObject({ crossfadeSeconds: 12, autoplay: before === "true" });
+    // Only the value the user changed goes with a save.
+    expect(bodyOf(saves[1])).toEqual({ crossfadeSeconds: 12 });
+  });
+
+  it("a crossfade set in the equaliser shows in Playback, and a switch saved there leaves it alone", async () => {
+    const { page } = await openAccount("?tab=personalize");
+    const crossfade = page.getByTestId("equalizer-panel").getByRole("slider", { name: "Crossfade" });
+    await crossfade.focus();
+    await page.keyboard.press("Home");
+    for (let i = 0; i < 6; i += 1) await page.keyboard.press("ArrowRight");
+    await expect.poll(async () => bodyOf((await requests("^/api/v1/me$", "PATCH")).at(-1)), { timeout: 10_000 }).toEqual({ crossfadeSeconds: 6 });
+    await tab(page, "Playback");
+    const slider = page.getByRole("slider", { name: "Crossfade" });
+    await expect.poll(() => slider.getAttribute("aria-valuetext")).toBe("6s");
+    const saved = (await requests("^/api/v1/me$", "PATCH")).length;
+    await page.getByRole("switch", { name: "Autoplay" }).click();
+    await expect.poll(async () => (await requests("^/api/v1/me$", "PATCH")).length).toBe(saved + 1);
+    expect(Object.keys(bodyOf((await requests("^/api/v1/me$", "PATCH")).at(-1)))).toEqual(["autoplay"]);
+    expect(await slider.getAttribute("aria-valuetext")).toBe("6s");
+  });
+
+  it("a notification switch turned off is still off after another tab", async () => {
+    const { page } = await openAccount("?tab=notifications");
+    const row = page.getByRole("switch", { name: "Blend updates" });
+    await row.waitFor();
+    const flipped = (await row.getAttribute("aria-checked")) === "true" ? "false" : "true";
+    await row.click();
+    await expect.poll(async () => (await requests("^/api/v1/account/notifications$", "PUT")).length).toBe(1);
+    await expect.poll(() => row.isEnabled()).toBe(true);
+    await tab(page, "Privacy");
+    await page.getByRole("heading", { name: "Blocked accounts" }).waitFor();
+    await tab(page, "Notifications");
+    expect(await page.getByRole("switch", { name: "Blend updates" }).getAttribute("aria-checked")).toBe(flipped);
   });
 
   it("a refused notification change puts the list back and says why", async () => {

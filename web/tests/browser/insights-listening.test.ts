@@ -243,6 +243,29 @@ describe("the listening archive", () => {
     expect(await rows.count()).toBe(fast.plays);
   });
 
+  it("loads the day each time its sheet opens, and a failed read is not kept as an empty day", async () => {
+    const key = monthKey(1);
+    const answer = await asUser<ArchiveAnswer>(`/api/v1/archive?month=${key}`);
+    const day = answer.days.find((d) => d.plays > 0)!;
+    await control(controlUrl, "/fail", { path: "^/api/v1/archive/day$", query: `date=${day.date}`, mode: "status", status: 503, times: 1 });
+    const { page } = await openSignedIn(`/archive?month=${key}`);
+    const reads: string[] = [];
+    page.on("request", (r) => r.url().includes(`/api/v1/archive/day?date=${day.date}`) && reads.push(r.url()));
+    const tile = page.locator(`[data-date="${day.date}"]`);
+    const sheet = page.getByRole("dialog");
+    await tile.click({ timeout: 20_000 });
+    await sheet.getByText("Nothing to show for this day.").waitFor({ timeout: 10_000 });
+    await page.keyboard.press("Escape");
+    await expect.poll(() => sheet.count()).toBe(0);
+    for (let opening = 2; opening <= 3; opening += 1) {
+      await tile.click();
+      await expect.poll(() => sheet.getByTestId("day-tracks").getByRole("link").count(), { timeout: 10_000 }).toBe(day.plays);
+      expect(reads).toHaveLength(opening);
+      await page.keyboard.press("Escape");
+      await expect.poll(() => sheet.count()).toBe(0);
+    }
+  });
+
   it("shows the failure text and keeps the navigation usable", async () => {
     await control(controlUrl, "/fail", { path: "^/api/v1/archive$", mode: "status", status: 503, times: 1 });
     const { page } = await openSignedIn(`/archive?month=${monthKey(2)}`);

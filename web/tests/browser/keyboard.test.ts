@@ -7,6 +7,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { accountCalls, control } from "../support/fake-service";
 import { desktopPerTest, signedIn } from "./desktop";
+import { checkOverlay, checkRow, OVERLAYS, type Overlay } from "./overlays";
 
 const fakeControlUrl = inject("fakeControlUrl");
 const fakeServiceUrl = inject("fakeServiceUrl");
@@ -235,193 +236,17 @@ describe("the frame from the keyboard", () => {
   });
 });
 
-/** Whether the focused element lies inside `overlay`. */
-const focusIn = (overlay: Locator) => overlay.evaluate((element) => element.contains(document.activeElement));
-
-interface Overlay {
-  name: string;
-  path: string;
-  /** Focuses the opener and opens the overlay from the keyboard; answers the opener and the overlay. */
+/** A row of the overlay table that needs the whole of Playwright's page (a navigation, the fake service): it runs here only. */
+type PageOverlay = Omit<Overlay, "open" | "below"> & {
   open(page: Page): Promise<{ opener: Locator; overlay: Locator }>;
-  /** A modal keeps Tab inside; a combobox's list leaves the focus on the combobox. */
-  kind: "modal" | "menu" | "popover" | "list";
-  /** An overlay under this one that the same Escape must leave open. */
   below?: (page: Page) => Locator;
-  /** Escape with nothing highlighted also leaves the field (the search box). */
-  leavesField?: boolean;
-}
+};
 
 async function pressOn(page: Page, opener: Locator, key = "Enter") {
   await opener.waitFor({ timeout: 20_000 });
   await opener.focus();
   await page.keyboard.press(key);
 }
-
-const OVERLAYS: Overlay[] = [
-  {
-    name: "account menu",
-    path: "/home",
-    kind: "menu",
-    async open(page) {
-      const opener = page.getByRole("button", { name: "Account menu" });
-      await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("menu", { name: "Account" }) };
-    },
-  },
-  {
-    // What an assistive technology's "press" (and `element.click()`) sends: a click with no pointer press before it.
-    name: "account menu, activated by a bare click",
-    path: "/home",
-    kind: "menu",
-    async open(page) {
-      const opener = page.getByRole("button", { name: "Account menu" });
-      await opener.waitFor({ timeout: 20_000 });
-      await opener.focus();
-      await opener.evaluate((element) => (element as HTMLElement).click());
-      return { opener, overlay: page.getByRole("menu", { name: "Account" }) };
-    },
-  },
-  {
-    name: "sidebar Create menu",
-    path: "/home",
-    kind: "menu",
-    async open(page) {
-      const opener = page.getByTestId("sidebar-create");
-      await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("menu", { name: "Create" }) };
-    },
-  },
-  {
-    name: "sidebar Sort menu",
-    path: "/home",
-    kind: "menu",
-    async open(page) {
-      const opener = page.getByTestId("sidebar-sort");
-      await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("menu", { name: "Sort and view" }) };
-    },
-  },
-  {
-    name: "keyboard shortcuts dialog",
-    path: "/home",
-    kind: "modal",
-    async open(page) {
-      const opener = page.getByRole("button", { name: "Go back" });
-      await pressOn(page, opener, "Control+Slash");
-      return { opener, overlay: page.getByRole("dialog", { name: "Keyboard shortcuts" }) };
-    },
-  },
-  {
-    name: "create-folder dialog from the Create menu",
-    path: "/home",
-    kind: "modal",
-    async open(page) {
-      const opener = page.getByTestId("sidebar-create");
-      await pressOn(page, opener);
-      await page.getByRole("menuitem", { name: /^Folder/ }).click();
-      return { opener, overlay: page.getByRole("dialog", { name: "Create folder" }) };
-    },
-  },
-  {
-    name: "track menu of a row (Shift+F10)",
-    path: "/liked",
-    kind: "menu",
-    async open(page) {
-      const opener = page.getByRole("grid").getByRole("row").nth(1);
-      await pressOn(page, opener, "Shift+F10");
-      return { opener, overlay: page.getByTestId("context-menu") };
-    },
-  },
-  {
-    name: "device picker",
-    path: "/home",
-    kind: "popover",
-    async open(page) {
-      const opener = page.getByRole("button", { name: "Connect to a device" }).first();
-      await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("dialog", { name: "Connect to a device" }) };
-    },
-  },
-  {
-    name: "device picker inside the full-screen player",
-    path: "/home",
-    kind: "popover",
-    below: (page) => page.getByRole("dialog", { name: "Now playing" }),
-    async open(page) {
-      await page.evaluate(() => window.__QUORVANE_TEST__!.player.getState().toggleFullScreen());
-      const view = page.getByRole("dialog", { name: "Now playing" });
-      const opener = view.getByRole("button", { name: /Connect to a device|this device|Playing on/ }).first();
-      await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("dialog", { name: "Connect to a device" }) };
-    },
-  },
-  {
-    name: "equaliser dialog inside the full-screen player",
-    path: "/home",
-    kind: "modal",
-    below: (page) => page.getByRole("dialog", { name: "Now playing" }),
-    async open(page) {
-      await page.evaluate(() => window.__QUORVANE_TEST__!.player.getState().toggleFullScreen());
-      const opener = page.getByRole("button", { name: "More options" });
-      await pressOn(page, opener);
-      await page.getByRole("menuitem", { name: "Equalizer & sound" }).press("Enter");
-      return { opener, overlay: page.getByRole("dialog", { name: "Equalizer & sound" }) };
-    },
-  },
-  {
-    name: "listening privacy",
-    path: "/friends",
-    kind: "popover",
-    async open(page) {
-      const opener = page.getByRole("button", { name: "Your privacy" });
-      await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("dialog", { name: "Who sees your listening" }) };
-    },
-  },
-  {
-    name: "stats period",
-    path: "/stats",
-    kind: "popover",
-    async open(page) {
-      const opener = page.getByRole("button", { name: "30 Days" });
-      await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("dialog", { name: "Choose a period" }) };
-    },
-  },
-  {
-    name: "time machine date picker",
-    path: "/time-machine",
-    kind: "popover",
-    async open(page) {
-      const opener = page.getByRole("button", { name: /^Travel to a date, now/ });
-      await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("dialog", { name: "Pick a date" }) };
-    },
-  },
-  {
-    name: "DNA compare list",
-    path: "/dna",
-    kind: "list",
-    async open(page) {
-      const opener = page.locator("button[aria-controls=dna-compare-list]");
-      await pressOn(page, opener, "ArrowDown");
-      return { opener, overlay: page.getByRole("listbox", { name: "Compare with" }) };
-    },
-  },
-  {
-    name: "search suggestions",
-    path: "/home",
-    kind: "list",
-    leavesField: true,
-    async open(page) {
-      const opener = page.getByRole("combobox", { name: "Search" });
-      await opener.waitFor();
-      await opener.focus();
-      await page.keyboard.type("to");
-      return { opener, overlay: page.getByTestId("search-dropdown") };
-    },
-  },
-];
 
 /** How a menu item (or a menu button) is activated: a key, a pointer click, or a bare click as an assistive technology's "press" sends it. */
 type Activation = "key" | "pointer" | "bare click";
@@ -448,9 +273,9 @@ async function openOwnPlaylist(page: Page): Promise<string> {
 }
 
 /** Menu items that open a dialog, each by every activation: the dialog's Escape gives the focus back to the menu's opener. */
-const MENU_DIALOGS: Overlay[] = [
+const MENU_DIALOGS: PageOverlay[] = [
   ...ACTIVATIONS.map(
-    (how): Overlay => ({
+    (how): PageOverlay => ({
       name: `playlist More options, Edit details by ${how}`,
       path: "/home",
       kind: "modal",
@@ -481,7 +306,7 @@ const MENU_DIALOGS: Overlay[] = [
       ["Health, versions & activity", "Playlist insights"],
     ] as const
   ).map(
-    ([item, dialog]): Overlay => ({
+    ([item, dialog]): PageOverlay => ({
       name: `playlist More options, ${item} by bare click`,
       path: "/home",
       kind: "modal",
@@ -495,7 +320,7 @@ const MENU_DIALOGS: Overlay[] = [
     }),
   ),
   ...ACTIVATIONS.map(
-    (how): Overlay => ({
+    (how): PageOverlay => ({
       name: `sidebar entry menu, Edit details by ${how}`,
       path: "/home",
       kind: "modal",
@@ -511,7 +336,7 @@ const MENU_DIALOGS: Overlay[] = [
     }),
   ),
   ...(["key", "bare click"] as const).map(
-    (how): Overlay => ({
+    (how): PageOverlay => ({
       name: `create-folder dialog from the Create menu by ${how}`,
       path: "/home",
       kind: "modal",
@@ -524,7 +349,7 @@ const MENU_DIALOGS: Overlay[] = [
     }),
   ),
   ...(["pointer", "bare click"] as const).map(
-    (how): Overlay => ({
+    (how): PageOverlay => ({
       name: `equaliser dialog inside the full-screen player by ${how}`,
       path: "/home",
       kind: "modal",
@@ -539,30 +364,19 @@ const MENU_DIALOGS: Overlay[] = [
     }),
   ),
 ];
-OVERLAYS.push(...MENU_DIALOGS);
+
+describe("every menu item that opens a dialog, however it is activated", () => {
+  it.each(MENU_DIALOGS.map((overlay) => [overlay.name, overlay] as const))("%s", async (_, entry) => {
+    const { page } = await openSignedIn(entry.path);
+    const below = entry.below;
+    await checkOverlay(page, { ...entry, open: () => entry.open(page), below: below && (() => below(page)) });
+  });
+});
 
 describe("every overlay from the keyboard", () => {
-  it.each(OVERLAYS.map((overlay) => [overlay.name, overlay] as const))("%s", async (_, entry) => {
+  it.each(OVERLAYS.map((overlay) => [overlay.knownFault ? `${overlay.name} (known fault)` : overlay.name, overlay] as const))("%s", async (_, entry) => {
     const { page } = await openSignedIn(entry.path);
-    const { opener, overlay } = await entry.open(page);
-    await overlay.waitFor({ timeout: 10_000 });
-    if (entry.kind === "list") {
-      expect(await opener.evaluate((element) => element === document.activeElement)).toBe(true);
-      expect(await opener.getAttribute("aria-expanded")).toBe("true");
-    } else {
-      await expect.poll(() => focusIn(overlay), { message: "focus moves in" }).toBe(true);
-    }
-    if (entry.kind === "modal") {
-      for (let i = 0; i < 15; i += 1) {
-        await page.keyboard.press(i % 4 === 3 ? "Shift+Tab" : "Tab");
-        expect(await focusIn(overlay), `Tab ${i} stays inside`).toBe(true);
-      }
-    }
-    await page.keyboard.press("Escape");
-    await overlay.waitFor({ state: "detached" });
-    if (entry.below) expect(await entry.below(page).isVisible(), "the layer below stays").toBe(true);
-    const focusBack = () => opener.evaluate((element) => element === document.activeElement);
-    await expect.poll(focusBack, { message: "focus is back" }).toBe(!entry.leavesField);
+    await checkRow(page, entry);
   });
 });
 

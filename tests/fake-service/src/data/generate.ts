@@ -499,7 +499,9 @@ export function generate(opts: { large: boolean; nowMs: number }): Data {
       t += ms + rng.int(0, 600_000);
     }
   }
-  demoLib.plays = [...sparseHistory(playable, now, now - (days + 1) * DAY), ...plays];
+  demoLib.plays = [...sparseHistory(playable, now, now - (days + 1) * DAY), ...plays, ...edgeOfToday(playable, now)].sort(
+    (a, b) => a.startedAtMs - b.startedAtMs,
+  );
   // Friends' plays (small) for their profiles.
   for (const f of friends) {
     const lib = libraries.get(f.id)!;
@@ -684,6 +686,26 @@ function lyricsFor(rng: Rng, trackTitle: string): string {
     lines.push(i % 4 === 3 ? `${trackTitle}, ${trackTitle.toLowerCase()}` : `${rng.pick(TITLE_A)} ${rng.pick(TITLE_B).toLowerCase()} ${rng.pick(['tonight', 'again', 'with you', 'in the dark', 'so far away', 'all along'])}`);
   }
   return lines.join('\n');
+}
+
+/**
+ * A few plays just before now and a day before now, so that the first page of the demo account's
+ * history always holds today and yesterday beside older days, whatever the hour (the dense history
+ * above ends hours before now, and with it last month; the sparse one reaches last year and beyond).
+ * Drawn from a random stream of their own, so the rest of the data set stays as it was.
+ */
+function edgeOfToday(playable: readonly Track[], now: number): PlayEvent[] {
+  const rng = new Rng(SEED + 11);
+  const plays: PlayEvent[] = [];
+  for (const end of [now - 60_000, now - DAY]) {
+    let t = end;
+    for (let k = 0; k < 3; k++) {
+      const track = rng.pick(playable);
+      t -= track.durationMs + 30_000;
+      plays.push({ eventId: `ev${rng.hex(14)}`, trackId: track.id, startedAtMs: t, msPlayed: track.durationMs, contextType: 'album', contextId: null, skipped: false });
+    }
+  }
+  return plays;
 }
 
 /** The day of the sparse history that tests look for: a leap day, years back. */

@@ -107,7 +107,8 @@ export function AccountScreen() {
   const security = useQuery(accountSecurityQuery());
   const discord = useQuery(discordSettingsQuery());
   const options = useQuery(onboardingOptionsQuery());
-  const notifications = useQuery(notificationPreferencesQuery());
+  // Started with the screen, so the section finds its list loaded.
+  useQuery(notificationPreferencesQuery());
   const blocked = useQuery(blockedUsersQuery());
   const taste = useQuery(accountTasteQuery());
   const flash = useDiscordFlash(discord.data?.connected, discord.refetch);
@@ -131,7 +132,7 @@ export function AccountScreen() {
       case "personalize":
         return <PersonalizeSection />;
       case "notifications":
-        return <NotificationsSection key={loaded(notifications)} initial={notifications.data ?? []} />;
+        return <NotificationsSection />;
       case "privacy":
         return <PrivacySection key={loaded(blocked)} initial={blocked.data ?? []} />;
       case "connections":

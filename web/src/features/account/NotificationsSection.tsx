@@ -1,11 +1,13 @@
 import { useState } from "react";
+import { useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { Monitor } from "lucide-react";
-import { NOTIFICATION_TYPES, type NotificationType } from "../../api/account-contracts";
+import { NOTIFICATION_TYPES, type NotificationPreferences, type NotificationType } from "../../api/account-contracts";
 import { MESSAGES } from "../../api/client";
 import { updateNotificationPreference } from "../../api/endpoints";
 import { FormMessage } from "../../components/FormMessage";
 import { Switch } from "../../components/Switch";
-import { knownNotificationChoices, type NotificationChoice } from "../../query/queries";
+import { answerOf, changeOptions, type ChangeSpec } from "../../query/change";
+import { knownNotificationChoices, notificationPreferencesQuery, type NotificationChoice } from "../../query/queries";
 import { Card, SectionFrame } from "./ui";
 
 export const NOTIFICATION_TEXTS: Readonly<Record<NotificationType, { label: string; hint: string }>> = {
@@ -18,29 +20,48 @@ export const NOTIFICATION_TEXTS: Readonly<Record<NotificationType, { label: stri
 
 const KNOWN: ReadonlySet<string> = new Set(NOTIFICATION_TYPES);
 
-export function NotificationsSection({ initial }: { initial: readonly NotificationChoice[] }) {
-  const [choices, setChoices] = useState<NotificationChoice[]>(() => [...initial]);
-  const [sending, setSending] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+const NOTIFICATIONS_KEY = notificationPreferencesQuery().queryKey;
 
-  const change = async (type: string, enabled: unknown) => {
+const setChoices = (client: QueryClient, edit: (choices: NotificationChoice[]) => NotificationChoice[]) =>
+  client.setQueryData<NotificationChoice[]>(NOTIFICATIONS_KEY, (choices) => (choices ? edit(choices) : choices));
+
+/** One switch: shown at once in the cached list, the answer's list on success, the switch put back on failure. */
+export function notificationChange(onFailure: (reason: string) => void): ChangeSpec<NotificationChoice, { value: NotificationPreferences }> {
+  return {
+    action: async (choice) => answerOf(await updateNotificationPreference(choice)),
+    apply: ({ type, enabled }, client) => {
+      const before = client.getQueryData<NotificationChoice[]>(NOTIFICATIONS_KEY)?.find((c) => c.type === type);
+      setChoices(client, (choices) => choices.map((c) => (c.type === type ? { ...c, enabled } : c)));
+      return () => {
+        if (before === undefined) return;
+        setChoices(client, (choices) => choices.map((c) => (c.type === type && c.enabled === enabled ? before : c)));
+      };
+    },
+    onSuccess: ({ value }, _choice, client) => client.setQueryData(NOTIFICATIONS_KEY, knownNotificationChoices(value.preferences)),
+    touches: () => [NOTIFICATIONS_KEY],
+    onFailure,
+  };
+}
+
+/**
+ * The notification choices: the cached list of the account, changed through
+ * the query cache, so the section shows what is saved each time it opens.
+ */
+export function NotificationsSection() {
+  const client = useQueryClient();
+  const choices = useQuery(notificationPreferencesQuery()).data ?? [];
+  const [error, setError] = useState<string | null>(null);
+  const mutation = useMutation(changeOptions(notificationChange(setError), client));
+
+  const change = (type: string, enabled: unknown) => {
     if (!KNOWN.has(type) || typeof enabled !== "boolean") {
       setError(MESSAGES.invalidInput);
       return;
     }
-    const before = choices;
-    setChoices(before.map((c) => (c.type === type ? { ...c, enabled } : c)));
-    setSending(true);
     setError(null);
-    const result = await updateNotificationPreference({ type: type as NotificationType, enabled });
-    setSending(false);
-    if (result.ok) {
-      setChoices(knownNotificationChoices(result.value.preferences));
-    } else {
-      setChoices(before);
-      setError(result.failure.message);
-    }
+    mutation.mutate({ type: type as NotificationType, enabled });
   };
+  const sending = mutation.isPending;
 
   return (
     <SectionFrame

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import type { UserPreferences } from "../../api/account-contracts";
 import { Slider } from "../../components/Slider";
 import { Switch } from "../../components/Switch";
@@ -50,48 +51,75 @@ export function initialPlaybackValues(preferences: UserPreferences | null, playe
   };
 }
 
+/**
+ * The playback settings. A value shows the account's preferences in the query
+ * cache and follows them when they change, except while the user edits it (a
+ * switch until its save is answered, a slider until its save is sent and
+ * answered). A save sends only the values the user changed.
+ */
 export function PlaybackSection({ preferences }: { preferences: UserPreferences | null }) {
-  const [values, setValues] = useState<PlaybackValues>(() => initialPlaybackValues(preferences, playerStore.getState()));
-  // The latest values, for saves that run after the render that scheduled them.
-  const latest = useRef(values);
+  const client = useQueryClient();
+  // What the user set that the cache does not hold yet, by key.
+  const [edits, setEdits] = useState<Partial<PlaybackValues>>({});
+  const values: PlaybackValues = { ...initialPlaybackValues(preferences, playerStore.getState()), ...edits };
   const [switchSaves, setSwitchSaves] = useState(0);
+  // Slider values waiting for their save.
+  const unsent = useRef<Partial<PlaybackValues>>({});
   const sliderTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  /** Ends the edit of the given values, unless the field was changed again since. */
+  const settle = (patch: Partial<PlaybackValues>) =>
+    setEdits((current) => {
+      const next = { ...current };
+      for (const key of Object.keys(patch) as (keyof PlaybackValues)[]) {
+        if (next[key] === patch[key] && unsent.current[key] === undefined) delete next[key];
+      }
+      return next;
+    });
+
+  const save = (patch: Partial<PlaybackValues>) => updatePreferencesAction(playbackForm(patch), client);
 
   // Leaving the section before a slider's save is due sends it at once.
   useEffect(() => () => {
     if (sliderTimer.current === null) return;
     clearTimeout(sliderTimer.current);
     sliderTimer.current = null;
-    void updatePreferencesAction(playbackForm(latest.current)).catch(() => {});
-  }, []);
+    void save(unsent.current).catch(() => {});
+  }, []); // eslint-disable-line react-hooks/exhaustive-deps -- once, as the section goes away
 
-  const apply = (patch: Partial<PlaybackValues>) => {
-    latest.current = { ...latest.current, ...patch };
-    setValues(latest.current);
+  const edit = (patch: Partial<PlaybackValues>) => {
+    setEdits((current) => ({ ...current, ...patch }));
     playerStore.getState().hydratePreferences(patch);
   };
 
   const flip = async (key: PlaybackSwitch, next: boolean) => {
-    const previous = latest.current[key];
-    apply({ [key]: next });
+    const previous = values[key];
+    edit({ [key]: next });
     setSwitchSaves((n) => n + 1);
     let failed: boolean;
     try {
-      failed = !("success" in (await updatePreferencesAction(playbackForm(latest.current))));
+      failed = !("success" in (await save({ [key]: next })));
     } catch {
       failed = true;
     }
     setSwitchSaves((n) => n - 1);
-    if (failed) apply({ [key]: previous });
+    settle({ [key]: next });
+    // The cache puts its own value back; an account without preferences has only the player's.
+    if (failed && preferences === null) playerStore.getState().hydratePreferences({ [key]: previous });
   };
 
   const slide = (key: PlaybackNumber, value: number) => {
-    apply({ [key]: value });
+    edit({ [key]: value });
+    unsent.current = { ...unsent.current, [key]: value };
     if (sliderTimer.current !== null) clearTimeout(sliderTimer.current);
     sliderTimer.current = setTimeout(() => {
       sliderTimer.current = null;
-      // A slider's save is best effort: a refusal leaves the value on screen.
-      void updatePreferencesAction(playbackForm(latest.current)).catch(() => {});
+      const patch = unsent.current;
+      unsent.current = {};
+      // A slider's save reports nothing; a refused one leaves the saved value to show.
+      void save(patch)
+        .catch(() => {})
+        .finally(() => settle(patch));
     }, SLIDER_SAVE_DELAY_MS);
   };
 

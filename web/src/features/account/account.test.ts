@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, onTestFinished } from "vitest";
 import { playbackForm, preferencesFromForm } from "./actions";
 import { firstTab } from "./AccountScreen";
 import { describeDevice, lastSeenText } from "./devices";
@@ -98,6 +98,12 @@ describe("devices", () => {
   });
 
   it("a week or more ago shows the date in the locale's format", () => {
+    // The day in the user's zone: pinned here, as the test run also runs in a far zone.
+    const zone = process.env.TZ;
+    process.env.TZ = "UTC";
+    onTestFinished(() => {
+      process.env.TZ = zone;
+    });
     const at = minutes(8 * 24 * 60);
     expect(lastSeenText(at, now, "en-US")).toBe(new Date(at).toLocaleDateString("en-US"));
     expect(lastSeenText(at, now, "en-US")).toMatch(/^3\/7\/2026$/);

@@ -3,16 +3,17 @@
 // outcome for the form ({success} or {error}). A call that throws still
 // throws to the form, which tells its own "unexpected" text.
 
+import type { QueryClient } from "@tanstack/react-query";
 import type { HandleCheck } from "../../api/account-contracts";
 import { MESSAGES } from "../../api/client";
 import {
   checkHandleAvailability,
   updateAccountProfile,
   updateTaste,
-  updateUserPreferences,
   type UserPreferencesPatch,
 } from "../../api/endpoints";
 import { runChange, sendChange, THROWN_REASON, type ActionAnswer } from "../../query/change";
+import { savePreferences } from "../../query/preferences";
 import { accountTasteQuery, meQuery } from "../../query/queries";
 
 export type ActionOutcome = { success: true } | { error: string };
@@ -45,13 +46,6 @@ const tasteChange = sendChange(
   (form: TasteForm) => updateTaste({ genres: [...form.genres], artists: form.artists.map(({ name }) => ({ name })) }),
   () => [accountTasteQuery().queryKey, ["home"], ["discover"]],
 );
-
-/**
- * The preferences are read from the ["me"] answer. The request is started by
- * the caller at once (a save sent as the section goes away must leave then);
- * the change waits for its answer.
- */
-const preferencesChange = sendChange((sent: ReturnType<typeof updateUserPreferences>) => sent, () => [ME_KEY]);
 
 export interface ProfileForm {
   displayName: string;
@@ -93,11 +87,17 @@ export type PlaybackSwitch = (typeof PLAYBACK_SWITCHES)[number];
 export type PlaybackNumber = (typeof PLAYBACK_NUMBERS)[number];
 export type PlaybackValues = Record<PlaybackSwitch, boolean> & Record<PlaybackNumber, number>;
 
-/** The form values of the playback settings: "true"/"false" and base-10 integers. */
-export function playbackForm(values: PlaybackValues): Record<string, string> {
+/** The form values of the given playback settings: "true"/"false" and base-10 integers. */
+export function playbackForm(values: Partial<PlaybackValues>): Record<string, string> {
   const form: Record<string, string> = {};
-  for (const key of PLAYBACK_SWITCHES) form[key] = values[key] ? "true" : "false";
-  for (const key of PLAYBACK_NUMBERS) form[key] = String(Math.round(values[key]));
+  for (const key of PLAYBACK_SWITCHES) {
+    const value = values[key];
+    if (value !== undefined) form[key] = value ? "true" : "false";
+  }
+  for (const key of PLAYBACK_NUMBERS) {
+    const value = values[key];
+    if (value !== undefined) form[key] = String(Math.round(value));
+  }
   return form;
 }
 
@@ -115,8 +115,12 @@ export function preferencesFromForm(form: Readonly<Record<string, unknown>>): Us
   return patch;
 }
 
-export async function updatePreferencesAction(form: Readonly<Record<string, unknown>>): Promise<ActionOutcome> {
+/** Saves the playback values a form carries (only those: another screen's values are left as they are). */
+export async function updatePreferencesAction(
+  form: Readonly<Record<string, unknown>>,
+  client?: QueryClient,
+): Promise<ActionOutcome> {
   const patch = preferencesFromForm(form);
   if (Object.keys(patch).length === 0) return { error: MESSAGES.invalidInput };
-  return outcomeOf(await runChange(preferencesChange, updateUserPreferences(patch)));
+  return outcomeOf(await savePreferences(patch, client));
 }

@@ -1,11 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
-import type { MeResponse } from "../../api/account-contracts";
+import { useQuery } from "@tanstack/react-query";
+import type { MeResponse, UserPreferences } from "../../api/account-contracts";
 import { failure, setApiClient, type ApiClient, type Result } from "../../api/client";
 import { AUTH_CHANGED_EVENT } from "../../query/session";
 import { installFakeBridge, type FakeBridge } from "../../test/fake-bridge";
-import { renderHookWithProviders, renderWithProviders } from "../../test/render";
-import { playerStore } from "../player";
+import { preferencesQuery, savePreferences } from "../../query/preferences";
+import { createTestQueryClient, renderHookWithProviders, renderWithProviders } from "../../test/render";
+import { followAccountPreferences, playerStore } from "../player";
 import { useDiscordFlash } from "./AccountScreen";
 import { NotificationsSection } from "./NotificationsSection";
 import { PlaybackSection } from "./PlaybackSection";
@@ -207,6 +209,56 @@ describe("saving the profile", () => {
   });
 });
 
+const preferences: UserPreferences = {
+  autoplay: true,
+  crossfadeSeconds: 0,
+  gaplessPlayback: true,
+  volumeNormalization: false,
+  defaultVolume: 70,
+  autoResume: true,
+  rememberQueue: true,
+  theme: "dark",
+  locale: "en",
+  timeZone: "UTC",
+  profileVisibility: "public",
+  listeningActivityVisibility: "public",
+  recentlyPlayedVisibility: "public",
+  topArtistsVisibility: "public",
+  allowJamInvites: true,
+  allowBlendInvites: true,
+  analyticsOptIn: false,
+};
+
+/** The account's preferences on the service: GET /me answers them, PATCH /me merges its body into them. */
+class ServerPreferences {
+  readonly patches: unknown[] = [];
+  /** Overrides the PATCH answer (the body is not merged then). */
+  answer?: () => Promise<Result<unknown>>;
+  constructor(public state: UserPreferences) {
+    fakeService({
+      "GET /api/v1/me": () => ok({ ...me, preferences: { ...this.state } }),
+      "PATCH /api/v1/me": (sent) => {
+        this.patches.push(sent.body);
+        if (this.answer) return this.answer();
+        this.state = { ...this.state, ...(sent.body as Partial<UserPreferences>) };
+        return ok({ ok: true });
+      },
+    });
+  }
+  /** A cache holding the profile answer as the service has it now. */
+  client() {
+    const client = createTestQueryClient();
+    client.setQueryData(["me"], { ...me, preferences: { ...this.state } });
+    return client;
+  }
+}
+
+/** The section as the account screen shows it: from the cached profile answer. */
+function CachedPlayback() {
+  const cached = useQuery(preferencesQuery());
+  return cached.data === undefined ? null : <PlaybackSection preferences={cached.data} />;
+}
+
 describe("playback settings", () => {
   beforeEach(() => {
     playerStore.getState().hydratePreferences({ autoplay: true, crossfadeSeconds: 6 });
@@ -222,8 +274,8 @@ describe("playback settings", () => {
     expect(autoplay).toHaveAttribute("aria-checked", "false");
     expect(playerStore.getState().autoplay).toBe(false);
     expect(screen.getByRole("status", { name: "Saving" })).toBeInTheDocument();
-    // Every value goes with the save, read from the player for an account without preferences.
-    expect(service.of("PATCH", "/api/v1/me")[0]?.body).toMatchObject({ autoplay: false, crossfadeSeconds: 6 });
+    // Only the changed value goes with the save.
+    expect(service.of("PATCH", "/api/v1/me")[0]?.body).toEqual({ autoplay: false });
     await act(async () => save.resolve(refused(503, "Unavailable.")));
     expect(autoplay).toHaveAttribute("aria-checked", "true");
     expect(playerStore.getState().autoplay).toBe(true);
@@ -245,6 +297,39 @@ describe("playback settings", () => {
     expect(service.of("PATCH", "/api/v1/me").map((s) => s.body)).toEqual([expect.objectContaining({ crossfadeSeconds: 12 })]);
   });
 
+  it("follows a value another screen saved, and a switch's save leaves that value alone", async () => {
+    const server = new ServerPreferences({ ...preferences, crossfadeSeconds: 0, autoplay: true });
+    const { queryClient, user } = renderWithProviders(<CachedPlayback />, { queryClient: server.client() });
+    expect(await screen.findByText("0s")).toBeInTheDocument();
+    // The equaliser panel's crossfade, saved through the same resource.
+    await act(async () => void (await savePreferences({ crossfadeSeconds: 6 }, queryClient)));
+    expect(screen.getByRole("slider", { name: "Crossfade" })).toHaveValue("6");
+    await user.click(screen.getByRole("switch", { name: "Autoplay" }));
+    await waitFor(() => expect(server.patches).toHaveLength(2));
+    expect(server.patches[1]).toEqual({ autoplay: false });
+    await waitFor(() => expect(server.state).toMatchObject({ crossfadeSeconds: 6, autoplay: false }));
+    expect(screen.getByRole("slider", { name: "Crossfade" })).toHaveValue("6");
+  });
+
+  it("a refused save puts back only its own value, in the cache the screens read", async () => {
+    const server = new ServerPreferences({ ...preferences, crossfadeSeconds: 2, autoplay: true });
+    const client = server.client();
+    const refusal = deferred<Result<unknown>>();
+    server.answer = () => refusal.promise;
+    const stop = followAccountPreferences(client, playerStore);
+    const crossfade = savePreferences({ crossfadeSeconds: 9 }, client);
+    await waitFor(() => expect(client.getQueryData<MeResponse>(["me"])?.preferences?.crossfadeSeconds).toBe(9));
+    expect(playerStore.getState().crossfadeDurationMs).toBe(9000);
+    // Another writer's value lands meanwhile and stays.
+    client.setQueryData<MeResponse>(["me"], (data) => data && { ...data, preferences: { ...data.preferences!, autoplay: false } });
+    server.answer = undefined;
+    refusal.resolve(refused(500, "No."));
+    expect(await crossfade).toEqual({ ok: false, reason: "No." });
+    expect(client.getQueryData<MeResponse>(["me"])?.preferences).toMatchObject({ crossfadeSeconds: 2, autoplay: false });
+    expect(playerStore.getState()).toMatchObject({ crossfadeDurationMs: 2000, autoplay: false });
+    stop();
+  });
+
   it("a slider's pending save is sent when the section goes away", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     const service = fakeService({ "PATCH /api/v1/me": () => ok({ ok: true }) });
@@ -261,28 +346,49 @@ describe("notification choices", () => {
     { type: "import_done", enabled: false },
   ] as const;
 
-  it("takes the answer's known types after a change", async () => {
+  /** A cache holding the list the account screen loaded. */
+  function cached() {
+    const client = createTestQueryClient();
+    client.setQueryData(["account", "notifications"], [...initial]);
+    return client;
+  }
+
+  it("takes the answer's known types after a change, and shows them when the section opens again", async () => {
+    let stored: { type: string; enabled: boolean }[] = [...initial];
     fakeService({
-      "PUT /api/v1/account/notifications": () =>
-        ok({ preferences: [{ type: "jam_invite", enabled: false }, { type: "new_kind", enabled: true }, { type: "import_done", enabled: false }] }),
+      "GET /api/v1/account/notifications": () => ok({ preferences: stored }),
+      "PUT /api/v1/account/notifications": (sent) => {
+        const { type, enabled } = sent.body as { type: string; enabled: boolean };
+        stored = [...stored.map((c) => (c.type === type ? { type, enabled } : c)), { type: "new_kind", enabled: true }];
+        return ok({ preferences: stored });
+      },
     });
-    const { user } = renderWithProviders(<NotificationsSection initial={[...initial]} />);
+    const queryClient = cached();
+    const { user, unmount } = renderWithProviders(<NotificationsSection />, { queryClient });
     await user.click(screen.getByRole("switch", { name: "Jam activity" }));
-    await waitFor(() => expect(screen.getAllByRole("switch").map((s) => s.getAttribute("aria-label"))).toEqual(["Jam activity", "Playlist imports"]));
+    await waitFor(() => expect(screen.getByRole("switch", { name: "Jam activity" })).toBeEnabled());
+    expect(screen.getAllByRole("switch").map((s) => s.getAttribute("aria-label"))).toEqual(["Jam activity", "Playlist imports"]);
+    expect(screen.getByRole("switch", { name: "Jam activity" })).toHaveAttribute("aria-checked", "false");
+    // Another tab, then back: the section is built again from the cache.
+    unmount();
+    renderWithProviders(<NotificationsSection />, { queryClient });
     expect(screen.getByRole("switch", { name: "Jam activity" })).toHaveAttribute("aria-checked", "false");
   });
 
-  it("puts the whole list back and shows the message when a change fails", async () => {
+  it("puts the switch back and shows the message when a change fails", async () => {
     const answer = deferred<Result<unknown>>();
-    fakeService({ "PUT /api/v1/account/notifications": () => answer.promise });
-    const { user } = renderWithProviders(<NotificationsSection initial={[...initial]} />);
+    fakeService({
+      "GET /api/v1/account/notifications": () => ok({ preferences: initial }),
+      "PUT /api/v1/account/notifications": () => answer.promise,
+    });
+    const { user } = renderWithProviders(<NotificationsSection />, { queryClient: cached() });
     await user.click(screen.getByRole("switch", { name: "Playlist imports" }));
     expect(screen.getByRole("switch", { name: "Playlist imports" })).toHaveAttribute("aria-checked", "true");
     expect(screen.getByRole("switch", { name: "Jam activity" })).toBeDisabled();
     await act(async () => answer.resolve(refused(500, "Could not save that.")));
     expect(screen.getByRole("switch", { name: "Playlist imports" })).toHaveAttribute("aria-checked", "false");
     expect(screen.getByRole("alert")).toHaveTextContent("Could not save that.");
-    expect(screen.getByRole("switch", { name: "Jam activity" })).toBeEnabled();
+    await waitFor(() => expect(screen.getByRole("switch", { name: "Jam activity" })).toBeEnabled());
   });
 });
 

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { RecentPlay } from "../../api/contracts";
 import { GENRES, genreSlug } from "../../components/collection/genres";
 import { track } from "../player/testing";
@@ -57,6 +57,55 @@ describe("recents", () => {
     ["2025-12-31T12:00:00Z", "UTC", "Dec 31, 2025"],
   ])("%s in %s is %s", (iso, zone, label) => {
     expect(dayLabel(iso, now, zone)).toBe(label);
+  });
+
+  describe("at any hour, in any zone", () => {
+    // Zones without daylight saving (the offsets hold all year): a wall time there as an instant.
+    const zones = [
+      ["UTC", 0],
+      ["Pacific/Kiritimati", 14],
+      ["Pacific/Honolulu", -10],
+    ] as const;
+    type Wall = [year: number, month: number, day: number, hour: number, minute: number];
+    const instant = (offset: number, [y, mo, d, h, mi]: Wall) => Date.UTC(y, mo - 1, d, h - offset, mi);
+    const clocks: [string, Wall][] = [
+      ["just after midnight", [2026, 12, 15, 0, 5]],
+      ["at midday", [2026, 12, 15, 12, 0]],
+    ];
+    const plays: [string, Wall, string][] = [
+      ["today's first minute", [2026, 12, 15, 0, 1], "Today"],
+      ["yesterday's last minute", [2026, 12, 14, 23, 59], "Yesterday"],
+      ["yesterday's first minute", [2026, 12, 14, 0, 0], "Yesterday"],
+      ["the day before yesterday", [2026, 12, 13, 23, 59], "Dec 13"],
+      ["earlier this year", [2026, 1, 1, 0, 0], "Jan 1"],
+      ["last year", [2025, 12, 31, 23, 59], "Dec 31, 2025"],
+    ];
+    const cases = zones.flatMap(([zone, offset]) =>
+      clocks.flatMap(([clock, now]) =>
+        plays.map(([play, wall, label]) => [zone, clock, play, instant(offset, now), new Date(instant(offset, wall)).toISOString(), label] as const),
+      ),
+    );
+
+    afterEach(() => {
+      vi.unstubAllGlobals();
+    });
+
+    it.each(cases)("%s, %s: a play from %s", (zone, _clock, _play, now, iso, label) => {
+      expect(dayLabel(iso, now, zone)).toBe(label);
+    });
+
+    // An engine whose ICU data writes every numeric date the US way (as WebKitGTK with Debian's ICU 72
+    // does for "en-CA": "12/15/2026"): the labels must not depend on how a date is written.
+    it.each(cases)("%s, %s: a play from %s, with US-style dates for every locale", (zone, _clock, _play, now, iso, label) => {
+      const Real = Intl.DateTimeFormat;
+      class UsDates extends Real {
+        constructor(_locales?: string | string[], options?: Intl.DateTimeFormatOptions) {
+          super("en-US", options);
+        }
+      }
+      vi.stubGlobal("Intl", Object.assign(Object.create(Intl) as typeof Intl, { DateTimeFormat: UsDates }));
+      expect(dayLabel(iso, now, zone)).toBe(label);
+    });
   });
 
   it("groups runs of the same day; a later page drops a repeat of the same day and song", () => {

@@ -17,28 +17,52 @@ export function recentToTrack(item: RecentPlay): Track {
   };
 }
 
-function dayKey(time: number, timeZone?: string): string {
-  return new Intl.DateTimeFormat("en-CA", { timeZone, year: "numeric", month: "2-digit", day: "2-digit" }).format(time);
+const dayFormats = new Map<string, Intl.DateTimeFormat>();
+
+/**
+ * The calendar date of an instant in a zone (the runtime's own when none is given), read from the
+ * formatter's parts: a formatted date is never parsed, as its order and separators follow the ICU data
+ * of the engine ("2026-12-15" in one, "12/15/2026" in another for the same locale).
+ */
+function zonedDay(time: number, timeZone?: string): { year: number; month: number; day: number } {
+  const cacheKey = timeZone ?? "";
+  let format = dayFormats.get(cacheKey);
+  if (!format) {
+    format = new Intl.DateTimeFormat("en-US", {
+      timeZone,
+      calendar: "gregory",
+      numberingSystem: "latn",
+      year: "numeric",
+      month: "numeric",
+      day: "numeric",
+    });
+    dayFormats.set(cacheKey, format);
+  }
+  const parts = format.formatToParts(time);
+  const field = (type: "year" | "month" | "day") => Number(parts.find((part) => part.type === type)?.value);
+  return { year: field("year"), month: field("month"), day: field("day") };
 }
+
+/** A calendar date as one comparable number (2026-12-15 is 20261215). */
+const dayNumber = (d: { year: number; month: number; day: number }) => d.year * 10_000 + d.month * 100 + d.day;
 
 /** "Today", "Yesterday", else "Mar 5" (US English), with the year when it is not this year. */
 export function dayLabel(iso: string, now: number, timeZone?: string): string {
   const time = Date.parse(iso);
   if (!Number.isFinite(time)) return "";
-  const key = dayKey(time, timeZone);
-  if (key === dayKey(now, timeZone)) return "Today";
-  // The calendar day before today in that zone (a day is not always 24 hours; step back from noon).
-  const [y, m, d] = dayKey(now, timeZone).split("-").map(Number) as [number, number, number];
-  const yesterday = new Date(Date.UTC(y, m - 1, d - 1, 12));
-  if (key === new Intl.DateTimeFormat("en-CA", { timeZone: "UTC", year: "numeric", month: "2-digit", day: "2-digit" }).format(yesterday)) {
-    return "Yesterday";
-  }
-  const sameYear = key.slice(0, 4) === String(y);
+  const played = zonedDay(time, timeZone);
+  const today = zonedDay(now, timeZone);
+  if (![played.year, played.month, played.day, today.year, today.month, today.day].every(Number.isFinite)) return "";
+  if (dayNumber(played) === dayNumber(today)) return "Today";
+  // The calendar day before today: arithmetic on the date's fields (a day is not always 24 hours long).
+  const before = new Date(Date.UTC(today.year, today.month - 1, today.day - 1));
+  const yesterday = { year: before.getUTCFullYear(), month: before.getUTCMonth() + 1, day: before.getUTCDate() };
+  if (dayNumber(played) === dayNumber(yesterday)) return "Yesterday";
   return new Intl.DateTimeFormat("en-US", {
     timeZone,
     month: "short",
     day: "numeric",
-    ...(sameYear ? {} : { year: "numeric" }),
+    ...(played.year === today.year ? {} : { year: "numeric" }),
   }).format(time);
 }
 

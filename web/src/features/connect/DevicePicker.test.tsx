@@ -1,8 +1,9 @@
 import { act, screen, within } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { useUIStore } from "../../components/ui-store";
 import { fakeConnector } from "../../test/fake-socket";
 import { renderWithProviders } from "../../test/render";
+import { failure, setApiClient, type ApiClient, type Result } from "../../api/client";
 import { ConnectProvider } from "./ConnectProvider";
 import { DevicePicker, RemotePlaybackBanner } from "./DevicePicker";
 import type { ConnectPlayerState } from "./playerAdapter";
@@ -60,7 +61,10 @@ async function setup(player: Partial<ConnectPlayerState>, devices: object[]) {
 const me = device(ME, { name: "Quorvane on Linux", platform: "linux" });
 const offline = device(OLD, { name: "Old Phone", type: "mobile", isOnline: false, lastSeenAt: new Date(Date.now() - 5 * 60_000).toISOString() });
 
-afterEach(() => useUIStore.setState({ toasts: [] } as never));
+afterEach(() => {
+  useUIStore.setState({ toast: null });
+  setApiClient(null);
+});
 
 describe("DevicePicker", () => {
   it("opens with a device list request and says when there is nothing to move", async () => {
@@ -124,5 +128,22 @@ describe("DevicePicker", () => {
     await view.user.click(within(screen.getByRole("dialog")).getByText("Kitchen"));
     expect(JSON.stringify(useUIStore.getState())).toContain("Couldn't reach that device. Try again.");
     expect(fake.calls).toEqual([]);
+  });
+
+  it.each([
+    ["a refused request tells the user", { ok: false, failure: failure("network", "Connection lost.") }, 0, true],
+    ["a forgotten device refreshes the list", { ok: true, value: { forgotten: true } }, 1, false],
+    ["a device the service did not forget changes nothing", { ok: true, value: { forgotten: false } }, 0, false],
+  ] as const)("forgetting: %s", async (_name, answer, lists, toast) => {
+    const request = vi.fn(async () => answer as Result<unknown>);
+    setApiClient({ request } as unknown as ApiClient);
+    const { socket, view } = await setup({}, [me, offline]);
+    await view.user.click(screen.getByRole("button", { name: "Connect to a device" }));
+    const before = socket.framesOf("CONNECT_LIST").length;
+    await view.user.click(screen.getByRole("button", { name: "Forget Old Phone" }));
+    await vi.waitFor(() => expect(request).toHaveBeenCalledWith(expect.objectContaining({ method: "DELETE" })));
+    await act(async () => {});
+    expect(socket.framesOf("CONNECT_LIST").length - before).toBe(lists);
+    expect(useUIStore.getState().toast?.message === "Couldn't remove that device. Try again.").toBe(toast);
   });
 });

@@ -9,6 +9,7 @@ import { forgetConnectDevice } from "../../api/endpoints";
 import { imageUrl } from "../../api/images";
 import { Popover } from "../../components/Popover";
 import { useUIStore } from "../../components/ui-store";
+import { answerOf, runChange, type ChangeSpec } from "../../query/change";
 import type { ConnectClient } from "./client";
 import { useConnectClient, useConnectPlayer, useConnectState } from "./ConnectProvider";
 import { projectPosition } from "./describe";
@@ -24,6 +25,18 @@ import {
 import type { ConnectDevice } from "./records";
 
 const QUEUE_SHOWN = 6;
+
+/**
+ * Forgetting a device: the device list is the Connect channel's (refreshed on
+ * success), not a query, so the change settles no key. A failed request (the
+ * call answers it, it never throws) tells the user; an answer of "not
+ * forgotten" changes nothing.
+ */
+const forgetChange: ChangeSpec<string, { value: { forgotten: boolean } }> = {
+  action: async (id) => answerOf(await forgetConnectDevice(id)),
+  touches: () => [],
+  onFailure: () => useUIStore.getState().showToast(FORGET_FAILED, "error"),
+};
 
 function useTicking(active: boolean): number {
   const [now, setNow] = useState(() => Date.now());
@@ -235,12 +248,8 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
     setOpen(opening);
   };
   const forget = async (device: ConnectDevice) => {
-    try {
-      const result = await forgetConnectDevice(device.id);
-      if (result.ok && result.value.forgotten) client.refresh();
-    } catch {
-      useUIStore.getState().showToast(FORGET_FAILED, "error");
-    }
+    const result = await runChange(forgetChange, device.id);
+    if (result.ok && result.value.forgotten) client.refresh();
   };
   const canMove = remote !== null || hasLocalTrack;
   const others = devices.filter((d) => d.id !== self?.id && d.id !== remote?.id);

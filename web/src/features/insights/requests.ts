@@ -1,6 +1,6 @@
 // The insights answers that stay out of the query cache, each behind a small
-// wrapper: the archive month, the Music DNA evolution and the Time Machine
-// throw an error "request_failed" on any failure; the archive day answers null.
+// wrapper: each throws an error "request_failed" on any failure, so that a
+// failed read is never kept as an answer.
 
 import type { ArchiveDay, ArchiveMonth, DnaEvolution, TimeMachine } from "../../api/account-contracts";
 import * as api from "../../api/endpoints";
@@ -17,9 +17,8 @@ export async function loadArchiveMonth(month: string, opts: CallOptions = {}): P
   return valueOrThrow(await api.fetchArchiveMonth(month, opts));
 }
 
-export async function loadArchiveDay(date: string, opts: CallOptions = {}): Promise<ArchiveDay | null> {
-  const result = await api.fetchArchiveDay(date, opts);
-  return result.ok ? result.value : null;
+export async function loadArchiveDay(date: string, opts: CallOptions = {}): Promise<ArchiveDay> {
+  return valueOrThrow(await api.fetchArchiveDay(date, opts));
 }
 
 export async function loadDnaEvolution(opts: CallOptions = {}): Promise<DnaEvolution> {

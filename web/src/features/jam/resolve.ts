@@ -1,10 +1,13 @@
 // Turning the room's track ids into player tracks: one batched lookup of the
-// ids, then each track's detail, cached by bare id for the page's life and at
-// most six requests at a time.
+// ids, then each track's detail, at most six requests at a time. A track is an
+// entry of the page's query cache (["jam", "track", bare id]): it goes with the
+// cache at sign-out and a failed lookup is not kept.
 
 import { toTracks, type Track } from "../../api/contracts";
 import { fetchSongs, fetchTrackDetail } from "../../api/endpoints";
 import { bareTrackId } from "../../api/jam-binding";
+import { queryClient as pageQueryClient } from "../../query/client";
+import { LONG_STALE_TIME_MS } from "../../query/queries";
 
 export const MAX_ROOM_IDS = 100;
 export const MAX_PARALLEL_LOOKUPS = 6;
@@ -25,11 +28,12 @@ export const serviceLookups: TrackLookups = {
   },
 };
 
-const cache = new Map<string, Track>();
+const trackKey = (id: string) => ["jam", "track", bareTrackId(id)] as const;
+const isCached = (id: string) => pageQueryClient.getQueryData<Track>(trackKey(id)) !== undefined;
 
 /** Forgets the cached tracks (tests). */
 export function clearResolvedTracks(): void {
-  cache.clear();
+  pageQueryClient.removeQueries({ queryKey: ["jam", "track"] });
 }
 
 async function limited<T, R>(items: readonly T[], limit: number, run: (item: T) => Promise<R>): Promise<R[]> {
@@ -46,12 +50,19 @@ async function limited<T, R>(items: readonly T[], limit: number, run: (item: T) 
 }
 
 async function detailOf(id: string, lookups: TrackLookups): Promise<Track | null> {
-  const key = bareTrackId(id);
-  const cached = cache.get(key);
-  if (cached) return cached;
-  const track = await lookups.detail(id).catch(() => null);
-  if (track !== null) cache.set(key, track);
-  return track;
+  return pageQueryClient
+    .fetchQuery({
+      queryKey: trackKey(id),
+      queryFn: async () => {
+        const track = await lookups.detail(id);
+        if (track === null) throw new Error("no such track");
+        return track;
+      },
+      // A track's metadata hardly changes while a Jam runs.
+      staleTime: LONG_STALE_TIME_MS,
+      retry: false,
+    })
+    .catch(() => null);
 }
 
 /** The playable tracks of the room's ids, keyed by bare id; empty when the batched lookup fails. */
@@ -59,7 +70,7 @@ export async function getPlayableTracksAction(ids: readonly string[], lookups: T
   const wanted = ids.map((id) => id.trim()).filter((id) => id !== "").slice(0, MAX_ROOM_IDS);
   const found = new Map<string, Track>();
   if (wanted.length === 0) return found;
-  const missing = wanted.filter((id) => !cache.has(bareTrackId(id)));
+  const missing = wanted.filter((id) => !isCached(id));
   if (missing.length > 0 && !(await lookups.songs(missing).catch(() => false))) return found;
   const tracks = await limited(wanted, MAX_PARALLEL_LOOKUPS, (id) => detailOf(id, lookups));
   wanted.forEach((id, i) => {

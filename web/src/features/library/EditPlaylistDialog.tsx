@@ -6,7 +6,7 @@ import { CollectionArtwork } from "../../components/collection/CollectionArtwork
 import { useImageUpload } from "../../components/image-upload";
 import { runChange } from "../../query/change";
 import { playlistQuery } from "../../query/queries";
-import { libraryKey, playlistDetailsChange } from "./changes";
+import { libraryKey, playlistDetailsChange, profilesKey } from "./changes";
 import { PlaylistDetailsForm, type PlaylistDetails } from "./PlaylistDetailsForm";
 
 // Failures are told by the form itself.
@@ -42,7 +42,7 @@ function EditPlaylistForm({
   const upload = useImageUpload({
     slot: "cover",
     playlistId,
-    touches: [playlistQuery(playlistId).queryKey, libraryKey],
+    touches: [playlistQuery(playlistId).queryKey, libraryKey, profilesKey],
     onChange: setPicture,
   });
 

@@ -20,6 +20,21 @@ import { useLibraryStore, type LibraryData } from "./store";
 
 export const libraryKey: QueryKey = libraryQuery().queryKey;
 const playlistKey = (id: string): QueryKey => playlistQuery(id).queryKey;
+/** Profile pages list the owner's playlists with their names, visibility and song counts. */
+export const profilesKey: QueryKey = ["profile"];
+
+/** What a change of one playlist's name, visibility or songs touches: its page, the library and the profile pages. */
+export const playlistTouches = (playlistId: string): QueryKey[] => [playlistKey(playlistId), libraryKey, profilesKey];
+
+/**
+ * A song count the service answered goes into the library at once: the
+ * library's own refetch may be slow, fail or be cut short by another change.
+ */
+export function showTrackCount(client: QueryClient, playlistId: string, trackCount: number): void {
+  editLibraryData(client, (data) => ({
+    playlists: data.playlists.map((p) => (p.id === playlistId ? { ...p, trackCount } : p)),
+  }));
+}
 
 /** Prefix of the row ids of songs whose addition has not been answered yet. */
 export const TEMP_ROW_PREFIX = "temp-";
@@ -80,7 +95,7 @@ export function playlistDetailsChange(
         }
       };
     },
-    touches: ({ playlistId }) => [playlistKey(playlistId), libraryKey],
+    touches: ({ playlistId }) => playlistTouches(playlistId),
     onFailure: (reason) => onFailure(reason),
   };
 }
@@ -115,7 +130,8 @@ export const addSongChange: ChangeSpec<AddSongVars, { version: number; trackCoun
         entries: detail.entries.filter((entry) => entry.playlistTrackId !== rowId),
       }));
   },
-  touches: ({ playlistId }) => [playlistKey(playlistId), libraryKey],
+  onSuccess: ({ trackCount }, { playlistId }, client) => showTrackCount(client, playlistId, trackCount),
+  touches: ({ playlistId }) => playlistTouches(playlistId),
 };
 
 export interface RemoveSongVars {
@@ -145,14 +161,15 @@ export const removeSongChange: ChangeSpec<RemoveSongVars, { version: number; tra
       });
     };
   },
-  touches: ({ playlistId }) => [playlistKey(playlistId), libraryKey],
+  onSuccess: ({ trackCount }, { playlistId }, client) => showTrackCount(client, playlistId, trackCount),
+  touches: ({ playlistId }) => playlistTouches(playlistId),
 };
 
-/** A playlist change without an optimistic step: settles the playlist's page and the library. */
+/** A playlist change without an optimistic step: settles the playlist's page, the library and the profile pages. */
 export function playlistChange<V extends { playlistId: string }, R extends object>(
   action: (vars: V) => Promise<ActionAnswer<R>>,
 ): ChangeSpec<V, R> {
-  return { action, touches: ({ playlistId }) => [playlistKey(playlistId), libraryKey] };
+  return { action, touches: ({ playlistId }) => playlistTouches(playlistId) };
 }
 
 /** A change of the library alone (folders, pins, new playlists); `undo` undoes what the caller showed at once. */
@@ -164,17 +181,26 @@ export function libraryChange<V, R extends object>(
   return { action, apply: () => undo, touches: (vars) => [libraryKey, ...also(vars)] };
 }
 
-/** Songs added one after another to a playlist; answers how many were added (failures of single songs are silent). */
-export const addSongsChange = playlistChange(
-  async ({ playlistId, tracks }: { playlistId: string; tracks: readonly Track[] }): Promise<ActionAnswer<{ added: number }>> => {
+/**
+ * Songs added one after another to a playlist; answers how many were added
+ * (failures of single songs are silent) and the last song count answered.
+ */
+export const addSongsChange: ChangeSpec<{ playlistId: string; tracks: readonly Track[] }, { added: number; trackCount: number | null }> = {
+  ...playlistChange(async ({ playlistId, tracks }): Promise<ActionAnswer<{ added: number; trackCount: number | null }>> => {
     let added = 0;
+    let trackCount: number | null = null;
     for (const track of tracks) {
       const result = await addTrackToPlaylistAction({ playlistId, track: playlistTrackInput(track) });
-      if (result.ok) added += 1;
+      if (!result.ok) continue;
+      added += 1;
+      trackCount = result.trackCount;
     }
-    return { ok: true, added };
+    return { ok: true, added, trackCount };
+  }),
+  onSuccess: ({ trackCount }, { playlistId }, client) => {
+    if (trackCount !== null) showTrackCount(client, playlistId, trackCount);
   },
-);
+};
 
 // ---------------------------------------------------------------------------
 // Sidebar and follow

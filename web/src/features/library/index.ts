@@ -12,8 +12,11 @@ export {
 } from "./store";
 export {
   ensureLikeState,
+  isTrackLiked,
   LIKE_BATCH_DELAY_MS,
   LIKE_LOOKUP_LIMIT,
+  likedStateQuery,
+  sendLikeToggle,
   setLiked,
   toggleTrackLike,
   useLikesStore,
@@ -65,6 +68,8 @@ export {
   addSongsChange,
   libraryChange,
   playlistChange,
+  playlistTouches,
+  showTrackCount,
   editLibraryData,
   followArtistChange,
   type FollowVars,

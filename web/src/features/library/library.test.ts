@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Result } from "../../api/client";
 import type { LibrarySnapshot } from "../../api/contracts";
 import * as api from "../../api/endpoints";
-import { ensureLikeState, resetLikesForTests, toggleTrackLike, useLikesStore } from "./likes";
+import { ensureLikeState, isTrackLiked, likedStateQuery, resetLikesForTests, setLiked, toggleTrackLike } from "./likes";
 import { nextPlaylistName } from "./naming";
 import {
   createPlaylistAction,
@@ -12,6 +12,7 @@ import {
 } from "./playlist-actions";
 import { toggleLikedTrack, updateSidebarOrderAction } from "./library-actions";
 import {
+  applyLibrarySnapshot,
   dedupedRead,
   loadLibrarySnapshot,
   MAX_CACHED_VALUES,
@@ -30,8 +31,10 @@ import {
 } from "./menu-actions";
 import { queryClient } from "../../query/client";
 import { useUIStore } from "../../components/ui-store";
+import { QueryObserver } from "@tanstack/react-query";
 import { runChange } from "../../query/change";
-import { sidebarOrderChange } from "./changes";
+import { libraryQuery } from "../../query/queries";
+import { addSongsChange, playlistDetailsChange, sidebarOrderChange } from "./changes";
 
 vi.mock("../../api/endpoints", async (importOriginal) => {
   const actual = await importOriginal<typeof import("../../api/endpoints")>();
@@ -47,6 +50,7 @@ vi.mock("../../api/endpoints", async (importOriginal) => {
     saveSidebarOrder: vi.fn(),
     toggleAlbumSave: vi.fn(),
     fetchLyricLines: vi.fn(),
+    addPlaylistTrack: vi.fn(),
   };
 });
 
@@ -211,7 +215,7 @@ describe("ensureLikeState", () => {
     await settled;
     expect(mocked.fetchLikedMap).toHaveBeenCalledTimes(1);
     expect(mocked.fetchLikedMap.mock.calls[0]![0]).toEqual(ids);
-    expect(useLikesStore.getState().likes).toMatchObject({ t0: true, t1: false, t49: false });
+    expect(["t0", "t1", "t49"].map((id) => isTrackLiked(id))).toEqual([true, false, false]);
     await ensureLikeState("t1");
     await vi.advanceTimersByTimeAsync(100);
     expect(mocked.fetchLikedMap).toHaveBeenCalledTimes(1);
@@ -232,7 +236,7 @@ describe("ensureLikeState", () => {
     await vi.advanceTimersByTimeAsync(50);
     await settled;
     expect(sizes).toEqual([200, 200, 50]);
-    expect(Object.keys(useLikesStore.getState().likes)).toHaveLength(450);
+    expect(Array.from({ length: 450 }, (_, i) => isTrackLiked(`t${i}`)).every((liked) => liked === false)).toBe(true);
   });
 
   it.each([
@@ -243,31 +247,52 @@ describe("ensureLikeState", () => {
     const first = ensureLikeState("a");
     await vi.advanceTimersByTimeAsync(50);
     await first;
-    expect(Object.hasOwn(useLikesStore.getState().likes, "a")).toBe(false);
+    expect(isTrackLiked("a")).toBeUndefined();
     mocked.fetchLikedMap.mockResolvedValueOnce(ok({ liked: { a: true } }));
     const second = ensureLikeState("a");
     await vi.advanceTimersByTimeAsync(50);
     await second;
-    expect(useLikesStore.getState().likes.a).toBe(true);
+    expect(isTrackLiked("a")).toBe(true);
   });
 });
 
 describe("toggleTrackLike", () => {
   it("shows the new state at once, keeps the answer's, restores the old on failure, one run per id", async () => {
-    useLikesStore.getState().setLiked("a", false);
+    setLiked("a", false);
     const answer = deferred<Result<{ isLiked: boolean }>>();
     mocked.toggleLike.mockReturnValueOnce(answer.promise);
     const run = toggleTrackLike("a");
-    expect(useLikesStore.getState().likes.a).toBe(true);
+    await vi.waitFor(() => expect(isTrackLiked("a")).toBe(true));
     expect(await toggleTrackLike("a")).toBe(false);
     answer.resolve(ok({ isLiked: true }));
     expect(await run).toBe(true);
-    expect(useLikesStore.getState().likes.a).toBe(true);
+    expect(isTrackLiked("a")).toBe(true);
 
     mocked.toggleLike.mockResolvedValueOnce(fail("rate_limited"));
     await toggleTrackLike("a");
-    expect(useLikesStore.getState().likes.a).toBe(true);
+    expect(isTrackLiked("a")).toBe(true);
     expect(mocked.toggleLike).toHaveBeenCalledTimes(2);
+  });
+
+  it("the mark is made after a running look-up of the track is cut off, so the look-up cannot land over it", async () => {
+    const lookup = deferred<Result<{ liked: Record<string, boolean> }>>();
+    mocked.fetchLikedMap.mockReturnValueOnce(lookup.promise as never);
+    mocked.toggleLike.mockResolvedValueOnce(ok({ isLiked: true }));
+    const looking = queryClient.fetchQuery(likedStateQuery("a")).catch(() => undefined);
+    await vi.waitFor(() => expect(mocked.fetchLikedMap).toHaveBeenCalled());
+    const run = toggleTrackLike("a");
+    await vi.waitFor(() => expect(isTrackLiked("a")).toBe(true));
+    lookup.resolve(ok({ liked: { a: false } }));
+    await looking;
+    expect(isTrackLiked("a")).toBe(true);
+    await run;
+    expect(isTrackLiked("a")).toBe(true);
+  });
+
+  it("the liked states go with the cache (a sign-out or another user)", () => {
+    setLiked("a", true);
+    queryClient.clear();
+    expect(isTrackLiked("a")).toBeUndefined();
   });
 });
 
@@ -423,6 +448,98 @@ describe("sidebar order change", () => {
     await running;
     expect(useLibraryStore.getState().sidebarOrder).toEqual(expected);
     expect(failures).toHaveLength(errors);
+  });
+});
+
+describe("overlapping changes of one resource", () => {
+  it("two quick sidebar moves: the first one's settling draws no old order over the second", async () => {
+    let server = ["a", "b", "c"];
+    mocked.fetchLibrary.mockImplementation(async () => ok({ ...emptyLibraryData(), sidebarOrder: [...server] }));
+    const saves = [deferred<Result<unknown>>(), deferred<Result<unknown>>()];
+    let call = 0;
+    mocked.saveSidebarOrder.mockImplementation(((order: string[]) => {
+      const answer = saves[call++]!;
+      return answer.promise.then((result) => {
+        if (result.ok) server = order;
+        return result;
+      });
+    }) as never);
+    applyLibrarySnapshot({ ...emptyLibraryData(), sidebarOrder: ["a", "b", "c"] });
+    // The sidebar keeps the library answer observed, so a settled change refetches it.
+    const observer = new QueryObserver(queryClient, { ...libraryQuery(), staleTime: 30_000 });
+    const stop = observer.subscribe(() => {});
+    const shown: string[][] = [];
+    const unwatch = useLibraryStore.subscribe((state, before) => {
+      if (state.sidebarOrder !== before.sidebarOrder) shown.push([...(state.sidebarOrder ?? [])]);
+    });
+    const move = sidebarOrderChange(() => {});
+    const first = runChange(move, ["b", "a", "c"]);
+    const second = runChange(move, ["b", "c", "a"]);
+    await vi.waitFor(() => expect(mocked.saveSidebarOrder).toHaveBeenCalledTimes(2));
+    saves[0]!.resolve(ok({}));
+    await first;
+    expect(mocked.fetchLibrary).not.toHaveBeenCalled();
+    saves[1]!.resolve(ok({}));
+    await second;
+    expect(mocked.fetchLibrary).toHaveBeenCalledTimes(1);
+    expect(shown.at(-1)).toEqual(["b", "c", "a"]);
+    expect(shown.slice(shown.findIndex((order) => order.join() === "b,c,a"))).not.toContainEqual(["b", "a", "c"]);
+    unwatch();
+    stop();
+  });
+});
+
+describe("the library store", () => {
+  it("follows the library entry: a write, a cut-off refetch's rollback and the cache's clearing", async () => {
+    applyLibrarySnapshot(snapshot("mine"));
+    expect(useLibraryStore.getState().playlists.map((p) => p.name)).toEqual(["mine"]);
+    // A refetch cut off by a change rolls the entry back to what it held; the store follows.
+    const late = deferred<Result<LibrarySnapshot>>();
+    mocked.fetchLibrary.mockReturnValueOnce(late.promise);
+    const refetch = queryClient.fetchQuery({ ...libraryQuery(), staleTime: 0 }).catch(() => undefined);
+    queryClient.setQueryData(libraryQuery().queryKey, snapshot("shown"));
+    await queryClient.cancelQueries({ queryKey: libraryQuery().queryKey });
+    await refetch;
+    expect(useLibraryStore.getState().playlists.map((p) => p.name)).toEqual(
+      queryClient.getQueryData<LibrarySnapshot>(libraryQuery().queryKey)!.playlists.map((p) => p.name),
+    );
+    // Signing out (or another user) clears the cache: no playlist of the last user stays.
+    queryClient.clear();
+    expect(useLibraryStore.getState().playlists).toEqual([]);
+  });
+});
+
+describe("the profile pages", () => {
+  const track = { id: "quorvane:track:t1", title: "Song", artists: [{ id: "a1", name: "Singer" }], durationMs: 1000, artworkUrl: null };
+  it.each([
+    ["a rename", () => runChange(playlistDetailsChange(() => {}), { playlistId: "p", name: "New", description: null })],
+    ["a visibility change", () => flipPlaylistVisibility("p", "public")],
+    ["an added song", () => runChange(addSongsChange, { playlistId: "p", tracks: [track as never] })],
+  ])("%s settles the profile pages that list the playlist", async (_name, run) => {
+    mocked.updatePlaylist.mockResolvedValue(ok({ version: 2, visibility: "private" }) as never);
+    mocked.addPlaylistTrack.mockResolvedValue(ok({ version: 2, trackCount: 1 }) as never);
+    queryClient.setQueryData(["profile", "me"], {});
+    await run();
+    expect(queryClient.getQueryState(["profile", "me"])?.isInvalidated).toBe(true);
+  });
+});
+
+describe("song counts", () => {
+  it("the library shows the count a slow add answered, also when the library's refetch after it fails", async () => {
+    applyLibrarySnapshot({ ...emptyLibraryData(), playlists: [{ ...playlist("p"), trackCount: 17 }] });
+    const observer = new QueryObserver(queryClient, { ...libraryQuery(), staleTime: 30_000, retry: false });
+    const stop = observer.subscribe(() => {});
+    const added = deferred<Result<{ version: number; trackCount: number }>>();
+    mocked.addPlaylistTrack.mockReturnValue(added.promise as never);
+    mocked.fetchLibrary.mockResolvedValue(fail("timeout"));
+    const track = { id: "quorvane:track:t1", title: "Song", artists: [{ id: "a1", name: "Singer" }], durationMs: 1000, artworkUrl: null };
+    const running = runChange(addSongsChange, { playlistId: "p", tracks: [track as never] });
+    added.resolve(ok({ version: 4, trackCount: 18 }));
+    expect(await running).toMatchObject({ ok: true, added: 1 });
+    expect(mocked.fetchLibrary).toHaveBeenCalled();
+    expect(useLibraryStore.getState().playlists[0]?.trackCount).toBe(18);
+    expect(queryClient.getQueryData<LibrarySnapshot>(libraryQuery().queryKey)?.playlists[0]?.trackCount).toBe(18);
+    stop();
   });
 });
 

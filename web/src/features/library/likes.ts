@@ -3,82 +3,98 @@
 // failed look-up leaves its ids unknown (the service's like request toggles,
 // so a liked song wrongly shown as not liked would be un-liked by a press).
 
-import { useCallback, useEffect } from "react";
+import { useCallback } from "react";
+import { queryOptions, useQuery, type QueryClient } from "@tanstack/react-query";
 import { create } from "zustand";
 import * as api from "../../api/endpoints";
+import { queryClient as pageQueryClient } from "../../query/client";
 import { runChange, type ChangeSpec } from "../../query/change";
 import { libraryQuery, likedTracksQuery } from "../../query/queries";
 import { toggleLikedTrack } from "./library-actions";
 
-/** A like settles the liked songs and the library (its liked count); the optimistic mark is the toggle's own. */
-const likeChange: ChangeSpec<string, { isLiked: boolean }> = {
-  action: toggleLikedTrack,
-  touches: () => [likedTracksQuery().queryKey, libraryQuery().queryKey],
-};
-
-export interface LikesState {
-  likes: Readonly<Record<string, boolean>>;
-  /** Track ids whose toggle is running (one at a time per id, across every button). */
-  toggling: Readonly<Record<string, true>>;
-  setLiked: (trackId: string, liked: boolean) => void;
-}
-
-export const useLikesStore = create<LikesState>()((set) => ({
-  likes: {},
-  toggling: {},
-  setLiked: (trackId, liked) => set((s) => ({ likes: { ...s.likes, [trackId]: liked } })),
-}));
+// Each track's liked state is a query of the page's cache (["liked", id]):
+// it is dropped with the cache at sign-out or a change of user, goes stale
+// like any answer, and is looked up again by the next button that shows it.
 
 export const LIKE_BATCH_DELAY_MS = 50;
 /** The most ids the service takes in one look-up. */
 export const LIKE_LOOKUP_LIMIT = 200;
 
-let pending: string[] = [];
-let scheduled: Promise<void> | null = null;
+export const likedStateQuery = (trackId: string) =>
+  queryOptions({
+    queryKey: ["liked", trackId] as const,
+    queryFn: () => lookUpLiked(trackId),
+    enabled: trackId !== "",
+    // A failed look-up leaves the state unknown; a later button asks again.
+    retry: false,
+  });
 
-function isKnown(trackId: string): boolean {
-  return Object.hasOwn(useLikesStore.getState().likes, trackId);
+const likedKey = (trackId: string) => likedStateQuery(trackId).queryKey;
+
+/** A track's liked state: undefined while it is not known. */
+export function isTrackLiked(trackId: string, client: QueryClient = pageQueryClient): boolean | undefined {
+  return client.getQueryData<boolean>(likedKey(trackId));
 }
 
+export function setLiked(trackId: string, liked: boolean, client: QueryClient = pageQueryClient): void {
+  client.setQueryData(likedKey(trackId), liked);
+}
+
+/** The toggles running now, by track id (what the buttons show as busy; not service data). */
+export interface LikesState {
+  toggling: Readonly<Record<string, true>>;
+}
+
+export const useLikesStore = create<LikesState>()(() => ({ toggling: {} }));
+
+interface Waiter {
+  resolve: (liked: boolean) => void;
+  reject: (error: Error) => void;
+}
+
+let pending = new Map<string, Waiter[]>();
+let scheduled = false;
+
 async function runBatch(): Promise<void> {
-  scheduled = null;
-  const ids = pending.filter((id) => !isKnown(id));
-  pending = [];
+  scheduled = false;
+  const batch = pending;
+  pending = new Map();
+  const ids = [...batch.keys()];
   // Consecutive look-ups of at most 200 ids each.
   for (let start = 0; start < ids.length; start += LIKE_LOOKUP_LIMIT) {
     const chunk = ids.slice(start, start + LIKE_LOOKUP_LIMIT);
-    try {
-      const result = await api.fetchLikedMap(chunk);
-      if (!result.ok) continue;
-      const answer = result.value.liked;
-      useLikesStore.setState((s) => {
-        const likes = { ...s.likes };
-        for (const id of chunk) likes[id] = answer[id] === true;
-        return { likes };
-      });
-    } catch {
-      // Left unknown; a later request asks again.
+    const result = await Promise.resolve()
+      .then(() => api.fetchLikedMap(chunk))
+      .catch(() => null);
+    for (const id of chunk) {
+      for (const waiter of batch.get(id) ?? []) {
+        if (result?.ok) waiter.resolve(result.value.liked[id] === true);
+        else waiter.reject(new Error(result ? result.failure.message : "look-up failed"));
+      }
     }
   }
 }
 
-/**
- * Makes sure the liked state of `trackId` is (being) looked up; ids asked for
- * within 50 ms share one look-up. Settles when the batch that carries the id is done.
- */
-export function ensureLikeState(trackId: string): Promise<void> {
-  if (trackId === "" || isKnown(trackId)) return Promise.resolve();
-  if (!pending.includes(trackId)) pending.push(trackId);
-  if (scheduled === null) {
-    scheduled = new Promise<void>((resolve) => {
-      setTimeout(() => void runBatch().finally(resolve), LIKE_BATCH_DELAY_MS);
-    });
-  }
-  return scheduled;
+/** One id's look-up; ids asked for within 50 ms share one request. */
+function lookUpLiked(trackId: string): Promise<boolean> {
+  return new Promise((resolve, reject) => {
+    pending.set(trackId, [...(pending.get(trackId) ?? []), { resolve, reject }]);
+    if (scheduled) return;
+    scheduled = true;
+    setTimeout(() => void runBatch(), LIKE_BATCH_DELAY_MS);
+  });
 }
 
-export function setLiked(trackId: string, liked: boolean): void {
-  useLikesStore.getState().setLiked(trackId, liked);
+/**
+ * Makes sure the liked state of `trackId` is (being) looked up. Settles when
+ * the look-up that carries the id is done, whatever its outcome.
+ */
+export function ensureLikeState(trackId: string, client: QueryClient = pageQueryClient): Promise<void> {
+  if (trackId === "" || isTrackLiked(trackId, client) !== undefined) return Promise.resolve();
+  return client.fetchQuery(likedStateQuery(trackId)).then(
+    () => undefined,
+    () => undefined,
+  );
 }
 
 function setToggling(trackId: string, running: boolean): void {
@@ -90,34 +106,47 @@ function setToggling(trackId: string, running: boolean): void {
   });
 }
 
-function restore(trackId: string, previous: boolean | undefined): void {
-  useLikesStore.setState((s) => {
-    const likes = { ...s.likes };
-    if (previous === undefined) delete likes[trackId];
-    else likes[trackId] = previous;
-    return { likes };
-  });
-}
+/**
+ * A like: the new state shows at once; the answer's state on success; on
+ * failure the old one comes back while this change's state still shows (an
+ * unknown old state is looked up again). It settles the liked songs and the
+ * library (its liked count).
+ */
+const likeChange: ChangeSpec<string, { isLiked: boolean }> = {
+  action: toggleLikedTrack,
+  apply: (trackId, client) => {
+    const previous = isTrackLiked(trackId, client);
+    const shown = !(previous ?? false);
+    setLiked(trackId, shown, client);
+    return () => {
+      if (isTrackLiked(trackId, client) !== shown) return;
+      if (previous === undefined) void client.invalidateQueries({ queryKey: likedKey(trackId), exact: true });
+      else setLiked(trackId, previous, client);
+    };
+  },
+  onSuccess: ({ isLiked }, trackId, client) => setLiked(trackId, isLiked, client),
+  // The track's own state is touched too, so a look-up already running cannot land over the new mark.
+  touches: (trackId) => [likedKey(trackId), likedTracksQuery().queryKey, libraryQuery().queryKey],
+};
 
 /**
  * The like toggle of every like button: ignored while one runs for the same
- * track; the new state shows at once; the answer's state on success, the old
- * one back on failure. Answers whether a request was made.
+ * track. Answers whether a request was made.
  */
 export async function toggleTrackLike(trackId: string): Promise<boolean> {
-  const state = useLikesStore.getState();
-  if (trackId === "" || state.toggling[trackId]) return false;
-  const previous = Object.hasOwn(state.likes, trackId) ? state.likes[trackId] : undefined;
+  if (trackId === "" || useLikesStore.getState().toggling[trackId]) return false;
   setToggling(trackId, true);
-  state.setLiked(trackId, !(previous ?? false));
   try {
-    const result = await runChange(likeChange, trackId);
-    if (result.ok) setLiked(trackId, result.isLiked);
-    else restore(trackId, previous);
+    await runChange(likeChange, trackId);
   } finally {
     setToggling(trackId, false);
   }
   return true;
+}
+
+/** A like sent by a caller that shows its own mark (the like shortcut): it settles what a like touches. */
+export function sendLikeToggle(trackId: string) {
+  return runChange({ ...likeChange, apply: undefined, onSuccess: undefined }, trackId);
 }
 
 /** Liked state of one track for a like button: looked up when unknown (only while mounted). */
@@ -127,19 +156,17 @@ export function useTrackLike(trackId: string | null | undefined): {
   toggle: () => void;
 } {
   const id = trackId ?? "";
-  const liked = useLikesStore((s) => (id !== "" && Object.hasOwn(s.likes, id) ? s.likes[id] : undefined));
+  // The page's cache, which the toggle writes too.
+  const liked = useQuery(likedStateQuery(id), pageQueryClient).data;
   const busy = useLikesStore((s) => s.toggling[id] === true);
-  useEffect(() => {
-    if (id !== "" && liked === undefined) void ensureLikeState(id);
-  }, [id, liked]);
   const toggle = useCallback(() => void toggleTrackLike(id), [id]);
   return { liked, busy, toggle };
 }
 
 /** Test seam: forgets the pending batch and every known state. */
 export function resetLikesForTests(): void {
-  pending = [];
-  scheduled = null;
-  useLikesStore.setState({ likes: {}, toggling: {} });
+  pending = new Map();
+  scheduled = false;
+  pageQueryClient.removeQueries({ queryKey: ["liked"] });
+  useLikesStore.setState({ toggling: {} });
 }
-

@@ -11,7 +11,7 @@ import { useUIStore } from "../../components/ui-store";
 import { runChange, type ActionAnswer } from "../../query/change";
 import { playlistQuery } from "../../query/queries";
 import { queryClient } from "../../query/client";
-import { editLibraryData, libraryChange } from "./changes";
+import { editLibraryData, libraryChange, profilesKey } from "./changes";
 import {
   movePlaylistToFolderAction,
   removePlaylistFromFolderAction,
@@ -107,7 +107,7 @@ export function flipPlaylistVisibility(playlistId: string, current: PlaylistVisi
     { playlistId, visibility: next },
     { done: next === "private" ? TEXTS.nowPrivate : TEXTS.nowPublic, failed: TEXTS.visibilityFailed },
     undo,
-    () => playlistKey(playlistId),
+    () => [...playlistKey(playlistId), profilesKey],
   );
 }
 

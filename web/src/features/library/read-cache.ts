@@ -5,7 +5,10 @@
 // answered as null for its time to live without a request.
 //
 // The ["library"] answer is the source of the library; the library store
-// mirrors it (every answer that lands there is set into the store).
+// mirrors it. The store stays because code outside components (menus built on
+// the fly, shortcuts, the playlist flows) reads the library at once, and it
+// holds the sidebar's view settings beside it; it never holds library data
+// the entry does not: it follows every write, rollback and removal of it.
 
 import { hashKey, type FetchQueryOptions, type QueryClient, type QueryKey } from "@tanstack/react-query";
 import type { ArtistDetail, LibrarySnapshot, Track } from "../../api/contracts";
@@ -18,7 +21,7 @@ import {
   syncedLyricsQuery,
   type SyncedLyrics,
 } from "../../query/queries";
-import { useLibraryStore } from "./store";
+import { emptyLibraryData, useLibraryStore } from "./store";
 
 export type { SyncedLyrics };
 
@@ -155,12 +158,26 @@ function watchStores(client: QueryClient): void {
 
 const LIBRARY_HASH = hashKey(libraryQuery().queryKey);
 
-/** Mirrors every ["library"] answer of a cache into the library store; answers the unsubscribe. */
+/**
+ * Mirrors the ["library"] entry of a cache into the library store: every
+ * answer, every write and every rollback of it, and its removal (the cache is
+ * cleared at sign-out or for another user) empties the store's library.
+ * Answers the unsubscribe.
+ */
 export function mirrorLibraryAnswer(client: QueryClient): () => void {
+  let mirrored: LibrarySnapshot | undefined;
   return client.getQueryCache().subscribe((event) => {
-    if (event.type !== "updated" || event.action.type !== "success" || event.query.queryHash !== LIBRARY_HASH) return;
+    if (event.query.queryHash !== LIBRARY_HASH) return;
+    if (event.type === "removed") {
+      mirrored = undefined;
+      useLibraryStore.setState(emptyLibraryData());
+      return;
+    }
+    if (event.type !== "updated") return;
     const snapshot = event.query.state.data as LibrarySnapshot | undefined;
-    if (snapshot) useLibraryStore.getState().setSnapshot(snapshot);
+    if (snapshot === undefined || snapshot === mirrored) return;
+    mirrored = snapshot;
+    useLibraryStore.getState().setSnapshot(snapshot);
   });
 }
 

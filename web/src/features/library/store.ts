@@ -1,6 +1,7 @@
-// The client's copy of the user's library (the last snapshot, changed
-// optimistically by menus) and the sidebar's view settings. In memory only:
-// everything starts empty on each page load and nothing is persisted.
+// The library as code outside components reads it at once (a mirror of the
+// ["library"] query entry, see read-cache) and the sidebar's view settings.
+// In memory only: everything starts empty on each page load and nothing is
+// persisted.
 
 import { create } from "zustand";
 import type {

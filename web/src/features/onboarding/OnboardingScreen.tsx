@@ -2,7 +2,7 @@
 // the service, after which the guard leads to "/home".
 
 import { useState } from "react";
-import { useQuery } from "@tanstack/react-query";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { AnimatePresence, m } from "framer-motion";
 import { Check, Loader2, User } from "lucide-react";
 import type { OnboardingArtist } from "../../api/account-contracts";
@@ -11,7 +11,8 @@ import { resolveArtworkUrl } from "../../api/images";
 import { LoadState, RouteFallback } from "../../components/fallbacks";
 import { setPostSignInPath } from "../../lib/paths";
 import { notifyAuthChanged } from "../../query/session";
-import { meQuery, onboardingOptionsQuery } from "../../query/queries";
+import { answerOf, changeOptions, type ChangeSpec } from "../../query/change";
+import { accountTasteQuery, meQuery, onboardingOptionsQuery } from "../../query/queries";
 import { buildTaste, greetingName, MAX_PER_KIND, MINIMUM, sameArtist, toggleChoice } from "./choices";
 import { useArtistSearch } from "./useArtistSearch";
 
@@ -128,6 +129,23 @@ function ArtistPicker({
   );
 }
 
+/**
+ * The first taste: it settles the profile answer (its onboarded date), the
+ * account's taste and the recommendations of home and discover; success leads
+ * on to "/home", a failure shows its message and keeps the choices.
+ */
+function tasteChange(onFailure: (reason: string) => void): ChangeSpec<Parameters<typeof saveTaste>[0], object> {
+  return {
+    action: async (taste) => answerOf(await saveTaste(taste)),
+    onSuccess: () => {
+      setPostSignInPath("/home");
+      notifyAuthChanged();
+    },
+    touches: () => [meQuery().queryKey, accountTasteQuery().queryKey, ["home"], ["discover"]],
+    onFailure,
+  };
+}
+
 export function OnboardingScreen() {
   const options = useQuery(onboardingOptionsQuery());
   const me = useQuery(meQuery());
@@ -135,8 +153,10 @@ export function OnboardingScreen() {
   const [genres, setGenres] = useState<string[]>([]);
   const [languages, setLanguages] = useState<string[]>([]);
   const [artists, setArtists] = useState<OnboardingArtist[]>([]);
-  const [saving, setSaving] = useState(false);
   const [submitError, setSubmitError] = useState<string | null>(null);
+  const client = useQueryClient();
+  const save = useMutation(changeOptions(tasteChange(setSubmitError), client));
+  const saving = save.isPending;
 
   if (options.isPending) return <RouteFallback />;
   if (options.isError) {
@@ -167,18 +187,10 @@ export function OnboardingScreen() {
   const current = steps[step] ?? steps[0];
   const ready = current.count >= current.minimum;
 
-  const submit = async () => {
+  const submit = () => {
     if (saving || artists.length < MINIMUM.artists) return;
-    setSaving(true);
     setSubmitError(null);
-    const result = await saveTaste(buildTaste(genres, languages, artists));
-    setSaving(false);
-    if (!result.ok) {
-      setSubmitError(result.failure.message);
-      return;
-    }
-    setPostSignInPath("/home");
-    notifyAuthChanged();
+    save.mutate(buildTaste(genres, languages, artists));
   };
 
   return (

@@ -145,6 +145,8 @@ interface Setup {
   hold?: boolean;
   playOnRestore?: boolean;
   autoResume?: boolean;
+  /** Runs on the store before the controller starts. */
+  before?: (store: ReturnType<typeof createPlayerStore>) => void;
 }
 
 function setup(options: Setup = {}) {
@@ -185,6 +187,7 @@ function setup(options: Setup = {}) {
   const sound = createSoundSettingsStore({ storage, save: async () => true, now: () => 1, random: () => 0.5 });
   const win = new EventTarget();
   const doc = Object.assign(new EventTarget(), { visibilityState: "visible" });
+  options.before?.(store);
   const reportError = vi.fn(store.getState().reportError);
   store.setState({ reportError });
   const stop = startPlaybackController(
@@ -405,6 +408,22 @@ describe("intent and seeks", () => {
     expect(engine.seeks).toEqual([90_000, 10_000]);
   });
 
+  // A start that failed leaves the active element paused while the track it replaced may still sound: a
+  // pause, a stop after an error and signing out each pause the engine, which stops whatever plays.
+  it.each([
+    ["a pause", (_: () => void, store: ReturnType<typeof createPlayerStore>) => store.getState().pause()],
+    ["an error that stops playback", (_: () => void, store: ReturnType<typeof createPlayerStore>) => store.getState().reportError("unauthenticated")],
+    ["stopping the controller", (stop: () => void) => stop()],
+  ])("pauses the engine at %s though the active element never started", async (_, act) => {
+    const { store, engine, stop } = setup();
+    store.getState().playTrack(track("1"));
+    await flush();
+    engine.audio.paused = true;
+    const pauses = engine.pauses;
+    act(stop, store);
+    expect(engine.pauses).toBe(pauses + 1);
+  });
+
   it("follows volume and mute", () => {
     const { store, engine } = setup();
     store.getState().setVolume(0.5);
@@ -488,6 +507,21 @@ describe("stopping", () => {
     store.setState({ queue: [], queueIndex: -1 });
     win.dispatchEvent(new Event("pagehide"));
     expect(storage.getItem(QUEUE_KEY)).toBeNull();
+  });
+});
+
+describe("a new session", () => {
+  it.each([
+    ["unauthenticated", null],
+    ["rate_limited", "rate_limited"],
+  ] as const)("clears the last session's %s error as it starts, and keeps any other", (code, left) => {
+    const { store } = setup({
+      before: (s) => {
+        s.getState().playTrack(track("1"));
+        s.getState().reportError(code);
+      },
+    });
+    expect(store.getState().error?.code ?? null).toBe(left);
   });
 });
 

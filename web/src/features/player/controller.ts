@@ -149,6 +149,8 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
 
   // 1. Connectivity.
   stops.push(get().bindConnectivity(deps.connectivity()));
+  // The controller starts with a signed-in session: the last session's "session expired" notice is over.
+  if (get().error?.code === "unauthenticated") get().clearError();
 
   // 2. Preferences, volume and silencing.
   if (options.initialPreferences) get().hydratePreferences(options.initialPreferences);
@@ -385,9 +387,9 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
         if (isPlaying) {
           if (!element.paused || loadInProgress !== null) return;
           startPlaying();
-        } else if (!element.paused) {
-          selfPause = true;
-          engine.pause();
+        } else {
+          // Whatever sounds stops, the active track or one a failed start left behind.
+          pauseEngine();
         }
       },
     ),
@@ -521,6 +523,6 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
     // Nothing plays on without the controls that belong to it.
     const state = get();
     if (state.isPlaying) store.setState({ isPlaying: false, status: state.nowPlaying === null ? "idle" : "paused" });
-    if (!engine.getActiveAudio().paused) engine.pause();
+    engine.pause();
   };
 }

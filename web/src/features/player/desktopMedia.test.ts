@@ -19,6 +19,7 @@ function fakePlayer() {
     isPlaying: false,
     progress: 0,
     duration: 0,
+    seekNonce: 0,
     ...actions,
   }));
   return { store: store as unknown as ReportedPlayer & { setState: typeof store.setState }, actions };
@@ -101,15 +102,21 @@ describe("media commands", () => {
 });
 
 describe("startDesktopMedia", () => {
-  it("sends nothing before anything is loaded, then one update per change of title or state", () => {
-    const { store, names } = setup();
+  it("sends nothing before anything is loaded, then one update per change of title or state, and per seek", () => {
+    const { store, names, sent } = setup();
     expect(names()).toEqual([]);
     store.setState({ nowPlaying: track("1"), isPlaying: true });
-    store.setState({ progress: 4000 });
+    store.setState({ progress: 4000 }); // time running on is no jump
     expect(names()).toEqual(["media_update"]);
     store.setState({ isPlaying: false });
-    store.setState({ progress: 60_000 }); // a seek while paused waits for the next change
     expect(names()).toEqual(["media_update", "media_update"]);
+    // A seek is reported at once, while paused as while playing, with the new position.
+    store.setState({ progress: 60_000, seekNonce: 1 });
+    store.setState({ isPlaying: true });
+    store.setState({ progress: 20_000, seekNonce: 2 });
+    expect(sent.slice(2).map(([, args]) => (args as { playing: { positionMs: number } }).playing.positionMs)).toEqual([
+      60_000, 60_000, 20_000,
+    ]);
   });
 
   it("refreshes every 5 s only while playing; a refused update is ignored", async () => {

@@ -110,6 +110,9 @@ const bridgeDeps: DesktopMediaDeps = { invoke: bridgeInvoke, listen: bridgeListe
  */
 export function startDesktopMedia(player: ReportedPlayer, deps: DesktopMediaDeps = bridgeDeps): () => void {
   let lastKey: string | null = null;
+  // A jump of the position (a seek, a restart) is reported at once, so the desktop's players show the
+  // new time without waiting for the next refresh.
+  let lastSeek = player.getState().seekNonce;
   let stopped = false;
   let unlisten: Unlisten | null = null;
 
@@ -119,6 +122,8 @@ export function startDesktopMedia(player: ReportedPlayer, deps: DesktopMediaDeps
 
   const report = (state: PlayerState) => {
     const playing = buildNowPlaying(state);
+    const seeked = state.seekNonce !== lastSeek;
+    lastSeek = state.seekNonce;
     if (playing === null) {
       if (lastKey !== null) {
         lastKey = null;
@@ -127,7 +132,7 @@ export function startDesktopMedia(player: ReportedPlayer, deps: DesktopMediaDeps
       return;
     }
     const key = nowPlayingKey(playing);
-    if (key === lastKey) return;
+    if (key === lastKey && !seeked) return;
     lastKey = key;
     send("media_update", { playing });
   };

@@ -393,13 +393,81 @@ describe("crossfade engine", () => {
     expect(events).toEqual(["playing"]);
   });
 
-  it("reports a rejected play of the new element, the old one keeps playing", async () => {
-    const { engine, a, b, events } = setup();
-    await engine.playUrl("u1", 6000);
-    a.nextPlay = Promise.reject(Object.assign(new Error("no"), { name: "NotSupportedError" }));
-    await engine.playUrl("u2", 6000);
-    expect(events).toContain("error");
-    expect(b.paused).toBe(false);
+  // What sounds is the track the player shows: a start that fails stops the track it replaced, and a skip
+  // is heard at once however long its start takes.
+  describe("a start that fails or stalls stops the track it replaced", () => {
+    const refused = () => Promise.reject(Object.assign(new Error("no"), { name: "NotSupportedError" }));
+    type Step = (next: FakeElement) => void;
+    it.each<{ name: string; immediate: boolean; stalls?: boolean; go?: Step; during?: Step; after?: Step }>([
+      { name: "a refused play of an automatic advance", immediate: false, go: (next: FakeElement) => (next.nextPlay = refused()) },
+      { name: "a refused play of a skip", immediate: true, go: (next: FakeElement) => (next.nextPlay = refused()) },
+      {
+        name: "a media error while the next track loads",
+        immediate: false,
+        go: () => (FakeElement.metadataByTest = true),
+        during: (next: FakeElement) => {
+          next.error = { code: 2 };
+          next.fire("error");
+        },
+      },
+      {
+        name: "a media error after the crossfade began",
+        immediate: false,
+        after: (next: FakeElement) => {
+          next.error = { code: 2 };
+          next.fire("error");
+        },
+      },
+      { name: "a skip whose start stalls before its metadata", immediate: true, stalls: true, go: () => (FakeElement.metadataByTest = true) },
+    ])("$name", async (row) => {
+      const { engine, a, b, events } = setup();
+      await engine.playUrl("u1", 6000);
+      b.duration = 200;
+      events.length = 0;
+      row.go?.(a);
+      const started = engine.playUrl("u2", 6000, row.immediate);
+      await vi.advanceTimersByTimeAsync(0);
+      row.during?.(a);
+      if (!row.stalls) await started;
+      row.after?.(a);
+      // A skip's fade of 50 ms plays out before its element is emptied.
+      await vi.advanceTimersByTimeAsync(row.immediate ? 150 : 0);
+      expect(b).toMatchObject({ paused: true, src: "" });
+      expect(engine.getActiveAudio()).toBe(a);
+      expect(events.includes("error")).toBe(!row.stalls);
+    });
+
+    it("leaves an automatic advance's old track playing until its successor starts", async () => {
+      const { engine, a, b } = setup();
+      await engine.playUrl("u1", 6000);
+      FakeElement.metadataByTest = true;
+      void engine.playUrl("u2", 6000);
+      await vi.advanceTimersByTimeAsync(1000);
+      expect([a.paused, b.paused]).toEqual([true, false]);
+      a.loadMetadata();
+      await vi.advanceTimersByTimeAsync(0);
+      expect([a.paused, b.paused]).toEqual([false, false]);
+    });
+  });
+
+  describe("volume and silencing reach the track that still sounds beside the active one", () => {
+    it.each([
+      { name: "muted mid-fade: silent at once", crossfading: true, volume: 0, last: "ramp 0 @10.05" },
+      { name: "turned down mid-fade: the fade goes on to its end", crossfading: true, volume: 0.5, last: `ramp ${FADE_FLOOR} @16` },
+      { name: "muted while its successor loads", crossfading: false, volume: 0, last: "ramp 0 @10.05" },
+      { name: "turned down while its successor loads", crossfading: false, volume: 0.5, last: "ramp 0.5 @10.05" },
+    ])("$name", async (row) => {
+      const { engine, a, b, gainOf } = setup();
+      await engine.playUrl("u1", 6000);
+      b.duration = 200;
+      if (!row.crossfading) FakeElement.metadataByTest = true;
+      void engine.playUrl("u2", 6000);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(b.paused).toBe(false);
+      engine.setVolume(row.volume);
+      expect(gainOf(b).calls.at(-1)).toBe(row.last);
+      expect(gainOf(a).calls.at(-1)).toBe(`ramp ${row.volume} @10.05`);
+    });
   });
 
   it("loads no element ahead: the next track gets its source as it starts", async () => {

@@ -238,6 +238,8 @@ export class CrossfadeEngine {
   /** When the crossfade trigger of the playing track was told (the clock of `now`); null before it. */
   private triggeredAt: number | null = null;
   private fadeOutTimer: ReturnType<typeof setTimeout> | null = null;
+  /** When (the context's time) the fade-out under way reaches silence; null without one. */
+  private fadeEndsAt: number | null = null;
   private standstillTimer: ReturnType<typeof setInterval> | null = null;
   /** How often the current track was started afresh (see `restart`). */
   private restarts = 0;
@@ -307,6 +309,8 @@ export class CrossfadeEngine {
     for (const name of ELEMENT_EVENTS) {
       audio.addEventListener(name, (event) => {
         if (this.activeId !== id) return;
+        // A track that fails stops the one it replaced: what sounds is always the track the player shows.
+        if (name === "error") this.stopInactive();
         if (channel.seekReload) {
           // Until the reloaded element stands where the seek asked, its load is not news to the
           // listeners: they see the seek end as after any seek, by "playing" or a time update.
@@ -705,9 +709,30 @@ export class CrossfadeEngine {
     return this.silenced;
   }
 
+  /**
+   * Ramps the output to the volume: the active element's gain, and that of the other element while it still
+   * sounds (a track fading out, or one waiting for its successor to start), so that every change is heard
+   * on whatever plays. A fade under way goes on from no louder than the new volume; silence is silence at once.
+   */
   private rampActiveGain(): void {
+    const ctx = this.ctx;
+    if (ctx === null) return;
+    const target = this.targetGain();
     const gain = this.active.gain;
-    if (this.ctx !== null && gain !== null) rampTo(this.ctx, gain.gain, this.targetGain(), VOLUME_RAMP_SECONDS);
+    if (gain !== null) rampTo(ctx, gain.gain, target, VOLUME_RAMP_SECONDS);
+    const other = this.inactive;
+    if (other.gain === null || other.audio.paused) return;
+    const param = other.gain.gain;
+    const endsAt = this.fadeEndsAt;
+    if (endsAt !== null && endsAt > ctx.currentTime && target > 0) {
+      const now = ctx.currentTime;
+      param.cancelScheduledValues(now);
+      param.setValueAtTime(Math.min(param.value, target), now);
+      param.linearRampToValueAtTime(FADE_FLOOR, endsAt);
+      settleAt(ctx, param, FADE_FLOOR, endsAt);
+    } else {
+      rampTo(ctx, param, endsAt === null ? target : 0, VOLUME_RAMP_SECONDS);
+    }
   }
 
   setSound(sound: SoundSettings): void {
@@ -730,10 +755,45 @@ export class CrossfadeEngine {
   preloadUrl(_url: string): void {}
 
   private cancelFadeOut(): void {
+    this.fadeEndsAt = null;
     if (this.fadeOutTimer !== null) {
       clearTimeout(this.fadeOutTimer);
       this.fadeOutTimer = null;
     }
+  }
+
+  /**
+   * Fades `old` out over `fadeMs` and empties it once the fade has played out, unless a newer `playUrl`
+   * (`generation`) came meanwhile or `old` became the active element again; with no fade it is emptied
+   * at once.
+   */
+  private fadeOut(ctx: EngineAudioContext, old: Channel, fadeMs: number, generation: number): void {
+    this.cancelFadeOut();
+    if (fadeMs <= 0 || old.gain === null) {
+      emptyElement(old.audio);
+      return;
+    }
+    rampTo(ctx, old.gain.gain, FADE_FLOOR, fadeMs / 1000);
+    this.fadeEndsAt = ctx.currentTime + fadeMs / 1000;
+    this.fadeOutTimer = setTimeout(() => {
+      this.fadeOutTimer = null;
+      this.fadeEndsAt = null;
+      if (generation === this.playGeneration && this.active !== old && this.ctx !== null) {
+        emptyElement(old.audio);
+        if (old.gain !== null) {
+          holdValue(old.gain.gain, this.targetGain());
+        }
+      }
+    }, fadeMs + FADE_SETTLE_MS);
+  }
+
+  /** Stops the other element at once when it still sounds (a fade-out, or a track whose successor failed). */
+  private stopInactive(): void {
+    const other = this.inactive;
+    if (other.audio.paused) return;
+    this.cancelFadeOut();
+    emptyElement(other.audio);
+    if (other.gain !== null) holdValue(other.gain.gain, this.targetGain());
   }
 
   async playUrl(url: string, crossfadeMs: number, immediate = false): Promise<void> {
@@ -783,6 +843,10 @@ export class CrossfadeEngine {
       holdValue(next.gain.gain, this.targetGain());
     }
     next.audio.currentTime = 0;
+    // A skip (or a retry) is heard at once: the track it leaves fades out now, not once the next one
+    // plays, so a start that takes long, stalls or fails never leaves the old track sounding under the
+    // new one's name. An automatic advance overlaps the two for the crossfade once the next one plays.
+    if (immediate && !old.audio.paused) this.fadeOut(ctx, old, SHORT_FADE_MS, generation);
     // Told to play in the moment its source is given, an element in the graph sometimes runs its clock
     // while its stream still loads (its metadata then comes at a second in) and plays silent or stalls:
     // it is told to play once it knows its metadata, which it needs before it can sound anyway.
@@ -802,28 +866,16 @@ export class CrossfadeEngine {
       await next.audio.play();
     } catch (error) {
       // A start given up because a seek moved the track to the other element is no failure.
-      if (generation === this.playGeneration && this.active === next) this.emit("error", error);
+      if (generation === this.playGeneration && this.active === next) {
+        this.stopInactive();
+        this.emit("error", error);
+      }
       return;
     }
     if (generation === this.playGeneration) this.noteStartLead(asked);
 
-    if (generation !== this.playGeneration || old.audio.paused) return;
-    this.cancelFadeOut();
-    const fadeMs = immediate ? SHORT_FADE_MS : effectiveCrossfadeMs(crossfadeMs, old.audio.duration);
-    if (fadeMs > 0 && old.gain !== null) {
-      rampTo(ctx, old.gain.gain, FADE_FLOOR, fadeMs / 1000);
-      this.fadeOutTimer = setTimeout(() => {
-        this.fadeOutTimer = null;
-        if (generation === this.playGeneration && this.active !== old && this.ctx !== null) {
-          emptyElement(old.audio);
-          if (old.gain !== null) {
-            holdValue(old.gain.gain, this.targetGain());
-          }
-        }
-      }, fadeMs + FADE_SETTLE_MS);
-    } else {
-      emptyElement(old.audio);
-    }
+    if (generation !== this.playGeneration || immediate || old.audio.paused) return;
+    this.fadeOut(ctx, old, effectiveCrossfadeMs(crossfadeMs, old.audio.duration), generation);
   }
 
   /**

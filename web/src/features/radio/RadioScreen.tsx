@@ -2,11 +2,13 @@
 // sheet and the recommendation controls.
 
 import { useCallback, useEffect, useRef, useState } from "react";
+import { queryOptions, useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { Pause, Play, SlidersHorizontal, Trash2 } from "lucide-react";
 import type { RadioStation, StationTune } from "../../api/contracts";
 import { resolveArtworkUrl } from "../../api/images";
 import { Modal } from "../../components/Modal";
 import { useUIStore } from "../../components/ui-store";
+import { changeOptions, type ChangeSpec } from "../../query/change";
 import { playerStore, usePlayerStore } from "../player";
 import { deleteRadioStationAction, radioStationsAction } from "./actions";
 import { isStationContext } from "../../api/ids";
@@ -17,26 +19,30 @@ import { StationTuner } from "./StationTuner";
 
 export const REMOVE_FAILED = "Couldn't remove that station.";
 
+export const radioStationsQuery = () =>
+  queryOptions({ queryKey: ["radio", "stations"] as const, queryFn: radioStationsAction });
+
+const STATIONS_KEY = radioStationsQuery().queryKey;
+
+const setStations = (client: QueryClient, edit: (list: RadioStation[]) => RadioStation[]) =>
+  client.setQueryData<RadioStation[]>(STATIONS_KEY, (list) => list && edit(list));
+
+/** "Remove": the station leaves the list once the service has deleted it; a refusal keeps it and says so. */
+const removeStationChange: ChangeSpec<string, object> = {
+  action: async (id) => ((await deleteRadioStationAction(id)) ? { ok: true } : { ok: false, reason: REMOVE_FAILED }),
+  onSuccess: (_result, id, client) => setStations(client, (list) => list.filter((s) => s.id !== id)),
+  touches: () => [STATIONS_KEY],
+  onFailure: () => useUIStore.getState().showError(REMOVE_FAILED),
+};
+
 /** The stations, loaded when the page opens and again (once per station) when an unlisted one plays. */
 function useStations() {
-  const [stations, setStations] = useState<RadioStation[]>([]);
-  const [loading, setLoading] = useState(true);
+  const query = useQuery(radioStationsQuery());
+  const stations = query.data ?? NO_STATIONS;
+  const loading = query.isPending && query.fetchStatus !== "idle";
   const reloadedFor = useRef(new Set<string>());
-  const latest = useRef(0);
-
-  const reload = useCallback(() => {
-    const number = ++latest.current;
-    radioStationsAction().then(
-      (list) => {
-        if (number !== latest.current) return;
-        setStations(list);
-        setLoading(false);
-      },
-      () => number === latest.current && setLoading(false),
-    );
-  }, []);
-
-  useEffect(() => reload(), [reload]);
+  const { refetch } = query;
+  const reload = useCallback(() => void refetch(), [refetch]);
 
   const context = usePlayerStore((s) => s.context);
   useEffect(() => {
@@ -47,8 +53,10 @@ function useStations() {
     reload();
   }, [context, loading, reload, stations]);
 
-  return { stations, setStations, loading, reload };
+  return { stations, loading, reload };
 }
+
+const NO_STATIONS: RadioStation[] = [];
 
 function TuneSheet({
   station,
@@ -114,7 +122,9 @@ function Intro() {
 }
 
 export function RadioScreen() {
-  const { stations, setStations, loading, reload } = useStations();
+  const { stations, loading, reload } = useStations();
+  const client = useQueryClient();
+  const removeStation = useMutation(changeOptions(removeStationChange, client));
   const [tuning, setTuning] = useState<RadioStation | null>(null);
   const context = usePlayerStore((s) => s.context);
   const isPlaying = usePlayerStore((s) => s.isPlaying);
@@ -134,10 +144,7 @@ export function RadioScreen() {
   };
 
   const remove = (station: RadioStation) => {
-    void deleteRadioStationAction(station.id).then((deleted) => {
-      if (deleted) setStations((list) => list.filter((s) => s.id !== station.id));
-      else useUIStore.getState().showError(REMOVE_FAILED);
-    });
+    removeStation.mutate(station.id);
   };
 
   const upNext = featuredPlays ? queue.slice(queueIndex + 1, queueIndex + 9) : [];
@@ -294,7 +301,7 @@ export function RadioScreen() {
           key={tuning.id}
           station={tuning}
           onClose={() => setTuning(null)}
-          onSaved={(updated) => setStations((list) => list.map((s) => (s.id === updated.id ? updated : s)))}
+          onSaved={(updated) => setStations(client, (list) => list.map((s) => (s.id === updated.id ? updated : s)))}
         />
       )}
     </section>

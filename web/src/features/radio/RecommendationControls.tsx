@@ -1,15 +1,16 @@
 // The account-wide recommendation preferences that shape radio, autoplay,
 // smart shuffle and suggestions.
 
-import { useEffect, useMemo, useState, type ReactNode } from "react";
-import { useQuery } from "@tanstack/react-query";
+import { useState, type ReactNode } from "react";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { AlertTriangle, X } from "lucide-react";
 import type { RecommendationPrefs } from "../../api/account-contracts";
 import { FormMessage } from "../../components/FormMessage";
 import { Switch } from "../../components/Switch";
 import { genresQuery } from "../../query/queries";
-import { recommendationPrefsAction, updateRecommendationPrefsAction, type PrefsChanges } from "./actions";
-import { createPrefsForm, LOAD_FAILED, type PrefsFormState } from "./prefs-form";
+import { changeOptions } from "../../query/change";
+import type { PrefsChanges } from "./actions";
+import { LOAD_FAILED, prefsChange, recommendationPrefsQuery, SAVE_FAILED } from "./prefs-form";
 import { chipClass } from "./StationTuner";
 
 export const LANGUAGE_CHOICES = [
@@ -158,24 +159,26 @@ const LEVELS = [
 ] as const;
 
 export function RecommendationControls() {
-  const [state, setState] = useState<PrefsFormState>({ status: "loading", prefs: null, message: null });
-  const form = useMemo(
-    () => createPrefsForm({ load: recommendationPrefsAction, save: updateRecommendationPrefsAction, onState: setState }),
-    [],
-  );
-  useEffect(() => form.load(), [form]);
+  const client = useQueryClient();
+  const query = useQuery(recommendationPrefsQuery());
+  const [message, setMessage] = useState<string | null>(null);
+  const mutation = useMutation(changeOptions(prefsChange(() => setMessage(SAVE_FAILED)), client));
   const genres = useQuery(genresQuery());
 
-  if (state.status === "loading") {
+  if (query.isPending && query.fetchStatus !== "idle") {
     return <div data-testid="prefs-placeholder" className="h-64 animate-pulse rounded-lg bg-highlight" />;
   }
-  const prefs: RecommendationPrefs | null = state.prefs;
-  if (state.status === "failed" || prefs === null) return <FormMessage message={LOAD_FAILED} />;
-  const change = (changes: PrefsChanges) => form.change(changes);
+  const prefs: RecommendationPrefs | undefined = query.data;
+  // A failed first load shows its message instead of the form; a failed reload keeps the form.
+  if (prefs === undefined) return <FormMessage message={LOAD_FAILED} />;
+  const change = (changes: PrefsChanges) => {
+    setMessage(null);
+    mutation.mutate(changes);
+  };
 
   return (
     <div className="flex flex-col" data-testid="recommendation-controls">
-      {state.message && <FormMessage message={state.message} />}
+      {message && <FormMessage message={message} />}
       <Section title="Familiar or new" hint="Songs and artists you know, a mix, or mostly new music.">
         <ThreeWay
           label="Familiar or new"

@@ -1,68 +1,48 @@
-// The state behind the recommendation controls. Every change shows at once
-// and is sent as its own numbered request; only the answer to the newest
-// request replaces the form. A failure says so and, when no newer request
-// runs, reloads the preferences from the service (putting back the values
-// from before the change could wipe a later change that did save).
+// The recommendation preferences behind the controls: one query, changed by
+// one change per edit. A change shows at once and sends only its fields; the
+// answer becomes the preferences, except that while a later change runs only
+// this change's fields are taken from it. A failure says so and puts back only
+// this change's values (while they still show); the preferences are read anew
+// once the last change on them settles.
 
+import { queryOptions } from "@tanstack/react-query";
 import type { RecommendationPrefs } from "../../api/account-contracts";
+import { unwrapResult } from "../../api/client";
+import * as api from "../../api/endpoints";
+import { answerOf, storeAnswer, type ChangeSpec } from "../../query/change";
 import type { PrefsChanges } from "./actions";
 
 export const SAVE_FAILED = "Couldn't save that. Try again.";
 export const LOAD_FAILED = "Couldn't load your recommendation settings.";
 
-export interface PrefsFormState {
-  status: "loading" | "ready" | "failed";
-  prefs: RecommendationPrefs | null;
-  message: string | null;
-}
+export const recommendationPrefsQuery = () =>
+  queryOptions({
+    queryKey: ["radio", "recommendation-prefs"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchRecommendationPrefs({ signal })),
+  });
 
-export interface PrefsFormDeps {
-  load: () => Promise<RecommendationPrefs>;
-  save: (changes: PrefsChanges) => Promise<RecommendationPrefs>;
-  onState: (state: PrefsFormState) => void;
-}
+const PREFS_KEY = recommendationPrefsQuery().queryKey;
 
-export interface PrefsForm {
-  load(): void;
-  change(changes: PrefsChanges): void;
-  state(): PrefsFormState;
-}
-
-export function createPrefsForm({ load, save, onState }: PrefsFormDeps): PrefsForm {
-  let current: PrefsFormState = { status: "loading", prefs: null, message: null };
-  let latest = 0;
-  const set = (next: Partial<PrefsFormState>) => {
-    current = { ...current, ...next };
-    onState(current);
-  };
-
-  function reload(showLoading: boolean): void {
-    const number = ++latest;
-    if (showLoading) set({ status: "loading" });
-    load().then(
-      (prefs) => number === latest && set({ status: "ready", prefs }),
-      () => {
-        if (number !== latest) return;
-        // A failed first load shows its message instead of the form; a failed reload keeps the form.
-        if (current.prefs === null) set({ status: "failed" });
-      },
-    );
-  }
-
+export function prefsChange(onFailure: (reason: string) => void): ChangeSpec<PrefsChanges, { value: RecommendationPrefs }> {
   return {
-    load: () => reload(true),
-    state: () => current,
-    change(changes) {
-      if (current.prefs === null) return;
-      const number = ++latest;
-      set({ prefs: { ...current.prefs, ...changes }, message: null });
-      save(changes).then(
-        (prefs) => number === latest && set({ prefs }),
-        () => {
-          set({ message: SAVE_FAILED });
-          if (number === latest) reload(false);
-        },
-      );
+    action: async (changes) => answerOf(await api.updateRecommendationPrefs(changes)),
+    apply: (changes, client) => {
+      const before = client.getQueryData<RecommendationPrefs>(PREFS_KEY);
+      if (!before) return undefined;
+      client.setQueryData<RecommendationPrefs>(PREFS_KEY, { ...before, ...changes });
+      return () =>
+        client.setQueryData<RecommendationPrefs>(PREFS_KEY, (prefs) => {
+          if (!prefs) return prefs;
+          const back = { ...prefs };
+          for (const field of Object.keys(changes) as (keyof PrefsChanges)[]) {
+            if (prefs[field] === changes[field]) Object.assign(back, { [field]: before[field] });
+          }
+          return back;
+        });
     },
+    onSuccess: ({ value }, changes, client, info) => storeAnswer(client, PREFS_KEY, value, changes, info),
+    // The preferences also shape the suggestions of home and discover.
+    touches: () => [PREFS_KEY, ["home"], ["discover"]],
+    onFailure,
   };
 }

@@ -7,6 +7,8 @@ const api = vi.hoisted(() => ({
   startRadioStation: vi.fn(),
   fetchRadioNext: vi.fn(),
   retuneRadioStation: vi.fn(),
+  fetchRecommendationPrefs: vi.fn(),
+  updateRecommendationPrefs: vi.fn(),
 }));
 vi.mock("../../api/endpoints", async (original) => ({ ...(await original<object>()), ...api }));
 const player = vi.hoisted(() => ({ store: null as unknown as ReturnType<typeof createPlayerStore> }));
@@ -19,7 +21,10 @@ vi.mock("../player", async (original) => ({
 
 const { useUIStore } = await import("../../components/ui-store");
 const { heardIds, retuneStation, startRadio, tuneChips, START_FAILED } = await import("./station");
-const { createPrefsForm, SAVE_FAILED } = await import("./prefs-form");
+const { prefsChange, recommendationPrefsQuery } = await import("./prefs-form");
+const { runChange } = await import("../../query/change");
+const { createTestQueryClient } = await import("../../test/render");
+const { QueryObserver } = await import("@tanstack/react-query");
 const { stationBars } = await import("./StationArtwork");
 const { toggled, withName } = await import("./RecommendationControls");
 
@@ -153,69 +158,71 @@ describe("recommendation preferences", () => {
     ...over,
   });
 
-  function harness() {
-    const saves: { changes: object; resolve: (p: RecommendationPrefs) => void; reject: () => void }[] = [];
-    const loads: { resolve: (p: RecommendationPrefs) => void; reject: () => void }[] = [];
-    const form = createPrefsForm({
-      load: () => new Promise((resolve, reject) => loads.push({ resolve, reject: () => reject(new Error("load")) })),
-      save: (changes) => new Promise((resolve, reject) => saves.push({ changes, resolve, reject: () => reject(new Error("save")) })),
-      onState: () => {},
-    });
-    return { form, saves, loads };
+  /** The preferences on screen (an observed query), with saves answered by hand and reads from `server`. */
+  function harness(start = prefs()) {
+    const client = createTestQueryClient();
+    client.setQueryData(recommendationPrefsQuery().queryKey, start);
+    const stop = new QueryObserver(client, { ...recommendationPrefsQuery(), staleTime: 60_000 }).subscribe(() => {});
+    const server = { prefs: start };
+    const saves: { changes: object; answer: (value: RecommendationPrefs | null) => void }[] = [];
+    api.fetchRecommendationPrefs.mockImplementation(async () => ({ ok: true, value: server.prefs }));
+    api.updateRecommendationPrefs.mockImplementation(
+      (changes: object) =>
+        new Promise((resolve) =>
+          saves.push({
+            changes,
+            answer: (value) =>
+              resolve(value ? { ok: true, value } : { ok: false, failure: { code: "network", message: "x", httpStatus: null, retryAfterSeconds: null } }),
+          }),
+        ),
+    );
+    const failures: string[] = [];
+    const change = (changes: object) => runChange(prefsChange((reason) => failures.push(reason)), changes, client);
+    const shown = () => client.getQueryData<RecommendationPrefs>(recommendationPrefsQuery().queryKey);
+    return { client, server, saves, failures, change, shown, stop };
   }
 
   it("shows a change at once and sends only the changed fields", async () => {
-    const { form, saves, loads } = harness();
-    form.load();
-    loads[0]!.resolve(prefs());
-    await Promise.resolve();
-    form.change({ discovery: "discover" });
-    expect(form.state().prefs?.discovery).toBe("discover");
+    const { saves, change, shown, stop } = harness();
+    void change({ discovery: "discover" });
+    await vi.waitFor(() => expect(saves).toHaveLength(1));
+    expect(shown()?.discovery).toBe("discover");
     expect(saves[0]!.changes).toEqual({ discovery: "discover" });
+    stop();
   });
 
   it.each([
-    ["answers in order: the newest answer stands", [0, 1], prefs({ repetition: "high", allowExplicit: false })],
-    ["an older answer arriving last is ignored", [1, 0], prefs({ repetition: "high", allowExplicit: false })],
-  ])("%s", async (_name, order, expected) => {
-    const { form, saves, loads } = harness();
-    form.load();
-    loads[0]!.resolve(prefs());
-    await Promise.resolve();
-    form.change({ allowExplicit: false });
-    form.change({ repetition: "high" });
+    ["answers in order", [0, 1]],
+    ["the older answer arriving last", [1, 0]],
+  ])("two overlapping changes, %s: both values stay shown throughout", async (_name, order) => {
+    const { server, saves, change, shown, stop } = harness();
+    const runs = [change({ allowExplicit: false }), change({ repetition: "high" })];
+    await vi.waitFor(() => expect(saves).toHaveLength(2));
     const answers = [prefs({ allowExplicit: false }), prefs({ repetition: "high", allowExplicit: false })];
+    server.prefs = answers[1]!;
     for (const index of order) {
-      saves[index]!.resolve(answers[index]!);
-      await Promise.resolve();
-      await Promise.resolve();
+      saves[index]!.answer(answers[index]!);
+      await runs[index];
+      expect(shown()).toMatchObject({ allowExplicit: false, repetition: "high" });
     }
-    expect(form.state().prefs).toEqual(expected);
+    expect(api.fetchRecommendationPrefs).toHaveBeenCalledTimes(1);
+    stop();
   });
 
-  it("a failed newest save says so and reloads; an older failure only says so", async () => {
-    const { form, saves, loads } = harness();
-    form.load();
-    loads[0]!.resolve(prefs());
-    await Promise.resolve();
-    form.change({ allowExplicit: false });
-    form.change({ repetition: "low" });
-    saves[0]!.reject();
-    await vi.waitFor(() => expect(form.state().message).toBe(SAVE_FAILED));
-    expect(loads).toHaveLength(1);
-    expect(form.state().prefs).toMatchObject({ allowExplicit: false, repetition: "low" });
-    saves[1]!.reject();
-    await vi.waitFor(() => expect(loads).toHaveLength(2));
-    loads[1]!.resolve(prefs({ repetition: "high" }));
-    await vi.waitFor(() => expect(form.state().prefs).toEqual(prefs({ repetition: "high" })));
-    expect(form.state().message).toBe(SAVE_FAILED);
-  });
-
-  it("a failed first load shows the failure instead of the form", async () => {
-    const { form, loads } = harness();
-    form.load();
-    loads[0]!.reject();
-    await vi.waitFor(() => expect(form.state().status).toBe("failed"));
+  it("a failed save says so and puts back only its own value; the preferences are read anew after the last change", async () => {
+    const { server, saves, failures, change, shown, stop } = harness();
+    const runs = [change({ allowExplicit: false }), change({ repetition: "low" })];
+    await vi.waitFor(() => expect(saves).toHaveLength(2));
+    saves[0]!.answer(null);
+    await runs[0];
+    expect(failures).toHaveLength(1);
+    expect(shown()).toMatchObject({ allowExplicit: true, repetition: "low" });
+    expect(api.fetchRecommendationPrefs).not.toHaveBeenCalled();
+    server.prefs = prefs({ repetition: "low", genres: ["jazz"] });
+    saves[1]!.answer(prefs({ repetition: "low" }));
+    await runs[1];
+    expect(shown()).toEqual(prefs({ repetition: "low", genres: ["jazz"] }));
+    stop();
   });
 
   it.each([

@@ -47,6 +47,19 @@ export function getCachedSearch(query: string): SearchResponse | null {
   return isFresh(entry) ? entry.answer : null;
 }
 
+/**
+ * Calls `onStored` whenever an answer for `query` is stored, by whoever asked for it (the title bar's
+ * box warms the page's search this way); returns the undo.
+ */
+export function watchSearch(query: string, onStored: () => void): () => void {
+  const normalised = normaliseQuery(query);
+  return client.getQueryCache().subscribe((event) => {
+    if (event.type !== "updated" || event.action.type !== "success") return;
+    const [prefix, key] = event.query.queryKey;
+    if (prefix === SEARCH_PREFIX && key === normalised) onStored();
+  });
+}
+
 /** Keeps the 50 latest stored answers (a cache hit does not count as stored). */
 function trim(): void {
   const cache = client.getQueryCache();

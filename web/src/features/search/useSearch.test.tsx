@@ -25,7 +25,7 @@ const failure: Result<SearchResponse> = {
   failure: { code: "http_error", message: "x", httpStatus: 503, retryAfterSeconds: null },
 };
 
-type Step = "wait 250 ms" | "wait 60 s" | "answer" | "fail" | "render again";
+type Step = "wait 250 ms" | "wait 60 s" | "answer" | "fail" | "render again" | "searched again elsewhere";
 
 describe("useSearch", () => {
   let pending: ((value: Result<SearchResponse>) => void)[] = [];
@@ -55,6 +55,13 @@ describe("useSearch", () => {
       steps: ["wait 250 ms", "fail"],
       statuses: ["debouncing", "loading", "error"],
       requests: 1,
+    },
+    {
+      name: "a failed text searched again elsewhere (the title bar's submit) shows that answer",
+      cached: false,
+      steps: ["wait 250 ms", "fail", "searched again elsewhere", "answer"],
+      statuses: ["debouncing", "loading", "error", "error", "ready"],
+      requests: 2,
     },
     {
       name: "a cached text is ready at once and asks nothing",
@@ -87,6 +94,7 @@ describe("useSearch", () => {
         else if (step === "wait 60 s") await vi.advanceTimersByTimeAsync(60_000);
         else if (step === "answer") pending.shift()!({ ok: true, value: answer });
         else if (step === "fail") pending.shift()!(failure);
+        else if (step === "searched again elsewhere") void searchWithCache("Tone ").catch(() => {});
         else rerender({ text: "tone" });
       });
       seen.push(result.current.status);

@@ -2,9 +2,9 @@
 // whether a search is due, running, done or failed. Each new text abandons
 // the previous search; a sequence number makes late answers harmless.
 
-import { useEffect, useState } from "react";
+import { useEffect, useReducer, useState } from "react";
 import type { SearchResponse } from "../../api/contracts";
-import { getCachedSearch, normaliseQuery, SearchRequestError, searchWithCache } from "./cache";
+import { getCachedSearch, normaliseQuery, SearchRequestError, searchWithCache, watchSearch } from "./cache";
 
 export const SEARCH_DEBOUNCE_MS = 250;
 export const MIN_QUERY_LENGTH = 2;
@@ -51,6 +51,11 @@ export function useSearch(initialQuery = "", debounceMs = SEARCH_DEBOUNCE_MS): S
   const cached = searchable ? getCachedSearch(key) : null;
   // A cached answer that expired since the last render makes the text due again.
   const answered = cached !== null;
+
+  // An answer for this text stored by another search (the same text submitted again in the title bar)
+  // is shown at once, after an error too.
+  const [, storedElsewhere] = useReducer((count: number) => count + 1, 0);
+  useEffect(() => (searchable ? watchSearch(key, storedElsewhere) : undefined), [key, searchable]);
 
   // Each new text abandons the search of the previous one (the cleanup) and starts its own after the pause.
   useEffect(() => {

@@ -250,6 +250,21 @@ describe("privacy menu", () => {
     expect(checked("What you play now, and your Jams")).toEqual(["Friends"]);
     await user.click(within(screen.getByRole("radiogroup", { name: "What you play now, and your Jams" })).getByRole("radio", { name: "Everyone" }));
     expect(mocked.updateListeningPrivacy).toHaveBeenCalledWith({ listeningActivity: "public" });
+    await waitFor(() => expect(checked("What you played recently")).toEqual(["Only me"]));
+  });
+
+  it("a saved choice settles the profile answer, whose preferences carry the same audiences", async () => {
+    mocked.fetchListeningPrivacy.mockResolvedValue(ok(settings));
+    mocked.updateListeningPrivacy.mockResolvedValue(ok({ ...settings, recentlyPlayed: "private" }));
+    const { user, queryClient } = await show();
+    queryClient.setQueryData(["me"], { user: { id: "u1" }, preferences: null, onboardedAt: null });
+    await user.click(screen.getByRole("button", { name: "Your privacy" }));
+    const row = await screen.findByRole("radiogroup", { name: "What you played recently" });
+    await user.click(within(row).getByRole("radio", { name: "Only me" }));
+    await waitFor(() => expect(queryClient.getQueryState(["me"])?.isInvalidated).toBe(true));
+    // Opening the panel again shows the saved choice from the cache.
+    await user.click(screen.getByRole("button", { name: "Your privacy" }));
+    await user.click(screen.getByRole("button", { name: "Your privacy" }));
     expect(checked("What you played recently")).toEqual(["Only me"]);
   });
 
@@ -263,7 +278,7 @@ describe("privacy menu", () => {
     await user.click(within(row).getByRole("radio", { name: "Only me" }));
     expect(checked("What you played recently")).toEqual(["Only me"]);
     await act(async () => answer(offline));
-    expect(checked("What you played recently")).toEqual(["Followers"]);
+    await waitFor(() => expect(checked("What you played recently")).toEqual(["Followers"]));
     expect(useUIStore.getState().toast).toEqual(expect.objectContaining({ message: "Couldn't save that. Try again.", variant: "error" }));
   });
 

@@ -2,11 +2,15 @@
 // two rows of audience choices, each saved on its own.
 
 import { useRef, useState } from "react";
+import { queryOptions, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Shield } from "lucide-react";
 import type { ListeningPrivacy } from "../../api/account-contracts";
+import { unwrapResult } from "../../api/client";
 import { fetchListeningPrivacy, updateListeningPrivacy } from "../../api/endpoints";
 import { Popover } from "../../components/Popover";
 import { useUIStore } from "../../components/ui-store";
+import { answerOf, changeOptions, storeAnswer, type ChangeSpec } from "../../query/change";
+import { meQuery } from "../../query/queries";
 
 export const PRIVACY_LOAD_FAILED = "Couldn't load your privacy settings.";
 export const PRIVACY_SAVE_FAILED = "Couldn't save that. Try again.";
@@ -26,20 +30,61 @@ const ROWS: readonly (readonly [PrivacyField, string])[] = [
   ["recentlyPlayed", "What you played recently"],
 ];
 
+/** The user's listening privacy, loaded when the panel first opens. */
+export const listeningPrivacyQuery = () =>
+  queryOptions({
+    queryKey: ["listening-privacy"] as const,
+    queryFn: async ({ signal }) => unwrapResult(await fetchListeningPrivacy({ signal })),
+    retry: false,
+  });
+
+const PRIVACY_KEY = listeningPrivacyQuery().queryKey;
+
+interface PrivacyChoice {
+  field: PrivacyField;
+  audience: Audience;
+}
+
+/**
+ * One choice: shown at once and sent with only its field; the answer becomes
+ * the settings; a failure puts back this choice's field (while it still shows
+ * this choice) with the error toast. It settles the privacy settings and the
+ * profile answer, whose preferences carry the same two audiences.
+ */
+export const privacyChange: ChangeSpec<PrivacyChoice, { value: ListeningPrivacy }> = {
+  action: async ({ field, audience }) => answerOf(await updateListeningPrivacy({ [field]: audience })),
+  apply: ({ field, audience }, client) => {
+    const before = client.getQueryData<ListeningPrivacy>(PRIVACY_KEY)?.[field];
+    client.setQueryData<ListeningPrivacy>(PRIVACY_KEY, (settings) => settings && { ...settings, [field]: audience });
+    return () => {
+      if (before === undefined) return;
+      client.setQueryData<ListeningPrivacy>(PRIVACY_KEY, (settings) =>
+        settings && settings[field] === audience ? { ...settings, [field]: before } : settings,
+      );
+    };
+  },
+  onSuccess: ({ value }, { field, audience }, client, info) => storeAnswer(client, PRIVACY_KEY, value, { [field]: audience }, info),
+  touches: () => [PRIVACY_KEY, meQuery().queryKey],
+  onFailure: () => useUIStore.getState().showToast(PRIVACY_SAVE_FAILED, "error"),
+};
+
 export function ListeningPrivacyMenu() {
   const [open, setOpen] = useState(false);
-  const [settings, setSettings] = useState<ListeningPrivacy | null>(null);
+  const client = useQueryClient();
+  // The panel reads the cached settings; it loads them itself, on opening.
+  const settings = useQuery({ ...listeningPrivacyQuery(), enabled: false }).data ?? null;
   const loading = useRef(false);
-  // Only the latest choice's answer (or rollback) lands: an older one would undo a newer choice.
-  const latestChoice = useRef(0);
+  const mutation = useMutation(changeOptions(privacyChange, client));
 
   const load = async () => {
     if (loading.current) return;
     loading.current = true;
-    const result = await fetchListeningPrivacy().catch(() => null);
+    const loaded = await client.fetchQuery(listeningPrivacyQuery()).then(
+      () => true,
+      () => false,
+    );
     loading.current = false;
-    if (result?.ok) setSettings((current) => current ?? result.value);
-    else useUIStore.getState().showToast(PRIVACY_LOAD_FAILED, "error");
+    if (!loaded) useUIStore.getState().showToast(PRIVACY_LOAD_FAILED, "error");
   };
 
   const onOpenChange = (opening: boolean) => {
@@ -47,19 +92,9 @@ export function ListeningPrivacyMenu() {
     if (opening && settings === null) void load();
   };
 
-  const choose = async (field: PrivacyField, audience: Audience) => {
+  const choose = (field: PrivacyField, audience: Audience) => {
     if (settings === null || settings[field] === audience) return;
-    const previous = settings;
-    const choice = ++latestChoice.current;
-    setSettings({ ...previous, [field]: audience });
-    const result = await updateListeningPrivacy({ [field]: audience }).catch(() => null);
-    if (choice !== latestChoice.current) return;
-    if (result?.ok) {
-      setSettings(result.value);
-      return;
-    }
-    setSettings(previous);
-    useUIStore.getState().showToast(PRIVACY_SAVE_FAILED, "error");
+    mutation.mutate({ field, audience });
   };
 
   return (

@@ -1,8 +1,11 @@
 import { useEffect, useState } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import type { PlaylistActivityEntry, PlaylistHealth, SnapshotList } from "../../../api/contracts";
 import * as api from "../../../api/endpoints";
 import { Modal } from "../../../components/Modal";
 import { useUIStore } from "../../../components/ui-store";
+import { answerOf, runChange, type ChangeSpec } from "../../../query/change";
+import { playlistTouches, showTrackCount } from "../../library";
 import {
   activityObject,
   activityText,
@@ -28,12 +31,39 @@ async function orNull<T>(call: () => Promise<{ ok: true; value: T } | { ok: fals
   }
 }
 
+/**
+ * A clean-up and a restore rewrite the playlist's songs: the answered song
+ * count shows in the library at once, and they settle the playlist's page, the
+ * library and the profile pages that list it.
+ */
+const fixChange: ChangeSpec<
+  { playlistId: string; removeDuplicates: boolean; removeUnavailable: boolean },
+  { value: { removed: number; trackCount: number } }
+> = {
+  action: async ({ playlistId, ...body }) => answerOf(await api.fixPlaylistHealth(playlistId, body)),
+  onSuccess: ({ value }, { playlistId }, client) => showTrackCount(client, playlistId, value.trackCount),
+  touches: ({ playlistId }) => playlistTouches(playlistId),
+  onFailure: () => useUIStore.getState().showError("Could not clean up this playlist"),
+};
+
+const restoreChange: ChangeSpec<{ playlistId: string; versionId: string }, { value: { trackCount: number } }> = {
+  action: async ({ playlistId, versionId }) => answerOf(await api.restorePlaylistSnapshot(playlistId, versionId)),
+  onSuccess: ({ value }, { playlistId }, client) => showTrackCount(client, playlistId, value.trackCount),
+  touches: ({ playlistId }) => playlistTouches(playlistId),
+  onFailure: () => useUIStore.getState().showError("Could not restore that version"),
+};
+
+/** A saved version changes only the versions list, which the tab holds itself. */
+const saveVersionChange: ChangeSpec<{ playlistId: string; label: string | null }, { value: SnapshotList }> = {
+  action: async ({ playlistId, label }) => answerOf(await api.savePlaylistSnapshot(playlistId, label)),
+  touches: () => [],
+  onFailure: () => useUIStore.getState().showError("Could not save a version"),
+};
+
 export interface PlaylistInsightsDialogProps {
   playlistId: string;
   isOpen: boolean;
   onClose: () => void;
-  /** The page's data changed on the service (fix, restore): fetch it again. */
-  onChanged: () => void;
   /** Grows with each playlist-change notice of this playlist. */
   changeNonce: number;
 }
@@ -44,7 +74,7 @@ export function PlaylistInsightsDialog({ isOpen, ...props }: PlaylistInsightsDia
   return <InsightsTabs {...props} />;
 }
 
-function InsightsTabs({ playlistId, onClose, onChanged, changeNonce }: Omit<PlaylistInsightsDialogProps, "isOpen">) {
+function InsightsTabs({ playlistId, onClose, changeNonce }: Omit<PlaylistInsightsDialogProps, "isOpen">) {
   const [tab, setTab] = useState<Tab>("Health");
   return (
     <Modal isOpen onClose={onClose} title="Playlist insights" className="max-w-[40rem]">
@@ -63,8 +93,8 @@ function InsightsTabs({ playlistId, onClose, onChanged, changeNonce }: Omit<Play
         ))}
       </div>
       <div role="tabpanel">
-        {tab === "Health" && <HealthTab playlistId={playlistId} onChanged={onChanged} />}
-        {tab === "Versions" && <VersionsTab playlistId={playlistId} onChanged={onChanged} />}
+        {tab === "Health" && <HealthTab playlistId={playlistId} />}
+        {tab === "Versions" && <VersionsTab playlistId={playlistId} />}
         {tab === "Activity" && <ActivityTab playlistId={playlistId} changeNonce={changeNonce} />}
       </div>
     </Modal>
@@ -80,7 +110,8 @@ function Empty({ title, text }: { title: string; text: string }) {
   );
 }
 
-function HealthTab({ playlistId, onChanged }: { playlistId: string; onChanged: () => void }) {
+function HealthTab({ playlistId }: { playlistId: string }) {
+  const client = useQueryClient();
   const [health, setHealth] = useState<PlaylistHealth | null | undefined>(undefined);
   const [busy, setBusy] = useState(false);
   const [reloads, setReloads] = useState(0);
@@ -105,13 +136,12 @@ function HealthTab({ playlistId, onChanged }: { playlistId: string; onChanged: (
 
   const fix = async (removeDuplicates: boolean, removeUnavailable: boolean) => {
     setBusy(true);
-    const fixed = await orNull(() => api.fixPlaylistHealth(playlistId, { removeDuplicates, removeUnavailable }));
+    const fixed = await runChange(fixChange, { playlistId, removeDuplicates, removeUnavailable }, client);
     setBusy(false);
-    const ui = useUIStore.getState();
-    if (fixed === null) ui.showError("Could not clean up this playlist");
-    else if (fixed.removed === 0) ui.showToast("Nothing to remove");
-    else ui.showToast(`Removed ${fixed.removed} ${tracksWord(fixed.removed)}. A version was saved first.`);
-    onChanged();
+    if (fixed.ok) {
+      const { removed } = fixed.value;
+      useUIStore.getState().showToast(removed === 0 ? "Nothing to remove" : `Removed ${removed} ${tracksWord(removed)}. A version was saved first.`);
+    }
     load();
   };
 
@@ -189,7 +219,8 @@ function HealthTab({ playlistId, onChanged }: { playlistId: string; onChanged: (
   );
 }
 
-function VersionsTab({ playlistId, onChanged }: { playlistId: string; onChanged: () => void }) {
+function VersionsTab({ playlistId }: { playlistId: string }) {
+  const client = useQueryClient();
   const [list, setList] = useState<SnapshotList | null | undefined>(undefined);
   const [label, setLabel] = useState("");
   const [busy, setBusy] = useState(false);
@@ -210,28 +241,19 @@ function VersionsTab({ playlistId, onChanged }: { playlistId: string; onChanged:
   const save = async () => {
     setBusy(true);
     const trimmed = label.trim();
-    const saved = await orNull(() => api.savePlaylistSnapshot(playlistId, trimmed === "" ? null : trimmed));
+    const saved = await runChange(saveVersionChange, { playlistId, label: trimmed === "" ? null : trimmed }, client);
     setBusy(false);
-    const ui = useUIStore.getState();
-    if (saved === null) {
-      ui.showError("Could not save a version");
-      return;
-    }
+    if (!saved.ok) return;
     setLabel("");
-    setList(saved);
-    ui.showToast("Version saved");
+    setList(saved.value);
+    useUIStore.getState().showToast("Version saved");
   };
   const restore = async (versionId: string) => {
     setBusy(true);
-    const restored = await orNull(() => api.restorePlaylistSnapshot(playlistId, versionId));
+    const restored = await runChange(restoreChange, { playlistId, versionId }, client);
     setBusy(false);
-    const ui = useUIStore.getState();
-    if (restored === null) {
-      ui.showError("Could not restore that version");
-      return;
-    }
-    ui.showToast(`Restored ${restored.trackCount} tracks. The previous list was saved.`);
-    onChanged();
+    if (!restored.ok) return;
+    useUIStore.getState().showToast(`Restored ${restored.value.trackCount} tracks. The previous list was saved.`);
     load();
   };
 

@@ -101,7 +101,7 @@ export function PlaylistPage({ id, changeNonce = 0 }: PlaylistPageProps) {
   );
 }
 
-function PlaylistView({ id, data, changeNonce }: { id: string; data: PlaylistDetailWithBlend; changeNonce: number }) {
+function PlaylistView({ data, changeNonce }: { id: string; data: PlaylistDetailWithBlend; changeNonce: number }) {
   const detail = data.detail!;
   const blend = data.blend ?? null;
   const access = data.access;
@@ -109,7 +109,6 @@ function PlaylistView({ id, data, changeNonce }: { id: string; data: PlaylistDet
   const canEditSongs = access.canEdit;
   const queryClient = useQueryClient();
   const navigate = useNavigate();
-  const refetch = useCallback(() => void queryClient.invalidateQueries({ queryKey: ["playlist", id] }), [queryClient, id]);
 
   // Changes write the page data optimistically, so the list and the header always show it.
   const list = useMemo(() => listOf(data), [data]);
@@ -337,7 +336,6 @@ function PlaylistView({ id, data, changeNonce }: { id: string; data: PlaylistDet
         playlistId={detail.id}
         isOpen={dialog === "insights"}
         onClose={() => setDialog(null)}
-        onChanged={refetch}
         changeNonce={changeNonce}
       />
     </>

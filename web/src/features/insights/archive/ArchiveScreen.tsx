@@ -32,6 +32,9 @@ import {
 export const MONTH_FAILED = "Could not load this month. Try again in a moment.";
 export const DAY_EMPTY = "Nothing to show for this day.";
 
+/** Day sheets opened in this page: each opening has a number of its own, so it loads its day anew. */
+let dayOpenings = 0;
+
 export function ArchiveScreen() {
   const [params] = useSearchParams();
   const navigate = useNavigate();
@@ -40,6 +43,10 @@ export function ArchiveScreen() {
   const currentKey = monthKeyOf(now);
   const month = useKeyedLoad("archive-month", key, (k, signal) => loadArchiveMonth(k, { signal }));
   const [openDay, setOpenDay] = useState<{ date: string; opening: number } | null>(null);
+  const openDayAt = (date: string) => {
+    dayOpenings += 1;
+    setOpenDay({ date, opening: dayOpenings });
+  };
   const closeDay = () => setOpenDay(null);
 
   const firstPeriodKey = month.status === "loaded" ? month.value.firstPeriodKey : null;
@@ -70,7 +77,7 @@ export function ArchiveScreen() {
           {MONTH_FAILED}
         </p>
       ) : (
-        <MonthBody monthKey={key} month={month} onOpenDay={(date) => setOpenDay((open) => ({ date, opening: (open?.opening ?? 0) + 1 }))} />
+        <MonthBody monthKey={key} month={month} onOpenDay={openDayAt} />
       )}
       {openDay !== null && <DaySheet date={openDay.date} opening={openDay.opening} onClose={closeDay} />}
     </div>
@@ -249,9 +256,9 @@ function Thumb({ url, className, children }: { url: string | null; className: st
 }
 
 function DaySheet({ date, opening, onClose }: { date: string; opening: number; onClose: () => void }) {
-  // Keyed by the opening too, so that every opening loads the day again.
-  const day: Loaded<ArchiveDay | null> = useKeyedLoad("archive-day", `${opening}|${date}`, (_key, signal) => loadArchiveDay(date, { signal }));
-  const tracks = day.status === "loaded" && day.value !== null ? day.value.tracks : [];
+  // Keyed by the opening too, so that every opening loads the day again; a failed read shows as an empty day.
+  const day: Loaded<ArchiveDay> = useKeyedLoad("archive-day", `${opening}|${date}`, (_key, signal) => loadArchiveDay(date, { signal }));
+  const tracks = day.status === "loaded" ? day.value.tracks : [];
   return (
     <Modal isOpen onClose={onClose} title={sheetTitle(date)} className="max-w-xl">
       {day.status === "loading" ? (

@@ -98,7 +98,7 @@ describe("moments", () => {
     expect(eventLink(href)).toEqual(link);
   });
 
-  it.each(["UTC", "America/New_York", "Asia/Kolkata"])("writes dates at noon UTC so the day stays the same in %s", (zone) => {
+  it.each(["UTC", "America/New_York", "Asia/Kolkata", "Pacific/Kiritimati"])("writes dates at noon UTC so the day stays the same in %s", (zone) => {
     process.env.TZ = zone;
     expect(momentHeading("2025-03-02", "en-US")).toBe("Sun, Mar 2");
     expect(sheetTitle("2024-02-29", "en-US")).toBe("Thursday, February 29, 2024");

@@ -104,11 +104,14 @@ export function eventLink(href: string | null): EventLink {
   return null;
 }
 
-/** A "YYYY-MM-DD" date at 12:00 UTC, in the local format; the text itself when it is no real day. */
+/**
+ * A "YYYY-MM-DD" calendar date in the local format, written in UTC (noon UTC is the next day from
+ * UTC+12 on); the text itself when it is no real day.
+ */
 export function dateAtNoon(date: string, options: Intl.DateTimeFormatOptions, locale?: string): string {
   const at = new Date(`${date}T12:00:00Z`);
   if (!/^\d{4}-\d{2}-\d{2}$/.test(date) || Number.isNaN(at.getTime()) || at.toISOString().slice(0, 10) !== date) return date;
-  return at.toLocaleDateString(locale, options);
+  return at.toLocaleDateString(locale, { ...options, timeZone: "UTC" });
 }
 
 export const momentHeading = (date: string, locale?: string) =>

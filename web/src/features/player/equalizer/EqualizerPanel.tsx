@@ -1,8 +1,9 @@
 import { useId, useMemo, useState, type CSSProperties, type FormEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { Plus, Trash2 } from "lucide-react";
-import { updateUserPreferences, type UserPreferencesPatch } from "../../../api/endpoints";
+import { useQueryClient } from "@tanstack/react-query";
 import { Switch } from "../../../components/Switch";
+import { savePreferences } from "../../../query/preferences";
 import {
   BUILT_IN_PRESETS,
   MAX_NAME_LENGTH,
@@ -45,11 +46,6 @@ const TARGETS: { target: LoudnessTarget; label: string }[] = [
 
 const SAVING_TEXT = { idle: "", saving: "Saving…", saved: "Saved to your account", failed: "Saved on this device only" } as const;
 
-/** Saves one playback preference to the account; failures are ignored (the local value stays). */
-function savePreference(patch: UserPreferencesPatch): void {
-  void updateUserPreferences(patch).catch(() => {});
-}
-
 export interface EqualizerPanelProps {
   /** The tighter layout of the full-screen player's dialog. */
   compact?: boolean;
@@ -67,6 +63,14 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
   const normalization = usePlayerStore((s) => s.volumeNormalization);
   const crossfadeSeconds = usePlayerStore((s) => Math.round(s.crossfadeDurationMs / 1000));
   const hydratePreferences = usePlayerStore((s) => s.hydratePreferences);
+  const client = useQueryClient();
+  // A playback preference is heard at once and saved to the account through the
+  // preferences change, so every screen that shows it follows; a refused save
+  // puts the saved value back (and the player follows it), without a message.
+  const savePreference = (patch: Parameters<typeof savePreferences>[0]) => {
+    hydratePreferences(patch);
+    void savePreferences(patch, client);
+  };
   const update = (partial: Partial<AudioEffects>) => store.getState().update(partial);
   const gap = compact ? "gap-5" : "gap-8";
 
@@ -238,10 +242,7 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
           <Switch
             label="Volume normalization"
             checked={normalization}
-            onChange={(volumeNormalization) => {
-              hydratePreferences({ volumeNormalization });
-              savePreference({ volumeNormalization });
-            }}
+            onChange={(volumeNormalization) => savePreference({ volumeNormalization })}
           />
         </div>
         {normalization && (
@@ -264,10 +265,7 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
           value={crossfadeSeconds}
           valueText={crossfadeText(crossfadeSeconds)}
           hint="Blends the end of one song into the start of the next."
-          onChange={(seconds) => {
-            hydratePreferences({ crossfadeSeconds: seconds });
-            savePreference({ crossfadeSeconds: seconds });
-          }}
+          onChange={(crossfadeSeconds) => savePreference({ crossfadeSeconds })}
         />
       </section>
 

@@ -1,0 +1,204 @@
+// Navigation soak with playback: the real window, signed in as the demo account, plays a looping queue
+// (repeat "context") from the fake service while it moves through every signed-in route and the
+// overlays the screenshot table opens (bench/soak_page.h), one step every BENCH_SOAK_DWELL_MS (default
+// 1200), for BENCH_SOAK_MINUTES (default 30) after the warm-up (the first two cycles). At the warm-up
+// and every 5 minutes it prints the proportional set size of each process of the tree (the program,
+// its web and network processes) and the page's own counts (elements, listeners, timers, object URLs,
+// query cache entries, the module-level stores). Beside it, started at the same time, the reference:
+// the start-up bench's bare window (bench/bare_webview.cpp) running the same built client through the
+// same routes, without a service behind it. At the end, the growth of each process from the warm-up
+// (goal: at most 5 % for the tree and for each process).
+//   tests/e2e/session.sh build/bench/bench-soak        (make bench-soak)
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_support/e2e.h"
+#include "playback_support.h"
+#include "proc_tree.h"
+#include "soak_page.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace playback_support;
+namespace fs = std::filesystem;
+
+// Short process names, in the order they are printed; another name of the tree goes under "other".
+const std::vector<std::pair<std::string, std::string>> kProcesses{
+    {"program", ""}, {"web", "WebKitWebProces"}, {"network", "WebKitNetworkPr"}};
+
+struct Sample {
+  std::string label;
+  std::map<std::string, double> mb;     // "tree", "program", "web", "network", "other"
+  json counts;
+};
+
+std::map<std::string, double> tree_mb(int pid, const std::string& program) {
+  std::map<std::string, double> out;
+  for (const auto& [name, kb] : proc_tree::tree_pss_kb(pid)) {
+    std::string key = "other";
+    if (name.empty()) key = "tree";
+    else if (name == program) key = "program";
+    for (const auto& [shortName, comm] : kProcesses)
+      if (!comm.empty() && name == comm) key = shortName;
+    out[key] += kb / 1024.0;
+  }
+  return out;
+}
+
+// The bare window on a copy of the built client whose page moves through `routes` by itself, one
+// every `dwell_ms`; stopped when the object goes away.
+class Reference {
+ public:
+  Reference(const fs::path& bare, const fs::path& web_dist, const json& status, const std::string& origin,
+            const std::vector<std::string>& routes, int dwell_ms) {
+    const fs::path root = dir_.path() / "web";
+    fs::copy(web_dist, root, fs::copy_options::recursive);
+    std::ofstream(root / "soak-cycle.js")
+        << "const routes = " << json(routes).dump() << "; let next = 0;\n"
+        << "addEventListener('load', () => setInterval(() => { history.pushState(null, '', routes[next++ % "
+           "routes.length]); dispatchEvent(new PopStateEvent('popstate')); }, "
+        << dwell_ms << "));\n";
+    std::ifstream in(root / "index.html");
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto head = page.find("</head>");
+    if (head != std::string::npos) page.insert(head, "<script src=\"/soak-cycle.js\"></script>");
+    std::ofstream(root / "index.html") << page;
+    std::ofstream(dir_.path() / "status.json") << status.dump();
+    const std::string b = bare.string(), r = root.string(), s = (dir_.path() / "status.json").string();
+    std::vector<char*> argv{const_cast<char*>(b.c_str()), const_cast<char*>(r.c_str()), const_cast<char*>(s.c_str()),
+                            const_cast<char*>(origin.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, b.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Reference() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int pid() const { return pid_; }
+
+ private:
+  e2e::TempDir dir_;
+  pid_t pid_ = -1;
+};
+
+void print_table(const char* title, const std::vector<Sample>& samples) {
+  std::printf("%s\n  %-22s %8s %8s %8s %8s", title, "", "tree", "program", "web", "network");
+  std::printf("   (PSS, MB)\n");
+  for (const auto& s : samples) {
+    auto get = [](const std::map<std::string, double>& m, const char* k) {
+      const auto at = m.find(k);
+      return at == m.end() ? 0.0 : at->second;
+    };
+    std::printf("  %-22s %8.1f %8.1f %8.1f %8.1f", s.label.c_str(), get(s.mb, "tree"), get(s.mb, "program"),
+                get(s.mb, "web"), get(s.mb, "network"));
+    std::printf("\n");
+  }
+  if (samples.size() < 2) return;
+  const auto& first = samples.front();
+  const auto& last = samples.back();
+  std::printf("  growth from the warm-up (goal: at most +5 %%):");
+  for (const char* k : {"tree", "program", "web", "network"}) {
+    const double a = first.mb.count(k) ? first.mb.at(k) : 0, b = last.mb.count(k) ? last.mb.at(k) : 0;
+    if (a > 0) std::printf(" %s %+.1f %%", k, 100.0 * (b - a) / a);
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main() {
+  const int minutes = env_int("BENCH_SOAK_MINUTES", 30);
+  const int dwell_ms = env_int("BENCH_SOAK_DWELL_MS", 1200);
+  const int every = env_int("BENCH_SOAK_SAMPLE_MINUTES", 5);
+  const fs::path here = fs::canonical("/proc/self/exe").parent_path();
+  e2e::Keyring keyring;  // the signed-in session is kept in the Secret Service
+  Service service;
+  if (service.token.empty()) {
+    std::fprintf(stderr, "bench-soak: could not sign in to the fake service\n");
+    return 1;
+  }
+  service.preferences({{"crossfadeSeconds", 0}, {"volumeNormalization", false}});
+  const json queue = bench_queue(service);
+  const auto steps = soak_page::cycle();
+  std::printf("navigation soak: %zu steps a cycle, %d ms each, %d minutes after the warm-up, %zu tracks playing "
+              "(repeat context)\n",
+              steps.size(), dwell_ms, minutes, queue.size());
+  std::printf("  load average: %s\n", e2e::output_of("cut -d' ' -f1-3 /proc/loadavg").c_str());
+  std::fflush(stdout);
+
+  e2e::App app;
+  start_playing(app, queue, "");
+  const std::string program = proc_tree::process_name(app.pid());
+  app.value(soak_page::install_script());
+  const json status = app.value("window.__SHELL_INTERNALS__.invoke('auth_status')");
+  Reference reference(here / "bare-webview", here.parent_path() / "web-dist", status, service.fake.origin(),
+                      soak_page::routes(), dwell_ms);
+
+  std::vector<Sample> samples, reference_samples;
+  std::map<std::string, int> missed;  // steps whose action found nothing, and how often
+  auto sample = [&](const std::string& label) {
+    Sample s{label, tree_mb(app.pid(), program), app.value("soak.counts()")};
+    reference_samples.push_back({label, tree_mb(reference.pid(), proc_tree::process_name(reference.pid())), {}});
+    const json playing = app.eval("(({isPlaying, progress, queueIndex}) => ({isPlaying, progress, queueIndex}))"
+                                  "(__QUORVANE_TEST__.player.getState())");
+    std::printf("  %-22s PSS %.1f MB (web %.1f); player %s\n    page: %s\n", label.c_str(), s.mb["tree"], s.mb["web"],
+                playing.value("value", json()).dump().c_str(), s.counts.dump().c_str());
+    std::fflush(stdout);
+    samples.push_back(std::move(s));
+  };
+
+  // Samples fall between steps, as soon as each is due: on a busy machine a cycle may last minutes.
+  Clock::time_point start{}, next_sample = Clock::time_point::max();
+  bool done = false;
+  for (int cycle = 1; !done; ++cycle) {
+    for (const auto& step : steps) {
+      const auto at = Clock::now();
+      const json answer = app.eval(step.action, 15s);
+      if (!answer.value("ok", false) || answer.value("value", json()) == false) missed[step.name]++;
+      std::this_thread::sleep_until(at + std::chrono::milliseconds(dwell_ms));
+      if (step.overlay) app.eval("soak.close()");
+      if (Clock::now() < next_sample) continue;
+      const auto elapsed = std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - start).count();
+      sample("+" + std::to_string(elapsed) + " min (cycle " + std::to_string(cycle) + ")");
+      next_sample += std::chrono::minutes(every);
+      if (Clock::now() - start >= std::chrono::minutes(minutes)) {
+        done = true;
+        break;
+      }
+    }
+    if (cycle == 2) {
+      sample("warm-up (cycle 2)");
+      start = Clock::now();
+      next_sample = start + std::chrono::minutes(every);
+    }
+  }
+
+  print_table("the app (development build, playing):", samples);
+  print_table("the reference (bare window, same client and routes, no service):", reference_samples);
+  if (!missed.empty()) {
+    std::printf("steps whose action found nothing (times):");
+    for (const auto& [name, n] : missed) std::printf(" %s %d;", name.c_str(), n);
+    std::printf("\n");
+  }
+  std::printf("  load average: %s\n", e2e::output_of("cut -d' ' -f1-3 /proc/loadavg").c_str());
+  return 0;
+}

@@ -1,0 +1,69 @@
+import { screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { setApiClient, type ApiClient } from "../../../api/client";
+import { useUIStore } from "../../../components/ui-store";
+import { useLibraryStore } from "../../library";
+import { createTestQueryClient, renderWithProviders } from "../../../test/render";
+import { PlaylistInsightsDialog } from "./PlaylistInsightsDialog";
+
+const song = (id: string) => ({ playlistTrackId: id, trackId: id, title: "Song", artistNames: "Band", position: 0 });
+
+const health = {
+  playlistId: "p1",
+  trackCount: 3,
+  score: 70,
+  duplicates: [{ key: "k", tracks: [song("a"), song("b")] }],
+  unavailable: [],
+  freshness: "fresh",
+  canFix: true,
+  checkedAt: "2026-01-01T00:00:00Z",
+};
+const versions = {
+  canRestore: true,
+  snapshots: [
+    {
+      id: "v1",
+      reason: "manual",
+      label: "Before",
+      trackCount: 5,
+      totalDurationMs: 1000,
+      createdAt: "2026-01-01T00:00:00Z",
+      createdByName: null,
+      addedSince: 0,
+      removedSince: 0,
+    },
+  ],
+};
+
+afterEach(() => setApiClient(null));
+
+describe("playlist insights changes", () => {
+  it.each([
+    ["a clean-up", "Health", "Clean up 1 track", { removed: 1, trackCount: 2, version: 2 }, 2],
+    ["a restore", "Versions", "Restore", { trackCount: 5, version: 3 }, 5],
+  ])("%s shows the answered song count in the library and settles the playlist, the library and the profiles", async (_name, tab, button, answer, count) => {
+    const request = vi.fn(async (options: { method?: string; path: string }) => {
+      if (options.method === "POST") return { ok: true, value: answer };
+      if (options.path.endsWith("/health")) return { ok: true, value: health };
+      if (options.path.endsWith("/snapshots")) return { ok: true, value: versions };
+      return { ok: true, value: { entries: [], nextCursor: null } };
+    });
+    setApiClient({ request } as unknown as ApiClient);
+    const queryClient = createTestQueryClient();
+    const playlist = { id: "p1", name: "Mix", description: null, artworkUrl: null, trackCount: 3, isCollaborative: false, isOwned: true, isPinned: false, excludeFromTaste: false, visibility: "public" as const };
+    const library = { playlists: [playlist], folders: [], albums: [], artists: [], likedTracksCount: 0, sidebarOrder: null };
+    useLibraryStore.setState(library);
+    for (const key of [["library"], ["playlist", "p1"], ["profile", "me"], ["home"]]) queryClient.setQueryData(key, key[0] === "library" ? library : {});
+    const { user } = renderWithProviders(
+      <PlaylistInsightsDialog playlistId="p1" isOpen onClose={() => {}} changeNonce={0} />,
+      { queryClient },
+    );
+    await user.click(screen.getByRole("tab", { name: tab }));
+    await user.click(await screen.findByRole("button", { name: button }));
+    await vi.waitFor(() => expect(useUIStore.getState().toast?.message).toMatch(/^(Removed|Restored)/));
+    expect(useLibraryStore.getState().playlists[0]?.trackCount).toBe(count);
+    const invalidated = (key: string[]) => queryClient.getQueryState(key)?.isInvalidated;
+    await vi.waitFor(() => expect(invalidated(["library"])).toBe(true));
+    expect([invalidated(["playlist", "p1"]), invalidated(["profile", "me"]), invalidated(["home"])]).toEqual([true, true, false]);
+  });
+});

@@ -1,0 +1,87 @@
+import { screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { failure, setApiClient, type ApiClient } from "../../api/client";
+import { renderWithProviders } from "../../test/render";
+import { useUIStore } from "../../components/ui-store";
+import { RadioScreen, REMOVE_FAILED } from "./RadioScreen";
+import { RecommendationControls } from "./RecommendationControls";
+import { LOAD_FAILED, SAVE_FAILED } from "./prefs-form";
+
+const prefs = {
+  discovery: "blend",
+  artistVariety: "medium",
+  repetition: "medium",
+  languages: [],
+  genres: [],
+  artists: [],
+  blockedArtists: [],
+  allowExplicit: true,
+  updatedAt: null,
+};
+
+/** Answers the preferences read with `read`, a save with `save` and anything else with an empty list. */
+function service(read: () => unknown, save: () => unknown) {
+  const request = async (options: { method?: string; path: string }) => {
+    if (options.path === "/api/v1/me/recommendation-prefs") return (options.method ?? "GET") === "GET" ? read() : save();
+    return { ok: true, value: { genres: [] } };
+  };
+  setApiClient({ request } as unknown as ApiClient);
+}
+
+const refused = { ok: false, failure: failure("network", "Connection lost.") };
+
+afterEach(() => setApiClient(null));
+
+describe("recommendation controls", () => {
+  it("a failed first load shows the failure instead of the form", async () => {
+    service(() => refused, () => refused);
+    renderWithProviders(<RecommendationControls />);
+    expect(await screen.findByText(LOAD_FAILED)).toBeInTheDocument();
+  });
+
+  it("a refused save says so and puts the switch back", async () => {
+    service(() => ({ ok: true, value: prefs }), () => refused);
+    const { user } = renderWithProviders(<RecommendationControls />);
+    const explicit = await screen.findByRole("switch", { name: "Allow explicit songs" });
+    await user.click(explicit);
+    expect(await screen.findByText(SAVE_FAILED)).toBeInTheDocument();
+    expect(explicit).toHaveAttribute("aria-checked", "true");
+  });
+});
+
+describe("removing a station", () => {
+  const station = {
+    id: "0b6f3b8e-8a3c-4d1e-9f00-1234567890ab",
+    seedType: "artist",
+    seedId: "qa1",
+    title: "Test Signals Radio",
+    subtitle: "",
+    artworkUrls: [],
+    tune: { variety: "medium", selection: "blend", filters: [] },
+    lastPlayedAt: null,
+  };
+
+  it.each([
+    ["a deleted station leaves the list", { ok: true, value: { deleted: true } }, false, null],
+    ["a refused removal keeps it listed and says so", { ok: true, value: { deleted: false } }, true, REMOVE_FAILED],
+    ["a failed request keeps it listed and says so", refused, true, REMOVE_FAILED],
+  ])("%s", async (_name, answer, listed, toast) => {
+    useUIStore.setState({ toast: null });
+    let stations = [station];
+    const request = vi.fn(async (options: { method?: string; path: string }) => {
+      if (options.method === "DELETE") {
+        if (answer.ok && answer.value.deleted) stations = [];
+        return answer;
+      }
+      if (options.path === "/api/v1/radio") return { ok: true, value: { stations } };
+      if (options.path === "/api/v1/me/recommendation-prefs") return { ok: true, value: prefs };
+      return { ok: true, value: { genres: [] } };
+    });
+    setApiClient({ request } as unknown as ApiClient);
+    const { user } = renderWithProviders(<RadioScreen />);
+    await user.click(await screen.findByRole("button", { name: `Remove ${station.title}` }));
+    await vi.waitFor(() => expect(request).toHaveBeenCalledWith(expect.objectContaining({ method: "DELETE" })));
+    await vi.waitFor(() => expect(useUIStore.getState().toast?.message ?? null).toBe(toast));
+    await vi.waitFor(() => expect(screen.queryAllByRole("button", { name: `Remove ${station.title}` }).length > 0).toBe(listed));
+  });
+});

@@ -1,0 +1,278 @@
+// The overlay table of the keyboard tests: every overlay opened from the keyboard (or as an assistive
+// technology activates it), focus in, kept inside a modal, Escape closes one layer, and the focus back on
+// the opener. It runs in headless Chromium (tests/browser/keyboard.test.ts) and in the real window with
+// real key presses (tests/window/overlays.test.ts), so a row is written against the few calls of
+// `Surface` and `Target` that both drivers give (a subset of Playwright's page and locator).
+
+import { expect } from "vitest";
+
+type Role = "button" | "menu" | "menuitem" | "dialog" | "grid" | "row" | "listbox" | "combobox" | "textbox" | "link";
+
+/** An element (or the elements) a query finds, found afresh at each call. */
+export interface Target {
+  waitFor(options?: { timeout?: number; state?: "attached" | "detached" | "visible" | "hidden" }): Promise<void>;
+  focus(): Promise<void>;
+  click(): Promise<void>;
+  press(key: string): Promise<void>;
+  evaluate<R>(fn: (element: SVGElement | HTMLElement) => R): Promise<R>;
+  getAttribute(name: string): Promise<string | null>;
+  isVisible(): Promise<boolean>;
+  first(): Target;
+  nth(index: number): Target;
+  getByRole(role: Role, options?: { name?: string | RegExp }): Target;
+}
+
+/** The page: queries, the keyboard and scripts. */
+export interface Surface {
+  getByRole(role: Role, options?: { name?: string | RegExp }): Target;
+  getByTestId(id: string): Target;
+  locator(selector: string): Target;
+  keyboard: { press(key: string): Promise<void>; type(text: string): Promise<void> };
+  evaluate<R>(fn: () => R | Promise<R>): Promise<R>;
+}
+
+/** Whether the focused element lies inside `overlay`. */
+const focusIn = (overlay: Target) => overlay.evaluate((element) => element.contains(document.activeElement));
+
+export interface Overlay {
+  name: string;
+  path: string;
+  /** Focuses the opener and opens the overlay from the keyboard; answers the opener and the overlay. */
+  open(page: Surface): Promise<{ opener: Target; overlay: Target }>;
+  /** A modal keeps Tab inside; a combobox's list leaves the focus on the combobox. */
+  kind: "modal" | "menu" | "popover" | "list";
+  /** An overlay under this one that the same Escape must leave open. */
+  below?: (page: Surface) => Target;
+  /** Escape with nothing highlighted also leaves the field (the search box). */
+  leavesField?: boolean;
+  /**
+   * A fault the row still shows at the focus's return, and why it is not mended yet: the row then
+   * expects that failure, and no other, and fails once it passes, so that the mark goes with the fault.
+   */
+  knownFault?: string;
+}
+
+async function pressOn(page: Surface, opener: Target, key = "Enter") {
+  await opener.waitFor({ timeout: 20_000 });
+  await opener.focus();
+  await page.keyboard.press(key);
+}
+
+export const OVERLAYS: Overlay[] = [
+  {
+    name: "account menu",
+    path: "/home",
+    kind: "menu",
+    async open(page) {
+      const opener = page.getByRole("button", { name: "Account menu" });
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByRole("menu", { name: "Account" }) };
+    },
+  },
+  {
+    // What an assistive technology's "press" (and `element.click()`) sends: a click with no pointer press before it.
+    name: "account menu, activated by a bare click",
+    path: "/home",
+    kind: "menu",
+    async open(page) {
+      const opener = page.getByRole("button", { name: "Account menu" });
+      await opener.waitFor({ timeout: 20_000 });
+      await opener.focus();
+      await opener.evaluate((element) => (element as HTMLElement).click());
+      return { opener, overlay: page.getByRole("menu", { name: "Account" }) };
+    },
+  },
+  {
+    name: "sidebar Create menu",
+    path: "/home",
+    kind: "menu",
+    async open(page) {
+      const opener = page.getByTestId("sidebar-create");
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByRole("menu", { name: "Create" }) };
+    },
+  },
+  {
+    name: "sidebar Sort menu",
+    path: "/home",
+    kind: "menu",
+    async open(page) {
+      const opener = page.getByTestId("sidebar-sort");
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByRole("menu", { name: "Sort and view" }) };
+    },
+  },
+  {
+    name: "keyboard shortcuts dialog",
+    path: "/home",
+    kind: "modal",
+    async open(page) {
+      const opener = page.getByRole("button", { name: "Go back" });
+      await pressOn(page, opener, "Control+Slash");
+      return { opener, overlay: page.getByRole("dialog", { name: "Keyboard shortcuts" }) };
+    },
+  },
+  {
+    name: "create-folder dialog from the Create menu",
+    path: "/home",
+    kind: "modal",
+    async open(page) {
+      const opener = page.getByTestId("sidebar-create");
+      await pressOn(page, opener);
+      await page.getByRole("menuitem", { name: /^Folder/ }).click();
+      return { opener, overlay: page.getByRole("dialog", { name: "Create folder" }) };
+    },
+  },
+  {
+    name: "track menu of a row (Shift+F10)",
+    path: "/liked",
+    kind: "menu",
+    async open(page) {
+      const opener = page.getByRole("grid").getByRole("row").nth(1);
+      await pressOn(page, opener, "Shift+F10");
+      return { opener, overlay: page.getByTestId("context-menu") };
+    },
+  },
+  {
+    name: "device picker",
+    path: "/home",
+    kind: "popover",
+    async open(page) {
+      const opener = page.getByRole("button", { name: "Connect to a device" }).first();
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByRole("dialog", { name: "Connect to a device" }) };
+    },
+  },
+  {
+    name: "device picker inside the full-screen player",
+    path: "/home",
+    kind: "popover",
+    below: (page) => page.getByRole("dialog", { name: "Now playing" }),
+    async open(page) {
+      await page.evaluate(() => window.__QUORVANE_TEST__!.player.getState().toggleFullScreen());
+      const view = page.getByRole("dialog", { name: "Now playing" });
+      const opener = view.getByRole("button", { name: /Connect to a device|this device|Playing on/ }).first();
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByRole("dialog", { name: "Connect to a device" }) };
+    },
+  },
+  {
+    name: "equaliser dialog inside the full-screen player",
+    path: "/home",
+    kind: "modal",
+    below: (page) => page.getByRole("dialog", { name: "Now playing" }),
+    async open(page) {
+      await page.evaluate(() => window.__QUORVANE_TEST__!.player.getState().toggleFullScreen());
+      const opener = page.getByRole("button", { name: "More options" });
+      await pressOn(page, opener);
+      await page.getByRole("menuitem", { name: "Equalizer & sound" }).press("Enter");
+      return { opener, overlay: page.getByRole("dialog", { name: "Equalizer & sound" }) };
+    },
+  },
+  {
+    name: "listening privacy",
+    path: "/friends",
+    kind: "popover",
+    async open(page) {
+      const opener = page.getByRole("button", { name: "Your privacy" });
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByRole("dialog", { name: "Who sees your listening" }) };
+    },
+  },
+  {
+    name: "stats period",
+    path: "/stats",
+    kind: "popover",
+    async open(page) {
+      const opener = page.getByRole("button", { name: "30 Days" });
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByRole("dialog", { name: "Choose a period" }) };
+    },
+  },
+  {
+    name: "time machine date picker",
+    path: "/time-machine",
+    kind: "popover",
+    async open(page) {
+      const opener = page.getByRole("button", { name: /^Travel to a date, now/ });
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByRole("dialog", { name: "Pick a date" }) };
+    },
+  },
+  {
+    name: "DNA compare list",
+    path: "/dna",
+    kind: "list",
+    async open(page) {
+      const opener = page.locator("button[aria-controls=dna-compare-list]");
+      await pressOn(page, opener, "ArrowDown");
+      return { opener, overlay: page.getByRole("listbox", { name: "Compare with" }) };
+    },
+  },
+  {
+    // A menu item chosen by a bare click (an assistive technology's press) that opens a dialog.
+    name: "Edit details from a playlist's More options menu, chosen by a bare click",
+    path: "/library",
+    kind: "modal",
+    async open(page) {
+      const link = page.locator('a[href^="/playlist/"]').first();
+      await link.waitFor({ timeout: 20_000 });
+      await link.evaluate((element) => (element as HTMLElement).click());
+      // The header's button comes first; every song row has one of its own after it.
+      const opener = page.getByRole("button", { name: /^More options for/ }).first();
+      await pressOn(page, opener);
+      await page.getByRole("menuitem", { name: "Edit details" }).evaluate((element) => (element as HTMLElement).click());
+      return { opener, overlay: page.getByRole("dialog", { name: "Edit details" }) };
+    },
+  },
+  {
+    name: "search suggestions",
+    path: "/home",
+    kind: "list",
+    leavesField: true,
+    async open(page) {
+      const opener = page.getByRole("combobox", { name: "Search" });
+      await opener.waitFor();
+      await opener.focus();
+      await page.keyboard.type("to");
+      return { opener, overlay: page.getByTestId("search-dropdown") };
+    },
+  },
+];
+
+/** Opens the row's overlay and walks it: focus in, Tab kept inside a modal, Escape, focus back. */
+export async function checkOverlay(page: Surface, entry: Overlay): Promise<void> {
+  const { opener, overlay } = await entry.open(page);
+  await overlay.waitFor({ timeout: 10_000 });
+  if (entry.kind === "list") {
+    expect(await opener.evaluate((element) => element === document.activeElement)).toBe(true);
+    expect(await opener.getAttribute("aria-expanded")).toBe("true");
+  } else {
+    await expect.poll(() => focusIn(overlay), { message: "focus moves in" }).toBe(true);
+  }
+  if (entry.kind === "modal") {
+    for (let i = 0; i < 15; i += 1) {
+      await page.keyboard.press(i % 4 === 3 ? "Shift+Tab" : "Tab");
+      expect(await focusIn(overlay), `Tab ${i} stays inside`).toBe(true);
+    }
+  }
+  await page.keyboard.press("Escape");
+  await overlay.waitFor({ state: "detached" });
+  if (entry.below) expect(await entry.below(page).isVisible(), "the layer below stays").toBe(true);
+  const focusBack = () => opener.evaluate((element) => element === document.activeElement);
+  await expect.poll(focusBack, { message: "focus is back" }).toBe(!entry.leavesField);
+}
+
+/** The row's check as the table gives it: a row with a known fault must fail at the focus's return. */
+export async function checkRow(page: Surface, entry: Overlay): Promise<void> {
+  if (!entry.knownFault) {
+    await checkOverlay(page, entry);
+    return;
+  }
+  const error = await checkOverlay(page, entry).then(
+    () => null,
+    (e: unknown) => e,
+  );
+  if (error === null) throw new Error(`"${entry.name}" passes now: take its knownFault mark away`);
+  expect(String(error), `known fault: ${entry.knownFault}`).toContain("focus is back");
+}
