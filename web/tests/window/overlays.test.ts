@@ -6,7 +6,7 @@ import { afterAll, beforeAll, describe, it } from "vitest";
 import { resolve } from "node:path";
 import { control, startFakeService, type FakeService } from "../support/fake-service";
 import { checkRow, OVERLAYS } from "../browser/overlays";
-import { WindowApp } from "./window-surface";
+import { WindowApp, windowSurface } from "./window-surface";
 
 const root = resolve(import.meta.dirname, "../../..");
 const build = resolve(root, process.env.QUORVANE_BUILD ?? "build");
@@ -17,7 +17,6 @@ const app = new WindowApp();
 beforeAll(async () => {
   service = await startFakeService();
   await app.start(resolve(build, "quorvane-desktop"), resolve(root, "scripts/with-dev-keyring.sh"), service.url);
-  await app.signIn();
 }, 120_000);
 
 afterAll(async () => {
@@ -29,9 +28,11 @@ describe("every overlay from the keyboard, in the real window", () => {
   it.each(OVERLAYS.map((overlay) => [overlay.knownFault ? `${overlay.name} (known fault)` : overlay.name, overlay] as const))(
     "%s",
     async (_, entry) => {
+      // The service's data as it started (a reset also ends every session: sign in again).
       await control(service.controlUrl, "/reset", {});
+      await app.signIn();
       await app.load(entry.path);
-      await checkRow(app.surface, entry);
+      await checkRow(windowSurface(app), entry);
     },
   );
 });
