@@ -94,6 +94,7 @@ function SongRows({ results, query }: { results: readonly SearchResult[]; query:
   // No header row: the rows are the whole grid.
   const { gridRef, onKeyDown, onFocus, rowProps } = useTrackGrid(results.length, 0);
   return (
+    // eslint-disable-next-line jsx-a11y/interactive-supports-focus -- the grid's rows hold its one Tab stop (roving tabindex), not the grid itself
     <div ref={gridRef} role="grid" aria-label="Songs" aria-rowcount={results.length} onKeyDown={onKeyDown} onFocus={onFocus}>
       <div role="rowgroup">
         {results.map((result, index) => (

@@ -109,6 +109,7 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard, placem
       ref={setNodeRef}
       style={style}
       {...attributes}
+      role="button"
       tabIndex={tabIndex}
       {...(draggable ? listeners : {})}
       data-testid="sidebar-item"
