@@ -5,7 +5,7 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-stress test-native test-web bench bench-playback bench-playback-cpu bench-first-song bench-soak release screenshots clean
+.PHONY: deps build run test test-screens test-stress test-native test-web bench bench-playback bench-playback-cpu bench-first-song bench-soak release screenshots clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -29,6 +29,10 @@ test: deps
 # runs them but with no second try; prints each case that failed at least once, with its failure rate
 # and its first failure's report.
 N ?= 5
+# The screen sweep and the keyboard table in the real window (WebKitGTK), three zones and languages.
+test-screens: deps
+	@QUORVANE_TEST_SCREENS=1 QUORVANE_TEST_STEPS="dev_build screen_sweep window_keys" JOBS=$(JOBS) bash scripts/test-all.sh $(BUILD)
+
 test-stress: build
 	@STRESS_RUNS=$(N) bash scripts/test-stress.sh $(BUILD)
 

@@ -57,21 +57,10 @@ class Reference {
     fs::create_directories(dir_.path());
     std::ofstream(dir_.path() / "index.html") << reference_page(url);
     std::ofstream(dir_.path() / "status.json") << R"({"signedIn":false})";
-    const std::string root = dir_.path().string(), status = (dir_.path() / "status.json").string();
-    std::vector<char*> argv{const_cast<char*>(bare.c_str()), const_cast<char*>(root.c_str()),
-                            const_cast<char*>(status.c_str()), const_cast<char*>(origin.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, bare.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = playback_support::spawn_bare_window(bare, dir_.path().string(), (dir_.path() / "status.json").string(),
+                                               origin);
   }
-  ~Reference() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~Reference() { playback_support::stop_bare_window(pid_); }
   int pid() const { return pid_; }
 
  private:

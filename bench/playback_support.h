@@ -1,6 +1,10 @@
 #pragma once
 // What the playback benchmarks share: the fake service signed in as the demo account, the tracks they
 // play, starting a queue in the real window, and the CPU time of a process tree.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -213,6 +217,28 @@ inline void start_playing(e2e::App& app, const json& queue, const std::string& p
                      .c_str());
     std::exit(1);
   }
+}
+
+
+// The bare reference window (bench/bare_webview.cpp) serving `root`, its output dropped; -1 when it
+// cannot be started. stop_bare_window ends it and waits for it.
+inline pid_t spawn_bare_window(const std::string& bare, const std::string& root, const std::string& status,
+                               const std::string& origin) {
+  std::vector<char*> argv{const_cast<char*>(bare.c_str()), const_cast<char*>(root.c_str()),
+                          const_cast<char*>(status.c_str()), const_cast<char*>(origin.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, bare.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+inline void stop_bare_window(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
 }
 
 }  // namespace playback_support

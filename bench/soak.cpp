@@ -78,21 +78,10 @@ class Reference {
     if (head != std::string::npos) page.insert(head, "<script src=\"/soak-cycle.js\"></script>");
     std::ofstream(root / "index.html") << page;
     std::ofstream(dir_.path() / "status.json") << status.dump();
-    const std::string b = bare.string(), r = root.string(), s = (dir_.path() / "status.json").string();
-    std::vector<char*> argv{const_cast<char*>(b.c_str()), const_cast<char*>(r.c_str()), const_cast<char*>(s.c_str()),
-                            const_cast<char*>(origin.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, b.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = playback_support::spawn_bare_window(bare.string(), root.string(), (dir_.path() / "status.json").string(),
+                                               origin);
   }
-  ~Reference() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~Reference() { playback_support::stop_bare_window(pid_); }
   int pid() const { return pid_; }
 
  private:

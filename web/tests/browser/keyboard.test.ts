@@ -7,7 +7,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { accountCalls, control } from "../support/fake-service";
 import { desktopPerTest, signedIn } from "./desktop";
-import { checkOverlay, checkRow, OVERLAYS, type Overlay } from "./overlays";
+import { checkOverlay, checkRow, OVERLAYS, pressOn, type Overlay } from "./overlays";
 
 const fakeControlUrl = inject("fakeControlUrl");
 const fakeServiceUrl = inject("fakeServiceUrl");
@@ -241,12 +241,6 @@ type PageOverlay = Omit<Overlay, "open" | "below"> & {
   open(page: Page): Promise<{ opener: Locator; overlay: Locator }>;
   below?: (page: Page) => Locator;
 };
-
-async function pressOn(page: Page, opener: Locator, key = "Enter") {
-  await opener.waitFor({ timeout: 20_000 });
-  await opener.focus();
-  await page.keyboard.press(key);
-}
 
 /** How a menu item (or a menu button) is activated: a key, a pointer click, or a bare click as an assistive technology's "press" sends it. */
 type Activation = "key" | "pointer" | "bare click";

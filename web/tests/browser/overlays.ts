@@ -52,7 +52,7 @@ export interface Overlay {
   knownFault?: string;
 }
 
-async function pressOn(page: Surface, opener: Target, key = "Enter") {
+export async function pressOn(page: Surface, opener: Target, key = "Enter") {
   await opener.waitFor({ timeout: 20_000 });
   await opener.focus();
   await page.keyboard.press(key);
