@@ -143,8 +143,8 @@ TEST(NotificationsE2e, TheTestSessionsBusCanStartOnlyItsOwnServices) {
     at = end;
   }
   std::sort(listed.begin(), listed.end());
-  EXPECT_EQ(listed, (std::vector<std::string>{"org.freedesktop.DBus", "org.gnome.keyring.PrivatePrompter",
-                                              "org.gnome.keyring.SystemPrompter"}))
+  EXPECT_EQ(listed, (std::vector<std::string>{"org.freedesktop.DBus", "org.freedesktop.secrets",
+                                              "org.gnome.keyring.PrivatePrompter", "org.gnome.keyring.SystemPrompter"}))
       << names;
 }
 
