@@ -1,6 +1,7 @@
 // Small fakes shared by the unit tests: a scripted fetch and a token provider.
 
 import { vi } from "vitest";
+import type { Track } from "../api/contracts";
 import type { ConnectivityMonitor } from "../api/images";
 import type { RefreshOutcome, TokenProvider } from "../api/tokens";
 
@@ -98,5 +99,19 @@ export function fakeReachability(initiallyOnline = true) {
       for (const listener of [...listeners]) listener(value);
     },
     checks: () => checks,
+  };
+}
+
+/** A catalogue track with nothing but its id (also its title) and a length. */
+export function fakeTrack(id: string, durationMs = 1000): Track {
+  return {
+    id: `quorvane:track:${id}`,
+    title: id,
+    artists: [],
+    albumId: null,
+    albumTitle: null,
+    artworkUrl: null,
+    durationMs,
+    isExplicit: false,
   };
 }

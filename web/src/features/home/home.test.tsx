@@ -1,7 +1,7 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Track } from "../../api/contracts";
 import { renderHookWithProviders } from "../../test/render";
+import { fakeTrack } from "../../test/fakes";
 
 const fetchRecentlyPlayed = vi.hoisted(() => vi.fn());
 vi.mock("../../api/endpoints", async (original) => ({ ...(await original<object>()), fetchRecentlyPlayed }));
@@ -10,16 +10,7 @@ const { playLoggedStore } = await import("../player");
 const { greetingFor } = await import("./greeting");
 const { nextRecentList, RECENT_REFRESH_DELAY_MS, useRecentlyPlayed } = await import("./recently-played");
 
-const track = (id: string): Track => ({
-  id: `quorvane:track:${id}`,
-  title: id,
-  artists: [],
-  albumId: null,
-  albumTitle: null,
-  artworkUrl: null,
-  durationMs: 1,
-  isExplicit: false,
-});
+const track = (id: string) => fakeTrack(id, 1);
 const answer = (...ids: string[]) => ({ ok: true, value: { recentlyPlayed: ids.map(track) } });
 
 describe("greeting", () => {

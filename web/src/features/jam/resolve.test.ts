@@ -1,18 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { Track } from "../../api/contracts";
 import { queryClient } from "../../query/client";
 import { clearResolvedTracks, getPlayableTracksAction, type TrackLookups } from "./resolve";
+import { fakeTrack } from "../../test/fakes";
 
-const track = (id: string): Track => ({
-  id: `quorvane:track:${id}`,
-  title: id,
-  artists: [],
-  albumId: null,
-  albumTitle: null,
-  artworkUrl: null,
-  durationMs: 1000,
-  isExplicit: false,
-});
+const track = (id: string) => fakeTrack(id);
 
 function lookups(missing: readonly string[] = []): TrackLookups & { songs: ReturnType<typeof vi.fn>; detail: ReturnType<typeof vi.fn> } {
   return {

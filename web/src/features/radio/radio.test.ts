@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { RecommendationPrefs } from "../../api/account-contracts";
-import type { Track } from "../../api/contracts";
 import { createPlayerStore } from "../player";
+import { fakeTrack } from "../../test/fakes";
 
 const api = vi.hoisted(() => ({
   startRadioStation: vi.fn(),
@@ -29,16 +29,7 @@ const { stationBars } = await import("./StationArtwork");
 const { toggled, withName } = await import("./RecommendationControls");
 
 const STATION_ID = "0b6f3b8e-8a3c-4d1e-9f00-1234567890ab";
-const track = (id: string): Track => ({
-  id: `quorvane:track:${id}`,
-  title: id,
-  artists: [],
-  albumId: null,
-  albumTitle: null,
-  artworkUrl: null,
-  durationMs: 1000,
-  isExplicit: false,
-});
+const track = (id: string) => fakeTrack(id);
 const station = {
   id: STATION_ID,
   seedType: "artist" as const,
