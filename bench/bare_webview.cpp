@@ -4,7 +4,7 @@
 //   - its autoplay policy;
 //   - its content origin: the built files served over a minimal "shell" scheme of its own
 //     (shell://localhost/index.html), so that the page's storage is the app's;
-//   - its persistent website data and cache folders, its cache model, no page cache;
+//   - its persistent website data and cache folders, its cache model, no page cache, its memory watch;
 //   - a stand-in bridge that answers what the client asks at start (auth_has_session, auth_status,
 //     auth_access_token) from a recorded session status, and null to everything else;
 //   - the service origins a test build hands to the page, and the benchmark's marks.
@@ -25,6 +25,7 @@
 #include "config/app_config.h"
 #include "config/identity.h"
 #include "shell/bench_marks.h"
+#include "shell/web_memory.h"
 
 namespace {
 
@@ -140,7 +141,10 @@ int main(int argc, char** argv) {
   const fs::path cache = user_dir("XDG_CACHE_HOME", ".cache") / config::kIdentifier / "webview";
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  WebKitMemoryPressureSettings* pressure = shell::web_memory_pressure_settings();
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                  "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   webkit_web_context_register_uri_scheme(context, "shell", serve, nullptr, nullptr);

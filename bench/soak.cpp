@@ -3,8 +3,7 @@
 // overlays the screenshot table opens (bench/soak_page.h), one step every BENCH_SOAK_DWELL_MS (default
 // 1200), for BENCH_SOAK_MINUTES (default 30) after the warm-up (the first two cycles). At the warm-up
 // and every 5 minutes it prints the proportional set size of each process of the tree (the program,
-// its web and network processes), the same once the page's JavaScript heap has had a full collection
-// (soak.collect() in bench/soak_page.h), and the page's own counts (elements, listeners, timers, object URLs,
+// its web and network processes) and the page's own counts (elements, listeners, timers, object URLs,
 // query cache entries, the module-level stores). Beside it, started at the same time, the reference:
 // the start-up bench's bare window (bench/bare_webview.cpp) running the same built client through the
 // same routes, without a service behind it. At the end, the growth of each process from the warm-up
@@ -44,7 +43,6 @@ const std::vector<std::pair<std::string, std::string>> kProcesses{
 struct Sample {
   std::string label;
   std::map<std::string, double> mb;     // "tree", "program", "web", "network", "other"
-  std::map<std::string, double> gc_mb;  // the same after a collection
   json counts;
 };
 
@@ -102,9 +100,8 @@ class Reference {
   pid_t pid_ = -1;
 };
 
-void print_table(const char* title, const std::vector<Sample>& samples, bool with_gc) {
+void print_table(const char* title, const std::vector<Sample>& samples) {
   std::printf("%s\n  %-22s %8s %8s %8s %8s", title, "", "tree", "program", "web", "network");
-  if (with_gc) std::printf(" | after GC: %6s %8s", "tree", "web");
   std::printf("   (PSS, MB)\n");
   for (const auto& s : samples) {
     auto get = [](const std::map<std::string, double>& m, const char* k) {
@@ -113,7 +110,6 @@ void print_table(const char* title, const std::vector<Sample>& samples, bool wit
     };
     std::printf("  %-22s %8.1f %8.1f %8.1f %8.1f", s.label.c_str(), get(s.mb, "tree"), get(s.mb, "program"),
                 get(s.mb, "web"), get(s.mb, "network"));
-    if (with_gc) std::printf(" | %16.1f %8.1f", get(s.gc_mb, "tree"), get(s.gc_mb, "web"));
     std::printf("\n");
   }
   if (samples.size() < 2) return;
@@ -123,12 +119,6 @@ void print_table(const char* title, const std::vector<Sample>& samples, bool wit
   for (const char* k : {"tree", "program", "web", "network"}) {
     const double a = first.mb.count(k) ? first.mb.at(k) : 0, b = last.mb.count(k) ? last.mb.at(k) : 0;
     if (a > 0) std::printf(" %s %+.1f %%", k, 100.0 * (b - a) / a);
-  }
-  if (with_gc) {
-    for (const char* k : {"tree", "web"}) {
-      const double a = first.gc_mb.count(k) ? first.gc_mb.at(k) : 0, b = last.gc_mb.count(k) ? last.gc_mb.at(k) : 0;
-      if (a > 0) std::printf("; after GC %s %+.1f %%", k, 100.0 * (b - a) / a);
-    }
   }
   std::printf("\n");
 }
@@ -166,44 +156,44 @@ int main() {
   std::vector<Sample> samples, reference_samples;
   std::map<std::string, int> missed;  // steps whose action found nothing, and how often
   auto sample = [&](const std::string& label) {
-    Sample s{label, tree_mb(app.pid(), program), {}, app.value("soak.counts()")};
-    reference_samples.push_back({label, tree_mb(reference.pid(), proc_tree::process_name(reference.pid())), {}, {}});
-    const json collected = app.eval("soak.collect()", 120s);
-    if (collected.value("value", json()) != true) std::printf("    (no full collection seen: %s)\n", collected.dump().c_str());
-    std::this_thread::sleep_for(5s);  // the allocator gives freed pages back a moment later
-    s.gc_mb = tree_mb(app.pid(), program);
+    Sample s{label, tree_mb(app.pid(), program), app.value("soak.counts()")};
+    reference_samples.push_back({label, tree_mb(reference.pid(), proc_tree::process_name(reference.pid())), {}});
     const json playing = app.eval("(({isPlaying, progress, queueIndex}) => ({isPlaying, progress, queueIndex}))"
                                   "(__QUORVANE_TEST__.player.getState())");
-    std::printf("  %-22s PSS %.1f MB (web %.1f), after GC %.1f MB (web %.1f); player %s\n    page: %s\n",
-                label.c_str(), s.mb["tree"], s.mb["web"], s.gc_mb["tree"], s.gc_mb["web"],
+    std::printf("  %-22s PSS %.1f MB (web %.1f); player %s\n    page: %s\n", label.c_str(), s.mb["tree"], s.mb["web"],
                 playing.value("value", json()).dump().c_str(), s.counts.dump().c_str());
     std::fflush(stdout);
     samples.push_back(std::move(s));
   };
 
-  Clock::time_point start{}, next_sample{};
-  for (int cycle = 1;; ++cycle) {
+  // Samples fall between steps, as soon as each is due: on a busy machine a cycle may last minutes.
+  Clock::time_point start{}, next_sample = Clock::time_point::max();
+  bool done = false;
+  for (int cycle = 1; !done; ++cycle) {
     for (const auto& step : steps) {
       const auto at = Clock::now();
-      const json done = app.eval(step.action, 15s);
-      if (!done.value("ok", false) || done.value("value", json()) == false) missed[step.name]++;
+      const json answer = app.eval(step.action, 15s);
+      if (!answer.value("ok", false) || answer.value("value", json()) == false) missed[step.name]++;
       std::this_thread::sleep_until(at + std::chrono::milliseconds(dwell_ms));
       if (step.overlay) app.eval("soak.close()");
+      if (Clock::now() < next_sample) continue;
+      const auto elapsed = std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - start).count();
+      sample("+" + std::to_string(elapsed) + " min (cycle " + std::to_string(cycle) + ")");
+      next_sample += std::chrono::minutes(every);
+      if (Clock::now() - start >= std::chrono::minutes(minutes)) {
+        done = true;
+        break;
+      }
     }
     if (cycle == 2) {
       sample("warm-up (cycle 2)");
       start = Clock::now();
       next_sample = start + std::chrono::minutes(every);
-    } else if (cycle > 2 && Clock::now() >= next_sample) {
-      const int at = static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - start).count());
-      sample("+" + std::to_string(at) + " min (cycle " + std::to_string(cycle) + ")");
-      next_sample += std::chrono::minutes(every);
-      if (Clock::now() - start >= std::chrono::minutes(minutes)) break;
     }
   }
 
-  print_table("the app (development build, playing):", samples, true);
-  print_table("the reference (bare window, same client and routes, no service):", reference_samples, false);
+  print_table("the app (development build, playing):", samples);
+  print_table("the reference (bare window, same client and routes, no service):", reference_samples);
   if (!missed.empty()) {
     std::printf("steps whose action found nothing (times):");
     for (const auto& [name, n] : missed) std::printf(" %s %d;", name.c_str(), n);

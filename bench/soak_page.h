@@ -66,17 +66,6 @@ HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
   return c;
 };
 const sleep = (ms) => new Promise((r) => setT(r, ms));
-/* Allocates short-lived objects until `done()` holds, a few hundred rounds at most. */
-const churn = async (done) => {
-  for (let round = 0; round < 2000; round++) {
-    if (done()) return true;
-    let junk = [];
-    for (let i = 0; i < 10000; i++) junk.push({ i, text: 'x' + i });
-    junk = null;
-    await sleep(0);
-  }
-  return done();
-};
 const find = async (selector, ms = 4000) => {
   for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) {
     const e = document.querySelector(selector);
@@ -121,20 +110,6 @@ window.soak = {
     }
     if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
     return true;
-  },
-  /* A full collection of the JavaScript heap: a probe object is kept until a young collection has made
-     it old, then let go; only a full collection takes an old object, so once the probe is gone one has
-     run. The page gives no call for it (the engine keeps such calls for its debug builds). */
-  collect: async () => {
-    let probe = { probe: true };
-    const old = new WeakRef(probe);
-    window.__soakProbe = probe;
-    probe = null;
-    const young = new WeakRef({});
-    const aged = await churn(() => !young.deref());
-    delete window.__soakProbe;
-    const full = await churn(() => !old.deref());
-    return aged && full;
   },
   counts: () => {
     let global = 0, other = 0, targets = 0;

@@ -194,7 +194,7 @@ while IFS='|' read -r name state route action; do
       problems+=("no picture")
     fi
   fi
-  secs=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+  secs=$(LC_ALL=C awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
   if [ ${#problems[@]} -eq 0 ]; then
     echo "$say$name$suffix: ok ($secs s)"
   else

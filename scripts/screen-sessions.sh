@@ -10,7 +10,7 @@ screen_shares() {
   local n=$1
   shift
   awk -F'|' -v n="$n" -v only="$*" '
-    BEGIN { split(only, o, " "); for (i in o) { w = o[i]; sub(/-light$/, "", w); want[w] = 1 } ; filter = length(only) > 0 }
+    BEGIN { sections = 0; split(only, o, " "); for (i in o) { w = o[i]; sub(/-light$/, "", w); want[w] = 1 } ; filter = length(only) > 0 }
     function trim(s) { gsub(/^[ \t]+|[ \t]+$/, "", s); return s }
     /^[ \t]*#/ { if (size[sections] > 0) sections++; next }
     /^[ \t]*$/ { next }

@@ -44,11 +44,26 @@ for (const file of readdirSync(folder).sort()) {
   const text = readFileSync(join(folder, file), "utf8");
   if (m[1] === "pages") {
     const result = JSON.parse(text);
+    // Vitest's JSON gives a time-out no message of its own; its log says what failed first.
+    let log = [];
+    try {
+      log = readFileSync(join(folder, `pages-${round}.log`), "utf8").split("\n");
+    } catch {
+      // No log: the JSON's messages alone.
+    }
+    const heading = (where, title) => {
+      const at = log.findIndex((l) => l.startsWith(` FAIL  ${where} > `) && l.endsWith(` > ${title}`));
+      return at >= 0 && log[at + 1] ? `${log[at + 1]}\n` : "";
+    };
     for (const f of result.testResults ?? []) {
       const where = f.name.replace(/.*\/web\//, "");
       const tests = (f.assertionResults ?? []).filter((t) => t.status === "passed" || t.status === "failed");
       for (const t of tests) {
-        record(`${where} > ${t.fullName}`, round, t.status === "failed", excerpt((t.failureMessages ?? []).join("\n")));
+        const failed = t.status === "failed";
+        const message = failed ? excerpt((t.failureMessages ?? []).join("\n")) : "";
+        const first = failed ? heading(where, t.title) : "";
+        const report = first && !message.startsWith(first.trim()) && !first.includes(message.split("\n")[0]) ? first + message : message;
+        record(`${where} > ${t.fullName}`, round, failed, report);
       }
       // A file that failed outside its tests (it did not load, a hook failed).
       if (f.status === "failed" && !tests.some((t) => t.status === "failed")) {

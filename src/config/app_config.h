@@ -33,6 +33,16 @@ struct WindowConfig {
 inline constexpr WindowConfig kMainWindow{
     "main", "shell://localhost/index.html", "Quorvane", 1280, 820, 940, 600, true, false, true, {0, 0, 0, 255}, false};
 
+// The web process's memory watch (the engine's memory pressure settings): a limit in MB, the fractions
+// of it at which the engine lets go of caches and garbage (conservative) and at once, with compiled
+// code (strict), and how often it looks.
+struct WebMemoryConfig {
+  unsigned limit_mb;
+  double conservative, strict;
+  double poll_seconds;
+};
+inline constexpr WebMemoryConfig kWebMemory{1024, 0.4, 0.55, 10};
+
 // The shell's own content origin, from which the embedded files are served.
 inline constexpr std::string_view kContentOrigin = "shell://localhost";
 // The asset scheme's configured scope; $APPLOCALDATA is the per-user local data directory.

@@ -15,6 +15,7 @@
 #include "shell/schemes.h"
 #include "shell/test_hooks.h"
 #include "shell/view.h"
+#include "shell/web_memory.h"
 #include "shell/web_process.h"
 
 namespace shell {
@@ -42,13 +43,31 @@ shell::Compositing choose_compositing() {
   return choice;
 }
 
+// The web process's memory watch. Past the conservative threshold the engine empties its caches and
+// collects the page's garbage; past the strict one it does so at once and also drops compiled code.
+// Left to itself it takes the machine's memory (at most 3 GB) as the limit, so a long session kept
+// the garbage and cached resources of every screen visited up to about 1 GB before any of it went.
+// Null (the engine's own watch) when a test build is run with QUORVANE_TEST_ENGINE_MEMORY=default, so a
+// benchmark can compare the two.
+WebKitMemoryPressureSettings* web_memory_pressure() {
+#ifdef QUORVANE_TEST_HOOKS
+  if (const char* choice = g_getenv("QUORVANE_TEST_ENGINE_MEMORY"); choice && std::string(choice) == "default") {
+    return nullptr;
+  }
+#endif
+  return web_memory_pressure_settings();
+}
+
 WebKitWebContext* make_context() {
   auto data = paths::local_data_dir(config::kIdentifier);
   auto cache = paths::cache_dir(config::kIdentifier);
   g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
       "base-data-directory", data ? (*data / "webview").c_str() : nullptr,
       "base-cache-directory", cache ? (*cache / "webview").c_str() : nullptr, nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  WebKitMemoryPressureSettings* pressure = web_memory_pressure();
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                  "memory-pressure-settings", pressure, nullptr));
+  if (pressure) webkit_memory_pressure_settings_free(pressure);
   register_schemes_in(context);
   return context;
 }

@@ -1,22 +1,37 @@
 // The layers of the web client, checked on paths so that no module resolver is
 // needed (a resolver that cannot resolve an import would let it through
 // unchecked). From the bottom up:
-//   1. the data layer: src/api, src/query, src/desktop;
+//   1. the data layer: src/desktop (the bridge to the native side), then
+//      src/api (the service's contracts and transport), then src/query (the
+//      query cache and the session); each imports only those before it;
 //   2. shared code: src/components (shared UI) and src/lib (shared logic that is
-//      not UI; it imports nothing outside lib/, so every layer may use it);
+//      not UI; it imports nothing outside lib/, so every layer may use it;
+//      src/config.ts, the build's settings, sits with it);
 //   3. the features: src/features/<name>/;
 //   4. the composition root: src/app (and src/main.tsx, the page's entry).
 // A layer imports only the layers below it; nothing imports app/. A feature
 // imports another feature only through that feature's entry (its index
 // module), and no two features import each other, however long the way round.
 // Tests may set up another feature's state through its insides, and the test
-// helpers (src/test) may reach everything.
+// helpers (src/test) may reach everything. Every folder and file of src/ is
+// placed here: one that is not is refused until it is given its layer.
 
 import fs from "node:fs";
 import path from "node:path";
 
-const DATA_LAYER = new Set(["api", "query", "desktop"]);
+/** The data layer's folders from the bottom up. */
+const DATA_ORDER = ["desktop", "api", "query"];
+const DATA_LAYER = new Set(DATA_ORDER);
 const SHARED = new Set(["components", "lib"]);
+/** Every place of src/ a file may be in: the folders above and the files at its top. */
+const PLACED = new Set([...DATA_ORDER, ...SHARED, "features", "app", "test", "config", "config.ts", "main.tsx", "vite-env.d.ts", "index.css"]);
+const isConfig = (area) => area === "config" || area === "config.ts";
+
+/** Why a place is refused: it is in no layer (null when it is placed). */
+export function unplaced(place) {
+  if (PLACED.has(place.area) || isTest(place.area)) return null;
+  return `src/${place.area} is in no layer: give it one in lint/boundaries.js before anything uses it`;
+}
 
 /** Where a file of src/ sits: { area, feature } (feature only under features/). */
 export function placeOf(file, srcDir) {
@@ -49,8 +64,16 @@ function layerName(place) {
 export function crossing(importer, target, srcDir, featurePath = () => null) {
   const from = placeOf(importer, srcDir);
   const to = placeOf(target, srcDir);
-  if (!from || !to || from.area === to.area && from.feature === to.feature) return null;
+  if (!from || !to) return null;
+  const refused = unplaced(from) ?? unplaced(to);
+  if (refused) return refused;
+  if (from.area === to.area && from.feature === to.feature) return null;
   if (from.area === "test" || from.area === "main.tsx") return null;
+  if (isConfig(to.area) && from.area === "lib") return null;
+  if (isConfig(from.area)) return `config.ts holds the build's settings and imports nothing of src/, not ${to.area}`;
+  if (DATA_LAYER.has(from.area) && DATA_LAYER.has(to.area) && DATA_ORDER.indexOf(to.area) > DATA_ORDER.indexOf(from.area)) {
+    return `the data layer's ${from.area}/ must not import ${to.area}/: ${DATA_ORDER.join("/ < ")}/, each imports only those before it`;
+  }
   if (to.area === "app") {
     return `${layerName(from)} must not import app/: app/ composes the client and nothing imports it; move what is shared to components/ or lib/`;
   }
@@ -158,6 +181,11 @@ export const importBoundaries = {
       node.exportKind === "type" ||
       (node.specifiers?.length > 0 && node.specifiers.every((s) => s.importKind === "type" || s.exportKind === "type"));
     return {
+      Program: (node) => {
+        const place = placeOf(importer, srcDir);
+        const refused = place && unplaced(place);
+        if (refused) context.report({ node, messageId: "crossing", data: { reason: refused } });
+      },
       ImportDeclaration: (node) => check(node, node.source, typeOnly(node)),
       ExportNamedDeclaration: (node) => check(node, node.source, typeOnly(node)),
       ExportAllDeclaration: (node) => check(node, node.source, typeOnly(node)),

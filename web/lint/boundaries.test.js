@@ -19,6 +19,10 @@ const valid = [
   ["a feature imports the data layer", "features/appearance/store.ts", 'import { endpoints } from "../../api/endpoints";'],
   ["the app composes features", "app/routes.tsx", 'import { SignIn } from "../features/auth/SignIn";'],
   ["the data layer imports the data layer", "query/queries.ts", 'import { api } from "../api/client";'],
+  ["the api imports the bridge", "api/tokens.ts", 'import { invoke } from "../desktop/bridge";'],
+  ["the session imports the api and the bridge", "query/session.tsx", 'import { invokeCommand } from "../desktop/bridge";'],
+  ["the api reads the build's settings", "api/transport.ts", 'import { SERVICE_ORIGIN } from "../config";'],
+  ["shared logic reads the build's settings", "lib/paths.ts", 'import { SERVICE_ORIGIN } from "../config";'],
   ["packages are not paths", "features/auth/x.ts", 'import { z } from "zod";'],
   ["a feature imports another feature's entry", "features/shortcuts/keys.ts", 'import * as auth from "../auth";'],
   ["a feature imports another feature's index module", "features/radio/start.ts", 'import { playerStore } from "../player/index";'],
@@ -42,19 +46,31 @@ const invalid = [
   ["the query cache imports a feature", "query/queries.ts", 'export { x } from "../features/library/x";'],
   ["the desktop bridge imports a feature", "desktop/bridge.ts", 'import "../features/appearance/theme";'],
   ["a feature imports the app", "features/home/HomeScreen.tsx", 'import { LoadState } from "../../app/fallbacks";'],
-  ["the data layer imports the app", "desktop/session.tsx", 'import { takePostSignInPath } from "../app/paths";'],
+  ["the data layer imports the app", "query/session.tsx", 'import { takePostSignInPath } from "../app/paths";'],
   ["shared UI imports the app", "components/app-link.ts", 'import { isKnownPath } from "../app/paths";'],
   ["shared UI imports a feature", "components/Cards.tsx", 'import { toggleAlbumSaved } from "../features/library";'],
   ["shared logic imports a feature", "lib/format.ts", 'import { formatTime } from "../features/player/viewRules";'],
   ["shared logic imports the data layer", "lib/paths.ts", 'import { api } from "../api/client";'],
   ["shared logic imports shared UI", "lib/paths.ts", 'import { Modal } from "../components/Modal";'],
   ["the data layer imports shared UI", "query/queries.ts", 'import { Modal } from "../components/Modal";'],
+  ["the bridge imports the api", "desktop/mini-player.ts", 'import { z } from "../api/notation";'],
+  ["the api imports the query cache", "api/client.ts", 'import { queryClient } from "../query/client";'],
+  ["a file in a folder placed in no layer", "util/x.ts", 'export const y = 1;'],
+  ["the api imports a folder placed in no layer", "api/client.ts", 'import { y } from "../util/y";'],
+  ["a folder placed in no layer reaches a feature's insides", "util/x.ts", 'import { theme } from "../features/appearance/store";', 2],
+  ["the build's settings import the api", "config.ts", 'import { api } from "./api/client";'],
   ["a test imports the app from a feature", "features/jam/jam.test.ts", 'import { x } from "../../app/jam-banner";'],
 ];
 
 tester.run("import-boundaries", importBoundaries, {
   valid: valid.map(([name, file, code]) => ({ name, filename: at(file), code, options })),
-  invalid: invalid.map(([name, file, code]) => ({ name, filename: at(file), code, options, errors: [{ messageId: "crossing" }] })),
+  invalid: invalid.map(([name, file, code, errors = 1]) => ({
+    name,
+    filename: at(file),
+    code,
+    options,
+    errors: Array.from({ length: errors }, () => ({ messageId: "crossing" })),
+  })),
 });
 
 // Features that import each other, directly or round other features.

@@ -6,6 +6,7 @@ import { fileURLToPath } from "node:url";
 import js from "@eslint/js";
 import tseslint from "typescript-eslint";
 import reactHooks from "eslint-plugin-react-hooks";
+import jsxA11y from "eslint-plugin-jsx-a11y";
 import query from "@tanstack/eslint-plugin-query";
 import globals from "globals";
 import { createNodeResolver, importX } from "eslint-plugin-import-x";
@@ -29,13 +30,17 @@ export default tseslint.config(
   {
     files: ["src/**/*.{ts,tsx}"],
     languageOptions: { globals: globals.browser },
-    plugins: { "react-hooks": reactHooks, "@tanstack/query": query, quorvane: boundaries, "import-x": importX },
+    plugins: { "react-hooks": reactHooks, "@tanstack/query": query, quorvane: boundaries, "import-x": importX, "jsx-a11y": jsxA11y },
     settings: {
       "import-x/extensions": [".ts", ".tsx", ".js"],
       "import-x/resolver-next": [createNodeResolver({ extensions: [".ts", ".tsx", ".js"] })],
     },
     rules: {
       ...reactHooks.configs.flat.recommended.rules,
+      ...jsxA11y.flatConfigs.recommended.rules,
+      // autoFocus is used only in dialogs and fields the user has just opened, where the focus goes
+      // to the first field as the dialog pattern asks.
+      "jsx-a11y/no-autofocus": "off",
       "react-hooks/exhaustive-deps": "error",
       ...query.configs["flat/recommended"][0].rules,
       "quorvane/import-boundaries": ["error", { srcDir }],
@@ -52,16 +57,16 @@ export default tseslint.config(
             },
             {
               name: "zod",
-              message: "Import z from api/notation: it sets zod up for the page's policy (no eval).",
+              message: "Import z from lib/schema (or api/notation for the service's contracts): it sets zod up for the page's policy (no eval).",
             },
           ],
-          patterns: [{ group: ["zod/*"], message: "Import z from api/notation." }],
+          patterns: [{ group: ["zod/*"], message: "Import z from lib/schema." }],
         },
       ],
     },
   },
   {
-    files: ["src/api/notation.ts"],
+    files: ["src/lib/schema.ts"],
     rules: { "no-restricted-imports": "off" },
   },
   {

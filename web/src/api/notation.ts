@@ -8,14 +8,8 @@
 //
 // Lengths count Unicode scalar values, not UTF-16 code units or bytes.
 
-import { z } from "zod";
+import { z } from "../lib/schema";
 import { UUID_PATTERN } from "./ids";
-
-// The page's policy admits no eval: without this, zod probes `new Function`
-// on its first parse, which the policy refuses and reports as a violation.
-// Every contract imports this module, so the setting is in force before any
-// schema parses.
-z.config({ jitless: true });
 
 export { z };
 

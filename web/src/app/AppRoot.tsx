@@ -8,7 +8,7 @@ import { RouteAnnouncer } from "../components/RouteAnnouncer";
 import { RouteTitle } from "./route-title";
 import { listenForNavigation } from "../desktop/navigation";
 import { listenForBeforeQuit } from "../desktop/quit";
-import { SessionProvider, useSession } from "../desktop/session";
+import { SessionProvider, useSession } from "../query/session";
 import { watchWindowChrome } from "../desktop/window";
 import { signedOutPaths } from "../lib/paths";
 import { queryClient } from "../query/client";

@@ -12,7 +12,7 @@ import { ToastHost } from "../components/ToastHost";
 import { useUIStore } from "../components/ui-store";
 import { useMiniPlayer } from "../desktop/mini-player";
 import { setQuitPause } from "../desktop/quit";
-import { useSession } from "../desktop/session";
+import { useSession } from "../query/session";
 import {
   startLibraryAtSignIn,
   useTrackLike,
@@ -32,12 +32,15 @@ import { clearNowPlayingReport, startNowPlayingReports } from "../features/socia
 import { installShortcuts, ShortcutHelpDialog } from "../features/shortcuts";
 import { isOnboardingPath, signedInPaths } from "../lib/paths";
 import { jamSummaryQuery, meQuery } from "../query/queries";
+import { useServiceReachable } from "../query/reachability";
+import { waitsForAccount } from "./account-wait";
 import { claimDeviceAccount } from "./device";
 import { connectRadio } from "./discovery";
 import { connectFrameShortcuts } from "./frame-shortcuts";
 import { takeResumeAfterOnboarding } from "./inert";
 import { AppLayout } from "./layout/AppLayout";
 import { DragStrip } from "./layout/DragStrip";
+import { OfflineNotice } from "./layout/OfflineNotice";
 import { TitleBar } from "./layout/TitleBar";
 import { startOffline } from "./offline";
 import { OnboardingScreen, prefetchIdleScreens, signedInScreens } from "./screens";
@@ -95,6 +98,7 @@ export function SignedInApp() {
   const { pathname } = useLocation();
   const { user } = useSession();
   const me = useQuery(meQuery());
+  const reachable = useServiceReachable();
   const miniPlayerActive = useMiniPlayer((s) => s.active);
   const jam = useQuery({ ...jamSummaryQuery(user?.id ?? null), enabled: user !== null });
 
@@ -108,7 +112,7 @@ export function SignedInApp() {
   useEffect(() => installShortcuts(navigate), [navigate]);
   useEffect(() => connectFrameShortcuts(), []);
 
-  if (me.isPending && !me.isError) {
+  if (waitsForAccount(me, reachable)) {
     return (
       <>
         <DragStrip />
@@ -148,6 +152,7 @@ export function SignedInApp() {
           >
             <SignedInRoutes />
           </AppLayout>
+          {!miniPlayerActive && <OfflineNotice />}
           <ToastHost />
         </>
       )}

@@ -3,7 +3,7 @@
 // (there is none on the desktop), sign out natively, announce the change.
 
 import { invokeCommand } from "../desktop/bridge";
-import { notifyAuthChanged } from "../desktop/session";
+import { notifyAuthChanged } from "../query/session";
 import { dropWebPushSubscription } from "./inert";
 
 export const NOW_PLAYING_WITHDRAW_LIMIT_MS = 800;

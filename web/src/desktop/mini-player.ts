@@ -5,7 +5,7 @@
 // still small and still knows how to give it back.
 
 import { create } from "zustand";
-import { z } from "../api/notation";
+import { z } from "../lib/schema";
 import { readStorage, removeStorage, STORAGE_KEYS, writeStorage } from "../lib/storage-keys";
 import { appWindow, type AppWindow, type PixelPosition, type PixelSize } from "./window";
 

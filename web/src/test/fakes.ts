@@ -1,6 +1,7 @@
 // Small fakes shared by the unit tests: a scripted fetch and a token provider.
 
 import { vi } from "vitest";
+import type { ConnectivityMonitor } from "../api/images";
 import type { RefreshOutcome, TokenProvider } from "../api/tokens";
 
 export interface Sent {
@@ -71,3 +72,31 @@ export const ownerPlaylistAccess = {
   visibility: "public",
   denialReason: null,
 } as const;
+
+/** A connectivity monitor whose answer the test sets; `check` answers the current flag without probing. */
+export function fakeReachability(initiallyOnline = true) {
+  let online = initiallyOnline;
+  const listeners = new Set<(online: boolean) => void>();
+  let checks = 0;
+  const monitor: ConnectivityMonitor = {
+    isOnline: () => online,
+    check: async () => {
+      checks += 1;
+      return online;
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    stop: () => listeners.clear(),
+  };
+  return {
+    monitor,
+    set(value: boolean) {
+      if (value === online) return;
+      online = value;
+      for (const listener of [...listeners]) listener(value);
+    },
+    checks: () => checks,
+  };
+}

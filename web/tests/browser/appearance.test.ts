@@ -49,6 +49,10 @@ describe("appearance", () => {
     expect(await rootProperty(page, "--backdrop-blur")).toBe("32px");
     expect(await page.getByRole("radio", { name: "Violet" }).getAttribute("aria-checked")).toBe("true");
     expect(await page.getByRole("radio", { name: "Midnight" }).getAttribute("aria-checked")).toBe("true");
+    // The full-screen player's bars, drawn on artwork, take the accent too.
+    await page.evaluate(() => window.__QUORVANE_TEST__!.player.getState().toggleFullScreen());
+    const volume = page.getByRole("dialog", { name: "Now playing" }).getByRole("slider", { name: "Volume" });
+    expect(await volume.evaluate((e) => getComputedStyle(e).getPropertyValue("--qvn-accent-bright").trim())).toBe("167 139 250");
     // Past the save delay, had a save been asked for.
     await afterPageTimers(page, SAVE_DELAY_MS + 500);
     expect(await saves()).toEqual([]);

@@ -7,7 +7,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { accountCalls, control } from "../support/fake-service";
 import { desktopPerTest, signedIn } from "./desktop";
-import { checkOverlay, OVERLAYS, type Overlay } from "./overlays";
+import { checkOverlay, checkRow, OVERLAYS, type Overlay } from "./overlays";
 
 const fakeControlUrl = inject("fakeControlUrl");
 const fakeServiceUrl = inject("fakeServiceUrl");
@@ -374,9 +374,9 @@ describe("every menu item that opens a dialog, however it is activated", () => {
 });
 
 describe("every overlay from the keyboard", () => {
-  it.each(OVERLAYS.map((overlay) => [overlay.name, overlay] as const))("%s", async (_, entry) => {
+  it.each(OVERLAYS.map((overlay) => [overlay.knownFault ? `${overlay.name} (known fault)` : overlay.name, overlay] as const))("%s", async (_, entry) => {
     const { page } = await openSignedIn(entry.path);
-    await checkOverlay(page, entry);
+    await checkRow(page, entry);
   });
 });
 

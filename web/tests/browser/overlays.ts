@@ -45,8 +45,11 @@ export interface Overlay {
   below?: (page: Surface) => Target;
   /** Escape with nothing highlighted also leaves the field (the search box). */
   leavesField?: boolean;
-  /** A fault that the real window (WebKitGTK) still shows, and why it is not mended yet: its run expects the row to fail. */
-  knownWindowFault?: string;
+  /**
+   * A fault the row still shows at the focus's return, and why it is not mended yet: the row then
+   * expects that failure, and no other, and fails once it passes, so that the mark goes with the fault.
+   */
+  knownFault?: string;
 }
 
 async function pressOn(page: Surface, opener: Target, key = "Enter") {
@@ -211,13 +214,12 @@ export const OVERLAYS: Overlay[] = [
     name: "Edit details from a playlist's More options menu, chosen by a bare click",
     path: "/library",
     kind: "modal",
-    knownWindowFault:
-      "in WebKitGTK the focus lands on the document body after Escape; the accessibility work on focus return mends it",
     async open(page) {
       const link = page.locator('a[href^="/playlist/"]').first();
       await link.waitFor({ timeout: 20_000 });
       await link.evaluate((element) => (element as HTMLElement).click());
-      const opener = page.getByRole("button", { name: /^More options for/ });
+      // The header's button comes first; every song row has one of its own after it.
+      const opener = page.getByRole("button", { name: /^More options for/ }).first();
       await pressOn(page, opener);
       await page.getByRole("menuitem", { name: "Edit details" }).evaluate((element) => (element as HTMLElement).click());
       return { opener, overlay: page.getByRole("dialog", { name: "Edit details" }) };
@@ -259,4 +261,18 @@ export async function checkOverlay(page: Surface, entry: Overlay): Promise<void>
   if (entry.below) expect(await entry.below(page).isVisible(), "the layer below stays").toBe(true);
   const focusBack = () => opener.evaluate((element) => element === document.activeElement);
   await expect.poll(focusBack, { message: "focus is back" }).toBe(!entry.leavesField);
+}
+
+/** The row's check as the table gives it: a row with a known fault must fail at the focus's return. */
+export async function checkRow(page: Surface, entry: Overlay): Promise<void> {
+  if (!entry.knownFault) {
+    await checkOverlay(page, entry);
+    return;
+  }
+  const error = await checkOverlay(page, entry).then(
+    () => null,
+    (e: unknown) => e,
+  );
+  if (error === null) throw new Error(`"${entry.name}" passes now: take its knownFault mark away`);
+  expect(String(error), `known fault: ${entry.knownFault}`).toContain("focus is back");
 }

@@ -60,7 +60,9 @@ describe("the page in headless Chromium", () => {
     await page.goto(pageUrl);
     await page.waitForFunction(() => window.__QUORVANE_TEST__ !== undefined, null, { timeout: 15_000 });
     expect(await page.evaluate(() => window.__QUORVANE_TEST__!.probeServiceHealth())).toBe(true);
-    expect(probes).toEqual([`${fakeServiceUrl}/api/v1/health`]);
+    // The start and the sign-in form ask the monitor too: every probe goes to the service itself.
+    expect(probes.length).toBeGreaterThan(0);
+    expect(new Set(probes)).toEqual(new Set([`${fakeServiceUrl}/api/v1/health`]));
   });
 
   it("reports the service unreachable when nothing answers", async () => {

@@ -70,6 +70,11 @@ describe("the library sidebar", () => {
     const { page } = await openSidebar();
     const list = await listed(page);
     expect(list[0]).toMatchObject({ id: "liked-songs", label: "Liked Songs", draggable: false });
+    // Its picture is the one the client ships, loaded.
+    const picture = page.locator('[data-item-id="liked-songs"] img');
+    await expect
+      .poll(() => picture.evaluate((img: HTMLImageElement) => (img.complete && img.naturalWidth > 0 ? new URL(img.src).pathname : "")))
+      .toBe("/liked-songs.png");
     const firstUnpinned = list.findIndex((entry) => entry.draggable);
     expect(firstUnpinned).toBeGreaterThan(1);
     expect(list.slice(firstUnpinned).every((entry) => entry.draggable)).toBe(true);

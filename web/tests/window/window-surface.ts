@@ -38,7 +38,7 @@ function findInPage(steps: Step[]): Element[] {
   const text = (e: Element) => (e.textContent ?? "").replace(/\s+/g, " ").trim();
   const nameOf = (e: Element): string => {
     const by = e.getAttribute("aria-labelledby");
-    if (by) return by.split(/\s+/).map((id) => { const x = document.getElementById(id); return x ? text(x) : ""; }).join(" ").trim();
+    if (by) return by.split(/\s+/).map((id) => { const x = document.getElementById(id); return x ? (x.getAttribute("aria-label") ?? text(x)) : ""; }).join(" ").trim();
     const label = e.getAttribute("aria-label");
     if (label) return label.trim();
     if ((e as HTMLInputElement).labels?.length) return text((e as HTMLInputElement).labels![0]!);
@@ -219,69 +219,69 @@ export class WindowApp {
   count(steps: Step[]): Promise<number> {
     return this.eval<number>(`(() => { ${FIND}(${JSON.stringify(steps)}); return e.length; })()`);
   }
+}
 
-  get surface(): Surface {
-    const app = this;
-    const nameStep = (role: string, options?: { name?: string | RegExp }): Step => ({
-      role,
-      name: options?.name instanceof RegExp ? { source: options.name.source, flags: options.name.flags } : options?.name,
-    });
-    const target = (steps: Step[]): Target => {
-      const present = async (timeout = 30_000) => {
-        const end = Date.now() + timeout;
-        while ((await app.count(steps)) === 0) {
-          if (Date.now() > end) throw new Error(`nothing matches ${JSON.stringify(steps)} after ${timeout} ms`);
-          await sleep(100);
-        }
-      };
-      return {
-        async waitFor(options = {}) {
-          const { timeout = 30_000, state = "visible" } = options;
-          if (state === "detached" || state === "hidden") {
-            const end = Date.now() + timeout;
-            while ((await app.count(steps)) > 0) {
-              if (Date.now() > end) throw new Error(`${JSON.stringify(steps)} still there after ${timeout} ms`);
-              await sleep(100);
-            }
-            return;
-          }
-          await present(timeout);
-        },
-        async focus() {
-          await present();
-          await app.on(steps, "(e) => e.focus()");
-        },
-        async click() {
-          await present();
-          await app.clickAt(steps);
-        },
-        async press(key) {
-          await present();
-          await app.on(steps, "(e) => e.focus()");
-          await app.key(key);
-        },
-        async evaluate(fn) {
-          await present();
-          return app.on(steps, fn.toString());
-        },
-        async getAttribute(name) {
-          await present();
-          return app.on(steps, `(e) => e.getAttribute(${JSON.stringify(name)})`);
-        },
-        async isVisible() {
-          return (await app.count(steps)) > 0;
-        },
-        first: () => target([...steps, { nth: 0 }]),
-        nth: (index) => target([...steps, { nth: index }]),
-        getByRole: (role, options) => target([...steps, nameStep(role, options)]),
-      };
+/** The window as the overlay table's `Surface`. */
+export function windowSurface(app: WindowApp): Surface {
+  const nameStep = (role: string, options?: { name?: string | RegExp }): Step => ({
+    role,
+    name: options?.name instanceof RegExp ? { source: options.name.source, flags: options.name.flags } : options?.name,
+  });
+  const target = (steps: Step[]): Target => {
+    const present = async (timeout = 30_000) => {
+      const end = Date.now() + timeout;
+      while ((await app.count(steps)) === 0) {
+        if (Date.now() > end) throw new Error(`nothing matches ${JSON.stringify(steps)} after ${timeout} ms`);
+        await sleep(100);
+      }
     };
     return {
-      getByRole: (role, options) => target([nameStep(role, options)]),
-      getByTestId: (id) => target([{ css: `[data-testid="${id}"]` }]),
-      locator: (selector) => target([{ css: selector }]),
-      keyboard: { press: (key) => app.key(key), type: (text) => app.type(text) },
-      evaluate: (fn) => app.eval(`(() => { const __name = (f) => f; return (${fn.toString()})(); })()`),
+      async waitFor(options = {}) {
+        const { timeout = 30_000, state = "visible" } = options;
+        if (state === "detached" || state === "hidden") {
+          const end = Date.now() + timeout;
+          while ((await app.count(steps)) > 0) {
+            if (Date.now() > end) throw new Error(`${JSON.stringify(steps)} still there after ${timeout} ms`);
+            await sleep(100);
+          }
+          return;
+        }
+        await present(timeout);
+      },
+      async focus() {
+        await present();
+        await app.on(steps, "(e) => e.focus()");
+      },
+      async click() {
+        await present();
+        await app.clickAt(steps);
+      },
+      async press(key) {
+        await present();
+        await app.on(steps, "(e) => e.focus()");
+        await app.key(key);
+      },
+      async evaluate(fn) {
+        await present();
+        return app.on(steps, fn.toString());
+      },
+      async getAttribute(name) {
+        await present();
+        return app.on(steps, `(e) => e.getAttribute(${JSON.stringify(name)})`);
+      },
+      async isVisible() {
+        return (await app.count(steps)) > 0;
+      },
+      first: () => target([...steps, { nth: 0 }]),
+      nth: (index) => target([...steps, { nth: index }]),
+      getByRole: (role, options) => target([...steps, nameStep(role, options)]),
     };
-  }
+  };
+  return {
+    getByRole: (role, options) => target([nameStep(role, options)]),
+    getByTestId: (id) => target([{ css: `[data-testid="${id}"]` }]),
+    locator: (selector) => target([{ css: selector }]),
+    keyboard: { press: (key) => app.key(key), type: (text) => app.type(text) },
+    evaluate: (fn) => app.eval(`(() => { const __name = (f) => f; return (${fn.toString()})(); })()`),
+  };
 }

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { useParams } from "react-router";
 import { useUIStore } from "../../components/ui-store";
-import { useSession } from "../../desktop/session";
+import { useSession } from "../../query/session";
 import { playlistChangeNotice, useConnectState, usePlaylistChanged } from "../../features/connect";
 import { PlaylistPage } from "../../features/collection/playlist/PlaylistPage";
 

@@ -136,8 +136,10 @@ export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }
     >
       <h2 className="text-lg font-bold">{label}</h2>
       <p className="text-sm text-fg-muted">Drag to frame it. Zoom with the slider, the wheel or + and −.</p>
+      {/* eslint-disable-next-line jsx-a11y/no-static-element-interactions -- the frame is a drag surface that takes arrow and zoom keys; its controls are also the slider and buttons beside it */}
       <div
         ref={frameRef}
+        // eslint-disable-next-line jsx-a11y/no-noninteractive-tabindex -- the arrow keys move the picture in the frame
         tabIndex={0}
         aria-label="Picture frame"
         data-testid="crop-frame"

@@ -3,7 +3,7 @@ import { KeyRound, Monitor, MonitorSmartphone, Smartphone, TriangleAlert } from 
 import type { LoginRecord } from "../../api/account-contracts";
 import { changePassword, deleteAccount, logoutEverywhere } from "../../api/endpoints";
 import { invoke } from "../../desktop/bridge";
-import { notifyAuthChanged } from "../../desktop/session";
+import { notifyAuthChanged } from "../../query/session";
 import { Modal } from "../../components/Modal";
 import { runChange, sendChange, THROWN_REASON } from "../../query/change";
 import { MESSAGES } from "../../api/client";

@@ -3,7 +3,7 @@ import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { useQuery } from "@tanstack/react-query";
 import type { MeResponse, UserPreferences } from "../../api/account-contracts";
 import { failure, setApiClient, type ApiClient, type Result } from "../../api/client";
-import { AUTH_CHANGED_EVENT } from "../../desktop/session";
+import { AUTH_CHANGED_EVENT } from "../../query/session";
 import { installFakeBridge, type FakeBridge } from "../../test/fake-bridge";
 import { preferencesQuery, savePreferences } from "../../query/preferences";
 import { createTestQueryClient, renderHookWithProviders, renderWithProviders } from "../../test/render";
@@ -303,7 +303,8 @@ describe("playback settings", () => {
     expect(await screen.findByText("0s")).toBeInTheDocument();
     // The equaliser panel's crossfade, saved through the same resource.
     await act(async () => void (await savePreferences({ crossfadeSeconds: 6 }, queryClient)));
-    expect(screen.getByRole("slider", { name: "Crossfade" })).toHaveValue("6");
+    // The cache tells its observers on a later task.
+    await waitFor(() => expect(screen.getByRole("slider", { name: "Crossfade" })).toHaveValue("6"));
     await user.click(screen.getByRole("switch", { name: "Autoplay" }));
     await waitFor(() => expect(server.patches).toHaveLength(2));
     expect(server.patches[1]).toEqual({ autoplay: false });
@@ -367,7 +368,7 @@ describe("notification choices", () => {
     const { user, unmount } = renderWithProviders(<NotificationsSection />, { queryClient });
     await user.click(screen.getByRole("switch", { name: "Jam activity" }));
     await waitFor(() => expect(screen.getByRole("switch", { name: "Jam activity" })).toBeEnabled());
-    expect(screen.getAllByRole("switch").map((s) => s.getAttribute("aria-label"))).toEqual(["Jam activity", "Playlist imports"]);
+    await waitFor(() => expect(screen.getAllByRole("switch").map((s) => s.getAttribute("aria-label"))).toEqual(["Jam activity", "Playlist imports"]));
     expect(screen.getByRole("switch", { name: "Jam activity" })).toHaveAttribute("aria-checked", "false");
     // Another tab, then back: the section is built again from the cache.
     unmount();
@@ -386,9 +387,9 @@ describe("notification choices", () => {
     expect(screen.getByRole("switch", { name: "Playlist imports" })).toHaveAttribute("aria-checked", "true");
     expect(screen.getByRole("switch", { name: "Jam activity" })).toBeDisabled();
     await act(async () => answer.resolve(refused(500, "Could not save that.")));
+    await waitFor(() => expect(screen.getByRole("switch", { name: "Jam activity" })).toBeEnabled());
     expect(screen.getByRole("switch", { name: "Playlist imports" })).toHaveAttribute("aria-checked", "false");
     expect(screen.getByRole("alert")).toHaveTextContent("Could not save that.");
-    await waitFor(() => expect(screen.getByRole("switch", { name: "Jam activity" })).toBeEnabled());
   });
 });
 

@@ -186,6 +186,8 @@ export function AppearanceSection({ pictureButtons }: AppearanceSectionProps) {
                     type="button"
                     role="radio"
                     aria-checked={checked}
+                    // The name is drawn on the gradient, dark in either theme.
+                    data-on-media=""
                     onClick={() => update({ gradientId: gradient.id })}
                     className={twMerge(
                       "flex h-16 items-end rounded-md p-1.5 text-left text-xs font-medium text-fg ring-offset-2 ring-offset-surface",

@@ -1,13 +1,47 @@
 // @vitest-environment jsdom
-import { describe, expect, it } from "vitest";
-import { screen } from "@testing-library/react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { act, screen } from "@testing-library/react";
+import { fakeReachability } from "../../test/fakes";
 import { renderWithProviders } from "../../test/render";
 import { LoginScreen } from "./LoginScreen";
 
+const reach = vi.hoisted(() => ({ current: null as null | ReturnType<typeof import("../../test/fakes").fakeReachability> }));
+
+vi.mock("../../api/images", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../../api/images")>()),
+  connectivityMonitor: () => reach.current!.monitor,
+}));
+
+const UNREACHABLE = "Could not reach Quorvane. Try again.";
+
 describe("the sign-in screen", () => {
+  beforeEach(() => {
+    reach.current = fakeReachability(true);
+  });
+
   it("puts the focus in its first field when it opens", async () => {
     renderWithProviders(<LoginScreen />, { route: "/login" });
     const email = await screen.findByRole("textbox", { name: "Email" });
     expect(document.activeElement).toBe(email);
+  });
+
+  it.each([
+    { online: true, notice: false },
+    { online: false, notice: true },
+  ])("says the service cannot be reached only when it cannot (online $online)", async ({ online, notice }) => {
+    reach.current = fakeReachability(online);
+    renderWithProviders(<LoginScreen />, { route: "/login" });
+    await screen.findByRole("textbox", { name: "Email" });
+    expect(screen.queryByText(UNREACHABLE) !== null).toBe(notice);
+    expect(reach.current.checks()).toBeGreaterThan(0);
+  });
+
+  it("follows the service going away and coming back", async () => {
+    renderWithProviders(<LoginScreen />, { route: "/login" });
+    await screen.findByRole("textbox", { name: "Email" });
+    act(() => reach.current!.set(false));
+    expect(screen.getByRole("alert").textContent).toBe(UNREACHABLE);
+    act(() => reach.current!.set(true));
+    expect(screen.queryByText(UNREACHABLE)).toBeNull();
   });
 });

@@ -1,4 +1,6 @@
 import { useSearchParams } from "react-router";
+import { MESSAGES } from "../../api/client";
+import { useServiceReachable } from "../../query/reachability";
 import { AppLink } from "../../components/AppLink";
 import { IDLE_FORM, signInAction } from "./actions";
 import {
@@ -21,6 +23,9 @@ export function LoginScreen() {
   const next = safeNextPath(params.get("next"));
   const { state, pending, formKey, onSubmit } = useSubmission(signIn, IDLE_FORM);
   const email = state.status === "error" ? state.values.email : "";
+  // Said before a sign-in is tried, so a start without network does not look like a silent form.
+  const reachable = useServiceReachable({ probe: true });
+  const message = state.status === "error" ? state.message : reachable ? "" : MESSAGES.unreachable;
   return (
     <AuthCard
       title="Log in to Quorvane"
@@ -33,7 +38,7 @@ export function LoginScreen() {
       <form key={formKey} onSubmit={onSubmit} aria-label="Log in with email">
         <fieldset disabled={pending} className="space-y-3">
           <input type="hidden" name="next" value={next} />
-          <FormMessage message={state.status === "error" ? state.message : ""} />
+          <FormMessage message={message} />
           <EmailField defaultValue={email} focusOnOpen />
           <PasswordField name="password" label="Password" autoComplete="current-password" />
           <div className="text-right text-sm">

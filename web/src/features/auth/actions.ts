@@ -5,7 +5,7 @@
 import { requestPasswordReset, resetPassword } from "../../api/endpoints";
 import { setPostSignInPath } from "../../lib/paths";
 import { invokeCommand } from "../../desktop/bridge";
-import { notifyAuthChanged } from "../../desktop/session";
+import { notifyAuthChanged } from "../../query/session";
 import { DEFAULT_NEXT_PATH } from "./safe-next-path";
 
 export type AuthFormState =

@@ -102,6 +102,7 @@ export function ArtistContextMenu({ artistId, artistName, imageUrl, isPinned = f
   const open = (event: MouseEvent) => menu.open(event, items());
   return (
     <>
+      {/* eslint-disable-next-line jsx-a11y/click-events-have-key-events -- a box without layout around interactive children: it catches their clicks and context menus, their own keys open the menu */}
       <div
         className="contents"
         onContextMenu={open}

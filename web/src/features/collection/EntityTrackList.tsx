@@ -151,6 +151,7 @@ export function EntityTrackList({
           />
         </label>
       )}
+      {/* eslint-disable-next-line jsx-a11y/interactive-supports-focus -- the grid's rows hold its one Tab stop (roving tabindex), not the grid itself */}
       <div
         ref={grid.gridRef}
         role="grid"

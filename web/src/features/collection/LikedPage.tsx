@@ -9,7 +9,7 @@ import {
   PlayEntityButton,
   ShuffleEntityButton,
 } from "./";
-import { useSession } from "../../desktop/session";
+import { useSession } from "../../query/session";
 import { DownloadCollectionButton } from "../offline";
 import { likedTracksQuery } from "../../query/queries";
 import { LoadState } from "../../components/fallbacks";

@@ -4,6 +4,7 @@ import { useUIStore } from "../../components/ui-store";
 import { fakeConnector } from "../../test/fake-socket";
 import { renderWithProviders } from "../../test/render";
 import { failure, setApiClient, type ApiClient, type Result } from "../../api/client";
+import { queryClient } from "../../query/client";
 import { ConnectProvider } from "./ConnectProvider";
 import { DevicePicker, RemotePlaybackBanner } from "./DevicePicker";
 import type { ConnectPlayerState } from "./playerAdapter";
@@ -142,7 +143,9 @@ describe("DevicePicker", () => {
     const before = socket.framesOf("CONNECT_LIST").length;
     await view.user.click(screen.getByRole("button", { name: "Forget Old Phone" }));
     await vi.waitFor(() => expect(request).toHaveBeenCalledWith(expect.objectContaining({ method: "DELETE" })));
-    await act(async () => {});
+    // The change has run to its end, and what it set off with it.
+    await vi.waitFor(() => expect(queryClient.isMutating()).toBe(0));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
     expect(socket.framesOf("CONNECT_LIST").length - before).toBe(lists);
     expect(useUIStore.getState().toast?.message === "Couldn't remove that device. Try again.").toBe(toast);
   });

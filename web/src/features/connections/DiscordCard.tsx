@@ -184,6 +184,8 @@ export function DiscordCard({ initialSettings: settings, flash }: DiscordCardPro
           <button
             type="button"
             onClick={() => void connectDiscord()}
+            // Light text on the brand colour in either theme.
+            data-on-media=""
             className={`${button} text-fg`}
             style={{ background: DISCORD_COLOUR }}
           >

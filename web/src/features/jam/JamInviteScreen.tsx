@@ -71,6 +71,7 @@ function InviteDialog({ invite }: { invite: JamInvite }) {
         <fieldset className="flex w-full flex-col gap-2 text-left">
           <legend className="mb-2 text-sm font-bold">Where should this Jam play?</legend>
           {choices.map((choice) => (
+            // eslint-disable-next-line jsx-a11y/label-has-associated-control -- the label wraps its radio and the choice's text, which the rule cannot read
             <label
               key={choice.value}
               className={`flex cursor-pointer items-start gap-3 rounded-lg border px-4 py-3 ${

@@ -10,7 +10,7 @@ import { LoadState } from "../../components/fallbacks";
 import { FormMessage } from "../../components/FormMessage";
 import { Switch } from "../../components/Switch";
 import { useUIStore } from "../../components/ui-store";
-import { useSession } from "../../desktop/session";
+import { useSession } from "../../query/session";
 import { jamSummaryQuery, type JamSummary } from "../../query/queries";
 import { jamBinding } from "../player";
 import {

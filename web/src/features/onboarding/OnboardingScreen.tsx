@@ -10,7 +10,7 @@ import { saveTaste } from "../../api/endpoints";
 import { resolveArtworkUrl } from "../../api/images";
 import { LoadState, RouteFallback } from "../../components/fallbacks";
 import { setPostSignInPath } from "../../lib/paths";
-import { notifyAuthChanged } from "../../desktop/session";
+import { notifyAuthChanged } from "../../query/session";
 import { answerOf, changeOptions, type ChangeSpec } from "../../query/change";
 import { accountTasteQuery, meQuery, onboardingOptionsQuery } from "../../query/queries";
 import { buildTaste, greetingName, MAX_PER_KIND, MINIMUM, sameArtist, toggleChoice } from "./choices";

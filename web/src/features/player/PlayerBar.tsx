@@ -340,6 +340,7 @@ export function PlayerBar() {
     playerStore.getState().toggleFullScreen();
   };
   return (
+    // eslint-disable-next-line jsx-a11y/click-events-have-key-events, jsx-a11y/no-noninteractive-element-interactions -- a click on the bar's empty space is a pointer shortcut; the keyboard has the Full screen view button
     <section
       aria-label="Playback controls"
       data-frame-region="player-bar"

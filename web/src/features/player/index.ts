@@ -23,5 +23,6 @@ export { NowPlayingPanel } from "./NowPlayingPanel";
 export { PlayerSlotsProvider } from "./slots";
 export type { PlayerSlots, QueueTrackRowProps } from "./slots";
 export { isSameTrack } from "./trackIds";
+export { PLAYER_ERROR_MESSAGES } from "./recovery";
 export { warmStreamUrl } from "./streams";
 export { canControlPlayback } from "./viewRules";

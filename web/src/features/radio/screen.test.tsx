@@ -1,4 +1,4 @@
-import { screen } from "@testing-library/react";
+import { screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { failure, setApiClient, type ApiClient } from "../../api/client";
 import { renderWithProviders } from "../../test/render";
@@ -45,7 +45,7 @@ describe("recommendation controls", () => {
     const explicit = await screen.findByRole("switch", { name: "Allow explicit songs" });
     await user.click(explicit);
     expect(await screen.findByText(SAVE_FAILED)).toBeInTheDocument();
-    expect(explicit).toHaveAttribute("aria-checked", "true");
+    await waitFor(() => expect(explicit).toHaveAttribute("aria-checked", "true"));
   });
 });
 
@@ -70,7 +70,7 @@ describe("removing a station", () => {
     let stations = [station];
     const request = vi.fn(async (options: { method?: string; path: string }) => {
       if (options.method === "DELETE") {
-        if (answer.ok && answer.value.deleted) stations = [];
+        if ("value" in answer && answer.value.deleted) stations = [];
         return answer;
       }
       if (options.path === "/api/v1/radio") return { ok: true, value: { stations } };

@@ -233,6 +233,7 @@ export function SearchBox() {
           )}
           <ul id={listId} role="listbox" aria-label="Search suggestions" className={dimmed ? "opacity-60" : undefined}>
             {options.map((option, index) => (
+              // eslint-disable-next-line jsx-a11y/click-events-have-key-events -- the options' keys are the combobox's (aria-activedescendant); a click picks one
               <li
                 key={option.id}
                 id={`${listId}-${index}`}

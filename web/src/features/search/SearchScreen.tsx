@@ -92,9 +92,10 @@ function SongRows({ results, query }: { results: readonly SearchResult[]; query:
   const tracks = results.map(resultTrack);
   const contextTracks = results.filter(isPlayableSong).map(resultTrack);
   // No header row: the rows are the whole grid.
-  const grid = useTrackGrid(results.length, 0);
+  const { gridRef, onKeyDown, onFocus, rowProps } = useTrackGrid(results.length, 0);
   return (
-    <div ref={grid.gridRef} role="grid" aria-label="Songs" aria-rowcount={results.length} onKeyDown={grid.onKeyDown} onFocus={grid.onFocus}>
+    // eslint-disable-next-line jsx-a11y/interactive-supports-focus -- the grid's rows hold its one Tab stop (roving tabindex), not the grid itself
+    <div ref={gridRef} role="grid" aria-label="Songs" aria-rowcount={results.length} onKeyDown={onKeyDown} onFocus={onFocus}>
       <div role="rowgroup">
         {results.map((result, index) => (
           <TrackRow
@@ -106,7 +107,7 @@ function SongRows({ results, query }: { results: readonly SearchResult[]; query:
             contextTracks={contextTracks}
             playbackContext={context}
             isUnavailable={!result.isPlayable}
-            {...grid.rowProps(index)}
+            {...rowProps(index)}
             onPlay={() => void player.play(result.id, context, "track")}
             onRequestMenu={(event: MouseEvent, track, info) => menu.open(event, trackMenu(track, { placement: "row", ...info }))}
           />

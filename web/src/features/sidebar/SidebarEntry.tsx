@@ -4,7 +4,7 @@
 import { useId, useState, type CSSProperties, type MouseEvent, type Ref } from "react";
 import { useSortable } from "@dnd-kit/sortable";
 import { useLocation, useNavigate } from "react-router";
-import { Disc3, Folder, Heart, Pin, User } from "lucide-react";
+import { Disc3, Folder, Pin, User } from "lucide-react";
 import { entityPath, shortId } from "../../api/ids";
 import { resolveArtworkUrl } from "../../api/images";
 import { ContextMenu } from "../../components/ContextMenu";
@@ -46,11 +46,7 @@ const toast = (message: string) => useUIStore.getState().showToast(message);
 function Artwork({ item, large }: { item: SidebarItem; large: boolean }) {
   const size = large ? "w-full aspect-square" : "size-12";
   if (isLikedSongs(item)) {
-    return (
-      <span className={`flex shrink-0 items-center justify-center rounded bg-gradient-to-br from-[#4a3f75] to-[#7a9cc6] ${size}`}>
-        <Heart aria-hidden className="size-1/2 max-h-6 max-w-6 fill-white text-fg" />
-      </span>
-    );
+    return <img src="/liked-songs.png" alt="" className={`shrink-0 rounded object-cover ${size}`} />;
   }
   if (item.type === "playlist") {
     return <CollectionArtwork artworkUrl={item.artworkUrl} first4Artworks={item.first4Artworks} size={large ? 300 : 96} className={`shrink-0 ${size}`} />;
@@ -113,6 +109,7 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard, placem
       ref={setNodeRef}
       style={style}
       {...attributes}
+      role="button"
       tabIndex={tabIndex}
       {...(draggable ? listeners : {})}
       data-testid="sidebar-item"
@@ -148,7 +145,7 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard, placem
         <Artwork item={item} large={asCard} />
         {!isCollapsed && (
           <span className="flex min-w-0 flex-col">
-            <span id={`${textId}-title`} className={`truncate text-sm ${current ? "text-accent-bright" : ""}`}>
+            <span id={`${textId}-title`} className={`truncate text-sm ${current ? "font-semibold text-accent-bright light:text-fg" : ""}`}>
               {name}
             </span>
             {/* Keeps the two lines apart in the entry's text as read out. */}

@@ -175,6 +175,7 @@ export function WindowedEntries({ items, scrollRef, width, asCard, isExpanded, i
   const virtualRows = virtualizer.getVirtualItems();
   const first = virtualRows[0]?.index ?? 0;
   return (
+    // eslint-disable-next-line jsx-a11y/no-noninteractive-element-interactions -- the list takes the arrow keys and focus of its entries (delegation); each entry is focusable
     <ul ref={list} className="relative" style={{ height: virtualizer.getTotalSize() }} data-testid="sidebar-entries" onKeyDown={onKeyDown} onFocus={onFocus}>
       {virtualRows.flatMap((row) =>
         Array.from({ length: columns }, (_, column) => {

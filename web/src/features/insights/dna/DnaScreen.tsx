@@ -310,6 +310,7 @@ function CompareChooser({
         className="max-h-72 w-64 overflow-auto rounded-md bg-highlight py-1 shadow-xl"
       >
         {entries.map((entry, i) => (
+          // eslint-disable-next-line jsx-a11y/click-events-have-key-events -- the options' keys are the combobox's (aria-activedescendant); a click picks one
           <li
             key={entry.value ?? "none"}
             id={`dna-compare-${i}`}

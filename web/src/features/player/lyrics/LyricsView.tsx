@@ -82,6 +82,7 @@ function ReadyLyrics({ synced, lines }: { synced: boolean; lines: LyricLine[] })
   };
 
   return (
+    // eslint-disable-next-line jsx-a11y/no-noninteractive-element-interactions -- the region catches the keys and clicks of its lines (delegation); each line is a button where seeking is possible
     <div
       ref={region}
       role="region"

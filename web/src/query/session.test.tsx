@@ -2,9 +2,11 @@ import { act } from "@testing-library/react";
 import { useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { QueryClient } from "@tanstack/react-query";
+import type { ConnectivityMonitor } from "../api/images";
 import { cachedAccessToken, tokenProvider } from "../api/tokens";
 import { setPostSignInPath } from "../lib/paths";
 import { flushPromises, installFakeBridge, type FakeBridge } from "../test/fake-bridge";
+import { fakeReachability } from "../test/fakes";
 import { createTestQueryClient, renderWithProviders } from "../test/render";
 import { notifyAuthChanged, SESSION_RETRY_MS, SessionProvider, useSession, type SessionValue } from "./session";
 
@@ -14,7 +16,7 @@ const startup = vi.hoisted(() => ({
   hydrated: [] as string[],
 }));
 
-vi.mock("../query/startup-cache", () => ({
+vi.mock("./startup-cache", () => ({
   cachedSessionUser: () => startup.cachedUser,
   clearStartupCache: () => {
     startup.cleared += 1;
@@ -54,10 +56,10 @@ function Probe({ onRender }: { onRender: (value: typeof seen) => void }) {
   return null;
 }
 
-async function mount(path: string) {
+async function mount(path: string, reachability: ConnectivityMonitor = fakeReachability(true).monitor) {
   await act(async () => {
     ({ unmount } = renderWithProviders(
-      <SessionProvider client={client}>
+      <SessionProvider client={client} reachability={reachability}>
         <Probe onRender={(value) => (seen = value)} />
       </SessionProvider>,
       { route: path, queryClient: client },
@@ -135,6 +137,66 @@ describe("SessionProvider", () => {
     await mount("/home");
     await settle();
     expect(seen.session.status).toBe("loading");
+  });
+
+  describe("with auth_status not answering", () => {
+    it.each([
+      // online: nothing is decided before the status
+      { online: true, cached: false, stored: true, status: "loading", userId: null, path: "/home" },
+      { online: true, cached: true, stored: false, status: "loading", userId: null, path: "/home" },
+      // out of reach: the stored session decides at once
+      { online: false, cached: false, stored: true, status: "signedIn", userId: null, path: "/home" },
+      { online: false, cached: true, stored: true, status: "signedIn", userId: "u1", path: "/home" },
+      { online: false, cached: false, stored: false, status: "signedOut", userId: null, path: "/login" },
+      { online: false, cached: true, stored: false, status: "signedOut", userId: null, path: "/login" },
+    ])(
+      "online $online, cached user $cached, stored session $stored: $status",
+      async ({ online, cached, stored, status, userId, path }) => {
+        startup.cachedUser = cached ? user("u1") : null;
+        bridge.on("auth_has_session", () => stored);
+        bridge.on("auth_status", () => new Promise(() => {}));
+        await mount("/home", fakeReachability(online).monitor);
+        await settle();
+        expect(seen.session.status).toBe(status);
+        expect(seen.session.user?.id ?? null).toBe(userId);
+        expect(seen.path).toBe(path);
+      },
+    );
+
+    it("asks the service itself when the platform says it is online", async () => {
+      const reach = fakeReachability(true);
+      bridge.on("auth_status", () => new Promise(() => {}));
+      await mount("/home", reach.monitor);
+      await settle();
+      expect(reach.checks()).toBe(1);
+    });
+
+    it("decides when the service is found out of reach while the status is pending", async () => {
+      const reach = fakeReachability(true);
+      bridge.on("auth_has_session", () => true);
+      bridge.on("auth_status", () => new Promise(() => {}));
+      await mount("/album/x", reach.monitor);
+      await settle();
+      expect(seen.session.status).toBe("loading");
+      await act(async () => {
+        reach.set(false);
+        await flushPromises(10);
+      });
+      expect(seen.session).toMatchObject({ status: "signedIn", user: null });
+      expect(seen.path).toBe("/album/x");
+    });
+
+    it("the status, once it answers, replaces the decision made out of reach", async () => {
+      bridge.on("auth_has_session", () => true);
+      let answer!: (value: unknown) => void;
+      bridge.on("auth_status", () => new Promise((resolve) => (answer = resolve)));
+      await mount("/home", fakeReachability(false).monitor);
+      await settle();
+      expect(seen.session).toMatchObject({ status: "signedIn", user: null });
+      await act(async () => answer(signedIn("u1")));
+      await settle();
+      expect(seen.session).toMatchObject({ status: "signedIn", user: { id: "u1" } });
+    });
   });
 
   it("a status naming another user clears every cached query before the new user is applied", async () => {

@@ -16,17 +16,18 @@ import {
 import { useLocation, useNavigate } from "react-router";
 import type { QueryClient } from "@tanstack/react-query";
 import { SessionUser } from "../api/account-contracts";
+import { connectivityMonitor, type ConnectivityMonitor } from "../api/images";
 import { registerAuthLostHandler, setCachedAccessToken } from "../api/tokens";
 import { resolveRouteRedirect, takePostSignInPath, type SessionStatus } from "../lib/paths";
-import { queryClient as pageQueryClient } from "../query/client";
-import { clearQueryCache, prefetchAfterSignIn, storeMeAnswer } from "../query/queries";
+import { queryClient as pageQueryClient } from "./client";
+import { clearQueryCache, prefetchAfterSignIn, storeMeAnswer } from "./queries";
 import {
   cachedSessionUser,
   clearStartupCache,
   hydrateStartupCache,
   persistStartupCache,
-} from "../query/startup-cache";
-import { invokeCommand } from "./bridge";
+} from "./startup-cache";
+import { invokeCommand } from "../desktop/bridge";
 
 export type { SessionStatus };
 
@@ -100,9 +101,23 @@ export interface SessionProviderProps {
   children?: ReactNode;
   /** The query cache (the page's own by default). */
   client?: QueryClient;
+  /** Whether the service can be reached (the page's connectivity monitor by default). */
+  reachability?: ConnectivityMonitor;
 }
 
-export function SessionProvider({ children, client = pageQueryClient }: SessionProviderProps) {
+/** The native session's answer to whether a session is stored; a rejection counts as none. */
+function askHasSession(): Promise<boolean> {
+  return invokeCommand<unknown>("auth_has_session").then(
+    (answer) => answer === true,
+    () => false,
+  );
+}
+
+export function SessionProvider({
+  children,
+  client = pageQueryClient,
+  reachability = connectivityMonitor(),
+}: SessionProviderProps) {
   const navigate = useNavigate();
   const location = useLocation();
   const [state, setState] = useState<SessionState>({ status: "loading", user: null });
@@ -114,6 +129,10 @@ export function SessionProvider({ children, client = pageQueryClient }: SessionP
     pathRef.current = location.pathname;
     navigateRef.current = navigate;
   }, [location.pathname, navigate]);
+
+  // One question to the native session per page, shared by the start's two paths.
+  const storedSessionRef = useRef<Promise<boolean> | null>(null);
+  const storedSession = useCallback(() => (storedSessionRef.current ??= askHasSession()), []);
 
   const commit = useCallback((next: SessionState) => {
     stateRef.current = next;
@@ -157,10 +176,7 @@ export function SessionProvider({ children, client = pageQueryClient }: SessionP
     void (async () => {
       const cached = cachedSessionUser();
       if (cached !== null) {
-        const hasSession = await invokeCommand<unknown>("auth_has_session").then(
-          (answer) => answer === true,
-          () => false,
-        );
+        const hasSession = await storedSession();
         if (!active) return;
         if (hasSession) {
           hydrateStartupCache(client, cached.id);
@@ -177,7 +193,32 @@ export function SessionProvider({ children, client = pageQueryClient }: SessionP
       active = false;
       stopPersisting();
     };
-  }, [client, commit, reload]);
+  }, [client, commit, reload, storedSession]);
+
+  // With the service out of reach the first status can take the native request limit to come: decide
+  // from the stored session instead. A stored session stays signed in (the user follows once the
+  // service answers); without one the sign-in form shows at once.
+  useEffect(() => {
+    let active = true;
+    let asked = false;
+    const decideOffline = async () => {
+      if (asked || stateRef.current.status !== "loading") return;
+      asked = true;
+      const hasSession = await storedSession();
+      if (!active || stateRef.current.status !== "loading") return;
+      commit(hasSession ? { status: "signedIn", user: null } : { status: "signedOut", user: null });
+    };
+    const unsubscribe = reachability.subscribe((online) => {
+      if (!online) void decideOffline();
+    });
+    // The platform may say it is online while no host answers: ask the service too.
+    if (!reachability.isOnline()) void decideOffline();
+    else void reachability.check();
+    return () => {
+      active = false;
+      unsubscribe();
+    };
+  }, [reachability, commit, storedSession]);
 
   // Sign-in, registration or sign-out in this window.
   useEffect(() => {
