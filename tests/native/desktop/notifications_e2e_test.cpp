@@ -99,10 +99,13 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
   server.invoke_action(server.shown()[before + 2].id, "default");
   ASSERT_TRUE(app.wait_until("navs.length === 2"));
   EXPECT_EQ(app.value("navs"), json::parse(R"([{"path":"/track/abc"},{"path":"/capsule"}])"));
-  // The poller asks from 10,000 below its cursor.
-  auto requests = service.control_get("/requests?path=push/inbox")["requests"];
-  ASSERT_FALSE(requests.empty());
-  EXPECT_EQ(requests.back()["query"], json({{"after", "20000"}})) << requests.back().dump();
+  // The poller asks from 10,000 below its cursor (from the cycle after the one that took the far one).
+  json last;
+  EXPECT_TRUE(e2e::eventually([&] {
+    auto requests = service.control_get("/requests?path=push/inbox")["requests"];
+    last = requests.empty() ? json() : requests.back()["query"];
+    return last == json({{"after", "20000"}});
+  })) << last.dump();
 }
 
 // The inbox and the page's own notifications go through one sender with one escaping rule.
