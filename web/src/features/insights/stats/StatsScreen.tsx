@@ -9,7 +9,8 @@ import type { StatsArtist, StatsPeriod, StatsResponse } from "../../../api/accou
 import { resolveArtworkUrl } from "../../../api/images";
 import { LoadState, RouteFallback } from "../../../components/fallbacks";
 import { AppLink } from "../../../components/AppLink";
-import { Popover } from "../../../components/Popover";
+import { AnchoredList } from "../../../components/Popover";
+import { useComboboxList } from "../../../components/combobox";
 import { EntityCard, EntityTrackList, CollectionArtwork } from "../../collection";
 import { statsQuery } from "../../../query/queries";
 import { formatListeningTime, formatSessionLength } from "../durations";
@@ -77,16 +78,27 @@ function PeriodMenu({ period }: { period: StatsPeriod }) {
     void navigate(`${pathname}?${next.toString()}`);
   };
 
+  const current = PERIODS.findIndex((p) => p.value === period);
+  const list = useComboboxList({
+    options: PERIODS,
+    open,
+    onOpenChange: setOpen,
+    onChoose: (p) => choose(p.value),
+    kind: "select",
+    openAt: current,
+  });
+
   return (
-    <Popover
+    <AnchoredList
       open={open}
-      onOpenChange={setOpen}
-      label="Choose a period"
-      className="w-40 p-1 shadow-xl"
-      trigger={
+      onOpenChange={(opening) => !opening && list.show(false)}
+      align="end"
+      className="w-40 rounded-lg bg-elevated p-1 shadow-xl ring-1 ring-ink/10"
+      anchor={
         <button
           type="button"
-          aria-haspopup="listbox"
+          {...list.combobox}
+          aria-label="Period"
           className="flex items-center gap-2 rounded-full bg-ink/10 px-4 py-2 text-sm font-semibold hover:bg-ink/15"
         >
           {periodLabel(period)}
@@ -94,21 +106,22 @@ function PeriodMenu({ period }: { period: StatsPeriod }) {
         </button>
       }
     >
-      <ul role="listbox" aria-label="Period">
-        {PERIODS.map((p) => (
-          <li key={p.value} role="option" aria-selected={p.value === period}>
-            <button
-              type="button"
-              onClick={() => choose(p.value)}
-              className="flex w-full items-center justify-between rounded px-3 py-2 text-left text-sm hover:bg-ink/10"
-            >
-              {p.label}
-              {p.value === period && <Check aria-hidden className="size-4 text-accent-bright" />}
-            </button>
+      <ul {...list.list} aria-label="Period">
+        {PERIODS.map((p, index) => (
+          // eslint-disable-next-line jsx-a11y/click-events-have-key-events -- the options' keys are the combobox's (aria-activedescendant); a click picks one
+          <li
+            key={p.value}
+            {...list.option(index)}
+            className={`flex cursor-default items-center justify-between rounded px-3 py-2 text-sm ${
+              index === list.active ? "bg-ink/10" : ""
+            }`}
+          >
+            {p.label}
+            {p.value === period && <Check aria-hidden className="size-4 text-accent-bright" />}
           </li>
         ))}
       </ul>
-    </Popover>
+    </AnchoredList>
   );
 }
 
