@@ -34,7 +34,6 @@ function Harness({ kind, onChoose }: { kind: "field" | "select"; onChoose: (opti
       <AnchoredList open={open} onOpenChange={(opening) => !opening && list.show(false)} anchor={anchor}>
         <ul {...list.list} aria-label="Fruits">
           {FRUITS.map((fruit, index) => (
-            // eslint-disable-next-line jsx-a11y/click-events-have-key-events -- the options' keys are the combobox's
             <li key={fruit} {...list.option(index)}>
               {fruit}
             </li>

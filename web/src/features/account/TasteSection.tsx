@@ -139,7 +139,6 @@ export function TasteSection({ taste, optionGenres }: { taste: AccountTaste; opt
         >
           <ul {...list.list} aria-label="Artists found" aria-busy={searching}>
             {found.map((artist, index) => (
-              // eslint-disable-next-line jsx-a11y/click-events-have-key-events -- the options' keys are the combobox's (aria-activedescendant); a click picks one
               <li
                 key={artist.id}
                 {...list.option(index)}

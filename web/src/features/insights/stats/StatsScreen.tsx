@@ -108,7 +108,6 @@ function PeriodMenu({ period }: { period: StatsPeriod }) {
     >
       <ul {...list.list} aria-label="Period">
         {PERIODS.map((p, index) => (
-          // eslint-disable-next-line jsx-a11y/click-events-have-key-events -- the options' keys are the combobox's (aria-activedescendant); a click picks one
           <li
             key={p.value}
             {...list.option(index)}
