@@ -427,3 +427,90 @@ describe("the track menu from the keyboard", () => {
       .toEqual([expect.stringContaining(JSON.stringify(title))]);
   });
 });
+
+describe("choices and pickers from the keyboard", () => {
+  /** The focused element's accessible name, and whether it is checked (a radio) or expanded (a combobox). */
+  const state = (page: Page) =>
+    page.evaluate(() => {
+      const element = document.activeElement as HTMLElement;
+      return `${element.getAttribute("aria-label") ?? element.textContent?.trim()} ${element.getAttribute("aria-checked") ?? element.getAttribute("aria-expanded")}`;
+    });
+  /** The option the focused combobox highlights, by its text. */
+  const highlighted = (page: Page) =>
+    page.evaluate(() => {
+      const id = document.activeElement?.getAttribute("aria-activedescendant");
+      return id ? (document.getElementById(id)?.textContent?.trim() ?? "missing") : null;
+    });
+
+  it("each appearance group is one Tab stop, moved through and checked with the arrow keys", async () => {
+    const { page } = await openSignedIn("/account?tab=personalize");
+    const dark = page.getByRole("radiogroup", { name: "Theme" }).getByRole("radio", { name: "Dark" });
+    await dark.waitFor({ timeout: 20_000 });
+    await dark.focus();
+    const steps: [key: string, expected: string][] = [
+      ["ArrowRight", "Light true"],
+      ["ArrowRight", "System true"],
+      ["ArrowRight", "Dark true"],
+      ["ArrowLeft", "System true"],
+      ["ArrowUp", "Light true"],
+      // demo's accent is violet.
+      ["Tab", "Violet true"],
+      ["ArrowDown", "Blue true"],
+      ["Shift+Tab", "Light true"],
+    ];
+    for (const [key, expected] of steps) {
+      await page.keyboard.press(key);
+      await expect.poll(() => state(page), { message: `after ${key}` }).toBe(expected);
+    }
+    await expect.poll(() => page.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe("light");
+  });
+
+  it("the stats period picker: the arrows open it on the current period and move, Enter chooses, the focus stays", async () => {
+    const { page } = await openSignedIn("/stats");
+    const picker = page.getByRole("combobox", { name: "Period" });
+    await picker.waitFor({ timeout: 20_000 });
+    await picker.focus();
+    const steps: [key: string, expected: string | null][] = [
+      ["ArrowDown", "30 Days"],
+      ["ArrowDown", "90 Days"],
+      ["End", "All Time"],
+      ["ArrowDown", "7 Days"],
+      ["Home", "7 Days"],
+      ["ArrowUp", "All Time"],
+      ["ArrowUp", "1 Year"],
+    ];
+    for (const [key, expected] of steps) {
+      await page.keyboard.press(key);
+      await expect.poll(() => highlighted(page), { message: `after ${key}` }).toBe(expected);
+    }
+    await page.keyboard.press("Enter");
+    await expect.poll(() => new URL(page.url()).searchParams.get("period")).toBe("1y");
+    await expect.poll(() => state(page)).toBe("Period false");
+    expect(await picker.textContent()).toBe("1 Year");
+  });
+
+  it("the taste artist search: a combobox whose list the arrows walk and Enter chooses from", async () => {
+    const { page } = await openSignedIn("/account?tab=preferences");
+    const field = page.getByRole("combobox", { name: "Search for artists" });
+    await field.waitFor({ timeout: 20_000 });
+    await field.focus();
+    await page.keyboard.type("es");
+    const options = page.getByRole("listbox", { name: "Artists found" }).getByRole("option");
+    await options.first().waitFor({ timeout: 10_000 });
+    expect(await options.count()).toBeGreaterThan(1);
+    const activeId = () => page.evaluate(() => document.activeElement?.getAttribute("aria-activedescendant") ?? null);
+
+    await page.keyboard.press("ArrowDown");
+    await expect.poll(activeId).toBe(await options.nth(0).getAttribute("id"));
+    await page.keyboard.press("ArrowDown");
+    await expect.poll(activeId).toBe(await options.nth(1).getAttribute("id"));
+    expect(await options.nth(1).getAttribute("aria-selected")).toBe("true");
+    expect(await options.nth(0).getAttribute("aria-selected")).toBe("false");
+    // The option shows a picture (or the name's initial) and then the name.
+    const name = await options.nth(1).evaluate((option) => option.lastElementChild!.textContent!);
+    await page.keyboard.press("Enter");
+    await page.getByRole("button", { name: `Remove ${name}` }).waitFor();
+    await expect.poll(() => state(page)).toBe("Search for artists false");
+    expect(await field.inputValue()).toBe("");
+  });
+});

@@ -6,7 +6,7 @@
 
 import { expect } from "vitest";
 
-type Role = "button" | "menu" | "menuitem" | "dialog" | "grid" | "row" | "listbox" | "combobox" | "textbox" | "link";
+type Role = "button" | "menu" | "menuitem" | "dialog" | "grid" | "row" | "listbox" | "option" | "combobox" | "textbox" | "link";
 
 /** An element (or the elements) a query finds, found afresh at each call. */
 export interface Target {
@@ -182,11 +182,25 @@ export const OVERLAYS: Overlay[] = [
   {
     name: "stats period",
     path: "/stats",
-    kind: "popover",
+    kind: "list",
     async open(page) {
-      const opener = page.getByRole("button", { name: "30 Days" });
+      const opener = page.getByRole("combobox", { name: "Period" });
       await pressOn(page, opener);
-      return { opener, overlay: page.getByRole("dialog", { name: "Choose a period" }) };
+      return { opener, overlay: page.getByRole("listbox", { name: "Period" }) };
+    },
+  },
+  {
+    name: "taste artist search",
+    path: "/account?tab=preferences",
+    kind: "list",
+    async open(page) {
+      const opener = page.getByRole("combobox", { name: "Search for artists" });
+      await opener.waitFor({ timeout: 20_000 });
+      await opener.focus();
+      await page.keyboard.type("Test");
+      const overlay = page.getByRole("listbox", { name: "Artists found" });
+      await overlay.getByRole("option").first().waitFor({ timeout: 10_000 });
+      return { opener, overlay };
     },
   },
   {

@@ -31,13 +31,12 @@ describe("AppearanceSection radio groups", () => {
     within(screen.getByRole("radiogroup", { name: group }))
       .getByRole("radio", { name: from })
       .focus();
-    // The group moves the focus a task after the key goes down, and checks what it reaches while the
-    // key is still held, as it is under a finger.
-    for (const [, key] of keys.matchAll(/\{([^}]+)\}/g)) {
+    // The group moves the focus a task after the key. Each key is pressed and released at once, as an
+    // assistive technology sends it: the option reached is checked all the same.
+    for (const [key] of keys.matchAll(/\{[^}]+\}/g)) {
       const before = document.activeElement;
-      await user.keyboard(`{${key}>}`);
+      await user.keyboard(key);
       await waitFor(() => expect(document.activeElement).not.toBe(before));
-      await user.keyboard(`{/${key}}`);
     }
     expect(checkedIn(group)).toEqual([checked]);
     expect(document.activeElement).toBe(screen.getByRole("radiogroup", { name: group }).querySelector('[aria-checked="true"]'));

@@ -2,7 +2,7 @@
 
 import { useMemo, useState, type ReactNode } from "react";
 import { useLocation, useNavigate, useSearchParams } from "react-router";
-import { useQuery } from "@tanstack/react-query";
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { m } from "framer-motion";
 import { Check, ChevronDown, Flame, Sparkles, TrendingDown, TrendingUp } from "lucide-react";
 import type { StatsArtist, StatsPeriod, StatsResponse } from "../../../api/account-contracts";
@@ -59,10 +59,12 @@ const INSIGHT_LINKS = [
 export function StatsScreen() {
   const [params] = useSearchParams();
   const period = periodOf(params.get("period"));
-  const stats = useQuery(statsQuery(period));
+  // Another period's figures stay up while its own load, so the page (and the focus on the period
+  // picker) stays where it is.
+  const stats = useQuery({ ...statsQuery(period), placeholderData: keepPreviousData });
   if (stats.isPending) return <RouteFallback />;
   if (stats.isError) return <LoadState isLoading={false} error={stats.error} onRetry={() => void stats.refetch()} />;
-  return <StatsPage stats={stats.data} period={period} />;
+  return <StatsPage stats={stats.data} period={period} loading={stats.isPlaceholderData} />;
 }
 
 function PeriodMenu({ period }: { period: StatsPeriod }) {
@@ -124,11 +126,11 @@ function PeriodMenu({ period }: { period: StatsPeriod }) {
   );
 }
 
-function StatsPage({ stats, period }: { stats: StatsResponse; period: StatsPeriod }) {
+function StatsPage({ stats, period, loading }: { stats: StatsResponse; period: StatsPeriod; loading: boolean }) {
   const topTracks = stats.topMusic.tracks;
   const tracks = useMemo(() => topTracks.map(statsTrackToTrack), [topTracks]);
   return (
-    <div className="flex flex-col gap-10 px-8 pb-16 pt-6" data-screen="StatsScreen">
+    <div className="flex flex-col gap-10 px-8 pb-16 pt-6" data-screen="StatsScreen" aria-busy={loading}>
       <header className="flex flex-wrap items-end justify-between gap-4">
         <div className="flex flex-col gap-1">
           <span className={`text-xs font-bold uppercase tracking-widest ${muted}`}>Profile Overview</span>
