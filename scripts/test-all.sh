@@ -61,8 +61,14 @@ web_checks() {
 }
 # The logic and component tests are never run again: one that fails now and then is a fault to find.
 web_unit() { npm --prefix web run --silent test -- --maxWorkers="$half"; }
-# The logic tests once more in a far time zone (UTC+14), so that the logic of dates meets one in every run.
-web_unit_far_zone() { TZ=Pacific/Kiritimati npm --prefix web run --silent test -- --project logic --project zones --maxWorkers=2; }
+# The logic tests that meet dates (web/scripts/date-tests.mjs) once more in a far time zone (UTC+14),
+# so that the logic of dates meets one in every run.
+web_unit_far_zone() {
+  local files
+  files=$(cd web && node scripts/date-tests.mjs) || return 1
+  # shellcheck disable=SC2086 # one test file a word
+  TZ=Pacific/Kiritimati npm --prefix web run --silent test -- --project logic --project zones --maxWorkers=2 $files
+}
 # Every screen of the screenshot table in the real window, in three zones and languages (scripts/screen-sweep.sh).
 screen_sweep() { bash scripts/screen-sweep.sh "$build"; }
 # The keyboard's overlay table in the real window, with real key presses (web/tests/window/).
