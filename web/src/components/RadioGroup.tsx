@@ -24,9 +24,9 @@ export function RadioGroup<T extends string>({ label, value, onChange, className
   // The primitive moves the focus a task after the key and checks the option it reaches only while
   // the key is still down; a key sent as a quick press and release (an assistive technology, a test
   // driver, a fast tap) would move without checking. The group checks it itself.
-  const arrowMove = useRef(false);
+  const arrowMoveRef = useRef(false);
   return (
-    <ArrowMove.Provider value={arrowMove}>
+    <ArrowMove.Provider value={arrowMoveRef}>
       <Radix.Root
         aria-label={label}
         value={value}
@@ -34,10 +34,10 @@ export function RadioGroup<T extends string>({ label, value, onChange, className
         loop
         className={className}
         onKeyDown={(event) => {
-          arrowMove.current = ARROW_KEYS.has(event.key);
+          arrowMoveRef.current = ARROW_KEYS.has(event.key);
         }}
         onPointerDown={() => {
-          arrowMove.current = false;
+          arrowMoveRef.current = false;
         }}
       >
         {children}
@@ -60,15 +60,15 @@ export interface RadioItemProps {
 
 /** One option of a `RadioGroup`: a button that is announced as a radio and shows `data-state="checked"`. */
 export function RadioItem({ value, label, children, ...rest }: RadioItemProps) {
-  const arrowMove = useContext(ArrowMove);
+  const arrowMoveRef = useContext(ArrowMove);
   return (
     <Radix.Item
       value={value}
       aria-label={label}
       {...rest}
       onFocus={(event) => {
-        if (!arrowMove?.current) return;
-        arrowMove.current = false;
+        if (!arrowMoveRef?.current) return;
+        arrowMoveRef.current = false;
         // The same path as a press, so that the group's onValueChange reports it.
         if (event.currentTarget.getAttribute("aria-checked") !== "true") event.currentTarget.click();
       }}
