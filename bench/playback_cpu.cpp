@@ -163,6 +163,10 @@ void app_rows(const json& track, const std::string& playlist, std::vector<Row>& 
     app.value("__QUORVANE_TEST__.toggleMiniPlayer().then(() => true)");
   }
   app.eval(go("/home"));
+  // The song starts again first, so that none of the rows below takes in its end and the next start,
+  // which the floor's element, looping in place, never pays.
+  app.eval("__QUORVANE_TEST__.player.getState().seek(0), true");
+  app.wait_until("(({progress}) => progress > 2000 && progress < 20000)(__QUORVANE_TEST__.player.getState())", 30s);
   // Hidden as closing to the tray hides it: the web view knows it is hidden.
   app.eval(kWindow + "('hide')");
   rows.push_back(measure(label + "\"/home\", window hidden", State::minimised, app.pid(), seconds));
