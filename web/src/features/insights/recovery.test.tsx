@@ -88,16 +88,15 @@ describe("an insights screen showing a failure", () => {
       failed: MESSAGES.connectionLost,
       shown: "Cooking your stats...",
     },
-  ])("$name loads again by itself 5 s after the failure, once the service answers", async ({ ui, route, endpoint, answer, failed, shown }) => {
+  ])("$name loads again by itself once the service answers, without a press", async ({ ui, route, endpoint, answer, failed, shown }) => {
     mocked.fetchCapsuleMonths.mockResolvedValue({ ok: true, value: { currentPeriodKey: "2026-01", months: [] } });
     endpoint.mockResolvedValue(lost);
     renderWithProviders(ui, { route });
     expect(await screen.findByText(failed)).toBeInTheDocument();
     const calls = endpoint.mock.calls.length;
     endpoint.mockResolvedValue({ ok: true, value: answer });
-    await act(() => vi.advanceTimersByTimeAsync(4_000));
-    expect(endpoint).toHaveBeenCalledTimes(calls);
-    await act(() => vi.advanceTimersByTimeAsync(1_500));
+    // The first step of the back-off (client.test.ts times the steps).
+    await act(() => vi.advanceTimersByTimeAsync(5_500));
     expect(endpoint).toHaveBeenCalledTimes(calls + 1);
     expect(await screen.findByText(shown)).toBeInTheDocument();
     expect(screen.queryByText(failed)).not.toBeInTheDocument();
