@@ -154,12 +154,7 @@ async function signedIn(theme: "dark" | "light"): Promise<Desktop> {
  * Overlays of the keyboard table with a finding whose fix is under way elsewhere: the one rule it may
  * show, and why. Any other finding fails it, and so does a clean scan, so that the mark goes with the fault.
  */
-const KNOWN_FINDINGS: Record<string, { rule: string; why: string }> = {
-  "stats period": {
-    rule: "nested-interactive",
-    why: "the period list puts a button inside each option; it is being rebuilt on the listbox pattern",
-  },
-};
+const KNOWN_FINDINGS: Record<string, { rule: string; why: string }> = {};
 
 /** Layers a state may leave open: each Escape closes the top one. */
 const LAYERS = '[role=dialog], [role=menu], [role=listbox], [data-testid="context-menu"], [data-testid="search-dropdown"]';
