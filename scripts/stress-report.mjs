@@ -53,7 +53,11 @@ for (const file of readdirSync(folder).sort()) {
     }
     const heading = (where, title) => {
       const at = log.findIndex((l) => l.startsWith(` FAIL  ${where} > `) && l.endsWith(` > ${title}`));
-      return at >= 0 && log[at + 1] ? `${log[at + 1]}\n` : "";
+      if (at < 0) return "";
+      // Cases that failed alike are listed one under the other, above their one message.
+      let next = at + 1;
+      while (log[next]?.startsWith(" FAIL  ")) next += 1;
+      return log[next] ? `${log[next]}\n` : "";
     };
     for (const f of result.testResults ?? []) {
       const where = f.name.replace(/.*\/web\//, "");

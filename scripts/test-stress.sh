@@ -8,6 +8,7 @@
 #   scripts/test-stress.sh [BUILD_FOLDER]
 #   STRESS_RUNS=3 scripts/test-stress.sh          three rounds (default 5)
 #   STRESS_PARTS="e2e" scripts/test-stress.sh     only the end-to-end cases ("pages", "e2e", or both)
+#   STRESS_OUT=/tmp/s scripts/test-stress.sh     the rounds' results in another folder (to run parts side by side)
 #
 # The results of each round stay in BUILD/stress/ (Vitest's JSON and CTest's JUnit files, and the logs).
 set -uo pipefail
@@ -19,7 +20,7 @@ parts=" ${STRESS_PARTS:-pages e2e} "
 cores=$(nproc)
 export QUORVANE_TEST_CORES=$cores
 export QUORVANE_PAGE_WORKERS=${QUORVANE_PAGE_WORKERS:-$(( cores >= 4 ? cores / 2 : 2 ))}
-out="$here/$build/stress"
+out="${STRESS_OUT:-$here/$build/stress}"
 rm -rf "$out"
 mkdir -p "$out"
 

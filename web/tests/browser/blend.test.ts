@@ -76,12 +76,13 @@ describe("Blend screens against the fake service", () => {
     const { page } = await openSignedIn("/blend");
     const waiting = page.getByTestId("blend-card").filter({ hasText: "Waiting for friends" });
     await waiting.waitFor({ timeout: 20_000 });
-    await control(fakeControlUrl, "/fail", { path: "^/api/v1/blend/[^/]+/playlist$", mode: "delay", delayMs: 1500, times: 1 });
     const body = waiting.getByRole("button", { name: /^Demo \+ …/ });
     const answered = page.waitForResponse((response) => /\/api\/v1\/blend\/[^/]+\/playlist$/.test(response.url()));
-    await body.click();
-    await body.click();
-    await body.click();
+    // Three presses in one task: all of them land while the first request is still out, however slow
+    // the machine (presses one by one could each come after the answer, and rightly ask again).
+    await body.evaluate((element) => {
+      for (let i = 0; i < 3; i++) (element as HTMLElement).click();
+    });
     // Refused (nobody else has joined): the list stays, nothing is shown.
     expect((await answered).status()).toBe(409);
     expect(await requestsTo("^/api/v1/blend/[^/]+/playlist$")).toBe(1);

@@ -38,7 +38,8 @@ afterAll(async () => {
   await (await started?.catch(() => undefined))?.close();
 });
 
-function fileChromium(): Promise<Chromium> {
+/** The file's Chromium, started now if it is not yet. */
+export function fileChromium(): Promise<Chromium> {
   chromiumOfFile ??= chromium.launch({ executablePath: CHROMIUM, headless: true, args: ARGS });
   return chromiumOfFile;
 }

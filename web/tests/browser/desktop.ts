@@ -11,9 +11,9 @@ import { createHash, randomBytes } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import type { BrowserContext, BrowserContextOptions, Page } from "playwright-core";
-import { afterEach, inject } from "vitest";
+import { afterEach, beforeAll, inject } from "vitest";
 import { control } from "../support/fake-service";
-import { openBrowser, type Browser } from "./browser";
+import { fileChromium, openBrowser, type Browser } from "./browser";
 
 /** A user agent for which the page sends service requests to "http://api.localhost". */
 export const BRIDGE_USER_AGENT =
@@ -635,6 +635,11 @@ export function desktopPerTest(): (options?: DesktopOptions) => Promise<Desktop>
   const fakeControlUrl = inject("fakeControlUrl");
   let opened: Desktop | undefined;
   let said: string[] = [];
+  // The browser starts before the first test, within the hook's time: on a busy machine its start
+  // alone can take a good part of a test's time, and only the first test would pay for it.
+  beforeAll(async () => {
+    await fileChromium();
+  });
   afterEach(async ({ task }) => {
     const report = task.result?.state === "fail" && opened ? await reportPage(task.name, opened.page, said) : null;
     await opened?.close();

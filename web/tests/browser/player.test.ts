@@ -129,8 +129,12 @@ describe("the player", () => {
     const y = box.y + box.height / 2;
     await page.mouse.move(box.x + 8, y);
     await page.mouse.down();
+    // Pixel by pixel from a little before where 1:23 should be, not from the start: every step is two
+    // round trips to the page, and hundreds of them outlast the test on a busy machine.
+    const max = Number(await slider.getAttribute("max"));
+    const near = box.x + (box.width * 83_000) / max - 16;
     let reached = false;
-    for (let x = box.x + 8; x < box.x + box.width; x += 1) {
+    for (let x = Math.max(box.x + 8, near); x < box.x + box.width; x += 1) {
       await page.mouse.move(x, y);
       if ((await slider.getAttribute("aria-valuetext")) === "1:23") {
         reached = true;

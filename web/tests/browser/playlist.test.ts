@@ -69,7 +69,7 @@ async function moreMenu(page: Page, name: string): Promise<string[]> {
 }
 
 /** A PNG of one colour, w × h pixels. */
-function png(width: number, height: number, extraBytes = 0): Buffer {
+function png(width: number, height: number): Buffer {
   const crcTable = Array.from({ length: 256 }, (_, n) => {
     let c = n;
     for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
@@ -99,7 +99,6 @@ function png(width: number, height: number, extraBytes = 0): Buffer {
     chunk("IHDR", header),
     chunk("IDAT", deflateSync(raw)),
   ];
-  if (extraBytes > 0) parts.push(chunk("tEXt", Buffer.alloc(extraBytes, 0x41)));
   parts.push(chunk("IEND", Buffer.alloc(0)));
   return Buffer.concat(parts);
 }
@@ -274,7 +273,17 @@ describe("the playlist page", () => {
     const edit = page.getByRole("dialog", { name: "Edit details" });
     const input = edit.getByTestId("image-upload-cover");
 
-    await input.setInputFiles({ name: "big.png", mimeType: "image/png", buffer: png(1, 1, 12_000_000) });
+    // The 12 MB picture is made in the page: sent from here it is 16 MB of base64 through the
+    // browser's pipe, which a busy machine takes most of the test's time over.
+    await input.evaluate(
+      (element, picture) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(picture), new Uint8Array(12_000_000)], "big.png", { type: "image/png" }));
+        (element as HTMLInputElement).files = transfer.files;
+        element.dispatchEvent(new Event("change", { bubbles: true }));
+      },
+      [...png(1, 1)],
+    );
     await edit.getByText("Choose an image under 10 MB.").waitFor();
     await input.setInputFiles({ name: "doc.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF-1.4") });
     await edit.getByText("Choose a JPEG, PNG, WebP, GIF or AVIF image.").waitFor();
@@ -299,6 +308,6 @@ describe("the playlist page", () => {
     expect(body).toContain('name="file"; filename="upload"');
     expect(body).toContain('name="crop"');
     expect(body).toContain(`name="playlistId"\r\n\r\n${own.id}`);
-    // Builds a 12 MB picture and reads every playlist of the library: slow on a busy machine.
+    // Reads every playlist of the library and frames a picture: slow on a busy machine.
   }, 120_000);
 });
