@@ -232,22 +232,11 @@ async function openOwnPlaylist(page: Page): Promise<string> {
   return "Keyboard grid";
 }
 
-/** Menu items that open a dialog, each by every activation: the dialog's Escape gives the focus back to the menu's opener. */
+/**
+ * Menu items that open a dialog, each by every activation: the dialog's Escape gives the focus back to the
+ * menu's opener. (Edit details from a playlist's menu, by each activation, is a row of the shared overlay table.)
+ */
 const MENU_DIALOGS: PageOverlay[] = [
-  ...ACTIVATIONS.map(
-    (how): PageOverlay => ({
-      name: `playlist More options, Edit details by ${how}`,
-      path: "/home",
-      kind: "modal",
-      async open(page) {
-        const name = await openOwnPlaylist(page);
-        const opener = page.getByRole("button", { name: `More options for ${name}` });
-        await pressOn(page, opener);
-        await activate(page, page.getByRole("menuitem", { name: "Edit details" }), how);
-        return { opener, overlay: page.getByRole("dialog", { name: "Edit details" }) };
-      },
-    }),
-  ),
   {
     name: "playlist More options by bare click, Edit details by bare click",
     path: "/home",
