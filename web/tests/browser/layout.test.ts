@@ -86,7 +86,6 @@ function layoutFaults(fewest: number): string[] {
     if (!visible(element)) continue;
     const box = element.getBoundingClientRect();
     if (drawn(element, box).width < 1) continue;
-    const text = element.textContent ?? "";
     // Characters whose glyph ends before the box's edge, less the ellipsis.
     const right = box.left + element.clientLeft + element.clientWidth - parseFloat(style.fontSize) * 0.6;
     let shown = 0;

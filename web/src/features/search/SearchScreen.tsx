@@ -127,12 +127,21 @@ function TopResult({ result }: { result: SearchResult }) {
   const player = usePlayById();
   const canControl = useCanControl();
   return (
-    <div className="group flex flex-col gap-4 rounded-lg bg-ink/5 p-5 hover:bg-ink/10" data-testid="top-result">
-      <CollectionArtwork artworkUrl={result.artworkUrl} shape={result.entityType === "artist" ? "circle" : "square"} size={200} />
+    // Beside the songs a tall card; above them (a narrow page) a row, its artwork small.
+    <div
+      className="group flex items-center gap-4 rounded-lg bg-ink/5 p-5 hover:bg-ink/10 @3xl:flex-col @3xl:items-stretch"
+      data-testid="top-result"
+    >
+      <CollectionArtwork
+        artworkUrl={result.artworkUrl}
+        shape={result.entityType === "artist" ? "circle" : "square"}
+        size={200}
+        className="w-24 shrink-0 @3xl:w-auto"
+      />
       {/* The play button sits beside the title and the subtitle, never over them. */}
-      <div className="flex items-end gap-4">
-        <div className="flex min-w-0 flex-1 flex-col gap-4">
-          <AppLink href={result.href} className="truncate text-3xl font-black hover:underline">
+      <div className="flex min-w-0 flex-1 items-end gap-4 @3xl:flex-none">
+        <div className="flex min-w-0 flex-1 flex-col gap-2 @3xl:gap-4">
+          <AppLink href={result.href} className="truncate text-2xl font-black hover:underline @3xl:text-3xl">
             {result.title}
           </AppLink>
           <p className="text-sm text-fg-muted">{describeResult(result)}</p>
