@@ -38,6 +38,8 @@ function settled(page: Page, part: string): Promise<void> {
     page.on("requestfailed", (r) => r.url().includes(part) && resolve());
   });
 }
+/** The period picker, showing `shown`. */
+const period = (page: Page, shown: string) => page.getByRole("combobox", { name: "Period" }).filter({ hasText: shown });
 const heading = (page: Page, name: string | RegExp) => page.getByRole("heading", { name, exact: typeof name === "string" || undefined });
 
 describe("listening stats", () => {
@@ -51,27 +53,27 @@ describe("listening stats", () => {
     const requests: string[] = [];
     page.on("request", (r) => r.url().includes("/api/v1/stats") && requests.push(new URL(r.url()).searchParams.get("period") ?? ""));
 
-    await page.getByRole("button", { name: "30 Days" }).click();
+    await period(page, "30 Days").click();
     await page.getByRole("option", { name: "7 Days" }).click();
     await expect.poll(() => location(page).searchParams.get("period")).toBe("7d");
-    await page.getByRole("button", { name: "7 Days" }).waitFor();
+    await period(page, "7 Days").waitFor();
     expect(requests).toContain("7d");
 
     // Choosing the current period only closes the list.
-    await page.getByRole("button", { name: "7 Days" }).click();
+    await period(page, "7 Days").click();
     await page.getByRole("option", { name: "7 Days" }).click();
     await expect.poll(() => page.getByRole("listbox", { name: "Period" }).count()).toBe(0);
 
     await page.goBack();
     await expect.poll(() => location(page).search).toBe("");
-    await page.getByRole("button", { name: "30 Days" }).waitFor();
+    await period(page, "30 Days").waitFor();
   });
 
   it("reads an unknown period as 30 days without rewriting the address, and an unknown archetype as Eclectic", async () => {
     const { page } = await openSignedIn("/stats?period=2w&keep=1");
-    await page.getByRole("button", { name: "30 Days" }).waitFor({ timeout: 20_000 });
+    await period(page, "30 Days").waitFor({ timeout: 20_000 });
     expect(location(page).search).toBe("?period=2w&keep=1");
-    await page.getByRole("button", { name: "30 Days" }).click();
+    await period(page, "30 Days").click();
     await page.getByRole("option", { name: "All Time" }).click();
     await expect.poll(() => location(page).search).toBe("?period=all&keep=1");
     const dna = page.getByRole("region", { name: "Music DNA" });

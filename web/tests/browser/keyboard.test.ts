@@ -7,7 +7,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { accountCalls, control } from "../support/fake-service";
 import { desktopPerTest, signedIn } from "./desktop";
-import { checkOverlay, checkRow, OVERLAYS, pressOn, type Overlay } from "./overlays";
+import { activate, ACTIVATIONS, checkOverlay, checkRow, focusedRegion, OVERLAYS, pressesUntil, pressOn, REGION_STEPS, type Overlay } from "./overlays";
 
 const fakeControlUrl = inject("fakeControlUrl");
 const fakeServiceUrl = inject("fakeServiceUrl");
@@ -172,14 +172,6 @@ describe("the search results' songs from the keyboard", () => {
 
 describe("the frame from the keyboard", () => {
   /** Presses `key` until the focus is inside `target` (at most 80 times); answers the count. */
-  async function pressesUntil(page: Page, key: string, target: Locator): Promise<number> {
-    for (let count = 1; count <= 80; count += 1) {
-      await page.keyboard.press(key);
-      if (await target.evaluate((element) => element.contains(document.activeElement))) return count;
-    }
-    return Infinity;
-  }
-
   it("the library list is one Tab stop with the arrow keys inside; F6 and Shift+F6 go round the regions", async () => {
     const { page } = await openSignedIn("/search?q=to");
     const results = page.getByRole("grid", { name: "Songs" });
@@ -219,19 +211,9 @@ describe("the frame from the keyboard", () => {
     await page.getByTestId("context-menu").waitFor({ state: "detached" });
 
     // F6 from the library goes to the main view, the player bar, the title bar and round; Shift+F6 back.
-    const region = () =>
-      page.evaluate(() => document.activeElement?.closest("[data-frame-region]")?.getAttribute("data-frame-region") ?? "none");
-    const steps: [string, string][] = [
-      ["F6", "main"],
-      ["F6", "player-bar"],
-      ["F6", "title-bar"],
-      ["F6", "library"],
-      ["Shift+F6", "title-bar"],
-      ["Shift+F6", "player-bar"],
-    ];
-    for (const [key, expected] of steps) {
+    for (const [key, expected] of REGION_STEPS) {
       await page.keyboard.press(key);
-      expect(await region(), key).toBe(expected);
+      expect(await focusedRegion(page), key).toBe(expected);
     }
   });
 });
@@ -241,22 +223,6 @@ type PageOverlay = Omit<Overlay, "open" | "below"> & {
   open(page: Page): Promise<{ opener: Locator; overlay: Locator }>;
   below?: (page: Page) => Locator;
 };
-
-/** How a menu item (or a menu button) is activated: a key, a pointer click, or a bare click as an assistive technology's "press" sends it. */
-type Activation = "key" | "pointer" | "bare click";
-const ACTIVATIONS: Activation[] = ["key", "pointer", "bare click"];
-
-async function activate(page: Page, target: Locator, how: Activation) {
-  await target.waitFor({ timeout: 20_000 });
-  if (how === "key") {
-    await target.focus();
-    await page.keyboard.press("Enter");
-  } else if (how === "pointer") {
-    await target.click();
-  } else {
-    await target.evaluate((element) => (element as HTMLElement).click());
-  }
-}
 
 /** A playlist of demo's own (so its menus offer editing), opened in `page`; answers its name. */
 async function openOwnPlaylist(page: Page): Promise<string> {
@@ -425,5 +391,92 @@ describe("the track menu from the keyboard", () => {
         return requests.filter((r) => r.method === "POST").map((r) => Buffer.from(r.body, "base64").toString("utf8"));
       })
       .toEqual([expect.stringContaining(JSON.stringify(title))]);
+  });
+});
+
+describe("choices and pickers from the keyboard", () => {
+  /** The focused element's accessible name, and whether it is checked (a radio) or expanded (a combobox). */
+  const state = (page: Page) =>
+    page.evaluate(() => {
+      const element = document.activeElement as HTMLElement;
+      return `${element.getAttribute("aria-label") ?? element.textContent?.trim()} ${element.getAttribute("aria-checked") ?? element.getAttribute("aria-expanded")}`;
+    });
+  /** The option the focused combobox highlights, by its text. */
+  const highlighted = (page: Page) =>
+    page.evaluate(() => {
+      const id = document.activeElement?.getAttribute("aria-activedescendant");
+      return id ? (document.getElementById(id)?.textContent?.trim() ?? "missing") : null;
+    });
+
+  it("each appearance group is one Tab stop, moved through and checked with the arrow keys", async () => {
+    const { page } = await openSignedIn("/account?tab=personalize");
+    const dark = page.getByRole("radiogroup", { name: "Theme" }).getByRole("radio", { name: "Dark" });
+    await dark.waitFor({ timeout: 20_000 });
+    await dark.focus();
+    const steps: [key: string, expected: string][] = [
+      ["ArrowRight", "Light true"],
+      ["ArrowRight", "System true"],
+      ["ArrowRight", "Dark true"],
+      ["ArrowLeft", "System true"],
+      ["ArrowUp", "Light true"],
+      // demo's accent is violet.
+      ["Tab", "Violet true"],
+      ["ArrowDown", "Blue true"],
+      ["Shift+Tab", "Light true"],
+    ];
+    for (const [key, expected] of steps) {
+      await page.keyboard.press(key);
+      await expect.poll(() => state(page), { message: `after ${key}` }).toBe(expected);
+    }
+    await expect.poll(() => page.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe("light");
+  });
+
+  it("the stats period picker: the arrows open it on the current period and move, Enter chooses, the focus stays", async () => {
+    const { page } = await openSignedIn("/stats");
+    const picker = page.getByRole("combobox", { name: "Period" });
+    await picker.waitFor({ timeout: 20_000 });
+    await picker.focus();
+    const steps: [key: string, expected: string | null][] = [
+      ["ArrowDown", "30 Days"],
+      ["ArrowDown", "90 Days"],
+      ["End", "All Time"],
+      ["ArrowDown", "7 Days"],
+      ["Home", "7 Days"],
+      ["ArrowUp", "All Time"],
+      ["ArrowUp", "1 Year"],
+    ];
+    for (const [key, expected] of steps) {
+      await page.keyboard.press(key);
+      await expect.poll(() => highlighted(page), { message: `after ${key}` }).toBe(expected);
+    }
+    await page.keyboard.press("Enter");
+    await expect.poll(() => new URL(page.url()).searchParams.get("period")).toBe("1y");
+    await expect.poll(() => state(page)).toBe("Period false");
+    expect(await picker.textContent()).toBe("1 Year");
+  });
+
+  it("the taste artist search: a combobox whose list the arrows walk and Enter chooses from", async () => {
+    const { page } = await openSignedIn("/account?tab=preferences");
+    const field = page.getByRole("combobox", { name: "Search for artists" });
+    await field.waitFor({ timeout: 20_000 });
+    await field.focus();
+    await page.keyboard.type("es");
+    const options = page.getByRole("listbox", { name: "Artists found" }).getByRole("option");
+    await options.first().waitFor({ timeout: 10_000 });
+    expect(await options.count()).toBeGreaterThan(1);
+    const activeId = () => page.evaluate(() => document.activeElement?.getAttribute("aria-activedescendant") ?? null);
+
+    await page.keyboard.press("ArrowDown");
+    await expect.poll(activeId).toBe(await options.nth(0).getAttribute("id"));
+    await page.keyboard.press("ArrowDown");
+    await expect.poll(activeId).toBe(await options.nth(1).getAttribute("id"));
+    expect(await options.nth(1).getAttribute("aria-selected")).toBe("true");
+    expect(await options.nth(0).getAttribute("aria-selected")).toBe("false");
+    // The option shows a picture (or the name's initial) and then the name.
+    const name = await options.nth(1).evaluate((option) => option.lastElementChild!.textContent!);
+    await page.keyboard.press("Enter");
+    await page.getByRole("button", { name: `Remove ${name}` }).waitFor();
+    await expect.poll(() => state(page)).toBe("Search for artists false");
+    expect(await field.inputValue()).toBe("");
   });
 });

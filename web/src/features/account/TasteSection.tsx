@@ -1,8 +1,10 @@
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import { X } from "lucide-react";
 import type { AccountTaste, OnboardingArtist } from "../../api/account-contracts";
 import { resolveArtworkUrl } from "../../api/images";
 import { FormMessage } from "../../components/FormMessage";
+import { AnchoredList } from "../../components/Popover";
+import { useComboboxList } from "../../components/combobox";
 import { useArtistSearch } from "../onboarding";
 import { updateTasteAction } from "./actions";
 import { Card, fieldClass, primaryButtonClass, SectionFrame, Spinner, useTransientMessage } from "./ui";
@@ -13,9 +15,6 @@ export const DEFAULT_GENRES = [
   "Punjabi", "Lo-Fi", "Ambient", "Metal", "Country", "Folk", "Latin", "Reggaeton", "Afrobeat", "Dancehall",
   "House", "Techno", "Alternative", "Soul", "Blues", "Reggae", "Punk", "Disco", "Funk", "Acoustic",
 ] as const;
-
-/** The list stays up this long after the search field loses focus, so a click on it lands. */
-export const ARTIST_LIST_BLUR_MS = 200;
 
 export const TASTE_MESSAGES = {
   saved: "Saved successfully!",
@@ -49,15 +48,10 @@ export function TasteSection({ taste, optionGenres }: { taste: AccountTaste; opt
   const [selected, setSelected] = useState<string[]>(initial);
   const [artists, setArtists] = useState<string[]>(() => [...new Set(taste.artists)]);
   const search = useArtistSearch();
-  const [focused, setFocused] = useState(false);
-  const blurTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const [listOpen, setListOpen] = useState(false);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [saved, showSaved] = useTransientMessage();
-
-  useEffect(() => () => {
-    if (blurTimer.current !== null) clearTimeout(blurTimer.current);
-  }, []);
 
   const toggleGenre = (genre: string) =>
     setSelected((list) => (list.includes(genre) ? list.filter((g) => g !== genre) : [...list, genre]));
@@ -65,7 +59,7 @@ export function TasteSection({ taste, optionGenres }: { taste: AccountTaste; opt
   const choose = (artist: OnboardingArtist) => {
     setArtists((list) => (list.includes(artist.name) ? list : [...list, artist.name]));
     search.setQuery("");
-    setFocused(false);
+    setListOpen(false);
   };
 
   const save = async () => {
@@ -83,8 +77,16 @@ export function TasteSection({ taste, optionGenres }: { taste: AccountTaste; opt
     }
   };
 
-  const listShown = focused && search.query.trim().length >= 2;
+  const listShown = listOpen && search.query.trim().length >= 2;
   const searching = search.status === "debouncing" || search.status === "loading";
+  const found = searching ? [] : search.artists;
+  const list = useComboboxList({
+    options: found,
+    open: listShown,
+    onOpenChange: setListOpen,
+    onChoose: choose,
+    kind: "field",
+  });
 
   return (
     <SectionFrame title="Music Preferences" intro="Tell us what you love listening to. This helps personalize your Discover feed!">
@@ -114,64 +116,57 @@ export function TasteSection({ taste, optionGenres }: { taste: AccountTaste; opt
 
       <Card>
         <h3 className="mb-3 font-bold">Favorite Artists</h3>
-        <div className="relative">
-          <input
-            className={fieldClass}
-            aria-label="Search for artists"
-            placeholder="Search for artists..."
-            value={search.query}
-            onChange={(event) => search.setQuery(event.currentTarget.value)}
-            onFocus={() => {
-              if (blurTimer.current !== null) clearTimeout(blurTimer.current);
-              blurTimer.current = null;
-              setFocused(true);
-            }}
-            onBlur={() => {
-              blurTimer.current = setTimeout(() => {
-                blurTimer.current = null;
-                setFocused(false);
-              }, ARTIST_LIST_BLUR_MS);
-            }}
-          />
-          {listShown && (
-            <div
-              role="listbox"
-              aria-label="Artists found"
-              className="absolute inset-x-0 top-full z-20 mt-1 max-h-72 overflow-y-auto rounded-md bg-elevated p-1 shadow-xl"
-            >
-              {searching ? (
-                <div className="flex justify-center p-3">
-                  <Spinner label="Searching" />
-                </div>
-              ) : search.artists.length === 0 ? (
-                <p className="p-3 text-sm text-fg-muted">
-                  {search.status === "error" && search.errorMessage ? search.errorMessage : "No artists found."}
-                </p>
-              ) : (
-                search.artists.map((artist) => (
-                  <button
-                    key={artist.id}
-                    type="button"
-                    role="option"
-                    aria-selected={false}
-                    onMouseDown={(event) => event.preventDefault()}
-                    onClick={() => choose(artist)}
-                    className="flex w-full items-center gap-3 rounded px-2 py-1.5 text-left text-sm hover:bg-highlight"
-                  >
-                    {artist.imageUrl ? (
-                      <img src={resolveArtworkUrl(artist.imageUrl, 64)} alt="" className="size-8 rounded-full object-cover" />
-                    ) : (
-                      <span aria-hidden className="grid size-8 place-items-center rounded-full bg-highlight font-bold">
-                        {Array.from(artist.name)[0]?.toUpperCase()}
-                      </span>
-                    )}
-                    <span className="truncate">{artist.name}</span>
-                  </button>
-                ))
-              )}
+        <AnchoredList
+          open={listShown}
+          onOpenChange={(opening) => !opening && list.show(false)}
+          className="max-h-72 w-[var(--radix-popover-trigger-width)] overflow-y-auto rounded-md bg-elevated p-1 shadow-xl"
+          anchor={
+            <input
+              {...list.combobox}
+              className={fieldClass}
+              aria-label="Search for artists"
+              aria-autocomplete="list"
+              placeholder="Search for artists..."
+              value={search.query}
+              onChange={(event) => {
+                search.setQuery(event.currentTarget.value);
+                list.setActive(-1);
+                setListOpen(true);
+              }}
+              onFocus={() => setListOpen(true)}
+            />
+          }
+        >
+          <ul {...list.list} aria-label="Artists found" aria-busy={searching}>
+            {found.map((artist, index) => (
+              <li
+                key={artist.id}
+                {...list.option(index)}
+                className={`flex cursor-default items-center gap-3 rounded px-2 py-1.5 text-sm ${
+                  index === list.active ? "bg-highlight" : ""
+                }`}
+              >
+                {artist.imageUrl ? (
+                  <img src={resolveArtworkUrl(artist.imageUrl, 64)} alt="" className="size-8 rounded-full object-cover" />
+                ) : (
+                  <span aria-hidden className="grid size-8 place-items-center rounded-full bg-highlight font-bold">
+                    {Array.from(artist.name)[0]?.toUpperCase()}
+                  </span>
+                )}
+                <span className="truncate">{artist.name}</span>
+              </li>
+            ))}
+          </ul>
+          {searching ? (
+            <div className="flex justify-center p-3">
+              <Spinner label="Searching" />
             </div>
-          )}
-        </div>
+          ) : found.length === 0 ? (
+            <p className="p-3 text-sm text-fg-muted">
+              {search.status === "error" && search.errorMessage ? search.errorMessage : "No artists found."}
+            </p>
+          ) : null}
+        </AnchoredList>
         {artists.length > 0 && (
           <ul className="mt-3 flex flex-wrap gap-2" aria-label="Chosen artists">
             {artists.map((name) => (

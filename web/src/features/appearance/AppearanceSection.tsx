@@ -1,6 +1,7 @@
 import { useId, type ReactNode } from "react";
 import { Check } from "lucide-react";
 import { twMerge } from "tailwind-merge";
+import { RadioGroup, RadioItem } from "../../components/RadioGroup";
 import { Slider } from "../../components/Slider";
 import {
   ACCENT_PALETTE,
@@ -27,29 +28,23 @@ interface ChoiceProps<T extends string> {
   onChange: (value: T) => void;
 }
 
-/** A row of mutually exclusive buttons, announced as a radio group. */
+/** A row of mutually exclusive choices, moved through with the arrow keys. */
 function Choice<T extends string>({ label, options, value, onChange }: ChoiceProps<T>) {
   return (
-    <div role="radiogroup" aria-label={label} className="inline-flex flex-wrap gap-1 rounded-full bg-inset p-1">
-      {options.map((option) => {
-        const checked = option.value === value;
-        return (
-          <button
-            key={option.value}
-            type="button"
-            role="radio"
-            aria-checked={checked}
-            onClick={() => onChange(option.value)}
-            className={twMerge(
-              "rounded-full px-4 py-1.5 text-sm font-medium text-fg-muted transition-colors hover:text-fg",
-              checked && "bg-ink text-paper hover:text-paper",
-            )}
-          >
-            {option.label}
-          </button>
-        );
-      })}
-    </div>
+    <RadioGroup label={label} value={value} onChange={onChange} className="inline-flex flex-wrap gap-1 rounded-full bg-inset p-1">
+      {options.map((option) => (
+        <RadioItem
+          key={option.value}
+          value={option.value}
+          className={twMerge(
+            "rounded-full px-4 py-1.5 text-sm font-medium text-fg-muted transition-colors hover:text-fg",
+            option.value === value && "bg-ink text-paper hover:text-paper",
+          )}
+        >
+          {option.label}
+        </RadioItem>
+      ))}
+    </RadioGroup>
   );
 }
 
@@ -137,18 +132,15 @@ export function AppearanceSection({ pictureButtons }: AppearanceSectionProps) {
 
       <Field title="Accent">
         <div className="flex flex-wrap items-center gap-3">
-          <div role="radiogroup" aria-label="Accent colour" className="flex flex-wrap gap-2">
+          <RadioGroup label="Accent colour" value={value.accent} onChange={(accent) => update({ accent })} className="flex flex-wrap gap-2">
             {ACCENT_PALETTE.map((entry) => {
               const checked = entry.id === value.accent;
               return (
-                <button
+                <RadioItem
                   key={entry.id}
-                  type="button"
-                  role="radio"
-                  aria-checked={checked}
-                  aria-label={entry.name}
+                  value={entry.id}
+                  label={entry.name}
                   title={entry.name}
-                  onClick={() => update({ accent: entry.id })}
                   className={twMerge(
                     "grid size-8 place-items-center rounded-full ring-offset-2 ring-offset-surface transition-transform hover:scale-110",
                     checked && "ring-2 ring-ink",
@@ -156,10 +148,10 @@ export function AppearanceSection({ pictureButtons }: AppearanceSectionProps) {
                   style={{ background: entry.hex }}
                 >
                   {checked ? <Check aria-hidden className="size-4 text-black" /> : null}
-                </button>
+                </RadioItem>
               );
             })}
-          </div>
+          </RadioGroup>
           <label className="flex items-center gap-2 text-sm text-fg-muted">
             Custom
             <input
@@ -177,29 +169,28 @@ export function AppearanceSection({ pictureButtons }: AppearanceSectionProps) {
         <div className="space-y-3">
           <Choice label="Background" value={shownBackground} onChange={(background) => update({ background })} options={backgrounds} />
           {value.background === "gradient" ? (
-            <div role="radiogroup" aria-label="Gradient" className="grid grid-cols-4 gap-2 sm:grid-cols-7">
-              {GRADIENTS.map((gradient) => {
-                const checked = gradient.id === value.gradientId;
-                return (
-                  <button
-                    key={gradient.id}
-                    type="button"
-                    role="radio"
-                    aria-checked={checked}
-                    // The name is drawn on the gradient, dark in either theme.
-                    data-on-media=""
-                    onClick={() => update({ gradientId: gradient.id })}
-                    className={twMerge(
-                      "flex h-16 items-end rounded-md p-1.5 text-left text-xs font-medium text-fg ring-offset-2 ring-offset-surface",
-                      checked && "ring-2 ring-ink",
-                    )}
-                    style={{ background: gradientCss(gradient) }}
-                  >
-                    {gradient.name}
-                  </button>
-                );
-              })}
-            </div>
+            <RadioGroup
+              label="Gradient"
+              value={value.gradientId}
+              onChange={(gradientId) => update({ gradientId })}
+              className="grid grid-cols-4 gap-2 sm:grid-cols-7"
+            >
+              {GRADIENTS.map((gradient) => (
+                <RadioItem
+                  key={gradient.id}
+                  value={gradient.id}
+                  // The name is drawn on the gradient, dark in either theme.
+                  data-on-media=""
+                  className={twMerge(
+                    "flex h-16 items-end rounded-md p-1.5 text-left text-xs font-medium text-fg ring-offset-2 ring-offset-surface",
+                    gradient.id === value.gradientId && "ring-2 ring-ink",
+                  )}
+                  style={{ background: gradientCss(gradient) }}
+                >
+                  {gradient.name}
+                </RadioItem>
+              ))}
+            </RadioGroup>
           ) : null}
           {pictureButtons}
         </div>

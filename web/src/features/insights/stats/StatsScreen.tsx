@@ -2,14 +2,15 @@
 
 import { useMemo, useState, type ReactNode } from "react";
 import { useLocation, useNavigate, useSearchParams } from "react-router";
-import { useQuery } from "@tanstack/react-query";
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { m } from "framer-motion";
 import { Check, ChevronDown, Flame, Sparkles, TrendingDown, TrendingUp } from "lucide-react";
 import type { StatsArtist, StatsPeriod, StatsResponse } from "../../../api/account-contracts";
 import { resolveArtworkUrl } from "../../../api/images";
 import { LoadState, RouteFallback } from "../../../components/fallbacks";
 import { AppLink } from "../../../components/AppLink";
-import { Popover } from "../../../components/Popover";
+import { AnchoredList } from "../../../components/Popover";
+import { useComboboxList } from "../../../components/combobox";
 import { EntityCard, EntityTrackList, CollectionArtwork } from "../../collection";
 import { statsQuery } from "../../../query/queries";
 import { formatListeningTime, formatSessionLength } from "../durations";
@@ -58,10 +59,12 @@ const INSIGHT_LINKS = [
 export function StatsScreen() {
   const [params] = useSearchParams();
   const period = periodOf(params.get("period"));
-  const stats = useQuery(statsQuery(period));
+  // Another period's figures stay up while its own load, so the page (and the focus on the period
+  // picker) stays where it is.
+  const stats = useQuery({ ...statsQuery(period), placeholderData: keepPreviousData });
   if (stats.isPending) return <RouteFallback />;
   if (stats.isError) return <LoadState isLoading={false} error={stats.error} onRetry={() => void stats.refetch()} />;
-  return <StatsPage stats={stats.data} period={period} />;
+  return <StatsPage stats={stats.data} period={period} loading={stats.isPlaceholderData} />;
 }
 
 function PeriodMenu({ period }: { period: StatsPeriod }) {
@@ -77,16 +80,27 @@ function PeriodMenu({ period }: { period: StatsPeriod }) {
     void navigate(`${pathname}?${next.toString()}`);
   };
 
+  const current = PERIODS.findIndex((p) => p.value === period);
+  const list = useComboboxList({
+    options: PERIODS,
+    open,
+    onOpenChange: setOpen,
+    onChoose: (p) => choose(p.value),
+    kind: "select",
+    openAt: current,
+  });
+
   return (
-    <Popover
+    <AnchoredList
       open={open}
-      onOpenChange={setOpen}
-      label="Choose a period"
-      className="w-40 p-1 shadow-xl"
-      trigger={
+      onOpenChange={(opening) => !opening && list.show(false)}
+      align="end"
+      className="w-40 rounded-lg bg-elevated p-1 shadow-xl ring-1 ring-ink/10"
+      anchor={
         <button
           type="button"
-          aria-haspopup="listbox"
+          {...list.combobox}
+          aria-label="Period"
           className="flex items-center gap-2 rounded-full bg-ink/10 px-4 py-2 text-sm font-semibold hover:bg-ink/15"
         >
           {periodLabel(period)}
@@ -94,29 +108,29 @@ function PeriodMenu({ period }: { period: StatsPeriod }) {
         </button>
       }
     >
-      <ul role="listbox" aria-label="Period">
-        {PERIODS.map((p) => (
-          <li key={p.value} role="option" aria-selected={p.value === period}>
-            <button
-              type="button"
-              onClick={() => choose(p.value)}
-              className="flex w-full items-center justify-between rounded px-3 py-2 text-left text-sm hover:bg-ink/10"
-            >
-              {p.label}
-              {p.value === period && <Check aria-hidden className="size-4 text-accent-bright" />}
-            </button>
+      <ul {...list.list} aria-label="Period">
+        {PERIODS.map((p, index) => (
+          <li
+            key={p.value}
+            {...list.option(index)}
+            className={`flex cursor-default items-center justify-between rounded px-3 py-2 text-sm ${
+              index === list.active ? "bg-ink/10" : ""
+            }`}
+          >
+            {p.label}
+            {p.value === period && <Check aria-hidden className="size-4 text-accent-bright" />}
           </li>
         ))}
       </ul>
-    </Popover>
+    </AnchoredList>
   );
 }
 
-function StatsPage({ stats, period }: { stats: StatsResponse; period: StatsPeriod }) {
+function StatsPage({ stats, period, loading }: { stats: StatsResponse; period: StatsPeriod; loading: boolean }) {
   const topTracks = stats.topMusic.tracks;
   const tracks = useMemo(() => topTracks.map(statsTrackToTrack), [topTracks]);
   return (
-    <div className="flex flex-col gap-10 px-8 pb-16 pt-6" data-screen="StatsScreen">
+    <div className="flex flex-col gap-10 px-8 pb-16 pt-6" data-screen="StatsScreen" aria-busy={loading}>
       <header className="flex flex-wrap items-end justify-between gap-4">
         <div className="flex flex-col gap-1">
           <span className={`text-xs font-bold uppercase tracking-widest ${muted}`}>Profile Overview</span>
