@@ -35,7 +35,7 @@ export interface Route {
   make?: "jam" | "blend" | "capsule";
 }
 
-const SIGNED_IN: Route[] = [
+export const SIGNED_IN: Route[] = [
   { path: "/home" },
   { path: "/discover" },
   { path: "/search" },

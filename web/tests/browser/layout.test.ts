@@ -6,7 +6,7 @@
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control } from "../support/fake-service";
-import { resolve, settle, visit, type Route } from "./a11y-scan";
+import { resolve, settle, SIGNED_IN, visit, type Route } from "./a11y-scan";
 import { openDesktop, type Desktop } from "./desktop";
 
 const pageUrl = inject("pageUrl");
@@ -22,20 +22,10 @@ const SIZES = [
 type Panel = "none" | "queue" | "now playing";
 const PANELS: readonly Panel[] = ["none", "queue", "now playing"];
 
-const SCREENS: Route[] = [
-  { path: "/home" },
-  { path: "/discover" },
-  { path: "/search?q=tone" },
-  { path: "/library" },
-  { path: "/playlist/:id", from: "/library", link: 'a[href^="/playlist/"]' },
-  { path: "/album/:id", from: "/library", link: 'a[href^="/album/"]' },
-  { path: "/artist/:id", from: "/library", link: 'a[href^="/artist/"]' },
-  { path: "/track/:id", from: "/liked", link: '[role=row] a[href^="/track/"]' },
-  { path: "/liked" },
-  { path: "/queue" },
-  { path: "/account" },
-  { path: "/stats" },
-];
+// The main screens, as the accessibility scan finds them.
+const SCREENS: Route[] = ["/home", "/discover", "/search?q=tone", "/library", "/playlist/:id", "/album/:id", "/artist/:id", "/track/:id", "/liked", "/queue", "/account", "/stats"].map(
+  (path) => SIGNED_IN.find((route) => route.path === path)!,
+);
 
 /** Fewer characters than this may not show of a cut text while its row has room for more. */
 const FEWEST_CHARACTERS = 12;
