@@ -28,14 +28,14 @@ const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve("axe-core
  * matching `link`, or made in the page by `make` (a Jam or Blend of demo's own, the capsule month
  * with the most listening).
  */
-interface Route {
+export interface Route {
   path: string;
   from?: string;
   link?: string;
   make?: "jam" | "blend" | "capsule";
 }
 
-const SIGNED_IN: Route[] = [
+export const SIGNED_IN: Route[] = [
   { path: "/home" },
   { path: "/discover" },
   { path: "/search" },
@@ -81,7 +81,7 @@ const SIGNED_OUT: Route[] = [
 ];
 
 /** Moves the open page to `path` inside the app (no reload) and waits until the screen has settled. */
-async function visit(page: Page, path: string): Promise<void> {
+export async function visit(page: Page, path: string): Promise<void> {
   await page.evaluate((to) => {
     history.pushState(null, "", to);
     dispatchEvent(new PopStateEvent("popstate"));
@@ -90,7 +90,7 @@ async function visit(page: Page, path: string): Promise<void> {
   await settle(page);
 }
 
-async function settle(page: Page): Promise<void> {
+export async function settle(page: Page): Promise<void> {
   await settled(page);
   await page.waitForFunction(() => !document.querySelector("[aria-busy=true]"), undefined, { timeout: 20_000 }).catch(() => {});
   await page.evaluate(() => document.fonts.ready.then(() => undefined));
@@ -100,7 +100,7 @@ async function settle(page: Page): Promise<void> {
 }
 
 /** The concrete path of a route of the table. */
-async function resolve(page: Page, route: Route): Promise<string> {
+export async function resolve(page: Page, route: Route): Promise<string> {
   if (route.make) {
     const made = await page.evaluate(async ([kind, path]) => {
       const api = window.__QUORVANE_TEST__!.endpoints;

@@ -14,7 +14,7 @@ function QueueTrackRow({ track, index, onPlay, playbackContext }: QueueTrackRowP
   const menu = useContextMenu();
   const buildMenu = useTrackMenu();
   return (
-    <div role="grid" aria-label={track.title}>
+    <div role="grid" aria-label={track.title} className="@container">
       <TrackRow
         track={track}
         index={index}

@@ -82,8 +82,9 @@ export function ProfileSection({ me }: { me: MeResponse }) {
           className="relative h-40 bg-gradient-to-br from-highlight to-inset"
         >
           {bannerUrl && <img src={resolveArtworkUrl(bannerUrl, 1200)} alt="" className="absolute inset-0 size-full object-cover" />}
-          {/* On the banner: dark buttons with light text in either theme. */}
-          <div data-on-media="" className="absolute bottom-3 right-3 flex gap-2">
+          {/* On the banner: dark buttons with light text in either theme, at its top, clear of the profile
+              picture that reaches up into its lower edge; they wrap when the card is narrow. */}
+          <div data-on-media="" className="absolute left-3 right-3 top-3 flex flex-wrap justify-end gap-2">
             <button type="button" className={quietButtonClass + " bg-black/50 text-fg"} onClick={banner.choose} disabled={banner.busy}>
               {bannerUrl ? "Change banner" : "Add banner"}
             </button>

@@ -6,7 +6,7 @@ import type { PlaybackContext } from "../player";
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu, type MenuItem } from "../../components/context-menu";
 import { useScrollContainer } from "../../components/scroll-container";
-import { GRID_COLUMNS, rowLayout, TrackRow, type TrackListVariant } from "./TrackRow";
+import { ADDED_CELL, ALBUM_CELL, GRID_CLASSES, rowLayout, TrackRow, type TrackListVariant } from "./TrackRow";
 import { useTrackMenu } from "./track-menu";
 import { useTrackGrid } from "./track-grid";
 
@@ -155,6 +155,7 @@ export function EntityTrackList({
       <div
         ref={grid.gridRef}
         role="grid"
+        className="@container"
         aria-rowcount={shown.length + 1}
         aria-label={contextLabel ?? "Songs"}
         onKeyDown={grid.onKeyDown}
@@ -163,17 +164,28 @@ export function EntityTrackList({
         <div
           role="row"
           aria-rowindex={1}
-          style={{ gridTemplateColumns: GRID_COLUMNS[layout] }}
-          className="grid h-9 items-center gap-4 border-b border-ink/10 px-4 text-sm text-fg-muted"
+          className={`grid h-9 items-center border-b border-ink/10 text-sm text-fg-muted ${GRID_CLASSES[layout]}`}
         >
           <span role="columnheader" className="text-right">
             #
           </span>
           <span role="columnheader">Title</span>
-          {layout !== "compact" && <span role="columnheader">Album</span>}
-          {layout === "playlist" && <span role="columnheader">Date added</span>}
-          {layout === "blend" && <span role="columnheader">Added by</span>}
-          <span role="columnheader" className="flex justify-end pr-8">
+          {layout !== "compact" && (
+            <span role="columnheader" className={ALBUM_CELL}>
+              Album
+            </span>
+          )}
+          {layout === "playlist" && (
+            <span role="columnheader" className={ADDED_CELL}>
+              Date added
+            </span>
+          )}
+          {layout === "blend" && (
+            <span role="columnheader" className={ADDED_CELL}>
+              Added by
+            </span>
+          )}
+          <span role="columnheader" className="hidden justify-end pr-8 @md:flex">
             <Clock3 aria-label="Duration" className="size-4" />
           </span>
         </div>

@@ -85,7 +85,7 @@ export function RecentsScreen() {
                   {`${plural(group.entries.length, "song")} played`}
                 </button>
                 {!isFolded && (
-                  <div role="grid" aria-rowcount={entries.length}>
+                  <div role="grid" aria-rowcount={entries.length} className="@container">
                     {group.entries.map((entry, offset) => (
                       <TrackRow
                         key={entry.item.eventId}

@@ -47,21 +47,24 @@ export function TrackScreen() {
                   ]}
                 />
                 <TrackActionBar track={track} contextTracks={[track]} contextLabel={track.title} />
-                <div className="grid gap-6 px-8 py-4 lg:grid-cols-[2fr_1fr]">
-                  <section aria-label="Lyrics">
-                    <h2 className="mb-3 text-2xl font-bold">Lyrics</h2>
-                    {lyrics.isPending ? (
-                      <div className="h-32 animate-pulse rounded bg-ink/5" />
-                    ) : lyrics.data?.lyrics ? (
-                      <p className="whitespace-pre-line text-fg-muted">{lyrics.data.lyrics}</p>
-                    ) : (
-                      <p className="text-fg-muted">Lyrics not available for this track.</p>
-                    )}
-                  </section>
-                  <div className="flex flex-col gap-2">
-                    {detail.artists.map((artist) => (
-                      <ArtistCard key={artist.id} artist={artist} />
-                    ))}
+                {/* The artist cards sit beside the lyrics only where the page has room for both. */}
+                <div className="@container">
+                  <div className="grid gap-6 px-8 py-4 @3xl:grid-cols-[2fr_1fr]">
+                    <section aria-label="Lyrics">
+                      <h2 className="mb-3 text-2xl font-bold">Lyrics</h2>
+                      {lyrics.isPending ? (
+                        <div className="h-32 animate-pulse rounded bg-ink/5" />
+                      ) : lyrics.data?.lyrics ? (
+                        <p className="whitespace-pre-line text-fg-muted">{lyrics.data.lyrics}</p>
+                      ) : (
+                        <p className="text-fg-muted">Lyrics not available for this track.</p>
+                      )}
+                    </section>
+                    <div className="flex flex-col gap-2">
+                      {detail.artists.map((artist) => (
+                        <ArtistCard key={artist.id} artist={artist} />
+                      ))}
+                    </div>
                   </div>
                 </div>
                 {siblings.length > 0 && (
@@ -103,13 +106,13 @@ function ArtistCard({ artist }: { artist: ArtistSummary }) {
   return (
     <div className="flex items-center gap-3 rounded-lg bg-ink/5 p-3">
       {artist.imageUrl ? (
-        <img src={resolveArtworkUrl(artist.imageUrl, 128)} alt="" className="size-16 rounded-full object-cover" />
+        <img src={resolveArtworkUrl(artist.imageUrl, 128)} alt="" className="size-16 shrink-0 rounded-full object-cover" />
       ) : (
-        <span className="size-16 rounded-full bg-ink/10" />
+        <span className="size-16 shrink-0 rounded-full bg-ink/10" />
       )}
       <div className="min-w-0 flex-1">
         <p className="text-xs text-fg-muted">Artist</p>
-        <AppLink href={entityPath("artist", artist.id)} className="truncate font-bold hover:underline">
+        <AppLink href={entityPath("artist", artist.id)} className="block truncate font-bold hover:underline">
           {artist.name}
         </AppLink>
       </div>
@@ -117,7 +120,7 @@ function ArtistCard({ artist }: { artist: ArtistSummary }) {
         type="button"
         aria-label={`${play.isPlaying ? "Pause" : "Play"} ${artist.name}`}
         onClick={play.toggle}
-        className="flex size-10 items-center justify-center rounded-full bg-accent-bright text-on-accent"
+        className="flex size-10 shrink-0 items-center justify-center rounded-full bg-accent-bright text-on-accent"
       >
         {play.isPlaying ? (
           <PlayingBars />

@@ -21,12 +21,27 @@ export function rowLayout(variant: TrackListVariant): RowLayout {
   return variant === "playlist" || variant === "blend" || variant === "liked" ? variant : "compact";
 }
 
-export const GRID_COLUMNS: Record<RowLayout, string> = {
-  playlist: "2.5rem minmax(0,4fr) minmax(0,3fr) minmax(0,2fr) 7.5rem",
-  blend: "2.5rem minmax(0,4fr) minmax(0,3fr) minmax(0,2fr) 7.5rem",
-  liked: "2.5rem minmax(0,4fr) minmax(0,3fr) 7.5rem",
-  compact: "2.5rem minmax(0,1fr) 7.5rem",
+/**
+ * The columns of a row and of its list's header, by the width of the list (the nearest `@container`,
+ * the list's grid). A narrow list keeps the title readable: it drops the date or adder column first,
+ * then the album, and at its narrowest tightens the number column and the spacing.
+ */
+export const GRID_CLASSES: Record<RowLayout, string> = {
+  playlist:
+    "gap-2 px-2 [grid-template-columns:1.5rem_minmax(0,1fr)_auto] @md:gap-4 @md:px-4 @md:[grid-template-columns:2.5rem_minmax(0,1fr)_7.5rem] @xl:[grid-template-columns:2.5rem_minmax(0,4fr)_minmax(0,3fr)_7.5rem] @3xl:[grid-template-columns:2.5rem_minmax(0,4fr)_minmax(0,3fr)_minmax(0,2fr)_7.5rem]",
+  blend:
+    "gap-2 px-2 [grid-template-columns:1.5rem_minmax(0,1fr)_auto] @md:gap-4 @md:px-4 @md:[grid-template-columns:2.5rem_minmax(0,1fr)_7.5rem] @xl:[grid-template-columns:2.5rem_minmax(0,4fr)_minmax(0,3fr)_7.5rem] @3xl:[grid-template-columns:2.5rem_minmax(0,4fr)_minmax(0,3fr)_minmax(0,2fr)_7.5rem]",
+  liked:
+    "gap-2 px-2 [grid-template-columns:1.5rem_minmax(0,1fr)_auto] @md:gap-4 @md:px-4 @md:[grid-template-columns:2.5rem_minmax(0,1fr)_7.5rem] @xl:[grid-template-columns:2.5rem_minmax(0,4fr)_minmax(0,3fr)_7.5rem]",
+  compact: "gap-2 px-2 [grid-template-columns:1.5rem_minmax(0,1fr)_auto] @md:gap-4 @md:px-4 @md:[grid-template-columns:2.5rem_minmax(0,1fr)_7.5rem]",
 };
+
+/** The album column's cells: shown once the list is wide enough for it (see `GRID_CLASSES`). */
+export const ALBUM_CELL = "hidden @xl:block";
+/** The date or adder column's cells. */
+export const ADDED_CELL = "hidden @3xl:block";
+/** The duration: left out of the narrowest lists. */
+export const DURATION_CELL = "hidden @md:block";
 
 export interface TrackRowProps {
   /** Position in the whole list (0-based); shown as index + 1. */
@@ -165,17 +180,10 @@ function TrackRowView({
       onContextMenu={openMenu}
       style={
         offsetY === undefined
-          ? { gridTemplateColumns: GRID_COLUMNS[layout] }
-          : {
-              gridTemplateColumns: GRID_COLUMNS[layout],
-              position: "absolute",
-              top: 0,
-              left: 0,
-              width: "100%",
-              transform: `translateY(${offsetY}px)`,
-            }
+          ? undefined
+          : { position: "absolute", top: 0, left: 0, width: "100%", transform: `translateY(${offsetY}px)` }
       }
-      className={`group grid h-14 items-center gap-4 rounded-md px-4 text-sm hover:bg-ink/10 focus-visible:bg-ink/10 focus-visible:outline-none ${
+      className={`group grid h-14 items-center rounded-md text-sm ${GRID_CLASSES[layout]} hover:bg-ink/10 focus-visible:bg-ink/10 focus-visible:outline-none ${
         unavailable ? "opacity-50" : ""
       }`}
     >
@@ -240,7 +248,7 @@ function TrackRowView({
         </div>
       </div>
       {layout !== "compact" && (
-        <div role="gridcell" className="truncate text-fg-muted">
+        <div role="gridcell" className={`truncate text-fg-muted ${ALBUM_CELL}`}>
           {album ? (
             albumHref ? (
               <AppLink href={albumHref} tabIndex={inner} className="hover:underline">
@@ -255,7 +263,7 @@ function TrackRowView({
         </div>
       )}
       {(layout === "playlist" || layout === "blend") && (
-        <div role="gridcell" className="truncate text-fg-muted">
+        <div role="gridcell" className={`truncate text-fg-muted ${ADDED_CELL}`}>
           {(layout === "playlist" ? addedAtLabel : addedByLabel) || "—"}
         </div>
       )}
@@ -276,7 +284,7 @@ function TrackRowView({
           </button>
         )}
         <LikeButton track={track} tabIndex={inner} />
-        <span className="w-10 text-right tabular-nums">{formatDuration(track.durationMs)}</span>
+        <span className={`w-10 text-right tabular-nums ${DURATION_CELL}`}>{formatDuration(track.durationMs)}</span>
         {onRequestMenu && (
           <button
             type="button"

@@ -95,7 +95,7 @@ function SongRows({ results, query }: { results: readonly SearchResult[]; query:
   const { gridRef, onKeyDown, onFocus, rowProps } = useTrackGrid(results.length, 0);
   return (
     // eslint-disable-next-line jsx-a11y/interactive-supports-focus -- the grid's rows hold its one Tab stop (roving tabindex), not the grid itself
-    <div ref={gridRef} role="grid" aria-label="Songs" aria-rowcount={results.length} onKeyDown={onKeyDown} onFocus={onFocus}>
+    <div ref={gridRef} role="grid" aria-label="Songs" aria-rowcount={results.length} onKeyDown={onKeyDown} onFocus={onFocus} className="@container">
       <div role="rowgroup">
         {results.map((result, index) => (
           <TrackRow
@@ -127,22 +127,36 @@ function TopResult({ result }: { result: SearchResult }) {
   const player = usePlayById();
   const canControl = useCanControl();
   return (
-    <div className="group relative flex flex-col gap-4 rounded-lg bg-ink/5 p-5 hover:bg-ink/10" data-testid="top-result">
-      <CollectionArtwork artworkUrl={result.artworkUrl} shape={result.entityType === "artist" ? "circle" : "square"} size={200} />
-      <AppLink href={result.href} className="truncate text-3xl font-black hover:underline">
-        {result.title}
-      </AppLink>
-      <p className="text-sm text-fg-muted">{describeResult(result)}</p>
-      {isPlayableSong(result) && canControl && (
-        <button
-          type="button"
-          aria-label={`Play ${result.title}`}
-          onClick={() => void player.play(result.id, { type: "search", id: null, label: result.title }, "track")}
-          className="absolute bottom-5 right-5 flex size-12 items-center justify-center rounded-full bg-accent-bright text-on-accent shadow-lg"
-        >
-          <Play aria-hidden className="size-5" fill="currentColor" />
-        </button>
-      )}
+    // Beside the songs a tall card; above them (a narrow page) a row, its artwork small.
+    <div
+      className="group flex items-center gap-4 rounded-lg bg-ink/5 p-5 hover:bg-ink/10 @3xl:flex-col @3xl:items-stretch"
+      data-testid="top-result"
+    >
+      <CollectionArtwork
+        artworkUrl={result.artworkUrl}
+        shape={result.entityType === "artist" ? "circle" : "square"}
+        size={200}
+        className="w-24 shrink-0 @3xl:w-auto"
+      />
+      {/* The play button sits beside the title and the subtitle, never over them. */}
+      <div className="flex min-w-0 flex-1 items-end gap-4 @3xl:flex-none">
+        <div className="flex min-w-0 flex-1 flex-col gap-2 @3xl:gap-4">
+          <AppLink href={result.href} className="truncate text-2xl font-black hover:underline @3xl:text-3xl">
+            {result.title}
+          </AppLink>
+          <p className="text-sm text-fg-muted">{describeResult(result)}</p>
+        </div>
+        {isPlayableSong(result) && canControl && (
+          <button
+            type="button"
+            aria-label={`Play ${result.title}`}
+            onClick={() => void player.play(result.id, { type: "search", id: null, label: result.title }, "track")}
+            className="flex size-12 shrink-0 items-center justify-center rounded-full bg-accent-bright text-on-accent shadow-lg"
+          >
+            <Play aria-hidden className="size-5" fill="currentColor" />
+          </button>
+        )}
+      </div>
       {player.errorMessage && (
         <p role="alert" className="text-sm text-danger">
           {player.errorMessage}
@@ -186,7 +200,9 @@ function Results({ answer, query }: { answer: SearchResponse; query: string }) {
   const titleOf = (k: Kind) => KINDS.find(([key]) => key === k)?.[1] ?? "";
 
   return (
-    <div className="flex flex-col gap-8">
+    // A container: whether the top result sits beside the songs depends on the room the page has, which
+    // an open side panel takes from the window.
+    <div className="@container flex flex-col gap-8">
       <div role="group" aria-label="Filter results" className="flex flex-wrap gap-2">
         {([["all", "All"], ...chips] as const).map(([k, label]) => (
           <button
@@ -202,7 +218,7 @@ function Results({ answer, query }: { answer: SearchResponse; query: string }) {
       </div>
       {kind === "all" ? (
         <>
-          <div className="grid gap-6 lg:grid-cols-[minmax(0,2fr)_minmax(0,3fr)]">
+          <div className="grid gap-6 @3xl:grid-cols-[minmax(0,2fr)_minmax(0,3fr)]">
             {answer.topResult && (
               <section className="flex flex-col gap-2" aria-label="Top result">
                 <h2 className="text-2xl font-bold">Top result</h2>
