@@ -33,6 +33,10 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+# A step that fails outside the checks (the control channel gone, say) ends the session: say where, and
+# whether the app is still there, so that the rows it never reached are not a mystery.
+trap 'echo "screens: the session stopped at line $LINENO ($BASH_COMMAND)" >&2
+  if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then echo "screens: the app ended" >&2; tail -n 30 "$scratch/app.log" >&2; fi' ERR
 start_fake_service
 
 # A home of its own, so nothing of the user's is read or changed, and a keyring unlocked as a desktop

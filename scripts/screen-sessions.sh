@@ -37,6 +37,7 @@ run_screen_sessions() {
   while IFS= read -r line; do
     [ -z "$line" ] && continue
     # shellcheck disable=SC2086
+    echo "$line" >"$logs/$label-$k.rows"
     tests/e2e/session.sh scripts/screen-rows.sh "$build" "$mode" $line >"$logs/$label-$k.log" 2>&1 &
     pids+=($!)
     k=$((k + 1))
@@ -45,25 +46,34 @@ run_screen_sessions() {
   return $rc
 }
 
+# screen_unreported LOG: the rows of the session (LOG's .rows beside it) that its log reports neither
+# as ok nor as failed: the session ended before it reached them.
+screen_unreported() {
+  local log=$1 row
+  for row in $(cat "${log%.log}.rows" 2>/dev/null); do
+    grep -qE "^screens: (.*: )?$row: (ok|FAILED) \(" "$log" || echo "$row"
+  done
+}
+
 # screen_report LOGDIR: the visits of every session log, the failures last with what was seen; ends
-# with "# pass N" and "# fail N" and the closing line "N passed, N failed".
+# with "# pass N" and "# fail N" and the closing line "N passed, N failed". A row that a session never
+# reported (it ended early, however) counts as failed, named, with the tail of the session's log.
 screen_report() {
-  local logs=$1 passed failed
+  local logs=$1 passed failed f missing
   cat "$logs"/*.log | grep -v 'FAILED' | grep -vE '^  ' || true
-  if grep -qE 'FAILED|^screens: (the app ended|the window did not load|build)' "$logs"/*.log; then
-    echo
-    echo "screens: what failed:"
-    for f in "$logs"/*.log; do
-      grep -qE 'FAILED|^screens: (the app ended|the window did not load|build)' "$f" || continue
-      echo "-- $(basename "$f" .log)"
-      grep -vE ': ok \(' "$f"
-    done
-  fi
   passed=$(cat "$logs"/*.log | grep -cE '^screens: .*: ok \(' || true)
   failed=$(cat "$logs"/*.log | grep -cE '^screens: .*: FAILED' || true)
-  # A session that ended early without a row's report counts as one failure.
+  local header=0
   for f in "$logs"/*.log; do
-    grep -qE '^screens: (the app ended|the window did not load|build)' "$f" && failed=$((failed + 1))
+    missing=$(screen_unreported "$f")
+    grep -qE 'FAILED|^screens: (the app ended|the window did not load|build)' "$f" || [ -n "$missing" ] || continue
+    [ "$header" = 1 ] || { echo; echo "screens: what failed:"; header=1; }
+    echo "-- $(basename "$f" .log)"
+    grep -vE ': ok \(' "$f" | tail -n 40
+    if [ -n "$missing" ]; then
+      echo "screens: the session ended before these rows: $(tr '\n' ' ' <<<"$missing")"
+      failed=$((failed + $(wc -l <<<"$missing")))
+    fi
   done
   echo "# pass $passed"
   echo "# fail $failed"

@@ -61,8 +61,14 @@ web_checks() {
 }
 # The logic and component tests are never run again: one that fails now and then is a fault to find.
 web_unit() { npm --prefix web run --silent test -- --maxWorkers="$half"; }
-# The logic tests once more in a far time zone (UTC+14), so that the logic of dates meets one in every run.
-web_unit_far_zone() { TZ=Pacific/Kiritimati npm --prefix web run --silent test -- --project logic --project zones --maxWorkers=2; }
+# The logic tests that meet dates (web/scripts/date-tests.mjs) once more in a far time zone (UTC+14),
+# so that the logic of dates meets one in every run.
+web_unit_far_zone() {
+  local files
+  files=$(cd web && node scripts/date-tests.mjs) || return 1
+  # shellcheck disable=SC2086 # one test file a word
+  TZ=Pacific/Kiritimati npm --prefix web run --silent test -- --project logic --project zones --maxWorkers=2 $files
+}
 # Every screen of the screenshot table in the real window, in three zones and languages (scripts/screen-sweep.sh).
 screen_sweep() { bash scripts/screen-sweep.sh "$build"; }
 # The keyboard's overlay table in the real window, with real key presses (web/tests/window/).
@@ -120,10 +126,9 @@ step "release build has no test hooks" release_check 300 1 dev_build release_bui
 step "native unit (ctest)" native_unit 1200 ctest dev_build
 step "native end to end (ctest)" native_e2e 2700 ctest dev_build ~web_pages ~web_unit ~web_smoke ~fake_service
 # The real window's screens and keyboard (WebKitGTK), once everything else is over: beside the page tests
-# six windows starve and no row finishes in time. Not yet part of the default run (QUORVANE_TEST_SCREENS=1
-# or `make test-screens` runs them; so does naming them in QUORVANE_TEST_STEPS): neither has yet finished
-# a whole run on a quiet machine, so neither has a measured time limit.
-if [ "${QUORVANE_TEST_SCREENS:-0}" = 1 ] || [[ " ${QUORVANE_TEST_STEPS:-} " == *" screen_sweep "* || " ${QUORVANE_TEST_STEPS:-} " == *" window_keys "* ]]; then
+# six windows starve and no row finishes in time. QUORVANE_TEST_SCREENS=0 leaves them out (a quick run
+# while working on something else); `make test-screens` runs only them.
+if [ "${QUORVANE_TEST_SCREENS:-1}" = 1 ]; then
   step "screen sweep (real window, three zones)" screen_sweep 1800 node dev_build ~native_e2e
   has_script web test:window && step "keyboard in the real window (vitest)" window_keys 1800 vitest dev_build ~native_e2e ~screen_sweep
 fi

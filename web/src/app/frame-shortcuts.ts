@@ -1,6 +1,6 @@
 // The player and the library as the frame's keyboard shortcuts reach them.
 
-import { isTrackLiked, sendLikeToggle, setLiked, useLibraryStore } from "../features/library";
+import { likeTrack, useLibraryStore } from "../features/library";
 import { getCrossfadeEngine, playerStore } from "../features/player";
 import { connectShortcutTargets, type ShortcutLikes, type ShortcutPlayer } from "../features/shortcuts";
 
@@ -29,13 +29,11 @@ export function playerShortcutTarget(): ShortcutPlayer {
   };
 }
 
-/** The library's liked marks as the like shortcut reaches them. */
+/** The library's likes as the like shortcut reaches them. */
 export function likesShortcutTarget(): ShortcutLikes {
   return {
-    isLiked: (trackId) => isTrackLiked(trackId) === true,
-    setLiked: (trackId, liked) => setLiked(trackId, liked),
-    toggleLikedTrack: async (trackId) => {
-      const answer = await sendLikeToggle(trackId);
+    toggleLike: async (trackId) => {
+      const answer = await likeTrack(trackId);
       return answer.ok ? { ok: true, liked: answer.isLiked } : { ok: false };
     },
   };

@@ -1,4 +1,4 @@
-import { QueryClient, type Query } from "@tanstack/react-query";
+import { QueryClient, type QueryState } from "@tanstack/react-query";
 import { MESSAGES, type Failure } from "../api/client";
 
 export const DEFAULT_STALE_TIME_MS = 60_000;
@@ -45,7 +45,7 @@ export function retryRead(failureCount: number, error: unknown): boolean {
  * The interval at which a query in an error state that the service can mend asks again (false: never):
  * the failure's back-off step, or the service's own wait when it is longer.
  */
-export function recoveryInterval(query: Query): number | false {
+export function recoveryInterval(query: { state: Pick<QueryState<unknown, unknown>, "status" | "error" | "errorUpdateCount"> }): number | false {
   const { status, error, errorUpdateCount } = query.state;
   if (status !== "error" || !mendsWhenServiceAnswers(error)) return false;
   const step = Math.min(Math.max(1, errorUpdateCount), RECOVERY_DELAYS_MS.length) - 1;

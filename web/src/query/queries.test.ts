@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { QueryClient } from "@tanstack/react-query";
 import { createApiClient, setApiClient } from "../api/client";
-import { createQueryClient, retryRead } from "./client";
+import { createQueryClient, recoveryInterval, retryRead } from "./client";
 import * as q from "./queries";
 import { fakeTokens, json, scriptedFetch, type Handler, type Sent } from "../test/fakes";
 
@@ -62,6 +62,13 @@ describe("query cache", () => {
 
   it("turns a failure into an error with the failure's message", async () => {
     await expect(client.fetchQuery(q.homeQuery())).rejects.toThrow("Request failed (503)");
+  });
+
+  it("keeps the request's failure on a failed lyrics read, so that a shown lyrics view asks again", async () => {
+    const error = await client.fetchQuery(q.syncedLyricsQuery("t1")).catch((e: unknown) => e);
+    expect(error).toHaveProperty("failure.code", "network");
+    const query = client.getQueryCache().find({ queryKey: q.syncedLyricsQuery("t1").queryKey })!;
+    expect(recoveryInterval(query)).toBe(5_000);
   });
 
   it("normalises the home track lists", async () => {

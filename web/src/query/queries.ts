@@ -325,17 +325,14 @@ export const syncedLyricsQuery = (trackId: string) => {
     queryFn: async ({ signal }): Promise<SyncedLyrics | null> => {
       // The lyrics lines are the service's by the short id, like every track path.
       const result = await api.fetchLyricLines(id, { cache: "no-store", signal });
-      if (!result.ok) {
-        if (result.failure.code === "not_found") return null;
-        throw new Error(result.failure.message);
-      }
-      const answer = result.value;
+      if (!result.ok && result.failure.code === "not_found") return null;
+      // The request's own failure, so that a shown view asks again once the service can answer.
+      const answer = unwrapResult(result);
       if (answer.ok) return { synced: answer.synced, lines: answer.lines };
       if (answer.reason === "not_found") return null;
       throw new Error(answer.reason);
     },
     staleTime: SYNCED_LYRICS_STALE_TIME_MS,
-    retry: false,
   });
 };
 

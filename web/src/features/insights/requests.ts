@@ -1,17 +1,12 @@
-// The insights answers that stay out of the query cache, each behind a small
-// wrapper: each throws an error "request_failed" on any failure, so that a
-// failed read is never kept as an answer.
+// The insights reads, each behind a small wrapper that answers the value or
+// throws the request's failure (as the query functions do): a failed read is
+// never kept as an answer, and a screen showing the failure asks again by
+// itself when the failure is one the service answering again can mend.
 
-import type { ArchiveDay, ArchiveMonth, DnaEvolution, TimeMachine } from "../../api/account-contracts";
+import type { ArchiveDay, ArchiveMonth, DnaEvolution, PlaylistDna, TimeMachine } from "../../api/account-contracts";
+import { unwrapResult as valueOrThrow } from "../../api/client";
 import * as api from "../../api/endpoints";
 import type { CallOptions, TimeMachineGranularity } from "../../api/endpoints";
-
-export const REQUEST_FAILED = "request_failed";
-
-function valueOrThrow<T>(result: { ok: true; value: T } | { ok: false }): T {
-  if (!result.ok) throw new Error(REQUEST_FAILED);
-  return result.value;
-}
 
 export async function loadArchiveMonth(month: string, opts: CallOptions = {}): Promise<ArchiveMonth> {
   return valueOrThrow(await api.fetchArchiveMonth(month, opts));
@@ -23,6 +18,10 @@ export async function loadArchiveDay(date: string, opts: CallOptions = {}): Prom
 
 export async function loadDnaEvolution(opts: CallOptions = {}): Promise<DnaEvolution> {
   return valueOrThrow(await api.fetchDnaEvolution(opts));
+}
+
+export async function loadPlaylistDna(id: string, opts: CallOptions = {}): Promise<PlaylistDna> {
+  return valueOrThrow(await api.fetchPlaylistDna(id, opts));
 }
 
 export async function loadTimeMachine(

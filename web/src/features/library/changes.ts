@@ -172,13 +172,16 @@ export function playlistChange<V extends { playlistId: string }, R extends objec
   return { action, touches: ({ playlistId }) => playlistTouches(playlistId) };
 }
 
-/** A change of the library alone (folders, pins, new playlists); `undo` undoes what the caller showed at once. */
+/**
+ * A change of the library alone (folders, pins, new playlists); `apply` shows
+ * it at once and answers how to undo only that.
+ */
 export function libraryChange<V, R extends object>(
   action: (vars: V) => Promise<ActionAnswer<R>>,
-  undo?: () => void,
+  apply?: ChangeSpec<V, R>["apply"],
   also: (vars: V) => readonly QueryKey[] = () => [],
 ): ChangeSpec<V, R> {
-  return { action, apply: () => undo, touches: (vars) => [libraryKey, ...also(vars)] };
+  return { action, apply, touches: (vars) => [libraryKey, ...also(vars)] };
 }
 
 /**

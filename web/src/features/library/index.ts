@@ -16,7 +16,7 @@ export {
   LIKE_BATCH_DELAY_MS,
   LIKE_LOOKUP_LIMIT,
   likedStateQuery,
-  sendLikeToggle,
+  likeTrack,
   setLiked,
   toggleTrackLike,
   useLikesStore,

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Result } from "../../api/client";
 import type { LibrarySnapshot } from "../../api/contracts";
 import * as api from "../../api/endpoints";
-import { ensureLikeState, isTrackLiked, likedStateQuery, resetLikesForTests, setLiked, toggleTrackLike } from "./likes";
+import { ensureLikeState, isTrackLiked, likedStateQuery, likeTrack, resetLikesForTests, setLiked, toggleTrackLike } from "./likes";
 import { nextPlaylistName } from "./naming";
 import {
   createPlaylistAction,
@@ -289,6 +289,29 @@ describe("toggleTrackLike", () => {
     expect(isTrackLiked("a")).toBe(true);
   });
 
+  it.each([
+    ["answered", ok({ isLiked: true })],
+    ["refused", fail("rate_limited")],
+  ])("two quick likes of one track (the shortcut's): the first %s, the second's mark stays shown", async (_, firstAnswer) => {
+    setLiked("a", false);
+    const answers = [deferred<Result<{ isLiked: boolean }>>(), deferred<Result<{ isLiked: boolean }>>()];
+    let call = 0;
+    mocked.toggleLike.mockImplementation(() => answers[call++]!.promise);
+    const first = likeTrack("a");
+    await vi.waitFor(() => expect(isTrackLiked("a")).toBe(true));
+    const second = likeTrack("a");
+    await vi.waitFor(() => expect(isTrackLiked("a")).toBe(false));
+    const marks: unknown[] = [];
+    const unwatch = queryClient.getQueryCache().subscribe(() => marks.push(isTrackLiked("a")));
+    answers[0]!.resolve(firstAnswer);
+    expect(await first).toMatchObject({ ok: firstAnswer.ok });
+    answers[1]!.resolve(ok({ isLiked: false }));
+    expect(await second).toEqual({ ok: true, isLiked: false });
+    unwatch();
+    expect(marks.filter((mark) => mark !== false)).toEqual([]);
+    expect(isTrackLiked("a")).toBe(false);
+  });
+
   it("the liked states go with the cache (a sign-out or another user)", () => {
     setLiked("a", true);
     queryClient.clear();
@@ -404,9 +427,12 @@ describe("optimistic library changes", () => {
     useLibraryStore.setState({ playlists: [{ ...playlist("p"), isPinned: true }] });
     mocked.updatePlaylist.mockResolvedValueOnce(fail("internal_error"));
     mocked.fetchLibrary.mockResolvedValue(fail("internal_error"));
+    const marks: unknown[] = [];
+    const unwatch = useLibraryStore.subscribe((state) => marks.push(state.playlists[0]?.isPinned));
     const run = setPlaylistPinned("p", false);
-    expect(useLibraryStore.getState().playlists[0]?.isPinned).toBe(false);
     expect(await run).toBe(false);
+    unwatch();
+    expect(marks[0]).toBe(false);
     expect(useLibraryStore.getState().playlists[0]?.isPinned).toBe(true);
     expect(useUIStore.getState().toast).toMatchObject({ message: "Couldn't update the pin. Try again.", variant: "error" });
     mocked.updatePlaylist.mockResolvedValueOnce(ok({ version: 2, visibility: null }));
@@ -419,9 +445,9 @@ describe("optimistic library changes", () => {
     mocked.toggleAlbumSave.mockReturnValueOnce(first.promise).mockResolvedValueOnce(ok({ isSaved: false }));
     const album = { id: "quorvane:album:al1", title: "Blue", artworkUrl: null };
     const save = toggleAlbumSaved(album);
-    expect(isAlbumSaved("al1")).toBe(true);
+    await vi.waitFor(() => expect(isAlbumSaved("al1")).toBe(true));
     const unsave = toggleAlbumSaved(album);
-    expect(isAlbumSaved("al1")).toBe(false);
+    await vi.waitFor(() => expect(isAlbumSaved("al1")).toBe(false));
     await unsave;
     first.resolve(fail("internal_error"));
     await save;
@@ -570,20 +596,23 @@ describe("library menu changes", () => {
     ["album save", () => toggleAlbumSaved({ id: "quorvane:album:a", title: "A", artworkUrl: null }), { albums: 1 }, "Couldn't update Your Library. Try again.", ["library"]],
   ] as const;
 
-  function answerAll(result: Result<never> | "ok"): void {
-    const answer = (value: unknown) => (result === "ok" ? ok(value) : result);
-    mocked.updatePlaylist.mockResolvedValue(answer({ version: 2, visibility: "private" }) as never);
-    mocked.updateFolder.mockResolvedValue(answer({}) as never);
-    mocked.toggleAlbumSave.mockResolvedValue(answer({ isSaved: true }) as never);
+  /** Every write answers `result`, once `gate` (when given) has resolved. */
+  function answerAll(result: Result<never> | "ok", gate: Promise<void> = Promise.resolve()): void {
+    const answer = (value: unknown) => () => gate.then(() => (result === "ok" ? ok(value) : result));
+    mocked.updatePlaylist.mockImplementation(answer({ version: 2, visibility: "private" }) as never);
+    mocked.updateFolder.mockImplementation(answer({}) as never);
+    mocked.toggleAlbumSave.mockImplementation(answer({ isSaved: true }) as never);
   }
 
   it.each(cases)("a %s shows at once in the store and the library answer; a failure takes both back with its text", async (_, run, shown, text) => {
     seed();
-    answerAll(fail("internal_error"));
+    const gate = deferred<void>();
+    answerAll(fail("internal_error"), gate.promise);
     const before = view(start());
     const running = run();
-    expect(view(useLibraryStore.getState())).toEqual({ ...before, ...shown });
+    await vi.waitFor(() => expect(view(useLibraryStore.getState())).toEqual({ ...before, ...shown }));
     expect(view(queryClient.getQueryData<LibrarySnapshot>(["library"]))).toEqual({ ...before, ...shown });
+    gate.resolve();
     expect(await running).toBe(false);
     expect(view(useLibraryStore.getState())).toEqual(before);
     expect(view(queryClient.getQueryData<LibrarySnapshot>(["library"]))).toEqual(before);
@@ -596,5 +625,63 @@ describe("library menu changes", () => {
     expect(await run()).toBe(true);
     const stale = cached.filter((key) => queryClient.getQueryState(key)?.isInvalidated).map((key) => key.join("/"));
     expect(stale).toEqual(settled);
+  });
+
+  it.each(cases)("a %s made while the library is being read again keeps its mark", async (_, run, shown) => {
+    seed();
+    const gate = deferred<void>();
+    answerAll("ok", gate.promise);
+    // The read started before the change answers the old library; the change cuts it off.
+    const read = deferred<Result<LibrarySnapshot>>();
+    mocked.fetchLibrary.mockReturnValueOnce(read.promise).mockResolvedValue(ok({ ...start(), albums: [] }));
+    const reading = queryClient.fetchQuery({ ...libraryQuery(), staleTime: 0 }).catch(() => undefined);
+    await vi.waitFor(() => expect(mocked.fetchLibrary).toHaveBeenCalledTimes(1));
+    const running = run();
+    await vi.waitFor(() => expect(view(useLibraryStore.getState())).toEqual({ ...view(start()), ...shown }));
+    read.resolve(ok(start()));
+    await reading;
+    expect(view(useLibraryStore.getState())).toEqual({ ...view(start()), ...shown });
+    expect(view(queryClient.getQueryData<LibrarySnapshot>(["library"]))).toEqual({ ...view(start()), ...shown });
+    gate.resolve();
+    await running;
+  });
+});
+
+describe("two quick opposite library menu changes", () => {
+  const album = { id: "quorvane:album:a", title: "A", artworkUrl: null };
+  const pinned = () => useLibraryStore.getState().playlists[0]?.isPinned;
+  const cases = [
+    ["pin", () => setPlaylistPinned("p", true), () => setPlaylistPinned("p", false), pinned, mocked.updatePlaylist],
+    ["album save", () => toggleAlbumSaved(album), () => toggleAlbumSaved(album), () => isAlbumSaved("a"), mocked.toggleAlbumSave],
+  ] as const;
+
+  it.each(cases.flatMap(([name, ...rest]) => [
+    [`${name}, the first answered`, "ok", ...rest] as const,
+    [`${name}, the first refused`, "refused", ...rest] as const,
+  ]))("%s: the second one's state stays shown, and the library is read once, after the last", async (_, outcome, first, second, shown, endpoint) => {
+    applyLibrarySnapshot({ ...emptyLibraryData(), playlists: [playlist("p")] });
+    const observer = new QueryObserver(queryClient, { ...libraryQuery(), staleTime: 30_000, retry: false });
+    const stop = observer.subscribe(() => {});
+    const answers = [deferred<Result<never>>(), deferred<Result<never>>()];
+    let call = 0;
+    endpoint.mockImplementation((() => answers[call++]!.promise) as never);
+    mocked.fetchLibrary.mockResolvedValue(ok({ ...emptyLibraryData(), playlists: [playlist("p")] }));
+    const before = shown();
+    const one = first();
+    await vi.waitFor(() => expect(shown()).toBe(!before));
+    const two = second();
+    await vi.waitFor(() => expect(shown()).toBe(before));
+    const seen: unknown[] = [];
+    const unwatch = useLibraryStore.subscribe(() => seen.push(shown()));
+    answers[0]!.resolve((outcome === "ok" ? ok({ version: 2, visibility: null, isSaved: true }) : fail("internal_error")) as never);
+    await one;
+    expect(shown()).toBe(before);
+    expect(mocked.fetchLibrary).not.toHaveBeenCalled();
+    answers[1]!.resolve(ok({ version: 3, visibility: null, isSaved: false }) as never);
+    await two;
+    await vi.waitFor(() => expect(mocked.fetchLibrary).toHaveBeenCalledTimes(1));
+    expect(seen.every((value) => value === before)).toBe(true);
+    unwatch();
+    stop();
   });
 });

@@ -8,7 +8,7 @@ import { queryOptions, useQuery, type QueryClient } from "@tanstack/react-query"
 import { create } from "zustand";
 import * as api from "../../api/endpoints";
 import { queryClient as pageQueryClient } from "../../query/client";
-import { runChange, type ChangeSpec } from "../../query/change";
+import { runChange, type ActionAnswer, type ChangeSpec } from "../../query/change";
 import { libraryQuery, likedTracksQuery } from "../../query/queries";
 import { toggleLikedTrack } from "./library-actions";
 
@@ -107,10 +107,11 @@ function setToggling(trackId: string, running: boolean): void {
 }
 
 /**
- * A like: the new state shows at once; the answer's state on success; on
- * failure the old one comes back while this change's state still shows (an
- * unknown old state is looked up again). It settles the liked songs and the
- * library (its liked count).
+ * A like: the new state shows at once; the answer's state on success, unless
+ * a later like of the track runs (its state stays shown); on failure the old
+ * one comes back while this change's state still shows (an unknown old state
+ * is looked up again). It settles the liked songs and the library (its liked
+ * count).
  */
 const likeChange: ChangeSpec<string, { isLiked: boolean }> = {
   action: toggleLikedTrack,
@@ -124,7 +125,9 @@ const likeChange: ChangeSpec<string, { isLiked: boolean }> = {
       else setLiked(trackId, previous, client);
     };
   },
-  onSuccess: ({ isLiked }, trackId, client) => setLiked(trackId, isLiked, client),
+  onSuccess: ({ isLiked }, trackId, client, { newest }) => {
+    if (newest) setLiked(trackId, isLiked, client);
+  },
   // The track's own state is touched too, so a look-up already running cannot land over the new mark.
   touches: (trackId) => [likedKey(trackId), likedTracksQuery().queryKey, libraryQuery().queryKey],
 };
@@ -144,9 +147,12 @@ export async function toggleTrackLike(trackId: string): Promise<boolean> {
   return true;
 }
 
-/** A like sent by a caller that shows its own mark (the like shortcut): it settles what a like touches. */
-export function sendLikeToggle(trackId: string) {
-  return runChange({ ...likeChange, apply: undefined, onSuccess: undefined }, trackId);
+/**
+ * One like of the track, whatever else runs on it (the like shortcut: every
+ * press flips the mark). Answers the service's answer.
+ */
+export function likeTrack(trackId: string): Promise<ActionAnswer<{ isLiked: boolean }>> {
+  return runChange(likeChange, trackId);
 }
 
 /** Liked state of one track for a like button: looked up when unknown (only while mounted). */

@@ -1,6 +1,7 @@
 // The library changes that the sidebar's menus and the collection pages share,
 // each one query mutation (see query/change): the library changes at once
-// (store and ["library"] answer), the action follows, the toast tells the
+// (store and ["library"] answer) within the change, after a refetch of the
+// library already running is cut off, the action follows, the toast tells the
 // outcome, and the keys the change touches are settled. A failed change puts
 // the old value back, but only while the library still holds the value this
 // change set (a later change wins).
@@ -8,9 +9,9 @@
 import type { LibraryFolder, LibraryPlaylist, PlaylistVisibility } from "../../api/contracts";
 import { shortId } from "../../api/ids";
 import { useUIStore } from "../../components/ui-store";
+import type { QueryClient } from "@tanstack/react-query";
 import { runChange, type ActionAnswer } from "../../query/change";
 import { playlistQuery } from "../../query/queries";
-import { queryClient } from "../../query/client";
 import { editLibraryData, libraryChange, profilesKey } from "./changes";
 import {
   movePlaylistToFolderAction,
@@ -44,84 +45,86 @@ const toast = (message: string) => useUIStore.getState().showToast(message);
 const error = (message: string) => useUIStore.getState().showError(message);
 const playlistKey = (playlistId: string) => [playlistQuery(playlistId).queryKey];
 
+/** What a change shows at once, within the change; answers how to undo only that. */
+type Show = (client: QueryClient) => () => void;
+
 /**
- * Runs one library change whose optimistic step the caller has shown (`undo`
- * takes it back on failure); the toast follows success, the error text a failure.
+ * Runs one library change: `show` makes its optimistic step (taken back on
+ * failure); the toast follows success, the error text a failure.
  */
 async function change<V, R extends object>(
   action: (vars: V) => Promise<ActionAnswer<R>>,
   vars: V,
   texts: { done: string | null; failed: string },
-  undo?: () => void,
+  show?: Show,
   also?: (vars: V) => readonly (readonly unknown[])[],
 ): Promise<boolean> {
-  const result = await runChange(
-    { ...libraryChange(action, undo, also), onFailure: () => error(texts.failed) },
-    vars,
-  );
+  const apply = show && ((_vars: V, client: QueryClient) => show(client));
+  const result = await runChange({ ...libraryChange(action, apply, also), onFailure: () => error(texts.failed) }, vars);
   if (result.ok && texts.done !== null) toast(texts.done);
   return result.ok;
 }
 
-/** Sets a field of a library playlist; answers an undo that applies only while the field still holds `next`. */
+/** Sets a field of a library playlist; its undo applies only while the field still holds `next`. */
 function setPlaylistField<K extends keyof LibraryPlaylist>(
   id: string,
   field: K,
   next: LibraryPlaylist[K],
   previous: LibraryPlaylist[K],
-): () => void {
-  const write = (from: LibraryPlaylist[K] | null, to: LibraryPlaylist[K]) =>
-    editLibraryData(queryClient, (data) => ({
-      playlists: data.playlists.map((p) => (p.id === id && (from === null || p[field] === from) ? { ...p, [field]: to } : p)),
-    }));
-  write(null, next);
-  return () => write(next, previous);
+): Show {
+  return (client) => {
+    const write = (from: LibraryPlaylist[K] | null, to: LibraryPlaylist[K]) =>
+      editLibraryData(client, (data) => ({
+        playlists: data.playlists.map((p) => (p.id === id && (from === null || p[field] === from) ? { ...p, [field]: to } : p)),
+      }));
+    write(null, next);
+    return () => write(next, previous);
+  };
 }
 
 export function setPlaylistPinned(playlistId: string, isPinned: boolean): Promise<boolean> {
-  const undo = setPlaylistField(playlistId, "isPinned", isPinned, !isPinned);
   return change(
     togglePlaylistPinAction,
     { playlistId, isPinned },
     { done: isPinned ? TEXTS.pinned : TEXTS.unpinned, failed: TEXTS.pinFailed },
-    undo,
+    setPlaylistField(playlistId, "isPinned", isPinned, !isPinned),
   );
 }
 
 export function setPlaylistTasteExcluded(playlistId: string, excludeFromTaste: boolean): Promise<boolean> {
-  const undo = setPlaylistField(playlistId, "excludeFromTaste", excludeFromTaste, !excludeFromTaste);
   return change(
     toggleTasteProfileAction,
     { playlistId, excludeFromTaste },
     { done: excludeFromTaste ? TEXTS.excluded : TEXTS.included, failed: TEXTS.tasteFailed },
-    undo,
+    setPlaylistField(playlistId, "excludeFromTaste", excludeFromTaste, !excludeFromTaste),
   );
 }
 
 /** "Make private" / "Make public": private when the playlist is public, else public. */
 export function flipPlaylistVisibility(playlistId: string, current: PlaylistVisibility): Promise<boolean> {
   const next: PlaylistVisibility = current === "public" ? "private" : "public";
-  const undo = setPlaylistField(playlistId, "visibility", next, current);
   return change(
     updatePlaylistVisibility,
     { playlistId, visibility: next },
     { done: next === "private" ? TEXTS.nowPrivate : TEXTS.nowPublic, failed: TEXTS.visibilityFailed },
-    undo,
+    setPlaylistField(playlistId, "visibility", next, current),
     () => [...playlistKey(playlistId), profilesKey],
   );
 }
 
 export function setFolderPinned(folderId: string, isPinned: boolean): Promise<boolean> {
-  const write = (from: boolean | null, to: boolean) =>
-    editLibraryData(queryClient, (data) => ({
-      folders: data.folders.map((f) => (f.id === folderId && (from === null || f.isPinned === from) ? { ...f, isPinned: to } : f)),
-    }));
-  write(null, isPinned);
   return change(
     toggleFolderPinAction,
     { folderId, isPinned },
     { done: isPinned ? TEXTS.pinned : TEXTS.unpinned, failed: TEXTS.pinFailed },
-    () => write(isPinned, !isPinned),
+    (client) => {
+      const write = (from: boolean | null, to: boolean) =>
+        editLibraryData(client, (data) => ({
+          folders: data.folders.map((f) => (f.id === folderId && (from === null || f.isPinned === from) ? { ...f, isPinned: to } : f)),
+        }));
+      write(null, isPinned);
+      return () => write(isPinned, !isPinned);
+    },
   );
 }
 
@@ -182,18 +185,20 @@ export function toggleAlbumSaved(album: { id: string; title: string; artworkUrl:
     artworkUrl: album.artworkUrl,
     savedAt: new Date().toISOString(),
   };
-  const apply = (saved: boolean) =>
-    editLibraryData(queryClient, (data) => {
-      const rest = data.albums.filter((a) => shortId(a.id) !== key);
-      return { albums: saved ? [entry, ...rest] : rest };
-    });
-  apply(!wasSaved);
   return change(
     toggleAlbumSaveAction,
     { albumId: album.id, albumTitle: album.title, artworkUrl: album.artworkUrl, isSaved: wasSaved },
     { done: wasSaved ? TEXTS.removedFromLibrary : TEXTS.addedToLibrary, failed: TEXTS.libraryFailed },
-    () => {
-      if (isAlbumSaved(album.id) === !wasSaved) apply(wasSaved);
+    (client) => {
+      const apply = (saved: boolean) =>
+        editLibraryData(client, (data) => {
+          const rest = data.albums.filter((a) => shortId(a.id) !== key);
+          return { albums: saved ? [entry, ...rest] : rest };
+        });
+      apply(!wasSaved);
+      return () => {
+        if (isAlbumSaved(album.id) === !wasSaved) apply(wasSaved);
+      };
     },
   );
 }

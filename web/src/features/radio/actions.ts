@@ -1,7 +1,7 @@
 // Discovery actions: radio stations and the account's recommendation
 // preferences, as small results over the endpoint functions.
 
-import type { PlaylistDna, RecommendationPrefs } from "../../api/account-contracts";
+import type { RecommendationPrefs } from "../../api/account-contracts";
 import { unwrapResult } from "../../api/client";
 import type { RadioSeedType, RadioStation, RadioStationResponse, StationTune } from "../../api/contracts";
 import { toTracks } from "../../api/contracts";
@@ -52,10 +52,4 @@ export async function recommendationPrefsAction(): Promise<RecommendationPrefs> 
 
 export async function updateRecommendationPrefsAction(changes: PrefsChanges): Promise<RecommendationPrefs> {
   return unwrapResult(await api.updateRecommendationPrefs(changes));
-}
-
-/** A playlist's DNA, or null on any failure. */
-export async function playlistDnaAction(id: string, opts: api.CallOptions = {}): Promise<PlaylistDna | null> {
-  const result = await api.fetchPlaylistDna(id, opts);
-  return result.ok ? result.value : null;
 }

@@ -140,26 +140,22 @@ describe("runShortcut", () => {
     expect(document.activeElement?.id).toBe("d");
   });
 
-  it("flips the like at once, keeps the answer and toasts; rolls back on failure", async () => {
-    const liked = new Map<string, boolean>([["t1", false]]);
-    const marks: boolean[] = [];
+  it.each([
+    ["a like", { ok: true as const, liked: true }, ["Added to Liked Songs"]],
+    ["an unlike", { ok: true as const, liked: false }, ["Removed from Liked Songs"]],
+    ["a refused like", { ok: false as const }, ["Could not update Liked Songs.", "error"]],
+    ["a like that throws", new Error("boom"), ["Could not update Liked Songs.", "error"]],
+  ])("toggles the playing track's like and toasts the outcome: %s", async (_, answer, toast) => {
     const likes = {
-      isLiked: (id: string) => liked.get(id) ?? false,
-      setLiked: (id: string, value: boolean) => {
-        liked.set(id, value);
-        marks.push(value);
-      },
-      toggleLikedTrack: vi.fn(async () => ({ ok: true as const, liked: true })),
+      toggleLike: vi.fn(async () => {
+        if (answer instanceof Error) throw answer;
+        return answer;
+      }),
     };
     const env = environment({ player: fakePlayer(), likes });
     runShortcut("like", vi.fn(), env);
-    expect(marks).toEqual([true]);
-    await vi.waitFor(() => expect(env.toast).toHaveBeenCalledWith("Added to Liked Songs"));
-    likes.toggleLikedTrack.mockResolvedValueOnce({ ok: false } as never);
-    runShortcut("like", vi.fn(), env);
-    await vi.waitFor(() => expect(env.toast).toHaveBeenCalledWith("Could not update Liked Songs.", "error"));
-    expect(marks).toEqual([true, true, false, true]);
-    expect(liked.get("t1")).toBe(true);
+    await vi.waitFor(() => expect(env.toast).toHaveBeenCalledWith(...toast));
+    expect(likes.toggleLike).toHaveBeenCalledTimes(1);
   });
 
   it("ignores failing window calls", () => {

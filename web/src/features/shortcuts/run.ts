@@ -31,12 +31,13 @@ export interface ShortcutPlayer {
   toggleFullScreen(): void;
 }
 
-/** The library's liked marks and their service call. */
+/** The library's likes. */
 export interface ShortcutLikes {
-  isLiked(trackId: string): boolean;
-  setLiked(trackId: string, liked: boolean): void;
-  /** Flips the like on the service; answers the new state. */
-  toggleLikedTrack(trackId: string): Promise<{ ok: true; liked: boolean } | { ok: false }>;
+  /**
+   * Flips the track's like: its liked mark flips at once, then shows the
+   * answer, or the old value on failure. Answers the new state.
+   */
+  toggleLike(trackId: string): Promise<{ ok: true; liked: boolean } | { ok: false }>;
 }
 
 export type LibraryFilter = "all" | "playlists" | "artists" | "albums";
@@ -142,21 +143,14 @@ async function toggleLike(env: ShortcutEnvironment): Promise<void> {
   const { player, likes } = env;
   const trackId = player?.currentTrackId() ?? null;
   if (!player || !likes || trackId === null) return;
-  const before = likes.isLiked(trackId);
-  likes.setLiked(trackId, !before);
-  let answer: Awaited<ReturnType<ShortcutLikes["toggleLikedTrack"]>>;
+  let answer: Awaited<ReturnType<ShortcutLikes["toggleLike"]>>;
   try {
-    answer = await likes.toggleLikedTrack(trackId);
+    answer = await likes.toggleLike(trackId);
   } catch {
     answer = { ok: false };
   }
-  if (answer.ok) {
-    likes.setLiked(trackId, answer.liked);
-    env.toast(answer.liked ? "Added to Liked Songs" : "Removed from Liked Songs");
-  } else {
-    likes.setLiked(trackId, before);
-    env.toast("Could not update Liked Songs.", "error");
-  }
+  if (answer.ok) env.toast(answer.liked ? "Added to Liked Songs" : "Removed from Liked Songs");
+  else env.toast("Could not update Liked Songs.", "error");
 }
 
 const LIBRARY_FILTERS: Partial<Record<ShortcutAction, LibraryFilter>> = {

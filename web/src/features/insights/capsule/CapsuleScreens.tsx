@@ -12,6 +12,7 @@ import { AppLink } from "../../../components/AppLink";
 import { ContextMenu } from "../../../components/ContextMenu";
 import { useTrackMenu } from "../../collection";
 import { useContextMenu } from "../../../components/context-menu";
+import { recoveryInterval } from "../../../query/client";
 import { capsuleMonthsQuery, capsuleQuery } from "../../../query/queries";
 import { usePlayerStore } from "../../player";
 import { ArtistContextMenu } from "../../collection";
@@ -44,11 +45,15 @@ function PreparingView({ subject }: { subject: string }) {
   );
 }
 
-/** A capsule still being prepared is asked for again every 3 s (not while the window is hidden). */
+/**
+ * A capsule still being prepared is asked for again every 3 s (not while the window is hidden); a
+ * failure is asked again as every screen's is.
+ */
 function useCapsule(periodKey: string) {
   return useQuery({
     ...capsuleQuery(periodKey),
-    refetchInterval: (query) => (query.state.data !== undefined && readyPayload(query.state.data) === null ? POLL_INTERVAL_MS : false),
+    refetchInterval: (query) =>
+      query.state.data !== undefined && readyPayload(query.state.data) === null ? POLL_INTERVAL_MS : recoveryInterval(query),
   });
 }
 

@@ -7,6 +7,7 @@ import { AppLink } from "../../../components/AppLink";
 import { AnchoredList } from "../../../components/Popover";
 import { GenreLandscape } from "../landscape/GenreLandscape";
 import { buildLandscapeModel, genreNames } from "../landscape/model";
+import { recoveryInterval } from "../../../query/client";
 import { loadDnaEvolution } from "../requests";
 import { Avatar } from "../ui";
 import {
@@ -42,9 +43,9 @@ function useDnaEvolution(onFirstSuccess: (value: DnaEvolution) => void): Evoluti
   const query = useQuery({
     queryKey: DNA_EVOLUTION_KEY,
     queryFn: ({ signal }) => loadDnaEvolution({ signal }),
-    retry: false,
-    // Polling pauses while the window is hidden (refetchIntervalInBackground stays off).
-    refetchInterval: (q) => ((q.state.data?.pendingMonths ?? 0) > 0 ? POLL_MS : false),
+    // Polling pauses while the window is hidden (refetchIntervalInBackground stays off); a failure
+    // is asked again as every screen's is.
+    refetchInterval: (q) => ((q.state.data?.pendingMonths ?? 0) > 0 ? POLL_MS : recoveryInterval(q)),
   });
   const first = useRef(onFirstSuccess);
   useEffect(() => {

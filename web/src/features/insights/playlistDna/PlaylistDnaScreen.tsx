@@ -8,7 +8,8 @@ import { resolveArtworkUrl } from "../../../api/images";
 import { AppLink } from "../../../components/AppLink";
 import { formatDuration } from "../../collection";
 import { isSameTrack, playerStore, usePlayerStore } from "../../player";
-import { playlistDnaAction, startRadio } from "../../radio";
+import { startRadio } from "../../radio";
+import { loadPlaylistDna } from "../requests";
 import { Avatar } from "../ui";
 import { useKeyedLoad } from "../use-load";
 import {
@@ -33,11 +34,7 @@ import { useScreenTitle } from "../../../components/screen-title";
 const muted = "text-fg-muted";
 const brand = "text-accent";
 
-async function loadDna(id: string, signal: AbortSignal): Promise<PlaylistDna> {
-  const dna = await playlistDnaAction(id, { signal });
-  if (!dna) throw new Error("unavailable");
-  return dna;
-}
+const loadDna = (id: string, signal: AbortSignal): Promise<PlaylistDna> => loadPlaylistDna(id, { signal });
 
 export function PlaylistDnaScreen() {
   const { id = "" } = useParams();
