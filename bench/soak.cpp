@@ -125,8 +125,13 @@ int main() {
   const int minutes = env_int("BENCH_SOAK_MINUTES", 30);
   const int dwell_ms = env_int("BENCH_SOAK_DWELL_MS", 1200);
   const int every = env_int("BENCH_SOAK_SAMPLE_MINUTES", 5);
-  const bool play = env_int("BENCH_SOAK_PLAYBACK", 1) != 0;
-  const bool navigate = env_int("BENCH_SOAK_NAVIGATE", 1) != 0;
+  // On unless set to 0.
+  auto on = [](const char* name) {
+    const char* v = std::getenv(name);
+    return !v || std::string(v) != "0";
+  };
+  const bool play = on("BENCH_SOAK_PLAYBACK");
+  const bool navigate = on("BENCH_SOAK_NAVIGATE");
   const fs::path here = fs::canonical("/proc/self/exe").parent_path();
   e2e::Keyring keyring;  // the signed-in session is kept in the Secret Service
   Service service;
