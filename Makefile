@@ -47,8 +47,10 @@ bench: build
 bench-playback: build
 	@tests/e2e/session.sh $(BUILD)/bench/playback-bench
 
-# CPU of playback on each screen, window shown and hidden, against the bare window playing the same stream
-# (also part of make bench). BENCH_CPU_POLICIES=1 also measures "/home" with compositing forced off and on.
+# CPU of playback on each screen, window shown and hidden, against the floor: a plain WebKitGTK window
+# playing the same stream through the same chain (also part of make bench). BENCH_CPU_POLICIES=1 also
+# measures "/home" with compositing forced off and on; BENCH_CPU_VARIANTS=1 first measures the bare
+# window with each part of the app's set-up taken away.
 bench-playback-cpu: build
 	@tests/e2e/session.sh $(BUILD)/bench/bench-playback-cpu
 

@@ -10,7 +10,18 @@
 //   - the service origins a test build hands to the page, and the benchmark's marks.
 // Prints "load-finished <ms>", "frame-painted <ms>" and "main-loop-idle <ms>" as the app does
 // (shell/bench_marks.h), and "<name> <ms>" for another name a page posts to the marks' handler.
-//   bare-webview WEB_DIST STATUS_JSON SERVICE_ORIGIN
+// Options take parts of that away, to find what each one costs (the playback CPU benchmark's floor):
+//   --without=PART[,PART...]  scheme: WEB_DIST/index.html is loaded from file://;
+//                             scripts: no bridge, origins, marks nor message handlers;
+//                             cache: the engine's own cache model and page cache;
+//                             context: the engine's default web context (its data folders, its memory watch);
+//                             background: the engine's own background colour;
+//                             autoplay: the engine's own autoplay policy (the page's audio context then
+//                               waits for a click that never comes: nothing plays);
+//                             plain: all of these but autoplay, a plain WebKitGTK window of the app's size
+//                               that plays without a click.
+//   --compositing=never|always  the view's hardware acceleration policy (otherwise the engine's default).
+//   bare-webview WEB_DIST STATUS_JSON SERVICE_ORIGIN [OPTION...]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -19,6 +30,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -124,7 +136,7 @@ fs::path user_dir(const char* variable, const char* fallback) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: bare-webview WEB_DIST STATUS_JSON SERVICE_ORIGIN\n");
+    std::fprintf(stderr, "usage: bare-webview WEB_DIST STATUS_JSON SERVICE_ORIGIN [OPTION...]\n");
     return 2;
   }
   g_root = fs::absolute(argv[1]);
@@ -134,66 +146,101 @@ int main(int argc, char** argv) {
     if (!g_status.is_object()) g_status = json{{"signedIn", false}};
   }
   const std::string origin = argv[3];
+  std::set<std::string> without;
+  std::string compositing;
+  for (int i = 4; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option.rfind("--without=", 0) == 0) {
+      std::istringstream parts(option.substr(10));
+      for (std::string part; std::getline(parts, part, ',');) without.insert(part);
+    } else if (option == "--compositing=never" || option == "--compositing=always") {
+      compositing = option.substr(14);
+    } else {
+      std::fprintf(stderr, "bare-webview: unknown option %s\n", option.c_str());
+      return 2;
+    }
+  }
+  const auto keeps = [&](const std::string& part) {
+    return !without.count(part) && (part == "autoplay" || !without.count("plain"));
+  };
   gtk_init(&argc, &argv);
 
-  // The app's website data and cache folders under the same profile.
-  const fs::path data = user_dir("XDG_DATA_HOME", ".local/share") / config::kIdentifier / "webview";
-  const fs::path cache = user_dir("XDG_CACHE_HOME", ".cache") / config::kIdentifier / "webview";
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitMemoryPressureSettings* pressure = shell::web_memory_pressure_settings();
-  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
-                                                  "memory-pressure-settings", pressure, nullptr));
-  webkit_memory_pressure_settings_free(pressure);
-  g_object_unref(manager);
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
-  webkit_web_context_register_uri_scheme(context, "shell", serve, nullptr, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, "shell");
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "shell");
+  WebKitWebContext* context = nullptr;
+  if (keeps("context")) {
+    // The app's website data and cache folders under the same profile.
+    const fs::path data = user_dir("XDG_DATA_HOME", ".local/share") / config::kIdentifier / "webview";
+    const fs::path cache = user_dir("XDG_CACHE_HOME", ".cache") / config::kIdentifier / "webview";
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    WebKitMemoryPressureSettings* pressure = shell::web_memory_pressure_settings();
+    context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                              "memory-pressure-settings", pressure, nullptr));
+    webkit_memory_pressure_settings_free(pressure);
+    g_object_unref(manager);
+  } else {
+    context = WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_context_get_default()));
+  }
+  if (keeps("cache")) webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+  if (keeps("scheme")) {
+    webkit_web_context_register_uri_scheme(context, "shell", serve, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "shell");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "shell");
+  }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "quorvaneBridge", nullptr);
-  g_signal_connect(content, "script-message-with-reply-received::quorvaneBridge", G_CALLBACK(on_bridge), nullptr);
-  add_script(content, kBridgeScript);
-  const std::string websocket = (origin.rfind("https:", 0) == 0 ? "wss:" : "ws:") + origin.substr(origin.find(':') + 1);
-  add_script(content, "window.__QUORVANE_TEST_ORIGINS__ = Object.freeze(" +
-                          json{{"service", origin}, {"media", origin}, {"websocket", websocket}}.dump() + ");");
-  webkit_user_content_manager_register_script_message_handler(content, bench_marks::kMessageHandler);
-  g_signal_connect(content, (std::string("script-message-received::") + bench_marks::kMessageHandler).c_str(),
-                   G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
-                     JSCValue* value = webkit_javascript_result_get_js_value(result);
-                     // "frame-painted" once; another name a page posts (a benchmark's own page) each time.
-                     static bool painted = false;
-                     char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-                     const std::string name = text ? text : "frame-painted";
-                     g_free(text);
-                     if (name == "frame-painted") {
-                       if (!painted) mark("frame-painted");
-                       painted = true;
-                     } else if (!name.empty() && name.find_first_of(" \n") == std::string::npos) {
-                       mark(name.c_str());
-                     }
-                   }),
-                   nullptr);
-  add_script(content, bench_marks::kFramePaintedScript);
+  if (keeps("scripts")) {
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "quorvaneBridge", nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::quorvaneBridge", G_CALLBACK(on_bridge), nullptr);
+    add_script(content, kBridgeScript);
+    const std::string websocket = (origin.rfind("https:", 0) == 0 ? "wss:" : "ws:") + origin.substr(origin.find(':') + 1);
+    add_script(content, "window.__QUORVANE_TEST_ORIGINS__ = Object.freeze(" +
+                            json{{"service", origin}, {"media", origin}, {"websocket", websocket}}.dump() + ");");
+    webkit_user_content_manager_register_script_message_handler(content, bench_marks::kMessageHandler);
+    g_signal_connect(content, (std::string("script-message-received::") + bench_marks::kMessageHandler).c_str(),
+                     G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+                       JSCValue* value = webkit_javascript_result_get_js_value(result);
+                       // "frame-painted" once; another name a page posts (a benchmark's own page) each time.
+                       static bool painted = false;
+                       char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+                       const std::string name = text ? text : "frame-painted";
+                       g_free(text);
+                       if (name == "frame-painted") {
+                         if (!painted) mark("frame-painted");
+                         painted = true;
+                       } else if (!name.empty() && name.find_first_of(" \n") == std::string::npos) {
+                         mark(name.c_str());
+                       }
+                     }),
+                     nullptr);
+    add_script(content, bench_marks::kFramePaintedScript);
+  }
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   const auto& c = config::kMainWindow;
   gtk_window_set_default_size(GTK_WINDOW(window), c.width, c.height);
   gtk_window_set_decorated(GTK_WINDOW(window), c.decorations);
   // As the app: sound may start without a click (the playback benchmark's reference page plays on its own).
-  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                                            "website-policies", policies, nullptr));
+  WebKitWebsitePolicies* policies = keeps("autoplay")
+                                        ? webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr)
+                                        : webkit_website_policies_new();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "website-policies", policies, nullptr));
   g_object_unref(policies);
   g_object_unref(context);
   g_object_unref(content);
-  const GdkRGBA black{0, 0, 0, 1};
-  webkit_web_view_set_background_color(view, &black);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
-  webkit_settings_set_enable_page_cache(settings, FALSE);
-  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  if (keeps("autoplay")) webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  if (keeps("background")) {
+    const GdkRGBA black{0, 0, 0, 1};
+    webkit_web_view_set_background_color(view, &black);
+  }
+  if (keeps("cache")) webkit_settings_set_enable_page_cache(settings, FALSE);
+  if (!compositing.empty()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, compositing == "never"
+                                                                   ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                                                   : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  }
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer) {
                      static bool printed = false;
                      if (e == WEBKIT_LOAD_FINISHED && !printed) mark("load-finished");
@@ -202,7 +249,13 @@ int main(int argc, char** argv) {
                    nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  webkit_web_view_load_uri(view, c.url);
+  if (keeps("scheme")) {
+    webkit_web_view_load_uri(view, c.url);
+  } else {
+    gchar* page = g_filename_to_uri((g_root / "index.html").c_str(), nullptr, nullptr);
+    webkit_web_view_load_uri(view, page);
+    g_free(page);
+  }
   gtk_widget_show_all(window);
   g_idle_add(+[](gpointer) -> gboolean {
     mark(bench_marks::kFirstIdle);

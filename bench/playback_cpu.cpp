@@ -10,7 +10,12 @@
 // (visible, hidden, paused), to tell a screen's cost from what the window's state costs; BENCH_CPU_DETAIL=1
 // adds, under each row, the CPU of each thread of the tree. "Window hidden" is
 // the app's own hide (what closing to the tray does); "minimised" is the window manager's; "unmapped from
-// outside" is the reference's way (xdotool), after which WebKit still tells the page it is visible.
+// outside" is xdotool's, after which WebKit still tells the page it is visible.
+// The reference is the floor: a plain WebKitGTK window (engine defaults, the page from a file) playing
+// the same stream through the same chain, the cheapest of the bare window's variants that still does so.
+// Each app row is set against the floor in the same state: visible, unmapped from outside, or hidden from
+// the web view (minimised, which the app's own hide matches). BENCH_CPU_VARIANTS=1 measures every
+// variant of the bare window first (see bare_webview.cpp), to tell what each part of the app's set-up costs.
 //   tests/e2e/session.sh build/bench/bench-playback-cpu
 #include <fcntl.h>
 #include <signal.h>
@@ -53,12 +58,13 @@ std::string reference_page(const std::string& url) {
 // The bare window on the reference page; stopped when the object goes away.
 class Reference {
  public:
-  Reference(const std::string& bare, const std::string& url, const std::string& origin) {
+  Reference(const std::string& bare, const std::string& url, const std::string& origin,
+            const std::vector<std::string>& options) {
     fs::create_directories(dir_.path());
     std::ofstream(dir_.path() / "index.html") << reference_page(url);
     std::ofstream(dir_.path() / "status.json") << R"({"signedIn":false})";
     pid_ = playback_support::spawn_bare_window(bare, dir_.path().string(), (dir_.path() / "status.json").string(),
-                                               origin);
+                                               origin, options);
   }
   ~Reference() { playback_support::stop_bare_window(pid_); }
   int pid() const { return pid_; }
@@ -84,13 +90,17 @@ void each_window(int pid, const std::string& command) {
 // The window of a process, shown or hidden behind the toolkit's back.
 void show_window(int pid, bool shown) { each_window(pid, shown ? "windowmap" : "windowunmap"); }
 
+// What the web view is told and shown, for the floor to set a row against.
+enum class State { visible, unmapped, minimised };
+
 struct Row {
   std::string name;
+  State state = State::visible;
   double cpu = 0;
   double heard = 0;
 };
 
-Row measure(const std::string& name, int pid, int seconds) {
+Row measure(const std::string& name, State state, int pid, int seconds) {
   std::this_thread::sleep_for(3s);  // the screen settles first
   const bool detail = std::getenv("BENCH_CPU_DETAIL") != nullptr;
   const auto threads_from = detail ? playback_support::thread_ticks(pid) : std::map<std::string, long long>{};
@@ -98,7 +108,7 @@ Row measure(const std::string& name, int pid, int seconds) {
   const auto at = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const auto elapsed = Clock::now() - at;
-  Row row{name, playback_support::cpu_percent(playback_support::tree_ticks(pid) - from, elapsed), 0};
+  Row row{name, state, playback_support::cpu_percent(playback_support::tree_ticks(pid) - from, elapsed), 0};
   row.heard = sound::rms_dbfs(sound::record(300ms).samples);
   std::printf("  %-44s %7.1f %%  (heard %.0f dBFS)\n", name.c_str(), row.cpu, row.heard);
   if (detail) {
@@ -134,7 +144,7 @@ void app_rows(const json& track, const std::string& playlist, std::vector<Row>& 
   playback_support::start_playing(app, json::array({track}), "");
   auto step = [&](const std::string& name, const std::string& expr) {
     if (!expr.empty()) app.eval(expr);
-    rows.push_back(measure(label + name, app.pid(), seconds));
+    rows.push_back(measure(label + name, State::visible, app.pid(), seconds));
   };
   step("\"/home\", visible", go("/home"));
   if (all_screens) {
@@ -153,24 +163,68 @@ void app_rows(const json& track, const std::string& playlist, std::vector<Row>& 
     app.value("__QUORVANE_TEST__.toggleMiniPlayer().then(() => true)");
   }
   app.eval(go("/home"));
+  // The song starts again first, so that none of the rows below takes in its end and the next start,
+  // which the floor's element, looping in place, never pays.
+  app.eval("__QUORVANE_TEST__.player.getState().seek(0), true");
+  app.wait_until("(({progress}) => progress > 2000 && progress < 20000)(__QUORVANE_TEST__.player.getState())", 30s);
   // Hidden as closing to the tray hides it: the web view knows it is hidden.
   app.eval(kWindow + "('hide')");
-  rows.push_back(measure(label + "\"/home\", window hidden", app.pid(), seconds));
+  rows.push_back(measure(label + "\"/home\", window hidden", State::minimised, app.pid(), seconds));
   app.eval(kWindow + "('show')");
   // Unmapped behind the toolkit's back, as the reference is: the page is still told it is visible.
   show_window(app.pid(), false);
-  rows.push_back(measure(label + "\"/home\", unmapped from outside (hidden)", app.pid(), seconds));
+  rows.push_back(measure(label + "\"/home\", unmapped from outside", State::unmapped, app.pid(), seconds));
   show_window(app.pid(), true);
   // Minimised through the window manager, as a user does: the toolkit tells the web view.
   each_window(app.pid(), "windowminimize");
-  rows.push_back(measure(label + "\"/home\", minimised (hidden)", app.pid(), seconds));
+  rows.push_back(measure(label + "\"/home\", minimised", State::minimised, app.pid(), seconds));
   std::printf("      the page saw itself %s\n", app.value("document.visibilityState").get<std::string>().c_str());
   each_window(app.pid(), "windowactivate");
   app.value("new Promise((done) => { const seen = () => document.visibilityState === 'visible' ? done(true) : "
             "setTimeout(seen, 50); seen(); })");
   app.eval("__QUORVANE_TEST__.player.getState().pause(), true");
-  rows.push_back(measure(label + "paused on \"/home\", visible", app.pid(), seconds));
+  rows.push_back(measure(label + "paused on \"/home\", visible", State::visible, app.pid(), seconds));
 }
+
+// The bare window with `options`, on the reference page: visible, unmapped from outside, minimised.
+std::vector<Row> reference_rows(const std::string& name, const std::vector<std::string>& options,
+                                const std::string& bare, const std::string& url, const std::string& origin,
+                                int seconds) {
+  Reference reference(bare, url, origin, options);
+  // Measured from the first sound, as the app is: the page's load is not playback.
+  for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
+    if (sound::rms_dbfs(sound::record(300ms).samples) > -100) break;
+  }
+  std::vector<Row> rows;
+  rows.push_back(measure(name + ", visible", State::visible, reference.pid(), seconds));
+  show_window(reference.pid(), false);
+  rows.push_back(measure(name + ", unmapped from outside", State::unmapped, reference.pid(), seconds));
+  show_window(reference.pid(), true);
+  each_window(reference.pid(), "windowminimize");
+  rows.push_back(measure(name + ", minimised", State::minimised, reference.pid(), seconds));
+  return rows;
+}
+
+// The bare window's variants, each one part of the app's set-up taken away or changed.
+struct Variant {
+  const char* name;
+  std::vector<std::string> options;
+};
+const Variant kVariants[] = {
+    {"bare window, the app's set-up", {}},
+    {"  without the shell scheme", {"--without=scheme"}},
+    {"  without the user scripts", {"--without=scripts"}},
+    {"  without the cache model", {"--without=cache"}},
+    {"  with the default web context", {"--without=context"}},
+    {"  with the default background", {"--without=background"}},
+    {"  with the default autoplay policy (silent)", {"--without=autoplay"}},
+    {"  compositing never", {"--compositing=never"}},
+    {"  compositing always", {"--compositing=always"}},
+    {"plain window", {"--without=plain"}},
+    {"  compositing never", {"--without=plain", "--compositing=never"}},
+    {"  compositing always", {"--without=plain", "--compositing=always"}},
+};
+const std::vector<std::string> kFloor{"--without=plain"};
 
 }  // namespace
 
@@ -201,26 +255,22 @@ int main() {
               track.value("title", "?").c_str());
   std::printf("  load average: %s\n", e2e::output_of("cut -d' ' -f1-3 /proc/loadavg").c_str());
   std::vector<Row> rows;
-  double reference_visible = 0, reference_hidden = 0;
-  {
-    Reference reference(bare, url, service.fake.origin());
-    rows.push_back(measure("reference: bare window, same chain, visible", reference.pid(), seconds));
-    reference_visible = rows.back().cpu;
-    show_window(reference.pid(), false);
-    rows.push_back(measure("reference: bare window, same chain, hidden", reference.pid(), seconds));
-    reference_hidden = rows.back().cpu;
+  if (std::getenv("BENCH_CPU_VARIANTS")) {
+    for (const auto& variant : kVariants) reference_rows(variant.name, variant.options, bare, url, service.fake.origin(), seconds);
   }
-  const size_t first_app = rows.size();
+  std::map<State, double> floor;
+  for (const Row& row : reference_rows("floor: plain window, same chain", kFloor, bare, url, service.fake.origin(), seconds)) {
+    floor[row.state] = row.cpu;
+  }
   app_rows(track, playlist, rows, seconds, {}, "app: ", std::getenv("BENCH_CPU_HOME_ONLY") == nullptr);
   if (std::getenv("BENCH_CPU_POLICIES")) {
     app_rows(track, playlist, rows, seconds, {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}, "compositing off: ", false);
     app_rows(track, playlist, rows, seconds, {{"QUORVANE_COMPOSITING", "always"}}, "compositing on: ", false);
   }
-  std::printf("ratios against the reference (goal: visible <= 2x, hidden <= 1.2x):\n");
-  for (size_t i = first_app; i < rows.size(); ++i) {
-    const bool hidden = rows[i].name.find("hidden") != std::string::npos;
-    const double reference = hidden ? reference_hidden : reference_visible;
-    std::printf("  %-44s %6.2fx\n", rows[i].name.c_str(), reference > 0 ? rows[i].cpu / reference : 0.0);
+  std::printf("ratios against the floor in the same state (goal: visible <= 2x, hidden <= 1.2x):\n");
+  for (const Row& row : rows) {
+    const double reference = floor[row.state];
+    std::printf("  %-44s %6.2fx\n", row.name.c_str(), reference > 0 ? row.cpu / reference : 0.0);
   }
   std::printf("  load average: %s\n", e2e::output_of("cut -d' ' -f1-3 /proc/loadavg").c_str());
   return 0;

@@ -69,6 +69,8 @@ export function AnchoredList({ open, onOpenChange, anchor, align = "start", clas
       </Radix.Anchor>
       <Radix.Portal>
         <Radix.Content
+          // A combobox's list, not a dialog: what it holds is read through the combobox.
+          role="presentation"
           align={align}
           sideOffset={4}
           collisionPadding={8}

@@ -1,9 +1,12 @@
 // An accessibility scan of every screen in headless Chromium against the fake
 // service: axe-core over each signed-in route in the dark and the light theme,
-// and over the signed-out screens (which always show the default theme). A
-// serious or critical finding (contrast, names, roles, labels) fails the route.
-// The scans are split over two test files (a11y-dark, a11y-light), so that they
-// run side by side: together they are the longest of the page tests.
+// then with each overlay of the keyboard table open, on each Account tab and in
+// the full-screen and the mini player; and over the signed-out screens and each
+// onboarding step (which always show the default theme). A serious or
+// critical finding (contrast, names, roles, labels) fails the state. The scans
+// are split over two test files (a11y-dark, a11y-light), so that they run side
+// by side: together they are the longest of the page tests. Each theme keeps one
+// page and opens and closes one state after another in it.
 
 import { createRequire } from "node:module";
 import { readFileSync } from "node:fs";
@@ -13,6 +16,7 @@ import type { AxeResults } from "axe-core";
 import { control } from "../support/fake-service";
 import { settled } from "./browser";
 import { openDesktop, type Desktop } from "./desktop";
+import { OVERLAYS } from "./overlays";
 
 const pageUrl = inject("pageUrl");
 const fakeServiceUrl = inject("fakeServiceUrl");
@@ -146,6 +150,35 @@ async function signedIn(theme: "dark" | "light"): Promise<Desktop> {
   return desktop;
 }
 
+/**
+ * Overlays of the keyboard table with a finding whose fix is under way elsewhere: the one rule it may
+ * show, and why. Any other finding fails it, and so does a clean scan, so that the mark goes with the fault.
+ */
+const KNOWN_FINDINGS: Record<string, { rule: string; why: string }> = {
+  "stats period": {
+    rule: "nested-interactive",
+    why: "the period list puts a button inside each option; it is being rebuilt on the listbox pattern",
+  },
+};
+
+/** Layers a state may leave open: each Escape closes the top one. */
+const LAYERS = '[role=dialog], [role=menu], [role=listbox], [data-testid="context-menu"], [data-testid="search-dropdown"]';
+
+/** Closes what a state opened (Escape by Escape, then the player views), so the next state starts from the frame. */
+async function closeAll(page: Page): Promise<void> {
+  for (let i = 0; i < 4 && (await page.locator(LAYERS).count()) > 0; i += 1) {
+    await page.keyboard.press("Escape");
+    await settled(page);
+  }
+  await page.evaluate(async () => {
+    const hooks = window.__QUORVANE_TEST__!;
+    if (hooks.player.getState().isFullScreen) hooks.player.getState().toggleFullScreen();
+    if (document.querySelector('[data-testid="mini-player"]')) await hooks.toggleMiniPlayer();
+    (document.activeElement as HTMLElement | null)?.blur();
+  });
+  await page.locator(`${LAYERS}, [data-testid="mini-player"]`).first().waitFor({ state: "detached", timeout: 10_000 });
+}
+
 /** Every signed-in route of the table in one theme. */
 export function scanSignedIn(theme: "dark" | "light"): void {
   describe(`signed-in screens in the ${theme} theme`, () => {
@@ -164,10 +197,64 @@ export function scanSignedIn(theme: "dark" | "light"): void {
       expect(await desktop.page.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe(theme);
       expect(await findings(desktop.page)).toEqual([]);
     });
+
+    // The overlay table's own steps open each overlay.
+    it.each(OVERLAYS.map((overlay) => [overlay.name, overlay] as const))("with the %s open", async (_, entry) => {
+      const page = desktop.page;
+      await visit(page, entry.path);
+      try {
+        const { overlay } = await entry.open(page);
+        await overlay.waitFor({ timeout: 10_000 });
+        await settle(page);
+        const found = await findings(page);
+        const known = KNOWN_FINDINGS[entry.name];
+        if (!known) expect(found).toEqual([]);
+        else {
+          expect(found.length, `"${entry.name}" scans clean now: take its mark away`).toBeGreaterThan(0);
+          expect(found.filter((line) => !line.startsWith(`${known.rule} `)), `only the known finding: ${known.why}`).toEqual([]);
+        }
+      } finally {
+        await closeAll(page);
+      }
+    });
+
+    // Several states in one case (as the onboarding steps below): a budget for all of them.
+    it("every Account tab", async () => {
+      const page = desktop.page;
+      await visit(page, "/account");
+      const tabs = page.getByRole("tablist", { name: "Account settings" }).getByRole("tab");
+      await tabs.first().waitFor({ timeout: 20_000 });
+      const names = await tabs.allTextContents();
+      expect(names.length).toBeGreaterThan(1);
+      const seen: string[] = [];
+      for (const [i, name] of names.entries()) {
+        await tabs.nth(i).click();
+        await settle(page);
+        seen.push(...(await findings(page)).map((line) => `${name}: ${line}`));
+      }
+      expect(seen).toEqual([]);
+    }, 180_000);
+
+    it.each([
+      ["the full-screen player", () => window.__QUORVANE_TEST__!.player.getState().toggleFullScreen(), '[role=dialog][aria-label="Now playing"]'],
+      ["the mini player", () => window.__QUORVANE_TEST__!.toggleMiniPlayer(), '[data-testid="mini-player"]'],
+    ] as const)("%s, a song loaded", async (_, open, shown) => {
+      const page = desktop.page;
+      await visit(page, "/home");
+      expect(await page.evaluate(() => window.__QUORVANE_TEST__!.showTone("Tone 1", 30_000))).toBe(true);
+      try {
+        await page.evaluate(open);
+        await page.locator(shown).first().waitFor({ timeout: 10_000 });
+        await settle(page);
+        expect(await findings(page)).toEqual([]);
+      } finally {
+        await closeAll(page);
+      }
+    });
   });
 }
 
-/** The signed-out screens. */
+/** The signed-out screens, and onboarding (a new account's first screens, before its settings load: the default theme too). */
 export function scanSignedOut(): void {
   describe("signed-out screens", () => {
     let desktop: Desktop;
@@ -184,5 +271,33 @@ export function scanSignedOut(): void {
       await visit(desktop.page, route.path);
       expect(await findings(desktop.page)).toEqual([]);
     });
+  });
+
+  describe("onboarding", () => {
+    let desktop: Desktop;
+    beforeAll(async () => {
+      desktop = await openDesktop(fakeServiceUrl, { bypassCSP: true, prepare: (bridge) => bridge.signInAs("new@quorvane.test") });
+      await desktop.page.goto(pageUrl + "/onboarding");
+    });
+    afterAll(async () => {
+      await desktop?.close();
+      await control(fakeControlUrl, "/reset", {});
+    });
+
+    it("each step", async () => {
+      const page = desktop.page;
+      const next = page.getByRole("button", { name: "Continue" });
+      const choices = page.locator("section button[aria-pressed]");
+      const seen: string[] = [];
+      // Each step with as many choices made as its Continue needs.
+      for (const [step, picks] of [[1, 3], [2, 1], [3, 0]] as const) {
+        await page.getByText(`Step ${step} of 3`).waitFor({ timeout: 20_000 });
+        await settle(page);
+        seen.push(...(await findings(page)).map((line) => `step ${step}: ${line}`));
+        for (let i = 0; i < picks; i += 1) await choices.nth(i).click();
+        if (picks > 0) await next.click();
+      }
+      expect(seen).toEqual([]);
+    }, 180_000);
   });
 }

@@ -86,7 +86,7 @@ describe("the search box", () => {
     // Emptied, the box lists the history; removing the entry empties it.
     await page.getByRole("button", { name: "Clear search" }).click();
     await page.getByText("Recent searches").waitFor();
-    await page.getByRole("button", { name: 'Remove "Tone" from recent searches' }).click();
+    await page.getByTitle('Remove "Tone" from recent searches').click();
     await page.getByText("Recent searches").waitFor({ state: "detached" });
   });
 

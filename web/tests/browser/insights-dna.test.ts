@@ -125,7 +125,8 @@ describe("Time Machine", () => {
     await opener.waitFor({ timeout: 20_000 });
     await opener.click();
     const dialog = page.getByRole("dialog", { name: "Pick a date" });
-    await dialog.getByRole("button", { name: "2024-03-12" }).click();
+    // March 2024 shows: the day button whose whole date holds the day number 12.
+    await dialog.getByRole("button", { name: /\b12\b/ }).click();
     await expect.poll(() => new URL(page.url()).searchParams.get("date")).toBe("2024-03-12");
     await opener.click();
     await dialog.waitFor();

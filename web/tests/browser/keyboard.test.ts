@@ -7,7 +7,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { accountCalls, control } from "../support/fake-service";
 import { desktopPerTest, signedIn } from "./desktop";
-import { checkOverlay, checkRow, OVERLAYS, pressOn, type Overlay } from "./overlays";
+import { activate, ACTIVATIONS, checkOverlay, checkRow, focusedRegion, OVERLAYS, pressesUntil, pressOn, REGION_STEPS, type Overlay } from "./overlays";
 
 const fakeControlUrl = inject("fakeControlUrl");
 const fakeServiceUrl = inject("fakeServiceUrl");
@@ -172,14 +172,6 @@ describe("the search results' songs from the keyboard", () => {
 
 describe("the frame from the keyboard", () => {
   /** Presses `key` until the focus is inside `target` (at most 80 times); answers the count. */
-  async function pressesUntil(page: Page, key: string, target: Locator): Promise<number> {
-    for (let count = 1; count <= 80; count += 1) {
-      await page.keyboard.press(key);
-      if (await target.evaluate((element) => element.contains(document.activeElement))) return count;
-    }
-    return Infinity;
-  }
-
   it("the library list is one Tab stop with the arrow keys inside; F6 and Shift+F6 go round the regions", async () => {
     const { page } = await openSignedIn("/search?q=to");
     const results = page.getByRole("grid", { name: "Songs" });
@@ -219,19 +211,9 @@ describe("the frame from the keyboard", () => {
     await page.getByTestId("context-menu").waitFor({ state: "detached" });
 
     // F6 from the library goes to the main view, the player bar, the title bar and round; Shift+F6 back.
-    const region = () =>
-      page.evaluate(() => document.activeElement?.closest("[data-frame-region]")?.getAttribute("data-frame-region") ?? "none");
-    const steps: [string, string][] = [
-      ["F6", "main"],
-      ["F6", "player-bar"],
-      ["F6", "title-bar"],
-      ["F6", "library"],
-      ["Shift+F6", "title-bar"],
-      ["Shift+F6", "player-bar"],
-    ];
-    for (const [key, expected] of steps) {
+    for (const [key, expected] of REGION_STEPS) {
       await page.keyboard.press(key);
-      expect(await region(), key).toBe(expected);
+      expect(await focusedRegion(page), key).toBe(expected);
     }
   });
 });
@@ -241,22 +223,6 @@ type PageOverlay = Omit<Overlay, "open" | "below"> & {
   open(page: Page): Promise<{ opener: Locator; overlay: Locator }>;
   below?: (page: Page) => Locator;
 };
-
-/** How a menu item (or a menu button) is activated: a key, a pointer click, or a bare click as an assistive technology's "press" sends it. */
-type Activation = "key" | "pointer" | "bare click";
-const ACTIVATIONS: Activation[] = ["key", "pointer", "bare click"];
-
-async function activate(page: Page, target: Locator, how: Activation) {
-  await target.waitFor({ timeout: 20_000 });
-  if (how === "key") {
-    await target.focus();
-    await page.keyboard.press("Enter");
-  } else if (how === "pointer") {
-    await target.click();
-  } else {
-    await target.evaluate((element) => (element as HTMLElement).click());
-  }
-}
 
 /** A playlist of demo's own (so its menus offer editing), opened in `page`; answers its name. */
 async function openOwnPlaylist(page: Page): Promise<string> {

@@ -6,7 +6,7 @@
 
 import { expect } from "vitest";
 
-type Role = "button" | "menu" | "menuitem" | "dialog" | "grid" | "row" | "listbox" | "combobox" | "textbox" | "link";
+type Role = "button" | "menu" | "menuitem" | "dialog" | "grid" | "row" | "listbox" | "combobox" | "textbox" | "link" | "group";
 
 /** An element (or the elements) a query finds, found afresh at each call. */
 export interface Target {
@@ -57,6 +57,45 @@ export async function pressOn(page: Surface, opener: Target, key = "Enter") {
   await opener.focus();
   await page.keyboard.press(key);
 }
+
+/** How a menu item (or a menu button) is activated: a key, a pointer click, or a bare click as an assistive technology's "press" sends it. */
+export type Activation = "key" | "pointer" | "bare click";
+export const ACTIVATIONS: Activation[] = ["key", "pointer", "bare click"];
+
+export async function activate(page: Surface, target: Target, how: Activation) {
+  await target.waitFor({ timeout: 20_000 });
+  if (how === "key") {
+    await target.focus();
+    await page.keyboard.press("Enter");
+  } else if (how === "pointer") {
+    await target.click();
+  } else {
+    await target.evaluate((element) => (element as HTMLElement).click());
+  }
+}
+
+/** Presses `key` until the focus is inside `target`: the number of presses, or Infinity after 80. */
+export async function pressesUntil(page: Surface, key: string, target: Target): Promise<number> {
+  for (let count = 1; count <= 80; count += 1) {
+    await page.keyboard.press(key);
+    if (await target.evaluate((element) => element.contains(document.activeElement))) return count;
+  }
+  return Infinity;
+}
+
+/** F6 and Shift+F6 from the library: the frame region the focus is in after each press. */
+export const REGION_STEPS: [string, string][] = [
+  ["F6", "main"],
+  ["F6", "player-bar"],
+  ["F6", "title-bar"],
+  ["F6", "library"],
+  ["Shift+F6", "title-bar"],
+  ["Shift+F6", "player-bar"],
+];
+
+/** The frame region (`data-frame-region`) that holds the focus, or "none". */
+export const focusedRegion = (page: Surface) =>
+  page.evaluate(() => document.activeElement?.closest("[data-frame-region]")?.getAttribute("data-frame-region") ?? "none");
 
 export const OVERLAYS: Overlay[] = [
   {
@@ -209,22 +248,25 @@ export const OVERLAYS: Overlay[] = [
       return { opener, overlay: page.getByRole("listbox", { name: "Compare with" }) };
     },
   },
-  {
-    // A menu item chosen by a bare click (an assistive technology's press) that opens a dialog.
-    name: "Edit details from a playlist's More options menu, chosen by a bare click",
-    path: "/library",
-    kind: "modal",
-    async open(page) {
-      const link = page.locator('a[href^="/playlist/"]').first();
-      await link.waitFor({ timeout: 20_000 });
-      await link.evaluate((element) => (element as HTMLElement).click());
-      // The header's button comes first; every song row has one of its own after it.
-      const opener = page.getByRole("button", { name: /^More options for/ }).first();
-      await pressOn(page, opener);
-      await page.getByRole("menuitem", { name: "Edit details" }).evaluate((element) => (element as HTMLElement).click());
-      return { opener, overlay: page.getByRole("dialog", { name: "Edit details" }) };
-    },
-  },
+  // A menu item that opens a dialog, chosen by a key, a pointer click and a bare click (an assistive
+  // technology's press): Escape gives the focus back to the menu's button each way.
+  ...ACTIVATIONS.map(
+    (how): Overlay => ({
+      name: `Edit details from a playlist's More options menu, chosen by ${how === "key" ? "Enter" : `a ${how}`}`,
+      path: "/library",
+      kind: "modal",
+      async open(page) {
+        const link = page.locator('a[href^="/playlist/"]').first();
+        await link.waitFor({ timeout: 20_000 });
+        await link.evaluate((element) => (element as HTMLElement).click());
+        // The header's button comes first; every song row has one of its own after it.
+        const opener = page.getByRole("button", { name: /^More options for/ }).first();
+        await pressOn(page, opener);
+        await activate(page, page.getByRole("menuitem", { name: "Edit details" }), how);
+        return { opener, overlay: page.getByRole("dialog", { name: "Edit details" }) };
+      },
+    }),
+  ),
   {
     name: "search suggestions",
     path: "/home",

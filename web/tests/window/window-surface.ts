@@ -137,7 +137,13 @@ export class WindowApp {
 
   async stop(): Promise<void> {
     this.socket?.destroy();
-    this.child?.kill();
+    const child = this.child;
+    if (child && child.exitCode === null && child.signalCode === null) {
+      // Its folder goes once it has exited: until then the program may still write its cache there.
+      const exited = new Promise((resolve) => child.once("exit", resolve));
+      child.kill();
+      await exited;
+    }
     rmSync(this.home, { recursive: true, force: true });
   }
 

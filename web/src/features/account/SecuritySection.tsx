@@ -116,7 +116,7 @@ export function SecuritySection({ logins, hasPassword }: SecuritySectionProps) {
       <Card className="border-red-500/40">
         <h3 className="font-bold text-danger">Danger Zone</h3>
         <p className="mb-3 mt-1 text-sm text-fg-muted">Once you delete your account, there is no going back. Please be certain.</p>
-        <button type="button" className="rounded-full bg-red-600 px-5 py-2 text-sm font-bold text-fg hover:bg-red-500" onClick={() => open("delete")}>
+        <button type="button" className="rounded-full bg-red-600 px-5 py-2 text-sm font-bold text-white hover:bg-red-500" onClick={() => open("delete")}>
           Delete Account
         </button>
       </Card>
@@ -264,7 +264,7 @@ function DevicesDialog({
           </p>
           <button
             type="button"
-            className="inline-flex items-center gap-2 rounded-full bg-red-600 px-5 py-2 font-bold text-fg hover:bg-red-500 disabled:opacity-50"
+            className="inline-flex items-center gap-2 rounded-full bg-red-600 px-5 py-2 font-bold text-white hover:bg-red-500 disabled:opacity-50"
             disabled={busy}
             onClick={() => void onSignOutEverywhere()}
           >
@@ -355,7 +355,7 @@ function DeleteDialog({ hasPassword, error, setError, busy, setBusy, onClose }: 
           <button
             type="submit"
             aria-label="Delete forever"
-            className="inline-flex min-w-32 items-center justify-center rounded-full bg-red-600 px-5 py-2 font-bold text-fg hover:bg-red-500 disabled:cursor-not-allowed disabled:opacity-50"
+            className="inline-flex min-w-32 items-center justify-center rounded-full bg-red-600 px-5 py-2 font-bold text-white hover:bg-red-500 disabled:cursor-not-allowed disabled:opacity-50"
             disabled={busy || !canDelete(confirmation, hasPassword, password)}
           >
             {busy ? <Spinner /> : "Delete forever"}

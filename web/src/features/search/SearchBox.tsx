@@ -1,7 +1,7 @@
 // The title bar's search field: suggestions and results while typing, recent
 // searches before, a combobox driven by the keyboard.
 
-import { useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useId, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { Disc3, ListMusic, Loader2, Music, Search, User, X, Compass } from "lucide-react";
 import type { SearchResult } from "../../api/contracts";
@@ -24,6 +24,27 @@ const KIND_ICON = { track: Music, artist: User, album: Disc3, playlist: ListMusi
 /** Where a search of `text` opens. */
 export function searchPagePath(text: string): string {
   return `/search?q=${encodeURIComponent(text.trim())}`;
+}
+
+/**
+ * A pointer shortcut inside a suggestion. An option's content is read as its text, not as controls, so
+ * this is no button: the keyboard and assistive technology reach the same things through the option
+ * itself and the search page.
+ */
+function PointerAction({ title, onClick, className, children }: { title: string; onClick: () => void; className: string; children: ReactNode }) {
+  return (
+    <span
+      aria-hidden
+      title={title}
+      onClick={(event) => {
+        event.stopPropagation();
+        onClick();
+      }}
+      className={`cursor-pointer ${className}`}
+    >
+      {children}
+    </span>
+  );
 }
 
 function ResultArtwork({ result }: { result: SearchResult }) {
@@ -239,11 +260,6 @@ export function SearchBox() {
                 id={`${listId}-${index}`}
                 role="option"
                 aria-selected={index === active}
-                aria-label={
-                  option.kind === "result"
-                    ? `${isPlayableSong(option.result) ? "Play" : "Open"} ${option.result.title}`
-                    : undefined
-                }
                 onPointerMove={() => setActive(index)}
                 onClick={() => choose(option)}
                 className={`${index === firstResult && index > 0 ? "mt-1 border-t border-ink/10 pt-1" : ""}`}
@@ -253,17 +269,13 @@ export function SearchBox() {
                     <>
                       <Search aria-hidden className="size-4 shrink-0 text-fg-muted" />
                       <span className="min-w-0 flex-1 truncate text-sm">{option.text}</span>
-                      <button
-                        type="button"
-                        aria-label={`Remove "${option.text}" from recent searches`}
-                        onClick={(event) => {
-                          event.stopPropagation();
-                          removeRecent(option.text);
-                        }}
+                      <PointerAction
+                        title={`Remove "${option.text}" from recent searches`}
+                        onClick={() => removeRecent(option.text)}
                         className="rounded-full p-1 text-fg-muted hover:text-fg"
                       >
-                        <X aria-hidden className="size-4" />
-                      </button>
+                        <X className="size-4" />
+                      </PointerAction>
                     </>
                   )}
                   {option.kind === "query" && (
@@ -284,11 +296,9 @@ export function SearchBox() {
                         <span className="truncate text-xs text-fg-muted">{describeResult(option.result)}</span>
                       </span>
                       {isPlayableSong(option.result) && (
-                        <button
-                          type="button"
-                          aria-label={`Go to ${option.result.title}`}
-                          onClick={(event) => {
-                            event.stopPropagation();
+                        <PointerAction
+                          title={`Go to ${option.result.title}`}
+                          onClick={() => {
                             addRecent(option.result.title);
                             close();
                             openHref(navigate, option.result.href);
@@ -296,7 +306,7 @@ export function SearchBox() {
                           className="rounded-full px-2 py-1 text-xs text-fg-muted hover:text-fg"
                         >
                           Go to
-                        </button>
+                        </PointerAction>
                       )}
                     </>
                   )}

@@ -8,7 +8,15 @@ export function ShortcutHelpDialog() {
   const setOpen = useShortcutHelp((s) => s.setOpen);
   return (
     <Modal isOpen={open} onClose={() => setOpen(false)} title="Keyboard shortcuts" className="max-w-xl">
-      <div className="max-h-[min(70vh,40rem)] space-y-5 overflow-y-auto pr-1" data-testid="shortcut-help">
+      {/* The list scrolls: it takes the focus itself, so the keyboard scrolls it too. */}
+      <div
+        role="region"
+        aria-label="Shortcuts"
+        // eslint-disable-next-line jsx-a11y/no-noninteractive-tabindex -- a scrolling region is scrolled by keys only once it has the focus
+        tabIndex={0}
+        className="max-h-[min(70vh,40rem)] space-y-5 overflow-y-auto pr-1"
+        data-testid="shortcut-help"
+      >
         {HELP_GROUPS.map((group) => (
           <section key={group} aria-label={group}>
             <h3 className="mb-2 text-sm font-semibold text-fg-muted">

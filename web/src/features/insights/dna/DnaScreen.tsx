@@ -330,7 +330,7 @@ function CompareChooser({
               )}
               {entry.label}
             </span>
-            <span className={`text-xs ${muted}`}>{entry.hint}</span>
+            <span className="text-xs text-fg-dim">{entry.hint}</span>
           </li>
         ))}
       </ul>

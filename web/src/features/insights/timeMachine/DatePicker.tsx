@@ -91,7 +91,8 @@ export function DatePicker({ value, min, max, onChange }: DatePickerProps) {
             key={day.date}
             type="button"
             disabled={day.disabled}
-            aria-label={day.date}
+            // The whole date, which holds the day number the button shows.
+            aria-label={buttonText(day.date)}
             aria-pressed={day.isValue}
             onClick={() => {
               onChange(day.date);
