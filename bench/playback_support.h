@@ -179,8 +179,8 @@ inline json bench_queue(Service& service) {
 }
 
 // Signs in, opens the home screen and starts the queue with repeat "context"; `preset` is applied
-// to the equaliser first (empty: flat and off).
-inline void start_playing(e2e::App& app, const json& queue, const std::string& preset) {
+// to the equaliser first (empty: flat and off). With `play` false it stops once the home screen is open.
+inline void start_playing(e2e::App& app, const json& queue, const std::string& preset, bool play = true) {
   app.value("window.__SHELL_INTERNALS__.invoke('auth_login', {email: 'demo@quorvane.test', password: "
             "'correct horse battery'}).then(() => true)");
   // The page being left is marked, so that a busy machine's slow load is not mistaken for the new one.
@@ -193,6 +193,7 @@ inline void start_playing(e2e::App& app, const json& queue, const std::string& p
     std::exit(1);
   }
   std::this_thread::sleep_for(2s);
+  if (!play) return;
   const std::string sound = preset.empty()
                                 ? "s.applyPreset('flat'); s.update({enabled: false});"
                                 : "s.applyPreset(" + json(preset).dump() + "); s.update({enabled: true});";

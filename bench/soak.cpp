@@ -4,10 +4,15 @@
 // 1200), for BENCH_SOAK_MINUTES (default 30) after the warm-up (the first two cycles). At the warm-up
 // and every 5 minutes it prints the proportional set size of each process of the tree (the program,
 // its web and network processes) and the page's own counts (elements, listeners, timers, object URLs,
-// query cache entries, the module-level stores). Beside it, started at the same time, the reference:
-// the start-up bench's bare window (bench/bare_webview.cpp) running the same built client through the
-// same routes, without a service behind it. At the end, the growth of each process from the warm-up
-// (goal: at most 5 % for the tree and for each process).
+// query cache entries, the module-level stores), each time on the home screen. Beside it, started at
+// the same time, the reference: the start-up bench's bare window (bench/bare_webview.cpp) running the
+// same built client through the same routes, without a service behind it. At the end, the growth of
+// each process from the warm-up (goal: at most 5 % for the tree and for each process).
+// To tell the causes apart: BENCH_SOAK_PLAYBACK=0 signs in without playing; BENCH_SOAK_NAVIGATE=0 stops
+// moving after the warm-up (the reference too) and only plays. QUORVANE_TEST_ENGINE_MEMORY=default
+// leaves the engine's own memory watch in place of the program's; =pressed keeps the web process under
+// memory pressure, so that the engine lets go of its caches and collects the page's garbage every few
+// seconds: what grows then is memory the page holds.
 //   tests/e2e/session.sh build/bench/bench-soak        (make bench-soak)
 #include <fcntl.h>
 #include <signal.h>
@@ -64,14 +69,16 @@ std::map<std::string, double> tree_mb(int pid, const std::string& program) {
 class Reference {
  public:
   Reference(const fs::path& bare, const fs::path& web_dist, const json& status, const std::string& origin,
-            const std::vector<std::string>& routes, int dwell_ms) {
+            const std::vector<std::string>& routes, int dwell_ms, bool keep_moving) {
     const fs::path root = dir_.path() / "web";
     fs::copy(web_dist, root, fs::copy_options::recursive);
     std::ofstream(root / "soak-cycle.js")
         << "const routes = " << json(routes).dump() << "; let next = 0;\n"
-        << "addEventListener('load', () => setInterval(() => { history.pushState(null, '', routes[next++ % "
-           "routes.length]); dispatchEvent(new PopStateEvent('popstate')); }, "
-        << dwell_ms << "));\n";
+        << "const last = " << (keep_moving ? "Infinity" : "2 * routes.length") << ";\n"
+        << "addEventListener('load', () => { const id = setInterval(() => { if (next >= last) return "
+           "clearInterval(id); history.pushState(null, '', routes[next++ % routes.length]); "
+           "dispatchEvent(new PopStateEvent('popstate')); }, "
+        << dwell_ms << "); });\n";
     std::ifstream in(root / "index.html");
     std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto head = page.find("</head>");
@@ -118,6 +125,13 @@ int main() {
   const int minutes = env_int("BENCH_SOAK_MINUTES", 30);
   const int dwell_ms = env_int("BENCH_SOAK_DWELL_MS", 1200);
   const int every = env_int("BENCH_SOAK_SAMPLE_MINUTES", 5);
+  // On unless set to 0.
+  auto on = [](const char* name) {
+    const char* v = std::getenv(name);
+    return !v || std::string(v) != "0";
+  };
+  const bool play = on("BENCH_SOAK_PLAYBACK");
+  const bool navigate = on("BENCH_SOAK_NAVIGATE");
   const fs::path here = fs::canonical("/proc/self/exe").parent_path();
   e2e::Keyring keyring;  // the signed-in session is kept in the Secret Service
   Service service;
@@ -128,23 +142,31 @@ int main() {
   service.preferences({{"crossfadeSeconds", 0}, {"volumeNormalization", false}});
   const json queue = bench_queue(service);
   const auto steps = soak_page::cycle();
-  std::printf("navigation soak: %zu steps a cycle, %d ms each, %d minutes after the warm-up, %zu tracks playing "
-              "(repeat context)\n",
-              steps.size(), dwell_ms, minutes, queue.size());
+  std::printf("navigation soak: %zu steps a cycle, %d ms each, %d minutes after the warm-up, %s, %s\n",
+              steps.size(), dwell_ms, minutes,
+              play ? (std::to_string(queue.size()) + " tracks playing (repeat context)").c_str() : "nothing playing",
+              navigate ? "moving throughout" : "still after the warm-up");
+  const char* engine_memory = std::getenv("QUORVANE_TEST_ENGINE_MEMORY");
+  std::printf("  web process memory watch: %s\n", engine_memory ? engine_memory : "the program's");
   std::printf("  load average: %s\n", e2e::output_of("cut -d' ' -f1-3 /proc/loadavg").c_str());
   std::fflush(stdout);
 
   e2e::App app;
-  start_playing(app, queue, "");
+  start_playing(app, queue, "", play);
   const std::string program = proc_tree::process_name(app.pid());
   app.value(soak_page::install_script());
   const json status = app.value("window.__SHELL_INTERNALS__.invoke('auth_status')");
   Reference reference(here / "bare-webview", here.parent_path() / "web-dist", status, service.fake.origin(),
-                      soak_page::routes(), dwell_ms);
+                      soak_page::routes(), dwell_ms, navigate);
 
   std::vector<Sample> samples, reference_samples;
   std::map<std::string, int> missed;  // steps whose action found nothing, and how often
   auto sample = [&](const std::string& label) {
+    // Counted on the same screen each time, so that the page's counts compare.
+    if (navigate) {
+      app.eval(soak_page::go("/home"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(dwell_ms));
+    }
     Sample s{label, tree_mb(app.pid(), program), app.value("soak.counts()")};
     reference_samples.push_back({label, tree_mb(reference.pid(), proc_tree::process_name(reference.pid())), {}});
     const json playing = app.eval("(({isPlaying, progress, queueIndex}) => ({isPlaying, progress, queueIndex}))"
@@ -159,12 +181,15 @@ int main() {
   Clock::time_point start{}, next_sample = Clock::time_point::max();
   bool done = false;
   for (int cycle = 1; !done; ++cycle) {
+    const bool moving = navigate || cycle <= 2;
     for (const auto& step : steps) {
       const auto at = Clock::now();
-      const json answer = app.eval(step.action, 15s);
-      if (!answer.value("ok", false) || answer.value("value", json()) == false) missed[step.name]++;
+      if (moving) {
+        const json answer = app.eval(step.action, 15s);
+        if (!answer.value("ok", false) || answer.value("value", json()) == false) missed[step.name]++;
+      }
       std::this_thread::sleep_until(at + std::chrono::milliseconds(dwell_ms));
-      if (step.overlay) app.eval("soak.close()");
+      if (moving && step.overlay) app.eval("soak.close()");
       if (Clock::now() < next_sample) continue;
       const auto elapsed = std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - start).count();
       sample("+" + std::to_string(elapsed) + " min (cycle " + std::to_string(cycle) + ")");

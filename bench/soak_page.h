@@ -224,11 +224,12 @@ inline std::vector<Step> cycle() {
       {"capsule time listened", "soak.click('a[href$=\"/time-listened\"]')"},
       {"archive", go("/archive")},
       {"archive day", "soak.click('[data-testid=archive-calendar] button:not([disabled])')"},
+      // The screen reads its "tab" address value when it opens; moving between tabs is a click.
       {"account", go("/account")},
-      {"account security", go("/account?tab=security")},
-      {"account devices", "soak.click('#account-tab-panel button:nth-of-type(2)')", true},
-      {"account personalize", go("/account?tab=personalize")},
-      {"account connections", go("/account?tab=connections")},
+      {"account security", "soak.click('#account-tab-security')"},
+      {"account devices", "soak.clickText('#account-tab-panel button span', 'Active Sessions')", true},
+      {"account personalize", "soak.click('#account-tab-personalize')"},
+      {"account connections", "soak.click('#account-tab-connections')"},
       {"import", go("/import")},
   };
 }

@@ -48,11 +48,20 @@ shell::Compositing choose_compositing() {
 // Left to itself it takes the machine's memory (at most 3 GB) as the limit, so a long session kept
 // the garbage and cached resources of every screen visited up to about 1 GB before any of it went.
 // Null (the engine's own watch) when a test build is run with QUORVANE_TEST_ENGINE_MEMORY=default, so a
-// benchmark can compare the two.
+// benchmark can compare the two. With "pressed" the web process stays past the strict threshold, so the
+// engine lets go of everything it can every few seconds: what a benchmark then measures is the memory
+// the page holds, without the garbage and caches the engine has not let go of yet.
 WebKitMemoryPressureSettings* web_memory_pressure() {
 #ifdef QUORVANE_TEST_HOOKS
-  if (const char* choice = g_getenv("QUORVANE_TEST_ENGINE_MEMORY"); choice && std::string(choice) == "default") {
-    return nullptr;
+  if (const char* choice = g_getenv("QUORVANE_TEST_ENGINE_MEMORY")) {
+    if (std::string(choice) == "default") return nullptr;
+    if (std::string(choice) == "pressed") {
+      WebKitMemoryPressureSettings* settings = web_memory_pressure_settings();
+      webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.05);
+      webkit_memory_pressure_settings_set_strict_threshold(settings, 0.1);
+      webkit_memory_pressure_settings_set_poll_interval(settings, 5);
+      return settings;
+    }
   }
 #endif
   return web_memory_pressure_settings();
