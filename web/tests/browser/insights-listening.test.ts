@@ -249,7 +249,8 @@ describe("the listening archive", () => {
     const key = monthKey(1);
     const answer = await asUser<ArchiveAnswer>(`/api/v1/archive?month=${key}`);
     const day = answer.days.find((d) => d.plays > 0)!;
-    await control(controlUrl, "/fail", { path: "^/api/v1/archive/day$", query: `date=${day.date}`, mode: "status", status: 503, times: 1 });
+    // The read and its one second try (a service error is tried once more).
+    await control(controlUrl, "/fail", { path: "^/api/v1/archive/day$", query: `date=${day.date}`, mode: "status", status: 503, times: 2 });
     const { page } = await openSignedIn(`/archive?month=${key}`);
     const reads: string[] = [];
     page.on("request", (r) => r.url().includes(`/api/v1/archive/day?date=${day.date}`) && reads.push(r.url()));
@@ -260,16 +261,18 @@ describe("the listening archive", () => {
     await page.keyboard.press("Escape");
     await expect.poll(() => sheet.count()).toBe(0);
     for (let opening = 2; opening <= 3; opening += 1) {
+      const before = reads.length;
       await tile.click();
       await expect.poll(() => sheet.getByTestId("day-tracks").getByRole("link").count(), { timeout: 10_000 }).toBe(day.plays);
-      expect(reads).toHaveLength(opening);
+      expect(reads).toHaveLength(before + 1);
       await page.keyboard.press("Escape");
       await expect.poll(() => sheet.count()).toBe(0);
     }
   });
 
   it("shows the failure text and keeps the navigation usable", async () => {
-    await control(controlUrl, "/fail", { path: "^/api/v1/archive$", mode: "status", status: 503, times: 1 });
+    // The read and its one second try.
+    await control(controlUrl, "/fail", { path: "^/api/v1/archive$", mode: "status", status: 503, times: 2 });
     const { page } = await openSignedIn(`/archive?month=${monthKey(2)}`);
     await page.getByText("Could not load this month. Try again in a moment.").waitFor({ timeout: 20_000 });
     expect(await page.getByRole("button", { name: "Previous month" }).isDisabled()).toBe(true);
