@@ -52,7 +52,15 @@ app_pid=$!
 
 ctl() { "$ctl" "$socket" "$1"; }
 # The value of a JavaScript expression that gives a text, decoded from the channel's JSON answer.
-ctl_text() { ctl "$1" | node -e 'const a = JSON.parse(require("fs").readFileSync(0, "utf8")); process.stdout.write(a.ok ? String(a.value) : `error: ${a.error}`)'; }
+# A refused answer (the expression threw, or no answer came) is a text too ("error: ..."), for the row to
+# report: it must not end the session.
+ctl_text() {
+  { ctl "$1" || true; } | node -e '
+    const text = require("fs").readFileSync(0, "utf8");
+    let a;
+    try { a = JSON.parse(text); } catch { a = { ok: false, error: text.trim() || "no answer from the window" }; }
+    process.stdout.write(a.ok ? String(a.value) : `error: ${a.error}`);'
+}
 # Polls a JavaScript condition until it is true (at most about 30 s).
 wait_for() {
   for _ in $(seq 1 150); do
@@ -209,4 +217,4 @@ while IFS='|' read -r name state route action; do
 done < scripts/screenshots.table
 done
 [ "$mode" = pictures ] && echo "screens: $count pictures written to $out"
-[ "$failed" -eq 0 ]
+[ "$failed" -eq 0 ] || exit 1
