@@ -173,7 +173,7 @@ export class WindowApp {
   async load(path: string): Promise<void> {
     await this.eval("(window.__replaced = true, setTimeout(() => location.assign(" + JSON.stringify(path) + "), 0), true)");
     await this.until(
-      `!window.__replaced && document.readyState === 'complete' && location.pathname === ${JSON.stringify(path)} && document.querySelector('[data-testid=title-bar]') && window.__QUORVANE_TEST__ !== undefined`,
+      `!window.__replaced && document.readyState === 'complete' && location.pathname === ${JSON.stringify(new URL(path, "http://window").pathname)} && document.querySelector('[data-testid=title-bar]') && window.__QUORVANE_TEST__ !== undefined`,
       45_000,
     );
     // The window gets the keyboard as a user's click on it would give it.
