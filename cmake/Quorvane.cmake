@@ -28,9 +28,12 @@ function(quorvane_test name)
     # Cases that measure what the sound server hears run one at a time and count as four processors:
     # audio is real time, and a web process starved by other sessions starting drops buffers that read
     # as a wrong level.
+    # Since they run one after another, they start first (a high cost): the other cases fill the
+    # processors beside them, instead of leaving them to run alone at the end. CTest keeps each case's
+    # time once it has run, and orders by that after.
     set(extra PROCESSORS 2)
     if(T_SOUND)
-      set(extra PROCESSORS 4 RESOURCE_LOCK sound)
+      set(extra PROCESSORS 4 RESOURCE_LOCK sound COST 1000)
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS "${T_LABELS}" ${extra} TIMEOUT 180)

@@ -3,10 +3,10 @@
 # contract smoke against the fake service), the fake service's own, the native ones (unit and end to
 # end), and the release build's check that it carries no test hook. Every test starts its own fake
 # service on a free port and works in private folders, so the steps run side by side (and beside
-# `make run` or another checkout's tests). The type check, lint and the release build compile beside
-# the development build; the tests start once it is done (a test that waits for a timer, a sound or a
-# window should not share the processors with two compilers), and the native end-to-end tests after the
-# web tests.
+# `make run` or another checkout's tests). The type check, lint, the release build and the page tests
+# run beside the development build, which yields to the page tests (nice: a page that waits for a timer
+# should not lose its turn to a compiler); the other tests start once it is done, and the native
+# end-to-end tests after the web tests.
 #
 #   scripts/test-all.sh [BUILD_FOLDER]
 #   QUORVANE_TEST_STEPS="web_pages native_e2e" scripts/test-all.sh   runs only these steps (by function name;
@@ -32,9 +32,6 @@ cd "$here"
 cores=$(nproc)
 half=$(( (cores + 1) / 2 ))
 export QUORVANE_TEST_CORES=$cores
-# Page test files side by side: each holds a browser, a fake service and a worker, and spends much of
-# its time waiting for the page, so two share a processor well enough even on a small machine.
-export QUORVANE_PAGE_WORKERS=${QUORVANE_PAGE_WORKERS:-$(( cores >= 4 ? cores / 2 : 2 ))}
 total_limit=${TEST_TIMEOUT:-4500}
 started=$(date +%s)
 deadline=$(( started + total_limit ))
@@ -47,10 +44,10 @@ mkdir -p "$logs"
 
 has_script() { node -e "process.exit(require('./$1/package.json').scripts?.['$2'] ? 0 : 1)"; }
 
-# The development build: the program, its tests and the web client it embeds. Everything else waits for
-# it or yields to it.
+# The development build: the program, its tests and the web client it embeds. The page tests need none
+# of it and run beside it, so it yields to them (nice); the checks and the release build yield to it.
 dev_build() {
-  cmake --preset dev -B "$build" >/dev/null && cmake --build "$build" -j "${JOBS:-$cores}"
+  cmake --preset dev -B "$build" >/dev/null && nice -n 5 cmake --build "$build" -j "${JOBS:-$cores}"
 }
 # The checks and the release build below wait for nothing, so they yield the processors to the tests
 # that do (nice): a page or end-to-end test that waits for sound or a window should not lose its turn to
@@ -110,10 +107,11 @@ names=() funcs=() limits=() counts=() afters=()
 # (functions) it starts after.
 step() { names+=("$1"); funcs+=("$2"); limits+=("$3"); counts+=("$4"); afters+=("${*:5}"); }
 
-# The build, the checks and the release build (both niced) start at once; the tests that wait for sound,
-# a window or a timer start once the development build is done, so no compiler takes their turn.
+# The build, the checks and the release build (all niced) start at once, and so do the page tests, which
+# build a web client of their own and are the longest step: once they are done, the end-to-end cases
+# and the real window's steps follow them. The other tests start once the development build is done.
 step "development build" dev_build 2400 0
-has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest ~dev_build
+has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest
 has_script web test && step "web unit (vitest)" web_unit 1200 vitest ~dev_build
 has_script web typecheck && has_script web lint && step "web typecheck and lint" web_checks 1800 2
 has_script web test && step "web unit at UTC+14 (vitest)" web_unit_far_zone 900 vitest ~dev_build
@@ -125,12 +123,14 @@ step "release build has no test hooks" release_check 300 1 dev_build release_bui
 # sound-level and window checks are starved beside four browsers (the release build yields to them).
 step "native unit (ctest)" native_unit 1200 ctest dev_build
 step "native end to end (ctest)" native_e2e 2700 ctest dev_build ~web_pages ~web_unit ~web_smoke ~fake_service
-# The real window's screens and keyboard (WebKitGTK), once everything else is over: beside the page tests
-# six windows starve and no row finishes in time. QUORVANE_TEST_SCREENS=0 leaves them out (a quick run
-# while working on something else); `make test-screens` runs only them.
+# The real window's screens and keyboard (WebKitGTK), side by side once everything else is over: beside
+# the page tests six windows starve and no row finishes in time, but the sweep's windows spend most of
+# their time waiting for their pages, which leaves the keyboard's one window its turn.
+# QUORVANE_TEST_SCREENS=0 leaves them out (a quick run while working on something else);
+# `make test-screens` runs only them.
 if [ "${QUORVANE_TEST_SCREENS:-1}" = 1 ]; then
   step "screen sweep (real window, three zones)" screen_sweep 1800 node dev_build ~native_e2e
-  has_script web test:window && step "keyboard in the real window (vitest)" window_keys 1800 vitest dev_build ~native_e2e ~screen_sweep
+  has_script web test:window && step "keyboard in the real window (vitest)" window_keys 1800 vitest dev_build ~native_e2e
 fi
 
 # Only the steps asked for, when QUORVANE_TEST_STEPS names some.

@@ -19,7 +19,6 @@ runs=${STRESS_RUNS:-5}
 parts=" ${STRESS_PARTS:-pages e2e} "
 cores=$(nproc)
 export QUORVANE_TEST_CORES=$cores
-export QUORVANE_PAGE_WORKERS=${QUORVANE_PAGE_WORKERS:-$(( cores >= 4 ? cores / 2 : 2 ))}
 out="${STRESS_OUT:-$here/$build/stress}"
 rm -rf "$out"
 mkdir -p "$out"

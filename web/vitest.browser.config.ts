@@ -1,9 +1,11 @@
 import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 
-// Files run side by side, each with its own fake service and browser; each takes about a processor
-// and a half, so half the processors (at least one) by default. QUORVANE_PAGE_WORKERS overrides it.
-const workers = Number(process.env.QUORVANE_PAGE_WORKERS) || Math.max(1, Math.floor(availableParallelism() / 2));
+// Files run side by side, each with its own fake service and browser. A file spends most of its time
+// waiting for its page: four of them held under two processors between them (1,514 s of processor time
+// over an 851 s run on 8 processors), so three quarters of the processors, at least two.
+// QUORVANE_PAGE_WORKERS overrides it.
+const workers = Number(process.env.QUORVANE_PAGE_WORKERS) || Math.max(2, Math.floor((availableParallelism() * 3) / 4));
 
 export default defineConfig({
   test: {
