@@ -3,10 +3,10 @@
 # contract smoke against the fake service), the fake service's own, the native ones (unit and end to
 # end), and the release build's check that it carries no test hook. Every test starts its own fake
 # service on a free port and works in private folders, so the steps run side by side (and beside
-# `make run` or another checkout's tests). The type check, lint, the release build and the page tests
-# run beside the development build, which yields to the page tests (nice: a page that waits for a timer
-# should not lose its turn to a compiler); the other tests start once it is done, and the native
-# end-to-end tests after the web tests.
+# `make run` or another checkout's tests). The type check, lint, the release build, the page tests and
+# the web unit tests run beside the development build, which yields to the tests (nice: a page that
+# waits for a timer should not lose its turn to a compiler); the other tests start once it is done, and
+# the native end-to-end tests after the web tests.
 #
 #   scripts/test-all.sh [BUILD_FOLDER]
 #   QUORVANE_TEST_STEPS="web_pages native_e2e" scripts/test-all.sh   runs only these steps (by function name;
@@ -44,8 +44,9 @@ mkdir -p "$logs"
 
 has_script() { node -e "process.exit(require('./$1/package.json').scripts?.['$2'] ? 0 : 1)"; }
 
-# The development build: the program, its tests and the web client it embeds. The page tests need none
-# of it and run beside it, so it yields to them (nice); the checks and the release build yield to it.
+# The development build: the program, its tests and the web client it embeds. The page and web unit
+# tests need none of it and run beside it, so it yields to them (nice); the checks and the release
+# build yield to it.
 dev_build() {
   cmake --preset dev -B "$build" >/dev/null && nice -n 5 cmake --build "$build" -j "${JOBS:-$cores}"
 }
@@ -107,12 +108,13 @@ names=() funcs=() limits=() counts=() afters=()
 # (functions) it starts after.
 step() { names+=("$1"); funcs+=("$2"); limits+=("$3"); counts+=("$4"); afters+=("${*:5}"); }
 
-# The build, the checks and the release build (all niced) start at once, and so do the page tests, which
-# build a web client of their own and are the longest step: once they are done, the end-to-end cases
-# and the real window's steps follow them. The other tests start once the development build is done.
+# The build, the checks and the release build (all niced) start at once, and so do the page tests (they
+# build a web client of their own) and the web unit tests: the end-to-end cases and the real window's
+# steps wait for them, and the page tests are the longest step of all. The other tests start once the
+# development build is done.
 step "development build" dev_build 2400 0
 has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest
-has_script web test && step "web unit (vitest)" web_unit 1200 vitest ~dev_build
+has_script web test && step "web unit (vitest)" web_unit 1200 vitest
 has_script web typecheck && has_script web lint && step "web typecheck and lint" web_checks 1800 2
 has_script web test && step "web unit at UTC+14 (vitest)" web_unit_far_zone 900 vitest ~dev_build
 has_script web test:smoke && step "web contract smoke" web_smoke 900 vitest ~dev_build
@@ -120,7 +122,7 @@ has_script tests test:fake && step "fake service" fake_service 900 node ~dev_bui
 step "release build" release_build 2400 0
 step "release build has no test hooks" release_check 300 1 dev_build release_build
 # The native unit tests run beside the web tests; the end-to-end ones start once those are over: their
-# sound-level and window checks are starved beside four browsers (the release build yields to them).
+# sound-level and window checks are starved beside the browsers (the release build yields to them).
 step "native unit (ctest)" native_unit 1200 ctest dev_build
 step "native end to end (ctest)" native_e2e 2700 ctest dev_build ~web_pages ~web_unit ~web_smoke ~fake_service
 # The real window's screens and keyboard (WebKitGTK), side by side once everything else is over: beside
