@@ -1,11 +1,25 @@
 import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
+import { BaseSequencer, type TestSpecification } from "vitest/node";
 
 // Files run side by side, each with its own fake service and browser. A file spends most of its time
 // waiting for its page: four of them held under two processors between them (1,514 s of processor time
 // over an 851 s run on 8 processors), so three quarters of the processors, at least two.
 // QUORVANE_PAGE_WORKERS overrides it.
 const workers = Number(process.env.QUORVANE_PAGE_WORKERS) || Math.max(2, Math.floor((availableParallelism() * 3) / 4));
+
+// The files that run the long shared tables (every screen and overlay of a11y-scan.ts in each theme,
+// the layout matrix) are a few lines each. On a first run, with no file's duration known yet, Vitest
+// starts the larger files first, so these started last and ran on alone at the end; they start first.
+// The rest keeps Vitest's order (after a run, the longer first).
+const LONG_TABLES = ["a11y-dark.test.ts", "a11y-light.test.ts", "layout.test.ts"];
+class LongTablesFirst extends BaseSequencer {
+  override async sort(files: TestSpecification[]): Promise<TestSpecification[]> {
+    const sorted = await super.sort(files);
+    const long = (file: TestSpecification) => LONG_TABLES.some((name) => file.moduleId.endsWith(`/${name}`));
+    return [...sorted.filter(long), ...sorted.filter((file) => !long(file))];
+  }
+}
 
 export default defineConfig({
   test: {
@@ -25,6 +39,7 @@ export default defineConfig({
     retry: 1,
     reporters: ["default", "./tests/browser/second-try-reporter.ts", "./tests/support/skip-reporter.ts"],
     fileParallelism: true,
+    sequence: { sequencer: LongTablesFirst },
     maxWorkers: workers,
   },
 });
