@@ -49,8 +49,9 @@ bench-playback: build
 
 # CPU of playback on each screen, window shown and hidden, against the floor: a plain WebKitGTK window
 # playing the same stream through the same chain (also part of make bench). BENCH_CPU_POLICIES=1 also
-# measures "/home" with compositing forced off and on; BENCH_CPU_VARIANTS=1 first measures the bare
-# window with each part of the app's set-up taken away.
+# measures "/home" with compositing forced off and on; BENCH_CPU_MEMORY=1 with the web process's memory
+# watch letting go at every look; BENCH_CPU_VARIANTS=1 first measures the bare window with each part of
+# the app's set-up taken away.
 bench-playback-cpu: build
 	@tests/e2e/session.sh $(BUILD)/bench/bench-playback-cpu
 

@@ -6,11 +6,13 @@
 // elements, their gains and taps, the equaliser, width, balance, spatial paths, leveler, normaliser
 // and limiter). Each line also tells what the sound server's monitor hears, so a silent run shows.
 // With BENCH_CPU_POLICIES=1, the app is measured again on "/home" with the web view's compositing
-// forced off and forced on, whatever the renderer. BENCH_CPU_HOME_ONLY=1 measures the app on "/home" only
-// (visible, hidden, paused), to tell a screen's cost from what the window's state costs; BENCH_CPU_DETAIL=1
-// adds, under each row, the CPU of each thread of the tree. "Window hidden" is
-// the app's own hide (what closing to the tray does); "minimised" is the window manager's; "unmapped from
-// outside" is xdotool's, after which WebKit still tells the page it is visible.
+// forced off and forced on, whatever the renderer. BENCH_CPU_MEMORY=1 measures "/home" again with the
+// web process's memory watch letting go at every look (caches; caches and compiled code) and with the
+// engine's own watch. BENCH_CPU_HOME_ONLY=1 measures the app on "/home" only (visible, hidden, paused),
+// to tell a screen's cost from what the window's state costs; BENCH_CPU_DETAIL=1 adds, under each row,
+// the CPU of each thread of the tree. "Window hidden" is the app's own hide (what closing to the tray
+// does); "minimised" is the window manager's; "unmapped from outside" is xdotool's, after which WebKit
+// still tells the page it is visible.
 // The reference is the floor: a plain WebKitGTK window (engine defaults, the page from a file) playing
 // the same stream through the same chain, the cheapest of the bare window's variants that still does so.
 // Each app row is set against the floor in the same state: visible, unmapped from outside, or hidden from
@@ -266,6 +268,17 @@ int main() {
   if (std::getenv("BENCH_CPU_POLICIES")) {
     app_rows(track, playlist, rows, seconds, {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}, "compositing off: ", false);
     app_rows(track, playlist, rows, seconds, {{"QUORVANE_COMPOSITING", "always"}}, "compositing on: ", false);
+  }
+  if (std::getenv("BENCH_CPU_MEMORY")) {
+    // The web process's memory watch at work: thresholds so low that every look lets go, to weigh what
+    // a release costs while a song plays, against the rows above, where a fresh window stays below them.
+    for (const auto& [name, setting] : std::vector<std::pair<std::string, std::string>>{
+             {"caches let go every 10 s: ", "1024/0.01/0.99/10"},
+             {"and code every 10 s: ", "1024/0.01/0.02/10"},
+             {"and code every 5 s: ", "pressed"},
+             {"engine's own watch: ", "default"}}) {
+      app_rows(track, playlist, rows, seconds, {{"QUORVANE_TEST_ENGINE_MEMORY", setting}}, name, false);
+    }
   }
   std::printf("ratios against the floor in the same state (goal: visible <= 2x, hidden <= 1.2x):\n");
   for (const Row& row : rows) {

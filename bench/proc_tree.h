@@ -42,11 +42,13 @@ inline std::set<int> process_tree(int root) {
   return pids;
 }
 
-// Proportional set size of one process in kB (0 when it is gone).
-inline long pss_kb(int pid) {
+// One field of a process's memory summary in kB, "Pss" by default, or "Pss_Anon", its anonymous part
+// (the heaps; about what the web engine's memory watch weighs); 0 when the process is gone.
+inline long pss_kb(int pid, const std::string& field = "Pss") {
   std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  const std::string key = field + ":";
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("Pss:", 0) == 0) return std::atol(line.c_str() + 4);
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
   }
   return 0;
 }
@@ -58,11 +60,11 @@ inline std::string process_name(int pid) {
   return name;
 }
 
-// PSS in kB per process name of the tree, and the total under "".
-inline std::map<std::string, long> tree_pss_kb(int root) {
+// PSS (or another field of pss_kb) in kB per process name of the tree, and the total under "".
+inline std::map<std::string, long> tree_pss_kb(int root, const std::string& field = "Pss") {
   std::map<std::string, long> by_name;
   for (int pid : process_tree(root)) {
-    long kb = pss_kb(pid);
+    long kb = pss_kb(pid, field);
     by_name[process_name(pid)] += kb;
     by_name[""] += kb;
   }

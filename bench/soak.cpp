@@ -51,18 +51,24 @@ struct Sample {
   json counts;
 };
 
+// PSS in MB by short name, and the anonymous part of each under "<name> anon".
 std::map<std::string, double> tree_mb(int pid, const std::string& program) {
   std::map<std::string, double> out;
-  for (const auto& [name, kb] : proc_tree::tree_pss_kb(pid)) {
-    std::string key = "other";
-    if (name.empty()) key = "tree";
-    else if (name == program) key = "program";
-    for (const auto& [shortName, comm] : kProcesses)
-      if (!comm.empty() && name == comm) key = shortName;
-    out[key] += kb / 1024.0;
+  for (const auto& [field, suffix] : {std::pair<std::string, std::string>{"Pss", ""}, {"Pss_Anon", " anon"}}) {
+    for (const auto& [name, kb] : proc_tree::tree_pss_kb(pid, field)) {
+      std::string key = "other";
+      if (name.empty()) key = "tree";
+      else if (name == program) key = "program";
+      for (const auto& [shortName, comm] : kProcesses)
+        if (!comm.empty() && name == comm) key = shortName;
+      out[key + suffix] += kb / 1024.0;
+    }
   }
   return out;
 }
+
+// The table's columns: PSS, then the anonymous part (the heaps) of the two processes that grow.
+const std::vector<const char*> kColumns{"tree", "program", "web", "network", "program anon", "web anon"};
 
 // The bare window on a copy of the built client whose page moves through `routes` by itself, one
 // every `dwell_ms`; stopped when the object goes away.
@@ -97,22 +103,22 @@ class Reference {
 };
 
 void print_table(const char* title, const std::vector<Sample>& samples) {
-  std::printf("%s\n  %-22s %8s %8s %8s %8s", title, "", "tree", "program", "web", "network");
+  std::printf("%s\n  %-22s", title, "");
+  for (const char* k : kColumns) std::printf(" %13s", k);
   std::printf("   (PSS, MB)\n");
   for (const auto& s : samples) {
-    auto get = [](const std::map<std::string, double>& m, const char* k) {
-      const auto at = m.find(k);
-      return at == m.end() ? 0.0 : at->second;
-    };
-    std::printf("  %-22s %8.1f %8.1f %8.1f %8.1f", s.label.c_str(), get(s.mb, "tree"), get(s.mb, "program"),
-                get(s.mb, "web"), get(s.mb, "network"));
+    std::printf("  %-22s", s.label.c_str());
+    for (const char* k : kColumns) {
+      const auto at = s.mb.find(k);
+      std::printf(" %13.1f", at == s.mb.end() ? 0.0 : at->second);
+    }
     std::printf("\n");
   }
   if (samples.size() < 2) return;
   const auto& first = samples.front();
   const auto& last = samples.back();
   std::printf("  growth from the warm-up (goal: at most +5 %%):");
-  for (const char* k : {"tree", "program", "web", "network"}) {
+  for (const char* k : kColumns) {
     const double a = first.mb.count(k) ? first.mb.at(k) : 0, b = last.mb.count(k) ? last.mb.at(k) : 0;
     if (a > 0) std::printf(" %s %+.1f %%", k, 100.0 * (b - a) / a);
   }
@@ -171,8 +177,9 @@ int main() {
     reference_samples.push_back({label, tree_mb(reference.pid(), proc_tree::process_name(reference.pid())), {}});
     const json playing = app.eval("(({isPlaying, progress, queueIndex}) => ({isPlaying, progress, queueIndex}))"
                                   "(__QUORVANE_TEST__.player.getState())");
-    std::printf("  %-22s PSS %.1f MB (web %.1f); player %s\n    page: %s\n", label.c_str(), s.mb["tree"], s.mb["web"],
-                playing.value("value", json()).dump().c_str(), s.counts.dump().c_str());
+    std::printf("  %-22s PSS %.1f MB (web %.1f, of it anonymous %.1f); player %s\n    page: %s\n", label.c_str(),
+                s.mb["tree"], s.mb["web"], s.mb["web anon"], playing.value("value", json()).dump().c_str(),
+                s.counts.dump().c_str());
     std::fflush(stdout);
     samples.push_back(std::move(s));
   };

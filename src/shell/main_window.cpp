@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -50,7 +51,8 @@ shell::Compositing choose_compositing() {
 // Null (the engine's own watch) when a test build is run with QUORVANE_TEST_ENGINE_MEMORY=default, so a
 // benchmark can compare the two. With "pressed" the web process stays past the strict threshold, so the
 // engine lets go of everything it can every few seconds: what a benchmark then measures is the memory
-// the page holds, without the garbage and caches the engine has not let go of yet.
+// the page holds, without the garbage and caches the engine has not let go of yet. "1024/0.3/0.4/10"
+// and the like give the four settings of kWebMemory in its order.
 WebKitMemoryPressureSettings* web_memory_pressure() {
 #ifdef QUORVANE_TEST_HOOKS
   if (const char* choice = g_getenv("QUORVANE_TEST_ENGINE_MEMORY")) {
@@ -60,6 +62,19 @@ WebKitMemoryPressureSettings* web_memory_pressure() {
       webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.05);
       webkit_memory_pressure_settings_set_strict_threshold(settings, 0.1);
       webkit_memory_pressure_settings_set_poll_interval(settings, 5);
+      return settings;
+    }
+    // "limit/conservative/strict/poll" (as kWebMemory), so that a benchmark can weigh other settings.
+    unsigned limit = 0;
+    double conservative = 0, strict = 0, poll = 0;
+    if (std::sscanf(choice, "%u/%lf/%lf/%lf", &limit, &conservative, &strict, &poll) == 4) {
+      WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+      webkit_memory_pressure_settings_set_memory_limit(settings, limit);
+      // The conservative threshold stays below the strict one at every step, whatever the defaults.
+      webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.01);
+      webkit_memory_pressure_settings_set_strict_threshold(settings, strict);
+      webkit_memory_pressure_settings_set_conservative_threshold(settings, conservative);
+      webkit_memory_pressure_settings_set_poll_interval(settings, poll);
       return settings;
     }
   }
