@@ -36,13 +36,12 @@ inline constexpr WindowConfig kMainWindow{
 // The web process's memory watch (the engine's memory pressure settings): a limit in MB, the fractions
 // of it at which the engine lets go of caches and garbage (conservative) and at once, with compiled
 // code (strict), and how often it looks. Its heaps (anonymous memory) are what it weighs.
-//   - Conservative, about 300 MB: once every screen has been visited the page's heaps hold somewhat
-//     less than that; what moving between screens adds on top is garbage and cached resources, which
-//     the engine would otherwise keep until the threshold. Letting go of them at every look, for as
-//     long as the process sits past it, costs no CPU that playback shows, so a long session stays near
-//     the threshold instead of climbing towards it from wherever it started.
-//   - Strict, about 400 MB: dropping compiled code at every look does cost CPU while playing (the page's
-//     scripts are compiled again), so it is only the second line, for a page that really holds more.
+//   - Conservative, about 300 MB: once every screen has been visited the page's heaps hold about that
+//     much; letting go of caches and garbage at every look past it costs no CPU that playback shows.
+//   - Strict, about 400 MB: what moving between screens keeps growing past the conservative releases is
+//     let go of only with the compiled code. Dropping code costs CPU while the page compiles again, so
+//     it is the second line: under constant moving the heaps climb to it every few minutes and fall back
+//     to about the conservative threshold, a bounded saw instead of a climb towards 1 GB.
 //   - The limit is where the engine ends the web process (the window reloads and the song stops), so it
 //     stays far past both.
 //   - Every 10 s: navigation adds a few MB a minute, so a shorter look would change nothing.
