@@ -42,8 +42,8 @@ inline constexpr WindowConfig kMainWindow{
 //     let go of only with the compiled code. Dropping code costs CPU while the page compiles again, so
 //     it is the second line: under constant moving the heaps climb to it every few minutes and fall back
 //     to about the conservative threshold, a bounded saw instead of a climb towards 1 GB.
-//   - The limit is where the engine ends the web process (the window reloads and the song stops), so it
-//     stays far past both.
+//   - The limit is only the base of both fractions: no kill threshold is set, since ending the web
+//     process would reload the window and stop the song.
 //   - Every 10 s: navigation adds a few MB a minute, so a shorter look would change nothing.
 struct WebMemoryConfig {
   unsigned limit_mb;
