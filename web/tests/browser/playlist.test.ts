@@ -147,7 +147,9 @@ describe("the playlist page", () => {
     await add.click();
     await page.getByRole("button", { name: `Added ${label}` }).waitFor();
     await expect.poll(() => grid.getAttribute("aria-rowcount")).toBe(String(own.count + 1));
-  });
+    // Four flows on one page after its opening: on a loaded machine the opening takes 15 to 35 s and the
+    // flows 25 to 30 s, each step moving on.
+  }, 90_000);
 
   it("the insights dialog opens on Health each time, whatever tab it was closed on", async () => {
     const own = await find((p) => p.role === "owner" && !p.blend);
