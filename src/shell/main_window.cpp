@@ -146,6 +146,7 @@ void create_main_window(GtkApplication* app) {
 
   // Undecorated, the window's own edges resize it.
   gtk_container_add(GTK_CONTAINER(window), c.decorations ? GTK_WIDGET(view) : view::with_resize_edges(w, GTK_WIDGET(view)));
+  view::follow_outside_unmap(w, GTK_WIDGET(view));
   webkit_web_view_load_uri(view, c.url);
   gtk_widget_show_all(window);
   start_test_hooks(view);

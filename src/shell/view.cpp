@@ -80,7 +80,43 @@ void want_fullscreen(GtkWindow* window, bool on) {
   g_object_set_data(G_OBJECT(window), kWantedFullscreen, GINT_TO_POINTER(on ? kWantedOn : kWantedOff));
 }
 
+// Set on the web view while it is unmapped for an outside unmap of its window: kUnmappedFocused when it
+// had the window's focus, else kUnmapped.
+constexpr const char* kOutsideUnmap = "quorvane-outside-unmap";
+constexpr int kUnmapped = 1, kUnmappedFocused = 2;
+
+gboolean on_window_unmap(GtkWidget* window, GdkEvent*, gpointer data) {
+  base::guard(kTarget, [&] {
+    auto* view = GTK_WIDGET(data);
+    // The program's own hide unmaps the view with the window, and the engine sees that already.
+    if (!gtk_widget_get_visible(window) || g_object_get_data(G_OBJECT(view), kOutsideUnmap)) return;
+    const bool focused = gtk_window_get_focus(GTK_WINDOW(window)) == view;
+    g_object_set_data(G_OBJECT(view), kOutsideUnmap, GINT_TO_POINTER(focused ? kUnmappedFocused : kUnmapped));
+    gtk_widget_set_child_visible(view, FALSE);
+  });
+  return FALSE;
+}
+
+gboolean on_window_map(GtkWidget*, GdkEvent*, gpointer data) {
+  base::guard(kTarget, [&] {
+    auto* view = GTK_WIDGET(data);
+    const int state = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), kOutsideUnmap));
+    if (!state) return;
+    g_object_set_data(G_OBJECT(view), kOutsideUnmap, nullptr);
+    gtk_widget_set_child_visible(view, TRUE);
+    if (state == kUnmappedFocused) gtk_widget_grab_focus(view);
+  });
+  return FALSE;
+}
+
 }  // namespace
+
+void follow_outside_unmap(GtkWindow* window, GtkWidget* view) {
+  if (!window || !view) return;
+  gtk_widget_add_events(GTK_WIDGET(window), GDK_STRUCTURE_MASK);
+  g_signal_connect_object(window, "unmap-event", G_CALLBACK(on_window_unmap), view, GConnectFlags(0));
+  g_signal_connect_object(window, "map-event", G_CALLBACK(on_window_map), view, GConnectFlags(0));
+}
 
 void keep_editing_entries(WebKitContextMenu* menu) {
   static constexpr WebKitContextMenuAction kEditing[] = {

@@ -26,6 +26,12 @@ void tune(WebKitWebView* view, const ViewTuning& tuning);
 // A close request calls `handler` and leaves the window alive (hidden or not is the handler's call).
 void on_close(GtkWindow* window, std::function<void()> handler);
 
+// When something outside the program (the window manager, a pager) unmaps the window while the program
+// has not hidden it, the engine would go on counting the page as shown and painting it: the web view is
+// unmapped with it, so the page sees itself hidden (its sound plays on), and mapped again with the window,
+// with the keyboard focus it had.
+void follow_outside_unmap(GtkWindow* window, GtkWidget* view);
+
 // Every navigation and new-window request of `view` goes through `policy`; no new window is created.
 void guard_navigation(WebKitWebView* view, NavigationPolicy policy);
 

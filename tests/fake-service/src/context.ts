@@ -11,11 +11,20 @@ export class Reply {
   ) {}
 }
 
+/**
+ * A body made piece by piece as it is sent, for long ones (streams): the service goes on answering other
+ * requests meanwhile, and makes only what the client reads. `piece` answers bytes [start, end] (inclusive).
+ */
+export interface PieceBody {
+  readonly length: number;
+  piece(start: number, end: number): Buffer;
+}
+
 /** Raw bytes answer (images, audio). */
 export class RawReply {
   constructor(
     readonly status: number,
-    readonly body: Buffer,
+    readonly body: Buffer | PieceBody,
     readonly headers: Record<string, string>,
   ) {}
 }

@@ -2,7 +2,7 @@
 import { randomUUID } from 'node:crypto';
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { brotliCompressSync, gzipSync } from 'node:zlib';
-import { Ctx, RawReply, Reply } from './context.ts';
+import { Ctx, RawReply, Reply, type PieceBody } from './context.ts';
 import { ApiError, errorBody } from './errors.ts';
 import type { FaultRule, Faults } from './faults.ts';
 import { gradientPng } from './media.ts';
@@ -253,15 +253,20 @@ function send(
   method: string,
   status: number,
   headers: Record<string, string>,
-  body: Buffer,
+  given: Buffer | PieceBody,
   slow?: FaultRule,
 ): void {
   const head = method === 'HEAD' || status === 204 || status === 304;
-  res.writeHead(status, { ...headers, 'content-length': String(body.length) });
+  res.writeHead(status, { ...headers, 'content-length': String(given.length) });
   if (head) {
     res.end();
     return;
   }
+  if (!Buffer.isBuffer(given) && slow?.mode !== 'slow-body') {
+    sendPieces(res, given);
+    return;
+  }
+  const body = Buffer.isBuffer(given) ? given : given.length > 0 ? given.piece(0, given.length - 1) : Buffer.alloc(0);
   if (!slow || slow.mode !== 'slow-body' || body.length === 0) {
     res.end(body);
     return;
@@ -281,4 +286,29 @@ function send(
     }
   };
   step();
+}
+
+const PIECE_BYTES = 64 * 1024;
+
+/** Sends a body made piece by piece, each piece made once the one before has gone out. */
+function sendPieces(res: ServerResponse, body: PieceBody): void {
+  let at = 0;
+  const next = (): void => {
+    while (at < body.length) {
+      if (res.destroyed) return;
+      const end = Math.min(body.length, at + PIECE_BYTES) - 1;
+      const piece = body.piece(at, end);
+      at = end + 1;
+      if (at >= body.length) {
+        res.end(piece);
+        return;
+      }
+      if (!res.write(piece)) {
+        res.once('drain', next);
+        return;
+      }
+    }
+    res.end();
+  };
+  next();
 }

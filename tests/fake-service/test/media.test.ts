@@ -40,6 +40,8 @@ describe('audio streams', () => {
     const ranges: [string, number, number][] = [
       ['bytes=0-99', 0, 99],
       ['bytes=45-1000', 45, 1000],
+      // Across the pieces a long body is sent in, from an odd offset.
+      ['bytes=65535-196609', 65535, 196609],
       ['bytes=100000-', 100000, SIZE - 1],
       ['bytes=-500', SIZE - 500, SIZE - 1],
       [`bytes=${SIZE - 10}-${SIZE + 100}`, SIZE - 10, SIZE - 1],
@@ -55,6 +57,18 @@ describe('audio streams', () => {
     assert.equal(beyond.headers.get('content-range'), `bytes */${SIZE}`);
     const head = await fetch(streamUrl, { method: 'HEAD' });
     assert.equal(head.status, 200);
+  });
+
+  it('answers on after a client leaves a stream it has only begun to read', async () => {
+    const leaving = new AbortController();
+    const started = await fetch(streamUrl, { signal: leaving.signal });
+    const reader = started.body!.getReader();
+    assert.ok(((await reader.read()).value?.length ?? 0) > 0);
+    leaving.abort();
+    await reader.closed.catch(() => {});
+    const again = await fetch(streamUrl, { headers: { range: 'bytes=0-3' } });
+    assert.equal(again.status, 206);
+    assert.equal(Buffer.from(await again.arrayBuffer()).toString(), 'RIFF');
   });
 
   it('refuses a tampered or expired stream link', async () => {

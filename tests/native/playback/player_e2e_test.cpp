@@ -3,8 +3,8 @@
 // stream requests, time running, a stream in the sink, sound at the monitor) and advances by itself,
 // with and without a crossfade; media commands; pause, volume and an equaliser preset heard at the
 // monitor; a missing stream and bytes that are no audio are skipped; MP3 and Ogg Opus play; a window
-// hidden by Close plays on and advances; the program's media player on the bus carries the track; a Next
-// that fails with the service gone leaves nothing sounding.
+// hidden by Close plays on and advances, and one unmapped from outside plays on; the program's media
+// player on the bus carries the track; a Next that fails with the service gone leaves nothing sounding.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -307,6 +307,24 @@ TEST(PlayerPlayback, AHiddenWindowPlaysOnAndAdvancesAndTheBusShowsTheTrack) {
   ASSERT_TRUE(e2e::eventually([&] { return !e2e::mapped(window); }));
   EXPECT_TRUE(p.app.wait_until(state("s.nowPlaying.id === 'quorvane:track:qtsine1khz8db' && s.isPlaying && s.progress > 1000"), 60s))
       << p.now_playing();
+}
+
+// Unmapped by another program (a window manager or a pager; here xdotool), the window's page counts itself
+// hidden and its song plays on.
+TEST(PlayerPlayback, AWindowUnmappedFromOutsidePlaysOnWithItsPageHidden) {
+  ASSERT_TRUE(sound::available());
+  Service service;
+  Player p(service);
+  p.restore({"qtsine1khz8db"});
+  ASSERT_TRUE(p.press_play());
+  const std::string window = e2e::window_of(p.app.pid());
+  ASSERT_FALSE(window.empty());
+  e2e::output_of("xdotool windowunmap --sync " + window);
+  ASSERT_TRUE(p.app.wait_until("document.visibilityState === 'hidden'")) << "the page still counts itself shown";
+  const double at = p.app.value(state("s.progress")).get<double>();
+  EXPECT_TRUE(p.app.wait_until(state("s.isPlaying && s.progress > " + std::to_string(at + 2000)), 60s)) << p.describe();
+  e2e::output_of("xdotool windowmap --sync " + window);
+  EXPECT_TRUE(p.app.wait_until("document.visibilityState === 'visible'"));
 }
 
 // What sounds is the track the bar shows: when the service stops answering mid-song (every new request

@@ -44,6 +44,30 @@ TEST(Window, TheWindowManagersCloseHidesAndALaterLaunchBringsItBack) {
   EXPECT_TRUE(app.running());
 }
 
+// Unmapped by another program (a window manager or a pager; here xdotool) while the program has not hidden
+// it, the window's page counts itself hidden, as after the program's own hide, and so stops painting;
+// mapped again, it is shown, and keys typed in the window reach it again.
+TEST(Window, AnUnmapFromOutsideHidesThePageUntilTheWindowIsMappedAgain) {
+  e2e::App app;
+  const std::string window = window_of(app.pid());
+  ASSERT_FALSE(window.empty());
+  const std::string field = "document.querySelector('input:not([type=hidden])')";
+  ASSERT_TRUE(app.wait_until(field + " !== null", 30s)) << app.value("location.pathname");
+  e2e::output_of("xdotool windowactivate --sync " + window);
+  ASSERT_TRUE(app.wait_until("document.visibilityState === 'visible' && document.hasFocus()"));
+
+  e2e::output_of("xdotool windowunmap --sync " + window);
+  EXPECT_TRUE(app.wait_until("document.visibilityState === 'hidden'")) << "the page still counts itself shown";
+  EXPECT_TRUE(app.running());
+
+  e2e::output_of("xdotool windowmap --sync " + window);
+  EXPECT_TRUE(app.wait_until("document.visibilityState === 'visible'")) << "the page did not come back";
+  e2e::output_of("xdotool windowactivate --sync " + window);
+  app.value("(" + field + ".focus(), true)");
+  desktop_window::xdo("type --delay 20 back");
+  EXPECT_TRUE(app.wait_until(field + ".value === 'back'")) << app.value(field + ".value");
+}
+
 // The engine's own menu (Back, Forward, Stop, Reload: a reload stops the music) never opens outside
 // text; in a text field it offers only the editing entries. Right clicks and Shift+F10 as a user gives
 // them; ":menus" reads the menus shown on screen.

@@ -6,7 +6,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control, loggedRequests, bodyOf } from "../support/fake-service";
 import { API_SCHEME_ORIGIN, desktopPerTest, type Desktop } from "./desktop";
-import { afterPageTimers } from "./browser";
+import { afterPageTimers, settled } from "./browser";
 
 // How long the page waits after typing a handle, and after moving a slider, before asking the
 // service (its HANDLE_CHECK_DELAY_MS and SLIDER_SAVE_DELAY_MS).
@@ -33,6 +33,18 @@ async function openAccount(query = ""): Promise<Desktop> {
 const tab = (page: Page, name: string) => page.getByRole("tab", { name, exact: true }).click();
 
 describe("account settings", () => {
+  it("keeps what is typed in the artist search when the taste comes late", async () => {
+    await fail({ path: "^/api/v1/account/taste$", mode: "delay", delayMs: 2_000, times: 1 });
+    const { page } = await openAccount("?tab=preferences");
+    const field = page.getByRole("combobox", { name: "Search for artists" });
+    await field.waitFor({ timeout: 20_000 });
+    await field.focus();
+    await page.keyboard.type("es");
+    await settled(page);
+    expect(await field.inputValue()).toBe("es");
+    await page.getByRole("listbox", { name: "Artists found" }).getByRole("option").first().waitFor({ timeout: 10_000 });
+  });
+
   it("opens the tab the address names, and switching tabs keeps the address", async () => {
     const { page } = await openAccount("?tab=privacy");
     await page.getByRole("heading", { name: "Blocked accounts" }).waitFor();

@@ -3,10 +3,10 @@
 // overlay (focus in, kept inside modals, Escape closes one layer, focus back on
 // the opener) and the track menu's keyboard paths with its submenu.
 
-import { describe, expect, inject, it } from "vitest";
+import { beforeEach, describe, expect, inject, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { accountCalls, control } from "../support/fake-service";
-import { desktopPerTest, signedIn } from "./desktop";
+import { type Desktop, desktopPerTest, signedIn } from "./desktop";
 import { activate, ACTIVATIONS, checkOverlay, checkRow, focusedRegion, OVERLAYS, pressesUntil, pressOn, REGION_STEPS, type Overlay } from "./overlays";
 
 const fakeControlUrl = inject("fakeControlUrl");
@@ -72,9 +72,20 @@ function focusInView(page: Page) {
 describe("the track table from the keyboard", () => {
   const SIZE = 300;
 
+  // The playlist (300 requests to the service) and the window on it are made before the case, each under
+  // a hook's own limit: on a loaded machine they take about 15 s and 15 to 35 s, each request and step
+  // moving on, and the case's limit is for its sixty-odd key presses.
+  let id = "";
+  let opened: Desktop;
+  beforeEach(async () => {
+    id = await longPlaylist(SIZE);
+  });
+  beforeEach(async () => {
+    opened = await openSignedIn(`/playlist/${id}`);
+  });
+
   it("one Tab stop; Up/Down, Home/End move and scroll; Enter plays; Left/Right reach the row's controls; the Menu key opens its menu", async () => {
-    const id = await longPlaylist(SIZE);
-    const { page } = await openSignedIn(`/playlist/${id}`);
+    const { page } = opened;
     const grid = page.getByRole("grid");
     await grid.getByRole("row").nth(3).waitFor({ timeout: 20_000 });
     expect(await grid.getAttribute("aria-rowcount")).toBe(String(SIZE + 1));

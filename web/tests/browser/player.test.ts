@@ -3,7 +3,7 @@
 // bar's labels and disabled states; a scrub released at 1:23 seeking once;
 // reordering the queue by dragging a row.
 
-import { describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { desktopPerTest, type Desktop, signedIn } from "./desktop";
 
@@ -15,6 +15,14 @@ async function openSignedIn(): Promise<Desktop> {
   await desktop.page.getByRole("region", { name: "Playback controls" }).waitFor({ timeout: 20_000 });
   return desktop;
 }
+
+// Every case starts from a signed-in window on "/home", opened before it under the hook's own limit: on
+// a loaded machine the opening alone takes 15 to 35 s (a new browser context, the sign-in, the page's
+// load and first render, the test hooks), each step moving on, and the case's limit is for the case.
+let opened: Desktop;
+beforeEach(async () => {
+  opened = await openSignedIn();
+});
 
 /** Plays the first `count` liked songs of the account (as a context), from the page. */
 async function playLiked(page: Page, count: number): Promise<string[]> {
@@ -52,7 +60,7 @@ const elementTime = (page: Page) =>
 
 describe("the player", () => {
   it("looks up the stream, plays it, and skips to the next song", async () => {
-    const { page } = await openSignedIn();
+    const { page } = opened;
     const lookups: string[] = [];
     const streams: string[] = [];
     page.on("request", (request) => {
@@ -87,7 +95,7 @@ describe("the player", () => {
   });
 
   it("labels the bar's controls and disables them until something is loaded", async () => {
-    const { page } = await openSignedIn();
+    const { page } = opened;
     const bar = page.getByRole("region", { name: "Playback controls" });
     await bar.getByText("Nothing playing").waitFor();
     await bar.getByText("Pick a track to start").waitFor();
@@ -109,7 +117,7 @@ describe("the player", () => {
   });
 
   it("seeks once, to where a scrub is released", async () => {
-    const { page } = await openSignedIn();
+    const { page } = opened;
     const bar = page.getByRole("region", { name: "Playback controls" });
     await playLiked(page, 1);
     await expect.poll(() => playerState(page).then((s) => s.status), { timeout: 20_000 }).toBe("playing");
@@ -157,7 +165,7 @@ describe("the player", () => {
   });
 
   it("reorders the upcoming songs by dragging a row in the queue panel", async () => {
-    const { page } = await openSignedIn();
+    const { page } = opened;
     const bar = page.getByRole("region", { name: "Playback controls" });
     const titles = await playLiked(page, 4);
     await bar.getByRole("button", { name: "Queue" }).click();

@@ -3,10 +3,10 @@
 // missing one and an id that is not a UUID; the add panel; cover uploads.
 
 import { deflateSync } from "node:zlib";
-import { describe, expect, inject, it } from "vitest";
+import { beforeEach, describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { accountCalls, control } from "../support/fake-service";
-import { desktopPerTest, signedIn } from "./desktop";
+import { type Desktop, desktopPerTest, signedIn } from "./desktop";
 import { settled } from "./browser";
 
 const pageUrl = inject("pageUrl");
@@ -103,10 +103,18 @@ function png(width: number, height: number): Buffer {
   return Buffer.concat(parts);
 }
 
-describe("the playlist page", () => {
-  it("as owner: header, songs, the full menu, quick edit, removal and the add panel", async () => {
-    const own = await find((p) => p.role === "owner" && !p.blend && p.count >= 3);
-    const { page } = await openSignedIn(playlistPath(own.id));
+describe("the playlist page as its owner", () => {
+  // The window is opened before the case, under the hook's own limit: on a loaded machine the opening
+  // takes 15 to 35 s, each step moving on, and the case's limit is for its four flows.
+  let own: Found;
+  let opened: Desktop;
+  beforeEach(async () => {
+    own = await find((p) => p.role === "owner" && !p.blend && p.count >= 3);
+    opened = await openSignedIn(playlistPath(own.id));
+  });
+
+  it("header, songs, the full menu, quick edit, removal and the add panel", async () => {
+    const { page } = opened;
     await page.getByRole("heading", { level: 1, name: own.name }).waitFor({ timeout: 20_000 });
     const grid = page.getByRole("grid");
     expect(await grid.getAttribute("aria-rowcount")).toBe(String(own.count + 1));
@@ -148,6 +156,9 @@ describe("the playlist page", () => {
     await page.getByRole("button", { name: `Added ${label}` }).waitFor();
     await expect.poll(() => grid.getAttribute("aria-rowcount")).toBe(String(own.count + 1));
   });
+});
+
+describe("the playlist page", () => {
 
   it("the insights dialog opens on Health each time, whatever tab it was closed on", async () => {
     const own = await find((p) => p.role === "owner" && !p.blend);

@@ -78,8 +78,10 @@ function ranged(ctx: Ctx, contentType: string, size: number, slice: (start: numb
   const base = { 'content-type': contentType, 'accept-ranges': 'bytes', 'cache-control': 'private, max-age=3600' };
   if (range === 'unsatisfiable') return new RawReply(416, Buffer.alloc(0), { ...base, 'content-range': `bytes */${size}` });
   if (ctx.method === 'HEAD') return new RawReply(200, Buffer.alloc(0), base);
-  if (range === null) return new RawReply(200, slice(0, size - 1), base);
-  return new RawReply(206, slice(range.start, range.end), { ...base, 'content-range': `bytes ${range.start}-${range.end}/${size}` });
+  if (range === null) return new RawReply(200, { length: size, piece: slice }, base);
+  const { start, end } = range;
+  const body = { length: end - start + 1, piece: (a: number, b: number) => slice(start + a, start + b) };
+  return new RawReply(206, body, { ...base, 'content-range': `bytes ${start}-${end}/${size}` });
 }
 
 function searchResults(w: World, q: string): object {

@@ -28,6 +28,7 @@ import { PrivacySection } from "./PrivacySection";
 import { ProfileSection } from "./ProfileSection";
 import { SecuritySection } from "./SecuritySection";
 import { TasteSection } from "./TasteSection";
+import { Spinner } from "./ui";
 
 export const ACCOUNT_TABS = [
   ["profile", "Profile"],
@@ -114,12 +115,16 @@ export function AccountScreen() {
   const flash = useDiscordFlash(discord.data?.connected, discord.refetch);
 
   const loaded = (query: { dataUpdatedAt: number }) => (query.dataUpdatedAt > 0 ? "loaded" : "empty");
+  const waiting = (query: { isPending: boolean; fetchStatus: string }) => query.isPending && query.fetchStatus !== "idle";
 
   const section = (data: NonNullable<typeof me.data>) => {
     switch (tab) {
       case "profile":
         return <ProfileSection me={data} />;
       case "preferences":
+        // Made before both answers, the section would start again as each came, and what was typed or
+        // chosen in it meanwhile would be lost.
+        if (waiting(taste) || waiting(options)) return <Spinner label="Loading preferences" />;
         return (
           <TasteSection
             key={`${loaded(taste)}-${loaded(options)}`}
