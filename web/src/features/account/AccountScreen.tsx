@@ -4,7 +4,7 @@
 
 import { useEffect, useRef, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { useSearchParams } from "react-router";
+import { useLocation, useSearchParams } from "react-router";
 import { twMerge } from "tailwind-merge";
 import { listen } from "../../desktop/bridge";
 import { connectCallbackQuery } from "../../desktop/plugins";
@@ -46,6 +46,22 @@ export type AccountTab = (typeof ACCOUNT_TABS)[number][0];
 /** The tab the screen opens on: the "tab" query value when it names one, else "profile". */
 export function firstTab(value: string | null): AccountTab {
   return ACCOUNT_TABS.find(([id]) => id === value)?.[0] ?? "profile";
+}
+
+/**
+ * The tab shown and the way to choose one. The address's "tab" value picks it on opening and again
+ * on every navigation, also to this same screen; choosing a tab leaves the address as it is.
+ */
+export function useAccountTab(): [AccountTab, (tab: AccountTab) => void] {
+  const [params] = useSearchParams();
+  const { key } = useLocation();
+  const [shown, setShown] = useState(() => ({ key, tab: firstTab(params.get("tab")) }));
+  let current = shown;
+  if (shown.key !== key) {
+    current = { key, tab: firstTab(params.get("tab")) };
+    setShown(current);
+  }
+  return [current.tab, (tab) => setShown({ key, tab })];
 }
 
 interface CallbackEvent {
@@ -102,8 +118,7 @@ export function useDiscordFlash(connected: boolean | undefined, refetch: () => u
 }
 
 export function AccountScreen() {
-  const [params] = useSearchParams();
-  const [tab, setTab] = useState<AccountTab>(() => firstTab(params.get("tab")));
+  const [tab, setTab] = useAccountTab();
   const me = useQuery(meQuery());
   const security = useQuery(accountSecurityQuery());
   const discord = useQuery(discordSettingsQuery());

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { useQuery } from "@tanstack/react-query";
+import { useNavigate } from "react-router";
 import type { MeResponse, UserPreferences } from "../../api/account-contracts";
 import { failure, setApiClient, type ApiClient, type Result } from "../../api/client";
 import { AUTH_CHANGED_EVENT } from "../../query/session";
@@ -8,7 +9,7 @@ import { installFakeBridge, type FakeBridge } from "../../test/fake-bridge";
 import { preferencesQuery, savePreferences } from "../../query/preferences";
 import { createTestQueryClient, renderHookWithProviders, renderWithProviders } from "../../test/render";
 import { followAccountPreferences, playerStore } from "../player";
-import { useDiscordFlash } from "./AccountScreen";
+import { useAccountTab, useDiscordFlash } from "./AccountScreen";
 import { NotificationsSection } from "./NotificationsSection";
 import { PlaybackSection } from "./PlaybackSection";
 import { ProfileSection } from "./ProfileSection";
@@ -553,5 +554,29 @@ describe("the Discord flash", () => {
     const { unmount } = await mounted(false);
     unmount();
     expect(bridge.listenerCount("quorvane://connect-callback")).toBe(0);
+  });
+});
+
+describe("the account screen's tab", () => {
+  it("follows the address on every navigation, also to the same address, and a chosen tab until then", () => {
+    const { result } = renderHookWithProviders(
+      () => {
+        const [tab, choose] = useAccountTab();
+        return { tab, choose, navigate: useNavigate() };
+      },
+      { route: "/account?tab=security" },
+    );
+    const steps: [string, () => unknown, string][] = [
+      ["the tab in the address on opening", () => undefined, "security"],
+      ["another tab in the address", () => result.current.navigate("/account?tab=privacy"), "privacy"],
+      ["a tab chosen on the screen", () => result.current.choose("playback"), "playback"],
+      ["the same address again", () => result.current.navigate("/account?tab=privacy"), "privacy"],
+      ["an address without a tab", () => result.current.navigate("/account"), "profile"],
+      ["an unknown tab", () => result.current.navigate("/account?tab=billing"), "profile"],
+    ];
+    for (const [step, act_, tab] of steps) {
+      act(() => void act_());
+      expect({ step, tab: result.current.tab }).toEqual({ step, tab });
+    }
   });
 });

@@ -68,17 +68,18 @@ function TuneSheet({
   onSaved: (station: RadioStation) => void;
 }) {
   const [tune, setTune] = useState<StationTune>(station.tune);
-  const [saving, setSaving] = useState(false);
+  // Nothing is said until a change is made; a refused change is told by its toast, never as saved.
+  const [status, setStatus] = useState<"idle" | "saving" | "saved">("idle");
   const latest = useRef(0);
   const playing = usePlayerStore((s) => isPlayingStation(s, station.id));
 
   const change = (next: StationTune) => {
     const number = ++latest.current;
     setTune(next);
-    setSaving(true);
+    setStatus("saving");
     void retuneStation(station, next).then((updated) => {
       if (number !== latest.current) return;
-      setSaving(false);
+      setStatus(updated ? "saved" : "idle");
       if (updated) onSaved(updated);
       else setTune(station.tune);
     });
@@ -96,11 +97,13 @@ function TuneSheet({
         </div>
         <StationTuner tune={tune} onChange={change} />
         <p role="status" className="text-sm text-fg-muted">
-          {saving
+          {status === "saving"
             ? "Saving…"
-            : playing
-              ? "The songs after this one follow your tuning."
-              : "Saved. It applies the next time this station plays."}
+            : status === "idle"
+              ? ""
+              : playing
+                ? "The songs after this one follow your tuning."
+                : "Saved. It applies the next time this station plays."}
         </p>
       </div>
     </Modal>

@@ -1,4 +1,4 @@
-import { screen, waitFor } from "@testing-library/react";
+import { screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { failure, setApiClient, type ApiClient } from "../../api/client";
 import { renderWithProviders } from "../../test/render";
@@ -49,18 +49,18 @@ describe("recommendation controls", () => {
   });
 });
 
-describe("removing a station", () => {
-  const station = {
-    id: "0b6f3b8e-8a3c-4d1e-9f00-1234567890ab",
-    seedType: "artist",
-    seedId: "qa1",
-    title: "Test Signals Radio",
-    subtitle: "",
-    artworkUrls: [],
-    tune: { variety: "medium", selection: "blend", filters: [] },
-    lastPlayedAt: null,
-  };
+const station = {
+  id: "0b6f3b8e-8a3c-4d1e-9f00-1234567890ab",
+  seedType: "artist",
+  seedId: "qa1",
+  title: "Test Signals Radio",
+  subtitle: "",
+  artworkUrls: [],
+  tune: { variety: "medium", selection: "blend", filters: [] },
+  lastPlayedAt: null,
+};
 
+describe("removing a station", () => {
   it.each([
     ["a deleted station leaves the list", { ok: true, value: { deleted: true } }, false, null],
     ["a refused removal keeps it listed and says so", { ok: true, value: { deleted: false } }, true, REMOVE_FAILED],
@@ -83,5 +83,30 @@ describe("removing a station", () => {
     await vi.waitFor(() => expect(request).toHaveBeenCalledWith(expect.objectContaining({ method: "DELETE" })));
     await vi.waitFor(() => expect(useUIStore.getState().toast?.message ?? null).toBe(toast));
     await vi.waitFor(() => expect(screen.queryAllByRole("button", { name: `Remove ${station.title}` }).length > 0).toBe(listed));
+  });
+});
+
+describe("the tune sheet's status line", () => {
+  const SAVED = "Saved. It applies the next time this station plays.";
+  it.each([
+    ["says nothing before a change", null, ""],
+    ["says saved once the service took the change", { ok: true, value: { station: { ...station, tune: { ...station.tune, variety: "high" } } } }, SAVED],
+    ["never says saved when the service refused it", refused, ""],
+  ])("%s", async (_name, answer, status) => {
+    const request = vi.fn(async (options: { method?: string; path: string }) => {
+      if (options.method === "PATCH") return answer;
+      if (options.path === "/api/v1/radio") return { ok: true, value: { stations: [station] } };
+      if (options.path === "/api/v1/me/recommendation-prefs") return { ok: true, value: prefs };
+      return { ok: true, value: { genres: [] } };
+    });
+    setApiClient({ request } as unknown as ApiClient);
+    const { user } = renderWithProviders(<RadioScreen />);
+    await user.click(await screen.findByRole("button", { name: `Tune ${station.title}` }));
+    const sheet = await screen.findByRole("dialog", { name: `Tune ${station.title}` });
+    if (answer) {
+      await user.click(within(sheet).getByRole("radio", { name: "High" }));
+      await vi.waitFor(() => expect(request).toHaveBeenCalledWith(expect.objectContaining({ method: "PATCH" })));
+    }
+    await vi.waitFor(() => expect(within(sheet).getByRole("status")).toHaveTextContent(status === "" ? /^$/ : status));
   });
 });
