@@ -175,6 +175,11 @@ while IFS='|' read -r name state route action; do
   # or in fullscreen (the full-screen player), gives the normal window back first. Else the next row
   # would start full-screen, and a mini player entered from there would faithfully come back to it.
   ctl "(async () => { if (window.innerWidth < 900 && window.__QUORVANE_TEST__) await window.__QUORVANE_TEST__.toggleMiniPlayer(); return true; })()" >/dev/null || true
+  # A row that made the window smaller (the smallest window's rows) gives its default size back.
+  if ctl "window.innerWidth < 1280 || window.innerHeight < 820" | grep -q '"value":true'; then
+    ctl "window.__SHELL_INTERNALS__.invoke('plugin:window|set_size', {label: 'main', value: {type: 'Logical', width: 1280, height: 820}}).then(() => true)" >/dev/null
+    wait_for "window.innerWidth >= 1280 && window.innerHeight >= 820" || problems+=("the window did not get its default size back")
+  fi
   if ctl "window.__SHELL_INTERNALS__.invoke('plugin:window|is_fullscreen', {label: 'main'})" | grep -q '"value":true'; then
     ctl "window.__SHELL_INTERNALS__.invoke('window_set_fullscreen', {enter: false}).then(() => true)" >/dev/null
     wait_for "window.innerHeight < screen.height" || problems+=("the window stayed in fullscreen")

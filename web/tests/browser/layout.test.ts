@@ -34,7 +34,8 @@ const FEWEST_CHARACTERS = 12;
  * What is wrong with the page's layout as drawn now, one line per fault:
  * - a text cut with an ellipsis that shows fewer than `fewest` characters while its row holds an
  *   empty stretch at least as wide as the characters it hides;
- * - a visible button whose box covers part of a visible text outside it.
+ * - a visible button whose box covers part of a visible text outside it;
+ * - the library or the main view wider than its box.
  * Only what is drawn counts: boxes are clipped by the scrolling and clipping boxes around them.
  */
 function layoutFaults(fewest: number): string[] {
@@ -65,12 +66,9 @@ function layoutFaults(fewest: number): string[] {
   };
   const drawn = (element: Element, rect: DOMRect) => intersect(clipOf(element.parentElement), rect);
 
-  // Cut texts. The library sidebar is left out: how wide it is beside a side panel in the smallest
-  // window is a matter of its own sizing rules, not of the screens and panels measured here.
-  const SKIPPED = "[data-frame-region=library]";
+  // Cut texts.
   const ROW = '[role=row], [role=listitem], [role=option], [role=menuitem], li, tr, a, button, section, [role=region], header, footer, aside, nav, [data-testid]';
   for (const element of document.body.querySelectorAll<HTMLElement>("*")) {
-    if (element.closest(SKIPPED)) continue;
     const style = getComputedStyle(element);
     if (style.textOverflow !== "ellipsis" || element.scrollWidth <= element.clientWidth + 1) continue;
     if (!visible(element)) continue;
@@ -135,6 +133,12 @@ function layoutFaults(fewest: number): string[] {
     if (widest >= 1.5 * em && widest >= Math.min(hidden, (fewest - shown) * em * 0.5)) {
       faults.push(`${describe(element)} shows ${shown} of ${total} characters beside ${Math.round(widest)} px left empty`);
     }
+  }
+
+  // The library and the main view wider than their boxes: part of the screen is out of sight sideways.
+  for (const region of document.querySelectorAll("[data-frame-region=library], [data-frame-region=main]")) {
+    const over = region.scrollWidth - region.clientWidth;
+    if (over > 1) faults.push(`the ${region.getAttribute("data-frame-region")} region is ${over} px wider than its box`);
   }
 
   // Buttons over text.

@@ -1,4 +1,4 @@
-import { useEffect, useRef, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { MotionConfig } from "framer-motion";
 import { Group, Panel, Separator, usePanelRef } from "react-resizable-panels";
 import { House, Library, Search } from "lucide-react";
@@ -19,7 +19,7 @@ import {
 } from "../../features/player";
 import { LibrarySidebar } from "../../features/sidebar";
 import type { JamBannerData } from "../../features/jam";
-import { SIDEBAR_SIZES, sidebarMode, useSidebarStore } from "../../features/library";
+import { SIDEBAR_SIZES, sidebarMode, sidebarSizes, useSidebarStore, type SidebarMode } from "../../features/library";
 import { Footer } from "./Footer";
 import { PLAYER_SLOTS } from "./player-slots";
 
@@ -31,6 +31,8 @@ export interface AppLayoutProps {
   appearance?: unknown;
   hidden?: boolean;
 }
+
+const MODES = Object.keys(SIDEBAR_SIZES) as SidebarMode[];
 
 function ArtworkFallback() {
   useEffect(() => installArtworkFallback(document), []);
@@ -58,9 +60,26 @@ function PhoneNavigation() {
 /** The signed-in frame: title bar, sidebar and main panel, side panels, player bar. */
 export function AppLayout({ children, jam, titleBar, appearance, hidden = false }: AppLayoutProps) {
   const mode = useSidebarStore(sidebarMode);
-  const sizes = SIDEBAR_SIZES[mode];
   const scroller = useRef<HTMLElement>(null);
   const sidebar = usePanelRef();
+  const group = useRef<HTMLDivElement>(null);
+  // The sidebar's limits follow the group's width (a side panel narrows it). A new width is kept
+  // only when it changes some mode's limits, so the frame draws again then, not at every step of a
+  // panel sliding in.
+  const [groupWidth, setGroupWidth] = useState(0);
+  useLayoutEffect(() => {
+    const element = group.current;
+    if (!element) return;
+    const measure = () => {
+      const width = element.getBoundingClientRect().width;
+      setGroupWidth((kept) => (MODES.every((each) => sidebarSizes(each, kept) === sidebarSizes(each, width)) ? kept : width));
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+  const sizes = sidebarSizes(mode, groupWidth);
 
   // A new mode starts from its own default size (the group would otherwise keep the main panel's).
   useEffect(() => {
@@ -82,7 +101,7 @@ export function AppLayout({ children, jam, titleBar, appearance, hidden = false 
               <AppearanceBackdrop />
               {titleBar}
               <div className="flex min-h-0 flex-1 gap-2 px-2">
-                <Group id="quorvane-layout" orientation="horizontal" className="min-w-0 flex-1">
+                <Group id="quorvane-layout" elementRef={group} orientation="horizontal" className="min-w-0 flex-1">
                   <Panel
                     key={mode}
                     id="sidebar"

@@ -92,7 +92,7 @@ export function EntityHeader({
       data-on-media={backgroundImageUrl ? "" : undefined}
       data-testid="entity-header"
       data-tint={tint}
-      className="qvn-entity-header relative overflow-hidden px-8 pb-6 pt-16"
+      className="qvn-entity-header @container relative overflow-hidden px-8 pb-6 pt-16"
       style={{ "--qvn-header-tint": tintTriple(tint) } as CSSProperties}
     >
       {backgroundImageUrl && (
@@ -105,17 +105,18 @@ export function EntityHeader({
           }}
         />
       )}
-      <div className="relative flex items-end gap-6">
+      {/* The cover beside the titles where there is room for both, else above them. */}
+      <div className="relative flex flex-col items-start gap-6 @xl:flex-row @xl:items-end">
         {!backgroundImageUrl && (
           <CollectionArtwork
             artworkUrl={artworkUrl}
             first4Artworks={first4Artworks}
             shape={shape}
             size={300}
-            className="w-48 shrink-0 shadow-2xl lg:w-56"
+            className="w-40 shrink-0 shadow-2xl @xl:w-48 lg:w-56"
           />
         )}
-        <div className="flex min-w-0 flex-col gap-2">
+        <div className="flex w-full min-w-0 flex-col gap-2 @xl:w-auto">
           {isVerified ? (
             <span className="flex items-center gap-1 text-sm font-medium">
               <BadgeCheck aria-hidden className="size-5 text-info" />
@@ -126,10 +127,10 @@ export function EntityHeader({
           )}
           {editable ? (
             <button type="button" onClick={onEditClick} className="text-left">
-              <h1 className="line-clamp-2 break-words text-5xl font-black tracking-tight">{title}</h1>
+              <h1 className="line-clamp-2 break-words text-3xl font-black tracking-tight @xl:text-5xl">{title}</h1>
             </button>
           ) : (
-            <h1 className="line-clamp-2 break-words text-5xl font-black tracking-tight">{title}</h1>
+            <h1 className="line-clamp-2 break-words text-3xl font-black tracking-tight @xl:text-5xl">{title}</h1>
           )}
           {description &&
             (editable ? (

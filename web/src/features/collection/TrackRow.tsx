@@ -42,6 +42,12 @@ export const ALBUM_CELL = "hidden @xl:block";
 export const ADDED_CELL = "hidden @3xl:block";
 /** The duration: left out of the narrowest lists. */
 export const DURATION_CELL = "hidden @md:block";
+/**
+ * A row's buttons that show on hover or focus only. In the narrowest lists they take no room until
+ * then, so the title is not cut short beside an empty stretch.
+ */
+const HOVER_ONLY =
+  "opacity-0 group-hover:opacity-100 group-focus-within:opacity-100 @max-md:hidden @max-md:group-hover:flex @max-md:group-focus-within:flex";
 
 export interface TrackRowProps {
   /** Position in the whole list (0-based); shown as index + 1. */
@@ -86,7 +92,7 @@ function LikeButton({ track, tabIndex }: { track: Track; tabIndex?: number }) {
         toggle();
       }}
       className={`flex size-8 items-center justify-center rounded-full ${
-        on ? "text-accent" : "opacity-0 group-hover:opacity-100 group-focus-within:opacity-100"
+        on ? "text-accent" : HOVER_ONLY
       }`}
     >
       <Heart aria-hidden className="size-4" fill={on ? "currentColor" : "none"} />
@@ -278,7 +284,7 @@ function TrackRowView({
               event.stopPropagation();
               onRemoveTrack();
             }}
-            className="flex size-8 items-center justify-center opacity-0 group-hover:opacity-100 group-focus-within:opacity-100"
+            className={`flex size-8 items-center justify-center ${HOVER_ONLY}`}
           >
             <MinusCircle aria-hidden className="size-4" />
           </button>
@@ -291,7 +297,7 @@ function TrackRowView({
             aria-label={`More options for ${track.title}`}
             tabIndex={inner}
             onClick={openMenu}
-            className="flex size-6 items-center justify-center opacity-0 group-hover:opacity-100 group-focus-within:opacity-100"
+            className={`flex size-6 items-center justify-center ${HOVER_ONLY}`}
           >
             <MoreHorizontal aria-hidden className="size-4" />
           </button>

@@ -39,7 +39,15 @@ export * from "./library-actions";
 export * from "./playlist-actions";
 export { nextPlaylistName } from "./naming";
 export { startLibraryAtSignIn } from "./sign-in";
-export { ARTIST_PREFIX, SIDEBAR_SIZES, sidebarMode, useSidebarStore, type SidebarMode } from "./sidebar-store";
+export {
+  ARTIST_PREFIX,
+  SIDEBAR_SIZES,
+  sidebarMode,
+  sidebarSizes,
+  useSidebarStore,
+  type SidebarMode,
+  type SidebarSizes,
+} from "./sidebar-store";
 export { addTracksToPlaylist, CREATE_FAILED, createNamedPlaylist, DUPLICATE_NAME } from "./playlist-flows";
 export {
   flipPlaylistVisibility,

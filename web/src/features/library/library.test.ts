@@ -4,6 +4,7 @@ import type { LibrarySnapshot } from "../../api/contracts";
 import * as api from "../../api/endpoints";
 import { ensureLikeState, isTrackLiked, likedStateQuery, likeTrack, resetLikesForTests, setLiked, toggleTrackLike } from "./likes";
 import { nextPlaylistName } from "./naming";
+import { SIDEBAR_SIZES, sidebarSizes } from "./sidebar-store";
 import {
   createPlaylistAction,
   renamePlaylistAction,
@@ -683,5 +684,27 @@ describe("two quick opposite library menu changes", () => {
     expect(seen.every((value) => value === before)).toBe(true);
     unwatch();
     stop();
+  });
+});
+
+describe("sidebarSizes", () => {
+  // The group is 924 px wide in the smallest window with no side panel, about 590 px with one.
+  it.each([
+    ["open, wide group: the maximum share", "open", 1264, "30%"],
+    ["open, share exactly the minimum", "open", 280 / 0.3, "30%"],
+    ["open, smallest window: the share is narrower than the minimum", "open", 924, 280],
+    ["open, a side panel beside the smallest window", "open", 590, 280],
+    ["expanded keeps its shares", "expanded", 590, "75%"],
+    ["collapsed keeps its pixels", "collapsed", 590, 72],
+  ] as const)("%s", (_, mode, width, maxSize) => {
+    const sizes = sidebarSizes(mode, width);
+    expect(sizes.maxSize).toBe(maxSize);
+    expect({ ...sizes, maxSize: undefined }).toEqual({ ...SIDEBAR_SIZES[mode], maxSize: undefined });
+  });
+
+  it("gives the same object for equal sizes, so a width that changes no limit is not a change", () => {
+    expect(sidebarSizes("open", 590)).toBe(sidebarSizes("open", 700));
+    expect(sidebarSizes("open", 1000)).toBe(sidebarSizes("open", 1500));
+    expect(sidebarSizes("open", 590)).not.toBe(sidebarSizes("open", 1000));
   });
 });

@@ -127,9 +127,10 @@ function TopResult({ result }: { result: SearchResult }) {
   const player = usePlayById();
   const canControl = useCanControl();
   return (
-    // Beside the songs a tall card; above them (a narrow page) a row, its artwork small.
+    // Beside the songs a tall card; above them (a narrow page) a row, its artwork small; on the
+    // narrowest page the artwork above the title again, as no row would leave the title room.
     <div
-      className="group flex items-center gap-4 rounded-lg bg-ink/5 p-5 hover:bg-ink/10 @3xl:flex-col @3xl:items-stretch"
+      className="group flex flex-col items-stretch gap-4 rounded-lg bg-ink/5 p-5 hover:bg-ink/10 @sm:flex-row @sm:items-center @3xl:flex-col @3xl:items-stretch"
       data-testid="top-result"
     >
       <CollectionArtwork
@@ -218,7 +219,7 @@ function Results({ answer, query }: { answer: SearchResponse; query: string }) {
       </div>
       {kind === "all" ? (
         <>
-          <div className="grid gap-6 @3xl:grid-cols-[minmax(0,2fr)_minmax(0,3fr)]">
+          <div className="grid grid-cols-[minmax(0,1fr)] gap-6 @3xl:grid-cols-[minmax(0,2fr)_minmax(0,3fr)]">
             {answer.topResult && (
               <section className="flex flex-col gap-2" aria-label="Top result">
                 <h2 className="text-2xl font-bold">Top result</h2>

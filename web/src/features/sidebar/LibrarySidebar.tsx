@@ -320,13 +320,13 @@ export function LibrarySidebar() {
             aria-label={isCollapsed ? "Open Your Library" : "Collapse Your Library"}
             title={isCollapsed ? "Open Your Library" : "Collapse Your Library"}
             onClick={() => library.setCollapsed(!isCollapsed)}
-            className="flex items-center gap-3 rounded px-2 py-1 font-bold text-fg-muted hover:text-fg"
+            className="flex items-center gap-2 rounded px-1 py-1 font-bold text-fg-muted hover:text-fg"
           >
             <Library aria-hidden className="size-6" />
-            {!isCollapsed && <span>Your Library</span>}
+            {!isCollapsed && <span className="whitespace-nowrap">Your Library</span>}
           </button>
           {!isCollapsed && (
-            <div className="flex items-center gap-1">
+            <div className="flex items-center">
               <CreateMenu onFolder={() => setCreatingFolder(true)} />
               {!narrow && (
                 <button

@@ -130,18 +130,19 @@ function StatsPage({ stats, period, loading }: { stats: StatsResponse; period: S
   const topTracks = stats.topMusic.tracks;
   const tracks = useMemo(() => topTracks.map(statsTrackToTrack), [topTracks]);
   return (
-    <div className="flex flex-col gap-10 px-8 pb-16 pt-6" data-screen="StatsScreen" aria-busy={loading}>
+    // A container: the columns follow the room the page has, which an open side panel takes from the window.
+    <div className="@container flex flex-col gap-10 px-8 pb-16 pt-6" data-screen="StatsScreen" aria-busy={loading}>
       <header className="flex flex-wrap items-end justify-between gap-4">
         <div className="flex flex-col gap-1">
           <span className={`text-xs font-bold uppercase tracking-widest ${muted}`}>Profile Overview</span>
-          <h1 className="text-4xl font-extrabold tracking-tight">Your Listening Stats</h1>
+          <h1 className="text-3xl font-extrabold tracking-tight @xl:text-4xl">Your Listening Stats</h1>
           <p className={`text-sm ${muted}`}>Deep personal music intelligence driven by your history.</p>
           <p className={`text-xs ${muted}`}>Updated {localTime(stats.generatedAt)}</p>
         </div>
         <PeriodMenu period={period} />
       </header>
 
-      <nav aria-label="More insights" className="grid gap-4 md:grid-cols-3">
+      <nav aria-label="More insights" className="grid gap-4 @2xl:grid-cols-3">
         {INSIGHT_LINKS.map((link) => (
           <AppLink key={link.href} href={link.href} className="flex flex-col gap-1 rounded-xl bg-ink/5 p-4 hover:bg-ink/10">
             <span className="font-bold">{link.title}</span>
@@ -154,7 +155,7 @@ function StatsPage({ stats, period, loading }: { stats: StatsResponse; period: S
         <h2 id="stats-what" className="text-2xl font-bold">
           What You Listen To
         </h2>
-        <div className="grid grid-cols-2 gap-4 lg:grid-cols-4">
+        <div className="grid grid-cols-2 gap-4 @2xl:grid-cols-4">
           <Figure label="Listening time" value={formatListeningTime(stats.overview.totalMsPlayed)} hint={deltaHint(stats.comparisons.msPlayedDelta)} />
           <Figure label="Tracks played" value={stats.overview.plays.toLocaleString()} hint={deltaHint(stats.comparisons.playsDelta)} />
           <Figure label="Distinct artists" value={stats.overview.uniqueArtists.toLocaleString()} hint="Unique artists across this period." />
@@ -168,7 +169,7 @@ function StatsPage({ stats, period, loading }: { stats: StatsResponse; period: S
           )}
         </Card>
         <Card title="Top Artists" subtitle="Ranked by time listened.">
-          <div className="grid grid-cols-2 gap-2 sm:grid-cols-3 xl:grid-cols-6">
+          <div className="grid grid-cols-2 gap-2 @md:grid-cols-3 @4xl:grid-cols-6">
             {stats.topMusic.artists.slice(0, 6).map((artist, index) => (
               <TopArtistCard key={`${artist.name}-${index}`} artist={artist} />
             ))}
@@ -181,7 +182,7 @@ function StatsPage({ stats, period, loading }: { stats: StatsResponse; period: S
           How You Listen
         </h2>
         <WhenYouListen hours={stats.timeAnalysis.hours} />
-        <div className="grid gap-4 lg:grid-cols-2">
+        <div className="grid gap-4 @2xl:grid-cols-2">
           <Card title="Sessions">
             <div className="grid grid-cols-2 gap-3">
               <Figure label="Total Sessions" value={stats.sessions.count.toLocaleString()} />
@@ -203,7 +204,7 @@ function StatsPage({ stats, period, loading }: { stats: StatsResponse; period: S
         <h2 id="stats-moves" className="text-2xl font-bold">
           How Your Taste Moves
         </h2>
-        <div className="grid gap-4 lg:grid-cols-2">
+        <div className="grid gap-4 @2xl:grid-cols-2">
           <NewDiscoveries stats={stats} />
           <OnRepeat stats={stats} />
         </div>
@@ -459,7 +460,7 @@ function TasteEvolution({ stats }: { stats: StatsResponse }) {
       </Card>
     );
   return (
-    <div className="grid gap-4 lg:grid-cols-2">
+    <div className="grid gap-4 @2xl:grid-cols-2">
       {group("Rising Artists", risingArtists, true)}
       {group("Cooled Off", decliningArtists, false)}
     </div>
