@@ -46,7 +46,6 @@ export {
   sidebarSizes,
   useSidebarStore,
   type SidebarMode,
-  type SidebarSizes,
 } from "./sidebar-store";
 export { addTracksToPlaylist, CREATE_FAILED, createNamedPlaylist, DUPLICATE_NAME } from "./playlist-flows";
 export {
