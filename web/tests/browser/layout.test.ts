@@ -138,7 +138,16 @@ function layoutFaults(fewest: number): string[] {
   // The library and the main view wider than their boxes: part of the screen is out of sight sideways.
   for (const region of document.querySelectorAll("[data-frame-region=library], [data-frame-region=main]")) {
     const over = region.scrollWidth - region.clientWidth;
-    if (over > 1) faults.push(`the ${region.getAttribute("data-frame-region")} region is ${over} px wider than its box`);
+    if (over <= 1) continue;
+    // Named by the outermost of the elements that reach furthest past its edge.
+    const edge = region.getBoundingClientRect().left + region.clientLeft + region.clientWidth;
+    let widest: Element | null = null;
+    let reach = 0;
+    for (const inside of region.querySelectorAll("*")) {
+      const past = inside.getBoundingClientRect().right - edge;
+      if (past > reach + 0.5) [widest, reach] = [inside, past];
+    }
+    faults.push(`the ${region.getAttribute("data-frame-region")} region is ${over} px wider than its box${widest ? `: ${describe(widest)}` : ""}`);
   }
 
   // Buttons over text.

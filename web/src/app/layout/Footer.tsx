@@ -42,8 +42,8 @@ const COLUMNS: readonly { title: string; links: readonly (readonly [string, stri
 /** The site footer at the end of the main panel. */
 export function Footer() {
   return (
-    <footer className="mt-12 border-t border-ink/10 px-8 pb-32 pt-10 text-sm" data-testid="site-footer">
-      <div className="grid grid-cols-2 gap-8 md:grid-cols-4">
+    <footer className="@container mt-12 border-t border-ink/10 px-8 pb-32 pt-10 text-sm" data-testid="site-footer">
+      <div className="grid grid-cols-2 gap-8 @2xl:grid-cols-4">
         {COLUMNS.map((column) => (
           <nav key={column.title} aria-label={column.title} className="flex flex-col gap-2">
             <h2 className="font-bold text-fg">{column.title}</h2>

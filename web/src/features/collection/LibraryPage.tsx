@@ -223,7 +223,7 @@ function SmartFoldersSection({ library }: { library: LibrarySnapshot }) {
       }
     >
       <span className="mb-2 inline-block rounded bg-accent/20 px-1.5 text-xs font-bold">Smart</span>
-      <div role="tablist" aria-label="Group playlists by" className="mb-3 flex gap-2">
+      <div role="tablist" aria-label="Group playlists by" className="mb-3 flex flex-wrap gap-2">
         {DIMENSIONS.map((d) => (
           <button
             key={d.key}

@@ -142,7 +142,7 @@ function StatsPage({ stats, period, loading }: { stats: StatsResponse; period: S
         <PeriodMenu period={period} />
       </header>
 
-      <nav aria-label="More insights" className="grid gap-4 @2xl:grid-cols-3">
+      <nav aria-label="More insights" className="grid grid-cols-1 gap-4 @2xl:grid-cols-3">
         {INSIGHT_LINKS.map((link) => (
           <AppLink key={link.href} href={link.href} className="flex flex-col gap-1 rounded-xl bg-ink/5 p-4 hover:bg-ink/10">
             <span className="font-bold">{link.title}</span>
@@ -182,7 +182,7 @@ function StatsPage({ stats, period, loading }: { stats: StatsResponse; period: S
           How You Listen
         </h2>
         <WhenYouListen hours={stats.timeAnalysis.hours} />
-        <div className="grid gap-4 @2xl:grid-cols-2">
+        <div className="grid grid-cols-1 gap-4 @2xl:grid-cols-2">
           <Card title="Sessions">
             <div className="grid grid-cols-2 gap-3">
               <Figure label="Total Sessions" value={stats.sessions.count.toLocaleString()} />
@@ -204,7 +204,7 @@ function StatsPage({ stats, period, loading }: { stats: StatsResponse; period: S
         <h2 id="stats-moves" className="text-2xl font-bold">
           How Your Taste Moves
         </h2>
-        <div className="grid gap-4 @2xl:grid-cols-2">
+        <div className="grid grid-cols-1 gap-4 @2xl:grid-cols-2">
           <NewDiscoveries stats={stats} />
           <OnRepeat stats={stats} />
         </div>
@@ -460,7 +460,7 @@ function TasteEvolution({ stats }: { stats: StatsResponse }) {
       </Card>
     );
   return (
-    <div className="grid gap-4 @2xl:grid-cols-2">
+    <div className="grid grid-cols-1 gap-4 @2xl:grid-cols-2">
       {group("Rising Artists", risingArtists, true)}
       {group("Cooled Off", decliningArtists, false)}
     </div>
