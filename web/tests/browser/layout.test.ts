@@ -1,7 +1,7 @@
 // The signed-in screens at the window's default size and at its smallest, with no side panel, the
 // queue panel and the Now Playing View panel open: a text cut short while space is left empty
-// beside it, or a button drawn over text, is a fault. A track is loaded, so the panels and the
-// player bar show what they show while music plays.
+// beside it, a button drawn over text, or the library or the main view wider than its box, is a
+// fault. A track is loaded, so the panels and the player bar show what they show while music plays.
 
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
@@ -212,7 +212,7 @@ describe("layout at the default and the smallest window size", () => {
     await control(fakeControlUrl, "/reset", {});
   });
 
-  it.each(SCREENS.map((route) => [route.path, route] as const))("%s: no text cut beside empty space, no button over text", async (_, route) => {
+  it.each(SCREENS.map((route) => [route.path, route] as const))("%s: no text cut beside empty space, no button over text, nothing wider than its region", async (_, route) => {
     const { page } = desktop;
     const faults: string[] = [];
     for (const size of SIZES) {
