@@ -75,9 +75,18 @@ export function AppLayout({ children, jam, titleBar, appearance, hidden = false 
       setGroupWidth((kept) => (MODES.every((each) => sidebarSizes(each, kept) === sidebarSizes(each, width)) ? kept : width));
     };
     measure();
-    const observer = new ResizeObserver(measure);
+    // A limit that changes moves the panels: in the next frame, not inside this round of resize
+    // notices (the sidebar's own observers would be told again in the same round).
+    let frame = 0;
+    const observer = new ResizeObserver(() => {
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(measure);
+    });
     observer.observe(element);
-    return () => observer.disconnect();
+    return () => {
+      cancelAnimationFrame(frame);
+      observer.disconnect();
+    };
   }, []);
   const sizes = sidebarSizes(mode, groupWidth);
 
