@@ -93,7 +93,7 @@ void record_page_errors(WebKitUserContentManager* content) {
       if (typeof v === "string") return v;
       try { return JSON.stringify(v) ?? String(v); } catch { return String(v); }
     };
-    addEventListener("error", (e) => said.push(`uncaught ${e.error !== undefined ? text(e.error) : e.message}`));
+    addEventListener("error", (e) => said.push(`uncaught ${e.error != null ? text(e.error) : e.message}`));
     addEventListener("unhandledrejection", (e) => said.push(`unhandled rejection ${text(e.reason)}`));
     const error = console.error;
     console.error = function (...args) {
