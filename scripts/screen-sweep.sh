@@ -8,9 +8,7 @@
 # shows, or the page throws, leaves a rejection unhandled or logs a console error (less the messages
 # of scripts/screen-errors.allow, each with its reason). See scripts/screen-rows.sh.
 #   scripts/screen-sweep.sh [BUILD]
-#   SWEEP_SESSIONS=N   sessions per setting (default: one per two processors, at least one, at most 4)
-# A row's time is mostly the page loading and keeping still, not processor time: two sessions per
-# setting (six windows) held under two processors between them.
+#   SWEEP_SESSIONS=N   sessions per setting (default: one per four processors, at least one, at most 3)
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -20,7 +18,7 @@ build=${1:-build}
 source scripts/screen-sessions.sh
 
 cores=$(nproc)
-sessions=${SWEEP_SESSIONS:-$(( cores / 2 < 1 ? 1 : cores / 2 > 4 ? 4 : cores / 2 ))}
+sessions=${SWEEP_SESSIONS:-$(( cores / 4 < 1 ? 1 : cores / 4 > 3 ? 3 : cores / 4 ))}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/logs"

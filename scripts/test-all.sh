@@ -125,14 +125,13 @@ step "release build has no test hooks" release_check 300 1 dev_build release_bui
 # sound-level and window checks are starved beside the browsers (the release build yields to them).
 step "native unit (ctest)" native_unit 1200 ctest dev_build
 step "native end to end (ctest)" native_e2e 2700 ctest dev_build ~web_pages ~web_unit ~web_smoke ~fake_service
-# The real window's screens and keyboard (WebKitGTK), side by side once everything else is over: beside
-# the page tests six windows starve and no row finishes in time, but the sweep's windows spend most of
-# their time waiting for their pages, which leaves the keyboard's one window its turn.
-# QUORVANE_TEST_SCREENS=0 leaves them out (a quick run while working on something else);
-# `make test-screens` runs only them.
+# The real window's screens and keyboard (WebKitGTK), one after the other once everything else is over:
+# beside the page tests six windows starve and no row finishes in time, and beside the sweep the
+# keyboard's window took five times as long, with the sweep no shorter. QUORVANE_TEST_SCREENS=0 leaves
+# them out (a quick run while working on something else); `make test-screens` runs only them.
 if [ "${QUORVANE_TEST_SCREENS:-1}" = 1 ]; then
   step "screen sweep (real window, three zones)" screen_sweep 1800 node dev_build ~native_e2e
-  has_script web test:window && step "keyboard in the real window (vitest)" window_keys 1800 vitest dev_build ~native_e2e
+  has_script web test:window && step "keyboard in the real window (vitest)" window_keys 1800 vitest dev_build ~native_e2e ~screen_sweep
 fi
 
 # Only the steps asked for, when QUORVANE_TEST_STEPS names some.
