@@ -96,24 +96,25 @@ helpers='(window.shot = {
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     return true;
   },
-  find: (selector) => { const e = document.querySelector(selector); if (!e) throw new Error(`nothing matches ${selector}`); return e; },
-  click: async (selector) => { shot.find(selector).click(); return true; },
+  /* the first element that pick() gives: on a busy machine what a row acts on may come after the
+     route has settled, so it is waited for, 15 s at most, and then the row fails naming it */
+  waitFor: async (pick, what) => {
+    for (const start = Date.now(); ; await new Promise((r) => setTimeout(r, 100))) {
+      const e = pick();
+      if (e) return e;
+      if (Date.now() - start > 15000) throw new Error(`${what} after 15 s`);
+    }
+  },
+  find: (selector) => shot.waitFor(() => document.querySelector(selector), `nothing matches ${selector}`),
+  click: async (selector) => { (await shot.find(selector)).click(); return true; },
   /* the element with this exact text among those the selector matches */
   clickText: async (selector, text) => {
-    const e = [...document.querySelectorAll(selector)].find((x) => x.textContent.trim() === text);
-    if (!e) throw new Error(`no ${selector} reads "${text}"`);
+    const e = await shot.waitFor(() => [...document.querySelectorAll(selector)].find((x) => x.textContent.trim() === text), `no ${selector} reads "${text}"`);
     e.click();
     return true;
   },
-  /* for what loads after the route has settled: waits for it (15 s at most), then clicks it */
-  clickWhenThere: async (selector) => {
-    for (const start = Date.now(); !document.querySelector(selector); await new Promise((r) => setTimeout(r, 100))) {
-      if (Date.now() - start > 15000) throw new Error(`nothing matches ${selector} after 15 s`);
-    }
-    return shot.click(selector);
-  },
   fill: async (selector, value) => {
-    const e = shot.find(selector);
+    const e = await shot.find(selector);
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(e, value);
     e.dispatchEvent(new Event("input", { bubbles: true }));
     return true;
