@@ -3,7 +3,8 @@
 // a test build hands it the origin its process uses, so the fake service can
 // listen on any free port.
 
-import { afterAll } from "vitest";
+import { afterAll, inject } from "vitest";
+import { API_SCHEME_ORIGIN } from "./api-scheme";
 import { chromium, type Browser as Chromium, type BrowserContext, type BrowserContextOptions, type Page } from "playwright-core";
 
 export const CHROMIUM = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
@@ -40,7 +41,10 @@ afterAll(async () => {
 
 /** The file's Chromium, started now if it is not yet. */
 export function fileChromium(): Promise<Chromium> {
-  chromiumOfFile ??= chromium.launch({ executablePath: CHROMIUM, headless: true, args: ARGS });
+  // The desktop's api scheme host is the file's scheme server (see api-scheme.ts).
+  const port = inject("apiSchemePort");
+  const scheme = port ? [`--host-resolver-rules=MAP ${new URL(API_SCHEME_ORIGIN).hostname} 127.0.0.1:${port}`] : [];
+  chromiumOfFile ??= chromium.launch({ executablePath: CHROMIUM, headless: true, args: [...ARGS, ...scheme] });
   return chromiumOfFile;
 }
 

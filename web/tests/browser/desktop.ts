@@ -13,14 +13,14 @@ import { resolve } from "node:path";
 import type { BrowserContext, BrowserContextOptions, Page } from "playwright-core";
 import { afterEach, beforeAll, inject } from "vitest";
 import { control } from "../support/fake-service";
+import { API_SCHEME_ORIGIN, CONNECTION_LOST, routeScheme } from "./api-scheme";
 import { fileChromium, openBrowser, type Browser } from "./browser";
 
 /** A user agent for which the page sends service requests to "http://api.localhost". */
 export const BRIDGE_USER_AGENT =
   "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/130.0 Safari/537.36";
-export const API_SCHEME_ORIGIN = "http://api.localhost";
+export { API_SCHEME_ORIGIN };
 
-const CONNECTION_LOST = "Connection lost. Check your network and try again.";
 const UNEXPECTED_ANSWER = "The server returned an unexpected answer.";
 
 export interface RecordedCommand {
@@ -61,11 +61,6 @@ export interface WindowState {
   position: { x: number; y: number };
   scaleFactor: number;
 }
-
-const CORS = {
-  "access-control-allow-origin": "*",
-  "access-control-expose-headers": "retry-after, x-request-id, x-quorvane-transport-error",
-};
 
 const WINDOW_COMMAND = /^(plugin:window\||window_|app_quit$)/;
 
@@ -585,32 +580,9 @@ export async function openDesktop(
     ...contextOptions,
   });
   try {
-    await browser.context.route(`${API_SCHEME_ORIGIN}/**`, async (route) => {
-      const request = route.request();
-      if (request.method() === "OPTIONS") {
-        await route.fulfill({
-          status: 204,
-          headers: {
-            "access-control-allow-origin": "*",
-            "access-control-allow-methods": "GET, POST, PUT, PATCH, DELETE, OPTIONS",
-            "access-control-allow-headers": "accept, authorization, content-type, x-quorvane-client, range",
-          },
-        });
-        return;
-      }
-      const url = fakeServiceUrl + request.url().slice(API_SCHEME_ORIGIN.length);
-      const response = await route.fetch({ url }).catch(() => null);
-      const answer = response
-        ? route.fulfill({ response, headers: { ...response.headers(), ...CORS } })
-        : // What the shell's scheme answers when the service cannot be reached.
-          route.fulfill({
-            status: 502,
-            headers: { "content-type": "application/json", "x-quorvane-transport-error": "1", ...CORS },
-            body: JSON.stringify({ error: { code: "transport", message: CONNECTION_LOST } }),
-          });
-      // A page closed at the end of a test takes its open requests with it: nothing is left to answer.
-      await answer.catch(() => {});
-    });
+    // The file's own service is reached through the scheme's server, which Chromium knows as the
+    // scheme's host; another is answered through a route.
+    if (fakeServiceUrl !== inject("fakeServiceUrl") || !inject("apiSchemePort")) await routeScheme(browser.context, fakeServiceUrl);
     const bridge = new TestBridge(fakeServiceUrl);
     await prepare?.(bridge);
     await bridge.attach(browser.context);

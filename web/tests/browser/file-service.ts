@@ -4,9 +4,15 @@
 
 import { afterAll } from "vitest";
 import { startFakeService } from "../support/fake-service";
+import { startSchemeServer } from "./api-scheme";
 
 const service = await startFakeService();
-afterAll(() => service.stop());
+// The desktop shell's api scheme for this file's pages, answered against its service.
+const scheme = await startSchemeServer(service.url);
+afterAll(async () => {
+  await scheme.close();
+  await service.stop();
+});
 
 // The values `inject` answers live in the worker's state; each file runs in a fresh worker
 // context, so setting them here reaches this file alone.
@@ -16,3 +22,4 @@ if (!worker?.providedContext) {
 }
 worker.providedContext.fakeServiceUrl = service.url;
 worker.providedContext.fakeControlUrl = service.controlUrl;
+worker.providedContext.apiSchemePort = scheme.port;

@@ -8,6 +8,8 @@ declare module "vitest" {
     pageUrl: string;
     fakeServiceUrl: string;
     fakeControlUrl: string;
+    /** The loopback port of the file's stand-in for the shell's api scheme (see api-scheme.ts). */
+    apiSchemePort: number;
   }
 }
 
@@ -26,6 +28,7 @@ export default async function setup(project: TestProject) {
   // Every file starts a fake service of its own (file-service.ts) and sees it under these names.
   project.provide("fakeServiceUrl", "");
   project.provide("fakeControlUrl", "");
+  project.provide("apiSchemePort", 0);
   return async () => {
     await site.close();
   };
