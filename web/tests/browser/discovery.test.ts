@@ -192,8 +192,9 @@ describe("the radio page", () => {
     await controls.getByRole("textbox", { name: "Add an artist" }).fill("  Test Signals ");
     await controls.getByRole("button", { name: "Add", exact: true }).first().click();
     await controls.getByRole("button", { name: "Remove Test Signals" }).waitFor();
-    const patches = (await requests("^/api/v1/me/recommendation-prefs$")).filter((r) => r.method === "PATCH").map(bodyOf);
-    expect(patches.at(-1)).toEqual({ artists: expect.arrayContaining(["Test Signals"]) });
+    // The chip shows at once; its save reaches the service after.
+    const lastPatch = async () => (await requests("^/api/v1/me/recommendation-prefs$")).filter((r) => r.method === "PATCH").map(bodyOf).at(-1);
+    await expect.poll(lastPatch).toEqual({ artists: expect.arrayContaining(["Test Signals"]) });
   });
 });
 
