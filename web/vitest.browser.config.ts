@@ -9,10 +9,18 @@ import { BaseSequencer, type TestSpecification } from "vitest/node";
 const workers = Number(process.env.QUORVANE_PAGE_WORKERS) || Math.max(2, Math.floor((availableParallelism() * 3) / 4));
 
 // The files that run the long shared tables (every screen and overlay of a11y-scan.ts in each theme,
-// the layout matrix) are a few lines each. On a first run, with no file's duration known yet, Vitest
+// the layout matrix, the keyboard's overlay table) are a few lines each, or open a window per case. On a first run, with no file's duration known yet, Vitest
 // starts the larger files first, so these started last and ran on alone at the end; they start first.
 // The rest keeps Vitest's order (after a run, the longer first).
-const LONG_TABLES = ["a11y-dark.test.ts", "a11y-light.test.ts", "layout.test.ts"];
+const LONG_TABLES = [
+  "keyboard.test.ts",
+  "keyboard-overlays.test.ts",
+  "a11y-dark.test.ts",
+  "a11y-dark-overlays.test.ts",
+  "a11y-light.test.ts",
+  "a11y-light-overlays.test.ts",
+  "layout.test.ts",
+];
 class LongTablesFirst extends BaseSequencer {
   override async sort(files: TestSpecification[]): Promise<TestSpecification[]> {
     const sorted = await super.sort(files);

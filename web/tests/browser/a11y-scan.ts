@@ -4,9 +4,11 @@
 // the full-screen and the mini player; and over the signed-out screens and each
 // onboarding step (which always show the default theme). A serious or
 // critical finding (contrast, names, roles, labels) fails the state. The scans
-// are split over two test files (a11y-dark, a11y-light), so that they run side
-// by side: together they are the longest of the page tests. Each theme keeps one
-// page and opens and closes one state after another in it.
+// are split over four test files (the screens, and the overlays, tabs and player
+// views, in each theme: a11y-dark, a11y-dark-overlays, a11y-light,
+// a11y-light-overlays), so that they run side by side: together they are the
+// longest of the page tests. Each file keeps one page per block and opens and
+// closes one state after another in it.
 
 import { createRequire } from "node:module";
 import { readFileSync } from "node:fs";
@@ -174,9 +176,9 @@ async function closeAll(page: Page): Promise<void> {
   await page.locator(`${LAYERS}, [data-testid="mini-player"]`).first().waitFor({ state: "detached", timeout: 10_000 });
 }
 
-/** Every signed-in route of the table in one theme. */
-export function scanSignedIn(theme: "dark" | "light"): void {
-  describe(`signed-in screens in the ${theme} theme`, () => {
+/** A describe block whose cases share one signed-in page in `theme`, which `cases` reaches through `page()`. */
+function inTheme(title: string, theme: "dark" | "light", cases: (page: () => Page) => void): void {
+  describe(title, () => {
     let desktop: Desktop;
     beforeAll(async () => {
       desktop = await signedIn(theme);
@@ -185,17 +187,31 @@ export function scanSignedIn(theme: "dark" | "light"): void {
       await desktop?.close();
       await control(fakeControlUrl, "/reset", {});
     });
+    cases(() => desktop.page);
+  });
+}
 
+/** Every signed-in route of the table in one theme. */
+export function scanSignedIn(theme: "dark" | "light"): void {
+  inTheme(`signed-in screens in the ${theme} theme`, theme, (page) => {
     it.each(SIGNED_IN.map((route) => [route.path, route] as const))("%s", async (_, route) => {
-      const path = await resolve(desktop.page, route);
-      await visit(desktop.page, path);
-      expect(await desktop.page.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe(theme);
-      expect(await findings(desktop.page)).toEqual([]);
+      const path = await resolve(page(), route);
+      await visit(page(), path);
+      expect(await page().evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe(theme);
+      expect(await findings(page())).toEqual([]);
     });
+  });
+}
 
+/**
+ * Every overlay of the keyboard table, every Account tab and the two player views, signed in, in one
+ * theme: a file of its own beside the screens', so that the two run side by side.
+ */
+export function scanOverlays(theme: "dark" | "light"): void {
+  inTheme(`overlays, tabs and player views in the ${theme} theme`, theme, (signedInPage) => {
     // The overlay table's own steps open each overlay.
     it.each(OVERLAYS.map((overlay) => [overlay.name, overlay] as const))("with the %s open", async (_, entry) => {
-      const page = desktop.page;
+      const page = signedInPage();
       await visit(page, entry.path);
       try {
         const { overlay } = await entry.open(page);
@@ -215,7 +231,7 @@ export function scanSignedIn(theme: "dark" | "light"): void {
 
     // Several states in one case (as the onboarding steps below): a budget for all of them.
     it("every Account tab", async () => {
-      const page = desktop.page;
+      const page = signedInPage();
       await visit(page, "/account");
       const tabs = page.getByRole("tablist", { name: "Account settings" }).getByRole("tab");
       await tabs.first().waitFor({ timeout: 20_000 });
@@ -234,7 +250,7 @@ export function scanSignedIn(theme: "dark" | "light"): void {
       ["the full-screen player", () => window.__QUORVANE_TEST__!.player.getState().toggleFullScreen(), '[role=dialog][aria-label="Now playing"]'],
       ["the mini player", () => window.__QUORVANE_TEST__!.toggleMiniPlayer(), '[data-testid="mini-player"]'],
     ] as const)("%s, a song loaded", async (_, open, shown) => {
-      const page = desktop.page;
+      const page = signedInPage();
       await visit(page, "/home");
       expect(await page.evaluate(() => window.__QUORVANE_TEST__!.showTone("Tone 1", 30_000))).toBe(true);
       try {

@@ -1,13 +1,15 @@
 // The client from the keyboard alone, in headless Chromium against the fake
 // service: the track table as a grid on a playlist of a few hundred songs, every
-// overlay (focus in, kept inside modals, Escape closes one layer, focus back on
-// the opener) and the track menu's keyboard paths with its submenu.
+// menu item that opens a dialog (focus in, kept inside modals, Escape closes one
+// layer, focus back on the opener) and the track menu's keyboard paths with its
+// submenu. The overlay table has a file of its own (keyboard-overlays.test.ts),
+// so that the two halves run side by side.
 
 import { beforeEach, describe, expect, inject, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { accountCalls, control } from "../support/fake-service";
 import { type Desktop, desktopPerTest, signedIn } from "./desktop";
-import { activate, ACTIVATIONS, checkOverlay, checkRow, focusedRegion, OVERLAYS, pressesUntil, pressOn, REGION_STEPS, type Overlay } from "./overlays";
+import { activate, ACTIVATIONS, checkOverlay, focusedRegion, pressesUntil, pressOn, REGION_STEPS, type Overlay } from "./overlays";
 
 const fakeControlUrl = inject("fakeControlUrl");
 const fakeServiceUrl = inject("fakeServiceUrl");
@@ -330,13 +332,6 @@ describe("every menu item that opens a dialog, however it is activated", () => {
     const { page } = await openSignedIn(entry.path);
     const below = entry.below;
     await checkOverlay(page, { ...entry, open: () => entry.open(page), below: below && (() => below(page)) });
-  });
-});
-
-describe("every overlay from the keyboard", () => {
-  it.each(OVERLAYS.map((overlay) => [overlay.knownFault ? `${overlay.name} (known fault)` : overlay.name, overlay] as const))("%s", async (_, entry) => {
-    const { page } = await openSignedIn(entry.path);
-    await checkRow(page, entry);
   });
 });
 

@@ -1,6 +1,6 @@
 // The overlay table of the keyboard tests: every overlay opened from the keyboard (or as an assistive
 // technology activates it), focus in, kept inside a modal, Escape closes one layer, and the focus back on
-// the opener. It runs in headless Chromium (tests/browser/keyboard.test.ts) and in the real window with
+// the opener. It runs in headless Chromium (tests/browser/keyboard-overlays.test.ts) and in the real window with
 // real key presses (tests/window/overlays.test.ts), so a row is written against the few calls of
 // `Surface` and `Target` that both drivers give (a subset of Playwright's page and locator).
 

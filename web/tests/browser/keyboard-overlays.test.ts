@@ -1,0 +1,15 @@
+// Every overlay of the keyboard table (overlays.ts) from the keyboard, in headless Chromium against
+// the fake service: focus in, kept inside modals, Escape closes one layer, focus back on the opener.
+
+import { describe, it } from "vitest";
+import { desktopPerTest, signedIn } from "./desktop";
+import { checkRow, OVERLAYS } from "./overlays";
+
+const openSignedIn = signedIn(desktopPerTest());
+
+describe("every overlay from the keyboard", () => {
+  it.each(OVERLAYS.map((overlay) => [overlay.knownFault ? `${overlay.name} (known fault)` : overlay.name, overlay] as const))("%s", async (_, entry) => {
+    const { page } = await openSignedIn(entry.path);
+    await checkRow(page, entry);
+  });
+});
