@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the web client's (types and lint, logic, pages in headless Chromium, the
 # contract smoke against the fake service), the fake service's own, the native ones (unit and end to
-# end), and the release build's check that it carries no test hook. Every test starts its own fake
-# service on a free port and works in private folders, so the steps run side by side (and beside
-# `make run` or another checkout's tests). The type check, lint, the release build, the page tests and
-# the web unit tests run beside the development build, which yields to the tests (nice: a page that
-# waits for a timer should not lose its turn to a compiler); the other tests start once it is done, and
-# the native end-to-end tests after the web tests.
+# end), the screen sweep and the keyboard in the real window, and the release build's check that it
+# carries no test hook. Every test starts its own fake service on a free port and works in private
+# folders, so the steps run side by side (and beside `make run` or another checkout's tests). The type
+# check, lint, the release build, the page tests and the web unit tests start beside the development
+# build; the other tests start once it is done: the screen sweep beside the page tests, and the native
+# end-to-end tests once both are over.
 #
 #   scripts/test-all.sh [BUILD_FOLDER]
 #   QUORVANE_TEST_STEPS="web_pages native_e2e" scripts/test-all.sh   runs only these steps (by function name;
@@ -45,10 +45,10 @@ mkdir -p "$logs"
 has_script() { node -e "process.exit(require('./$1/package.json').scripts?.['$2'] ? 0 : 1)"; }
 
 # The development build: the program, its tests and the web client it embeds. The page and web unit
-# tests need none of it and run beside it, so it yields to them (nice); the checks and the release
-# build yield to it.
+# tests need none of it and run beside it; the screen sweep waits for it, so it does not yield to them
+# (the checks and the release build yield to it).
 dev_build() {
-  cmake --preset dev -B "$build" >/dev/null && nice -n 5 cmake --build "$build" -j "${JOBS:-$cores}"
+  cmake --preset dev -B "$build" >/dev/null && cmake --build "$build" -j "${JOBS:-$cores}"
 }
 # The checks and the release build below wait for nothing, so they yield the processors to the tests
 # that do (nice): a page or end-to-end test that waits for sound or a window should not lose its turn to
@@ -108,10 +108,9 @@ names=() funcs=() limits=() counts=() afters=()
 # (functions) it starts after.
 step() { names+=("$1"); funcs+=("$2"); limits+=("$3"); counts+=("$4"); afters+=("${*:5}"); }
 
-# The build, the checks and the release build (all niced) start at once, and so do the page tests (they
-# build a web client of their own) and the web unit tests: the end-to-end cases and the real window's
-# steps wait for them, and the page tests are the longest step of all. The other tests start once the
-# development build is done.
+# The build, the checks and the release build (niced) start at once, and so do the page tests (they
+# build a web client of their own) and the web unit tests. The other tests start once the development
+# build is done.
 step "development build" dev_build 2400 0
 has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest
 has_script web test && step "web unit (vitest)" web_unit 1200 vitest
@@ -121,17 +120,18 @@ has_script web test:smoke && step "web contract smoke" web_smoke 900 vitest ~dev
 has_script tests test:fake && step "fake service" fake_service 900 node ~dev_build
 step "release build" release_build 2400 0
 step "release build has no test hooks" release_check 300 1 dev_build release_build
-# The native unit tests run beside the web tests; the end-to-end ones start once those are over: their
-# sound-level and window checks are starved beside the browsers (the release build yields to them).
+# The native unit tests run beside the web tests; the end-to-end ones start once the browsers and the
+# sweep's windows are over: their sound-level and window checks are starved beside them (the release
+# build yields to them).
 step "native unit (ctest)" native_unit 1200 ctest dev_build
-step "native end to end (ctest)" native_e2e 2700 ctest dev_build ~web_pages ~web_unit ~web_smoke ~fake_service
-# The real window's screens and keyboard (WebKitGTK), one after the other once everything else is over:
-# beside the page tests six windows starve and no row finishes in time, and beside the sweep the
-# keyboard's window took five times as long, with the sweep no shorter. QUORVANE_TEST_SCREENS=0 leaves
-# them out (a quick run while working on something else); `make test-screens` runs only them.
+step "native end to end (ctest)" native_e2e 2700 ctest dev_build ~web_pages ~web_unit ~web_smoke ~fake_service ~screen_sweep ~window_keys
+# The real window's screens, beside the page tests (most of a page test is waiting for its page: they
+# leave half the processors idle; a row waits for what it acts on), then its keyboard table (it took
+# five times as long beside the sweep), then the end-to-end tests. QUORVANE_TEST_SCREENS=0 leaves them out (a quick run while
+# working on something else); `make test-screens` runs only them.
 if [ "${QUORVANE_TEST_SCREENS:-1}" = 1 ]; then
-  step "screen sweep (real window, three zones)" screen_sweep 1800 node dev_build ~native_e2e
-  has_script web test:window && step "keyboard in the real window (vitest)" window_keys 1800 vitest dev_build ~native_e2e ~screen_sweep
+  step "screen sweep (real window, three zones)" screen_sweep 1800 node dev_build
+  has_script web test:window && step "keyboard in the real window (vitest)" window_keys 1800 vitest dev_build ~screen_sweep
 fi
 
 # Only the steps asked for, when QUORVANE_TEST_STEPS names some.
