@@ -4,7 +4,8 @@
 //   - its autoplay policy;
 //   - its content origin: the built files served over a minimal "shell" scheme of its own
 //     (shell://localhost/index.html), so that the page's storage is the app's;
-//   - its persistent website data and cache folders, its cache model, no page cache, its memory watch;
+//   - its persistent website data and cache folders, its cache model, no page cache, its memory watch
+//     (or the one QUORVANE_TEST_ENGINE_MEMORY names, as in a test build of the app);
 //   - a stand-in bridge that answers what the client asks at start (auth_has_session, auth_status,
 //     auth_access_token) from a recorded session status, and null to everything else;
 //   - the service origins a test build hands to the page, and the benchmark's marks.
@@ -172,10 +173,13 @@ int main(int argc, char** argv) {
     const fs::path cache = user_dir("XDG_CACHE_HOME", ".cache") / config::kIdentifier / "webview";
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-    WebKitMemoryPressureSettings* pressure = shell::web_memory_pressure_settings();
+    // The app's watch, or the one a benchmark names for the app too (QUORVANE_TEST_ENGINE_MEMORY).
+    const char* choice = g_getenv("QUORVANE_TEST_ENGINE_MEMORY");
+    WebKitMemoryPressureSettings* pressure =
+        choice ? shell::web_memory_pressure_settings(choice) : shell::web_memory_pressure_settings();
     context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
                                               "memory-pressure-settings", pressure, nullptr));
-    webkit_memory_pressure_settings_free(pressure);
+    if (pressure) webkit_memory_pressure_settings_free(pressure);
     g_object_unref(manager);
   } else {
     context = WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_context_get_default()));

@@ -222,16 +222,17 @@ inline void start_playing(e2e::App& app, const json& queue, const std::string& p
 
 
 // The bare reference window (bench/bare_webview.cpp) serving `root`, with its `options`, its output
-// dropped; -1 when it cannot be started. stop_bare_window ends it and waits for it.
+// (the marks it prints) written to `output`, dropped by default; -1 when it cannot be started. stop_bare_window ends it and waits for it.
 inline pid_t spawn_bare_window(const std::string& bare, const std::string& root, const std::string& status,
-                               const std::string& origin, const std::vector<std::string>& options = {}) {
+                               const std::string& origin, const std::vector<std::string>& options = {},
+                               const std::string& output = "/dev/null") {
   std::vector<char*> argv{const_cast<char*>(bare.c_str()), const_cast<char*>(root.c_str()),
                           const_cast<char*>(status.c_str()), const_cast<char*>(origin.c_str())};
   for (const auto& option : options) argv.push_back(const_cast<char*>(option.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   if (posix_spawn(&pid, bare.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);

@@ -2,10 +2,10 @@
 // The memory of a process tree for the benchmarks: the process and all its descendants (the web
 // engine's helper processes included), read from /proc.
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -13,9 +13,20 @@
 
 namespace proc_tree {
 
+// The whole of a small /proc file, or "" when it cannot be read. A process may end between the open and
+// the read, which then fails (ESRCH): read with plain calls, since the stream buffer throws on it.
+inline std::string read_proc(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  return text;
+}
+
 inline int parent_of(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = read_proc("/proc/" + std::to_string(pid) + "/stat");
   auto close = text.rfind(')');  // the command name may hold blanks and parentheses
   if (close == std::string::npos) return -1;
   std::istringstream rest(text.substr(close + 2));
@@ -45,7 +56,7 @@ inline std::set<int> process_tree(int root) {
 // One field of a process's memory summary in kB, "Pss" by default, or "Pss_Anon", its anonymous part
 // (the heaps; about what the web engine's memory watch weighs); 0 when the process is gone.
 inline long pss_kb(int pid, const std::string& field = "Pss") {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::istringstream in(read_proc("/proc/" + std::to_string(pid) + "/smaps_rollup"));
   const std::string key = field + ":";
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
@@ -54,9 +65,8 @@ inline long pss_kb(int pid, const std::string& field = "Pss") {
 }
 
 inline std::string process_name(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(in, name);
+  std::string name = read_proc("/proc/" + std::to_string(pid) + "/comm");
+  if (const auto end = name.find('\n'); end != std::string::npos) name.erase(end);
   return name;
 }
 

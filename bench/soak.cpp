@@ -1,18 +1,25 @@
 // Navigation soak with playback: the real window, signed in as the demo account, plays a looping queue
 // (repeat "context") from the fake service while it moves through every signed-in route and the
 // overlays the screenshot table opens (bench/soak_page.h), one step every BENCH_SOAK_DWELL_MS (default
-// 1200), for BENCH_SOAK_MINUTES (default 30) after the warm-up (the first two cycles). At the warm-up
-// and every 5 minutes it prints the proportional set size of each process of the tree (the program,
-// its web and network processes) and the page's own counts (elements, listeners, timers, object URLs,
-// query cache entries, the module-level stores), each time on the home screen. Beside it, started at
-// the same time, the reference: the start-up bench's bare window (bench/bare_webview.cpp) running the
-// same built client through the same routes, without a service behind it. At the end, the growth of
-// each process from the warm-up (goal: at most 5 % for the tree and for each process).
+// 1200), for BENCH_SOAK_MINUTES (default 30) of moving after the warm-up (the first two cycles). At
+// the warm-up and every BENCH_SOAK_SAMPLE_MINUTES (default 5) it goes to the home screen and reads the
+// proportional set size (and its anonymous part) of each process of the tree (the program, its web and
+// network processes) and the page's own counts (elements, listeners, timers, object URLs, query cache
+// entries, the module-level stores): the raw reading, which lands wherever the web process is in the
+// saw between its memory watch's looks. Then it stops moving for BENCH_SOAK_SETTLE_SECONDS (default
+// 30; 0 for no settled reading), the song playing on, and reads them again: the settled reading, once
+// the watch has looked at least twice (every 10 s) and the script engine has collected on its own
+// while idle, so that what it reads is memory held, not garbage and caches not let go of yet. The
+// pause does not count as soak time. Beside it, started at the same time, the reference: the start-up
+// bench's bare window (bench/bare_webview.cpp) running the same built client, without a service
+// behind it; it moves to each route when the app does (the overlays it cannot open), and stops when
+// the app stops, so both go through the same number of cycles. At the end, the growth of each process
+// from the warm-up, raw and settled (goal: at most 5 % for the tree and for each process).
 // To tell the causes apart: BENCH_SOAK_PLAYBACK=0 signs in without playing; BENCH_SOAK_NAVIGATE=0 stops
-// moving after the warm-up (the reference too) and only plays. QUORVANE_TEST_ENGINE_MEMORY=default
-// leaves the engine's own memory watch in place of the program's; =pressed keeps the web process under
-// memory pressure, so that the engine lets go of its caches and collects the page's garbage every few
-// seconds: what grows then is memory the page holds.
+// moving after the warm-up (the reference too) and only plays. QUORVANE_TEST_ENGINE_MEMORY (for the app
+// and the reference alike): =default leaves the engine's own memory watch in place of the program's;
+// =pressed keeps the web process under memory pressure, so that the engine lets go of its caches and
+// collects the page's garbage every few seconds; =1024/0.4/0.55/10 and the like weigh other settings.
 //   tests/e2e/session.sh build/bench/bench-soak        (make bench-soak)
 #include <fcntl.h>
 #include <signal.h>
@@ -20,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +40,7 @@
 #include "e2e_support/e2e.h"
 #include "playback_support.h"
 #include "proc_tree.h"
+#include "shell/bench_marks.h"
 #include "soak_page.h"
 
 extern char** environ;
@@ -47,14 +56,22 @@ const std::vector<std::pair<std::string, std::string>> kProcesses{
 
 struct Sample {
   std::string label;
-  std::map<std::string, double> mb;     // "tree", "program", "web", "network", "other"
-  json counts;
+  std::string load;                      // the load average when it was read
+  std::map<std::string, double> mb;      // "tree", "program", "web", "network", "other", and "<name> anon"
+  std::map<std::string, double> settled;  // the same after the pause; empty without one
 };
 
-// PSS in MB by short name, and the anonymous part of each under "<name> anon".
+std::string load_average() { return e2e::output_of("cut -d' ' -f1-3 /proc/loadavg"); }
+
+// PSS in MB by short name, the anonymous part of each under "<name> anon", and the pages of each that
+// no other process maps under "<name> private" (which, unlike PSS, does not move when other programs on
+// the machine that map the same libraries start or end).
 std::map<std::string, double> tree_mb(int pid, const std::string& program) {
   std::map<std::string, double> out;
-  for (const auto& [field, suffix] : {std::pair<std::string, std::string>{"Pss", ""}, {"Pss_Anon", " anon"}}) {
+  for (const auto& [field, suffix] : {std::pair<std::string, std::string>{"Pss", ""},
+                                      {"Pss_Anon", " anon"},
+                                      {"Private_Clean", " private"},
+                                      {"Private_Dirty", " private"}}) {
     for (const auto& [name, kb] : proc_tree::tree_pss_kb(pid, field)) {
       std::string key = "other";
       if (name.empty()) key = "tree";
@@ -67,62 +84,105 @@ std::map<std::string, double> tree_mb(int pid, const std::string& program) {
   return out;
 }
 
-// The table's columns: PSS, then the anonymous part (the heaps) of the two processes that grow.
-const std::vector<const char*> kColumns{"tree", "program", "web", "network", "program anon", "web anon"};
+// The table's columns: PSS, then the anonymous part (the heaps) of the two processes that grow, then
+// the private pages of the tree and of the web process.
+const std::vector<const char*> kColumns{"tree",     "program",      "web",         "network",
+                                        "program anon", "web anon", "tree private", "web private"};
 
-// The bare window on a copy of the built client whose page moves through `routes` by itself, one
-// every `dwell_ms`; stopped when the object goes away.
+// The bare window on a copy of the built client whose page moves to the route that move() names, as
+// the app does: the page reads soak-control.json (written here) four times a second, and posts a
+// "soak-move" mark for each move, which the window prints (counted by moves()). Stopped when the
+// object goes away.
 class Reference {
  public:
-  Reference(const fs::path& bare, const fs::path& web_dist, const json& status, const std::string& origin,
-            const std::vector<std::string>& routes, int dwell_ms, bool keep_moving) {
+  Reference(const fs::path& bare, const fs::path& web_dist, const json& status, const std::string& origin) {
     const fs::path root = dir_.path() / "web";
     fs::copy(web_dist, root, fs::copy_options::recursive);
+    control_ = root / "soak-control.json";
+    write_control("");
     std::ofstream(root / "soak-cycle.js")
-        << "const routes = " << json(routes).dump() << "; let next = 0;\n"
-        << "const last = " << (keep_moving ? "Infinity" : "2 * routes.length") << ";\n"
-        << "addEventListener('load', () => { const id = setInterval(() => { if (next >= last) return "
-           "clearInterval(id); history.pushState(null, '', routes[next++ % routes.length]); "
-           "dispatchEvent(new PopStateEvent('popstate')); }, "
-        << dwell_ms << "); });\n";
+        << "addEventListener('load', () => {\n"
+           "  let seen = 0;\n"
+           "  const tick = () => fetch('/soak-control.json?at=' + Date.now(), { cache: 'no-store' })\n"
+           "    .then((r) => r.json())\n"
+           "    .then((c) => {\n"
+           "      if (c.n === seen) return;\n"
+           "      seen = c.n;\n"
+           "      history.pushState(null, '', c.route);\n"
+           "      dispatchEvent(new PopStateEvent('popstate'));\n"
+           "      window.webkit.messageHandlers."
+        << bench_marks::kMessageHandler
+        << ".postMessage('soak-move');\n"
+           "    })\n"
+           "    .catch(() => {})\n"
+           "    .finally(() => setTimeout(tick, 250));\n"
+           "  tick();\n"
+           "});\n";
     std::ifstream in(root / "index.html");
     std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto head = page.find("</head>");
     if (head != std::string::npos) page.insert(head, "<script src=\"/soak-cycle.js\"></script>");
     std::ofstream(root / "index.html") << page;
     std::ofstream(dir_.path() / "status.json") << status.dump();
+    output_ = dir_.path() / "marks.txt";
     pid_ = playback_support::spawn_bare_window(bare.string(), root.string(), (dir_.path() / "status.json").string(),
-                                               origin);
+                                               origin, {}, output_.string());
   }
   ~Reference() { playback_support::stop_bare_window(pid_); }
   int pid() const { return pid_; }
 
+  void move(const std::string& route) { write_control(route); }
+
+  // The moves the page has made so far.
+  int moves() const {
+    std::ifstream in(output_);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind("soak-move ", 0) == 0;
+    return n;
+  }
+
  private:
+  // Written whole and renamed into place, so that the page never reads half of it.
+  void write_control(const std::string& route) {
+    const fs::path next = control_.string() + ".next";
+    std::ofstream(next) << json{{"n", written_++}, {"route", route}}.dump();
+    fs::rename(next, control_);
+  }
+
   e2e::TempDir dir_;
+  fs::path control_, output_;
+  int written_ = 0;
   pid_t pid_ = -1;
 };
 
-void print_table(const char* title, const std::vector<Sample>& samples) {
-  std::printf("%s\n  %-22s", title, "");
+// One table of readings (the raw ones, or the settled ones when `settled`), with the growth of each
+// column from the warm-up to the last reading and to the highest one.
+void print_table(const std::string& title, const std::vector<Sample>& samples, bool settled) {
+  const auto reading = [&](const Sample& s) -> const std::map<std::string, double>& { return settled ? s.settled : s.mb; };
+  const auto value = [&](const Sample& s, const char* k) {
+    const auto at = reading(s).find(k);
+    return at == reading(s).end() ? 0.0 : at->second;
+  };
+  std::printf("%s\n  %-26s", title.c_str(), "");
   for (const char* k : kColumns) std::printf(" %13s", k);
-  std::printf("   (PSS, MB)\n");
+  std::printf("   (MB)  load average\n");
   for (const auto& s : samples) {
-    std::printf("  %-22s", s.label.c_str());
+    std::printf("  %-26s", s.label.c_str());
+    for (const char* k : kColumns) std::printf(" %13.1f", value(s, k));
+    std::printf("   %s\n", s.load.c_str());
+  }
+  if (samples.size() < 2) return;
+  for (const bool highest : {false, true}) {
+    std::printf(highest ? "  growth to the highest:    " : "  growth to the last (goal: at most +5 %%):");
     for (const char* k : kColumns) {
-      const auto at = s.mb.find(k);
-      std::printf(" %13.1f", at == s.mb.end() ? 0.0 : at->second);
+      const double a = value(samples.front(), k);
+      double b = value(samples.back(), k);
+      if (highest)
+        for (const auto& s : samples) b = std::max(b, value(s, k));
+      if (a > 0) std::printf(" %s %+.1f %%", k, 100.0 * (b - a) / a);
     }
     std::printf("\n");
   }
-  if (samples.size() < 2) return;
-  const auto& first = samples.front();
-  const auto& last = samples.back();
-  std::printf("  growth from the warm-up (goal: at most +5 %%):");
-  for (const char* k : kColumns) {
-    const double a = first.mb.count(k) ? first.mb.at(k) : 0, b = last.mb.count(k) ? last.mb.at(k) : 0;
-    if (a > 0) std::printf(" %s %+.1f %%", k, 100.0 * (b - a) / a);
-  }
-  std::printf("\n");
 }
 
 }  // namespace
@@ -131,6 +191,7 @@ int main() {
   const int minutes = env_int("BENCH_SOAK_MINUTES", 30);
   const int dwell_ms = env_int("BENCH_SOAK_DWELL_MS", 1200);
   const int every = env_int("BENCH_SOAK_SAMPLE_MINUTES", 5);
+  const int settle_s = env_int("BENCH_SOAK_SETTLE_SECONDS", 30);
   // On unless set to 0.
   auto on = [](const char* name) {
     const char* v = std::getenv(name);
@@ -148,13 +209,17 @@ int main() {
   service.preferences({{"crossfadeSeconds", 0}, {"volumeNormalization", false}});
   const json queue = bench_queue(service);
   const auto steps = soak_page::cycle();
-  std::printf("navigation soak: %zu steps a cycle, %d ms each, %d minutes after the warm-up, %s, %s\n",
-              steps.size(), dwell_ms, minutes,
+  const auto routes = soak_page::routes();
+  std::printf("navigation soak: %zu steps a cycle (%zu of them routes), %d ms each, %d minutes after the warm-up, "
+              "%s, %s\n",
+              steps.size(), routes.size(), dwell_ms, minutes,
               play ? (std::to_string(queue.size()) + " tracks playing (repeat context)").c_str() : "nothing playing",
               navigate ? "moving throughout" : "still after the warm-up");
   const char* engine_memory = std::getenv("QUORVANE_TEST_ENGINE_MEMORY");
   std::printf("  web process memory watch: %s\n", engine_memory ? engine_memory : "the program's");
-  std::printf("  load average: %s\n", e2e::output_of("cut -d' ' -f1-3 /proc/loadavg").c_str());
+  if (settle_s > 0)
+    std::printf("  settled readings: after %d s still on the home screen at each sample (not soak time)\n", settle_s);
+  std::printf("  load average: %s\n", load_average().c_str());
   std::fflush(stdout);
 
   e2e::App app;
@@ -162,46 +227,86 @@ int main() {
   const std::string program = proc_tree::process_name(app.pid());
   app.value(soak_page::install_script());
   const json status = app.value("window.__SHELL_INTERNALS__.invoke('auth_status')");
-  Reference reference(here / "bare-webview", here.parent_path() / "web-dist", status, service.fake.origin(),
-                      soak_page::routes(), dwell_ms, navigate);
+  Reference reference(here / "bare-webview", here.parent_path() / "web-dist", status, service.fake.origin());
+  const std::string reference_program = proc_tree::process_name(reference.pid());
 
   std::vector<Sample> samples, reference_samples;
   std::map<std::string, int> missed;  // steps whose action found nothing, and how often
+  int cycle = 1;
+  auto cycles = [&](int moves) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(moves) / static_cast<double>(routes.size()));
+    return std::string(text);
+  };
   auto sample = [&](const std::string& label) {
     // Counted on the same screen each time, so that the page's counts compare.
     if (navigate) {
       app.eval(soak_page::go("/home"));
+      reference.move("/home");
       std::this_thread::sleep_for(std::chrono::milliseconds(dwell_ms));
     }
-    Sample s{label, tree_mb(app.pid(), program), app.value("soak.counts()")};
-    reference_samples.push_back({label, tree_mb(reference.pid(), proc_tree::process_name(reference.pid())), {}});
+    const std::string load = load_average();
+    Sample s{label, load, tree_mb(app.pid(), program), {}};
+    Sample r{label, load, tree_mb(reference.pid(), reference_program), {}};
+    const json counts = app.value("soak.counts()");
     const json playing = app.eval("(({isPlaying, progress, queueIndex}) => ({isPlaying, progress, queueIndex}))"
                                   "(__QUORVANE_TEST__.player.getState())");
-    std::printf("  %-22s PSS %.1f MB (web %.1f, of it anonymous %.1f); player %s\n    page: %s\n", label.c_str(),
-                s.mb["tree"], s.mb["web"], s.mb["web anon"], playing.value("value", json()).dump().c_str(),
-                s.counts.dump().c_str());
+    std::printf("  %-26s PSS %.1f MB (web %.1f, of it anonymous %.1f); reference %.1f (web %.1f); load %s\n"
+                "    app cycle %d, reference %d moves (%s cycles); player %s\n    page: %s\n",
+                label.c_str(), s.mb["tree"], s.mb["web"], s.mb["web anon"], r.mb["tree"], r.mb["web"], load.c_str(),
+                cycle, reference.moves(), cycles(reference.moves()).c_str(),
+                playing.value("value", json()).dump().c_str(), counts.dump().c_str());
     std::fflush(stdout);
+    if (settle_s > 0) {
+      // The web processes' private memory every 5 s while still, to show when it stops falling.
+      std::string trace = "    settling (s: web private MB, app / reference):";
+      const auto from = Clock::now();
+      for (int at = 0;;) {
+        char point[64];
+        std::snprintf(point, sizeof point, " %d: %.0f / %.0f", at, tree_mb(app.pid(), program)["web private"],
+                      tree_mb(reference.pid(), reference_program)["web private"]);
+        trace += point;
+        if (at >= settle_s) break;
+        at = std::min(at + 5, settle_s);
+        std::this_thread::sleep_until(from + std::chrono::seconds(at));
+      }
+      s.settled = tree_mb(app.pid(), program);
+      r.settled = tree_mb(reference.pid(), reference_program);
+      std::printf("%s\n    settled: PSS %.1f MB (web %.1f, of it anonymous %.1f; web private %.1f); reference %.1f "
+                  "(web %.1f, of it anonymous %.1f; web private %.1f)\n",
+                  trace.c_str(), s.settled["tree"], s.settled["web"], s.settled["web anon"], s.settled["web private"],
+                  r.settled["tree"], r.settled["web"], r.settled["web anon"], r.settled["web private"]);
+      std::fflush(stdout);
+    }
     samples.push_back(std::move(s));
+    reference_samples.push_back(std::move(r));
   };
 
-  // Samples fall between steps, as soon as each is due: on a busy machine a cycle may last minutes.
-  Clock::time_point start{}, next_sample = Clock::time_point::max();
+  // Samples fall between steps, as soon as each is due: on a busy machine a cycle may last minutes. The
+  // time spent sampling (the settling pause above all) is left out of the soak's time.
+  Clock::time_point start{};
+  Clock::duration paused{};
+  auto soak_time = [&] { return Clock::now() - start - paused; };
+  int next_sample = every;
   bool done = false;
-  for (int cycle = 1; !done; ++cycle) {
+  for (; !done; ++cycle) {
     const bool moving = navigate || cycle <= 2;
     for (const auto& step : steps) {
       const auto at = Clock::now();
       if (moving) {
+        if (const auto route = soak_page::route_of(step); !route.empty()) reference.move(route);
         const json answer = app.eval(step.action, 15s);
         if (!answer.value("ok", false) || answer.value("value", json()) == false) missed[step.name]++;
       }
       std::this_thread::sleep_until(at + std::chrono::milliseconds(dwell_ms));
       if (moving && step.overlay) app.eval("soak.close()");
-      if (Clock::now() < next_sample) continue;
-      const auto elapsed = std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - start).count();
+      if (cycle <= 2 || soak_time() < std::chrono::minutes(next_sample)) continue;
+      const auto elapsed = std::chrono::duration_cast<std::chrono::minutes>(soak_time()).count();
+      const auto began = Clock::now();
       sample("+" + std::to_string(elapsed) + " min (cycle " + std::to_string(cycle) + ")");
-      next_sample += std::chrono::minutes(every);
-      if (Clock::now() - start >= std::chrono::minutes(minutes)) {
+      paused += Clock::now() - began;
+      next_sample += every;
+      if (soak_time() >= std::chrono::minutes(minutes)) {
         done = true;
         break;
       }
@@ -209,17 +314,25 @@ int main() {
     if (cycle == 2) {
       sample("warm-up (cycle 2)");
       start = Clock::now();
-      next_sample = start + std::chrono::minutes(every);
     }
   }
 
-  print_table("the app (development build, playing):", samples);
-  print_table("the reference (bare window, same client and routes, no service):", reference_samples);
+  const std::string reference_title = "the reference (bare window, same client, following the app's routes; " +
+                                      std::to_string(reference.moves()) + " moves, " + cycles(reference.moves()) +
+                                      " cycles of " + std::to_string(routes.size()) + " routes)";
+  const std::string app_title =
+      "the app (development build, playing; " + std::to_string(cycle - 1) + " cycles of " + std::to_string(steps.size()) + " steps)";
+  print_table(app_title + ", raw:", samples, false);
+  print_table(reference_title + ", raw:", reference_samples, false);
+  if (settle_s > 0) {
+    print_table(app_title + ", settled:", samples, true);
+    print_table(reference_title + ", settled:", reference_samples, true);
+  }
   if (!missed.empty()) {
     std::printf("steps whose action found nothing (times):");
     for (const auto& [name, n] : missed) std::printf(" %s %d;", name.c_str(), n);
     std::printf("\n");
   }
-  std::printf("  load average: %s\n", e2e::output_of("cut -d' ' -f1-3 /proc/loadavg").c_str());
+  std::printf("  load average: %s\n", load_average().c_str());
   return 0;
 }

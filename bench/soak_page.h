@@ -234,15 +234,19 @@ inline std::vector<Step> cycle() {
   };
 }
 
+// The route a step moves to, or "" for a step that opens or clicks something.
+inline std::string route_of(const Step& step) {
+  const std::string prefix = "soak.go('";
+  if (step.action.rfind(prefix, 0) != 0) return "";
+  return step.action.substr(prefix.size(), step.action.find('\'', prefix.size()) - prefix.size());
+}
+
 // The routes of the cycle, for the reference window (which cannot open the overlays: it has no
 // control channel and no service behind its stand-in bridge).
 inline std::vector<std::string> routes() {
   std::vector<std::string> out;
-  for (const auto& step : cycle()) {
-    const auto at = step.action.find("soak.go('");
-    if (at != 0) continue;
-    out.push_back(step.action.substr(9, step.action.find('\'', 9) - 9));
-  }
+  for (const auto& step : cycle())
+    if (const auto route = route_of(step); !route.empty()) out.push_back(route);
   return out;
 }
 

@@ -48,36 +48,11 @@ shell::Compositing choose_compositing() {
 // collects the page's garbage; past the strict one it does so at once and also drops compiled code.
 // Left to itself it takes the machine's memory (at most 3 GB) as the limit, so a long session kept
 // the garbage and cached resources of every screen visited up to about 1 GB before any of it went.
-// Null (the engine's own watch) when a test build is run with QUORVANE_TEST_ENGINE_MEMORY=default, so a
-// benchmark can compare the two. With "pressed" the web process stays past the strict threshold, so the
-// engine lets go of everything it can every few seconds: what a benchmark then measures is the memory
-// the page holds, without the garbage and caches the engine has not let go of yet. "1024/0.3/0.4/10"
-// and the like give the four settings of kWebMemory in its order.
+// A test build run with QUORVANE_TEST_ENGINE_MEMORY takes the watch it names instead (see
+// web_memory_pressure_settings(choice)), so that a benchmark can weigh other settings.
 WebKitMemoryPressureSettings* web_memory_pressure() {
 #ifdef QUORVANE_TEST_HOOKS
-  if (const char* choice = g_getenv("QUORVANE_TEST_ENGINE_MEMORY")) {
-    if (std::string(choice) == "default") return nullptr;
-    if (std::string(choice) == "pressed") {
-      WebKitMemoryPressureSettings* settings = web_memory_pressure_settings();
-      webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.05);
-      webkit_memory_pressure_settings_set_strict_threshold(settings, 0.1);
-      webkit_memory_pressure_settings_set_poll_interval(settings, 5);
-      return settings;
-    }
-    // "limit/conservative/strict/poll" (as kWebMemory), so that a benchmark can weigh other settings.
-    unsigned limit = 0;
-    double conservative = 0, strict = 0, poll = 0;
-    if (std::sscanf(choice, "%u/%lf/%lf/%lf", &limit, &conservative, &strict, &poll) == 4) {
-      WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
-      webkit_memory_pressure_settings_set_memory_limit(settings, limit);
-      // The conservative threshold stays below the strict one at every step, whatever the defaults.
-      webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.01);
-      webkit_memory_pressure_settings_set_strict_threshold(settings, strict);
-      webkit_memory_pressure_settings_set_conservative_threshold(settings, conservative);
-      webkit_memory_pressure_settings_set_poll_interval(settings, poll);
-      return settings;
-    }
-  }
+  if (const char* choice = g_getenv("QUORVANE_TEST_ENGINE_MEMORY")) return web_memory_pressure_settings(choice);
 #endif
   return web_memory_pressure_settings();
 }
