@@ -5,6 +5,20 @@ function(quorvane_module name)
   add_library(q_${name} STATIC ${sources})
   target_include_directories(q_${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(q_${name} PUBLIC q_build_config ${M_DEPS})
+  quorvane_shared_headers(q_${name})
+endfunction()
+
+# The headers nearly every module reads (the standard library's, GLib's, the JSON library), compiled
+# once: parsing them took several seconds of each translation unit. The modules reuse the result of
+# q_shared_headers, so they must be compiled with the same options as it.
+set(QUORVANE_SHARED_HEADERS <string> <string_view> <vector> <optional> <functional> <memory> <mutex>
+    <thread> <chrono> <filesystem> <glib.h> <gio/gio.h> <nlohmann/json.hpp>)
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/generated/shared_headers.cpp" CONTENT "")
+add_library(q_shared_headers OBJECT "${CMAKE_BINARY_DIR}/generated/shared_headers.cpp")
+target_link_libraries(q_shared_headers PRIVATE q_build_config nlohmann_json::nlohmann_json PkgConfig::GIO)
+target_precompile_headers(q_shared_headers PRIVATE ${QUORVANE_SHARED_HEADERS})
+function(quorvane_shared_headers target)
+  target_precompile_headers(${target} REUSE_FROM q_shared_headers)
 endfunction()
 
 # quorvane_test(NAME SOURCES... LIBS... [LABELS...] [SOUND] [SESSION]): one GoogleTest executable, its
@@ -16,6 +30,7 @@ function(quorvane_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/native")
+  target_precompile_headers(${name} REUSE_FROM q_test_headers)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()

@@ -12,7 +12,7 @@
 
 namespace auth {
 namespace {
-constexpr const char* kTarget = "auth";
+constexpr const char* kAppSessionTarget = "auth";
 AuthState* instance = nullptr;
 }  // namespace
 
@@ -44,7 +44,7 @@ void handle_sign_in_callback(std::string link, std::function<void()> focus_main)
 bool open_in_browser(const std::string& url) {
   rt::Oneshot<bool> launched;
   base::open_in_browser(url, [launched](std::optional<std::string> error) {
-    if (error) QLOG_WARN(kTarget, "could not open the browser: " + *error);
+    if (error) QLOG_WARN(kAppSessionTarget, "could not open the browser: " + *error);
     launched.send(!error);
   });
   return launched.recv_for(std::chrono::seconds(30)).value_or(false);

@@ -8,7 +8,7 @@
 
 namespace auth {
 namespace {
-constexpr const char* kTarget = "auth";
+constexpr const char* kSessionTarget = "auth";
 constexpr std::string_view kAccount = "refresh-token";
 }  // namespace
 
@@ -121,14 +121,14 @@ Result<std::optional<std::string>> AuthState::refresh() {
   std::lock_guard store_guard(store_m_);
   if (generation_ != sent_in) {
     // Signed out (or in again) meanwhile: keep what that left.
-    QLOG_INFO(kTarget, "the session changed during a refresh; its answer is dropped");
+    QLOG_INFO(kSessionTarget, "the session changed during a refresh; its answer is dropped");
     std::lock_guard lock(session_m_);
     return fresh_token_locked();
   }
   if (!answer.ok()) {
     const AuthError& e = answer.error();
     if (e.kind == AuthError::Kind::api && (e.status == 401 || e.status == 403)) {
-      QLOG_INFO(kTarget, "the service rejected the stored session; signing out");
+      QLOG_INFO(kSessionTarget, "the service rejected the stored session; signing out");
       forget_locked();
       return std::optional<std::string>();
     }

@@ -15,7 +15,7 @@
 
 namespace auth {
 namespace {
-constexpr const char* kTarget = "auth::token_store";
+constexpr const char* kTokenStoreTarget = "auth::token_store";
 
 std::atomic<bool> g_unlock_refused{false};
 
@@ -111,7 +111,7 @@ class Calls {
     auto* self = static_cast<Calls*>(data);
     self->timed_out_ = true;
     prompt_unanswered = true;
-    QLOG_WARN(kTarget, "the Secret Service did not answer in time (an unanswered unlock prompt?); giving up on it");
+    QLOG_WARN(kTokenStoreTarget, "the Secret Service did not answer in time (an unanswered unlock prompt?); giving up on it");
     g_cancellable_cancel(self->cancellable_);
     return G_SOURCE_REMOVE;
   }
@@ -289,7 +289,7 @@ std::optional<AuthError> store(const std::string& account, const std::string& to
       if (!calls.timed_out()) delete_items(calls, service, account);
     }
   }
-  QLOG_WARN(kTarget, "the Secret Service could not keep the session; using the file vault");
+  QLOG_WARN(kTokenStoreTarget, "the Secret Service could not keep the session; using the file vault");
   auto file = file_vault::path(account);
   if (file && file_vault::write_at(*file, token)) return std::nullopt;
   return AuthError::message(failure);

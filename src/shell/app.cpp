@@ -21,7 +21,7 @@ AppState& app_state() {
 
 namespace {
 
-constexpr const char* kTarget = "shell::app";
+constexpr const char* kAppTarget = "shell::app";
 
 gint handle_command_line(GApplication* app, GApplicationCommandLine* cmdline) {
   gint argc = 0;
@@ -53,7 +53,7 @@ gint handle_command_line(GApplication* app, GApplicationCommandLine* cmdline) {
 // came from. A first launch that failed leaves no program to run: it ends, as a failed set-up step does.
 gint on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer) {
   const bool first = !app_state().started;
-  const gint status = base::guard(kTarget, 1, [&] { return handle_command_line(app, cmdline); });
+  const gint status = base::guard(kAppTarget, 1, [&] { return handle_command_line(app, cmdline); });
   if (status != 0 && first) g_application_quit(app);
   return status;
 }

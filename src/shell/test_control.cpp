@@ -25,7 +25,7 @@ struct Connection {
   std::string snapshot_path;  // of the snapshot being taken
 };
 
-constexpr const char* kTarget = "shell::test_control";
+constexpr const char* kTestControlTarget = "shell::test_control";
 constexpr std::string_view kSnapshot = ":snapshot ";
 constexpr std::string_view kMenus = ":menus";
 
@@ -48,7 +48,7 @@ void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   auto* c = static_cast<Connection*>(data);
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  base::guard(kTarget, [&] {
+  base::guard(kTestControlTarget, [&] {
     if (!value) {
       reply(c, {{"ok", false}, {"error", error ? error->message : "evaluation failed"}});
     } else {
@@ -72,7 +72,7 @@ void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
   auto* c = static_cast<Connection*>(data);
   GError* error = nullptr;
   cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  base::guard(kTarget, [&] {
+  base::guard(kTestControlTarget, [&] {
     if (!surface) {
       reply(c, {{"ok", false}, {"error", error ? error->message : "no snapshot"}});
     } else {
@@ -149,7 +149,7 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
     close_connection(c);
     return;
   }
-  const bool started = base::guard(kTarget, false, [&] {
+  const bool started = base::guard(kTestControlTarget, false, [&] {
     std::string expr(line, length);
     if (expr.empty()) {
       read_next(c);

@@ -11,10 +11,10 @@
 namespace shell::view {
 namespace {
 
-constexpr const char* kTarget = "shell::view";
+constexpr const char* kViewTarget = "shell::view";
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-  base::guard(kTarget, [&] { (*static_cast<std::function<void()>*>(data))(); });
+  base::guard(kViewTarget, [&] { (*static_cast<std::function<void()>*>(data))(); });
   return TRUE;  // the window stays alive with its web view; playback and page state go on
 }
 
@@ -27,7 +27,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   // A policy that fails refuses the navigation.
-  const bool allowed = base::guard(kTarget, false, [&] { return policy(uri ? uri : ""); });
+  const bool allowed = base::guard(kViewTarget, false, [&] { return policy(uri ? uri : ""); });
   // A new-window request never opens a window: the target went through the policy and the view stays.
   if (allowed && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     webkit_policy_decision_use(decision);
@@ -40,14 +40,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 // window.open() and targets that reach the shell without a policy decision.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  base::guard(kTarget, [&] { (*static_cast<NavigationPolicy*>(data))(uri ? uri : ""); });
+  base::guard(kViewTarget, [&] { (*static_cast<NavigationPolicy*>(data))(uri ? uri : ""); });
   return nullptr;
 }
 
 // The engine's menu outside text offers Back, Forward, Stop and Reload, and Reload starts the whole
 // client again (the music stops): there is none. In editable text the editing entries stay.
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
-  return base::guard(kTarget, TRUE, [&]() -> gboolean {
+  return base::guard(kViewTarget, TRUE, [&]() -> gboolean {
     if (!hit || !webkit_hit_test_result_context_is_editable(hit)) return TRUE;
     keep_editing_entries(menu);
     return webkit_context_menu_get_n_items(menu) == 0;
@@ -86,7 +86,7 @@ constexpr const char* kOutsideUnmap = "quorvane-outside-unmap";
 constexpr int kUnmapped = 1, kUnmappedFocused = 2;
 
 gboolean on_window_unmap(GtkWidget* window, GdkEvent*, gpointer data) {
-  base::guard(kTarget, [&] {
+  base::guard(kViewTarget, [&] {
     auto* view = GTK_WIDGET(data);
     // The program's own hide unmaps the view with the window, and the engine sees that already.
     if (!gtk_widget_get_visible(window) || g_object_get_data(G_OBJECT(view), kOutsideUnmap)) return;
@@ -98,7 +98,7 @@ gboolean on_window_unmap(GtkWidget* window, GdkEvent*, gpointer data) {
 }
 
 gboolean on_window_map(GtkWidget*, GdkEvent*, gpointer data) {
-  base::guard(kTarget, [&] {
+  base::guard(kViewTarget, [&] {
     auto* view = GTK_WIDGET(data);
     const int state = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), kOutsideUnmap));
     if (!state) return;
@@ -268,7 +268,7 @@ gboolean on_edge_press(GtkWidget* box, GdkEventButton* event, gpointer data) {
 }
 
 gboolean on_window_state(GtkWidget* widget, GdkEventWindowState*, gpointer) {
-  base::guard(kTarget, [&] { update_resize_edges(GTK_WINDOW(widget)); });
+  base::guard(kViewTarget, [&] { update_resize_edges(GTK_WINDOW(widget)); });
   return FALSE;
 }
 

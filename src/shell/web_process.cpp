@@ -11,7 +11,7 @@
 namespace shell {
 namespace {
 
-constexpr const char* kTarget = "shell::web_process";
+constexpr const char* kWebProcessTarget = "shell::web_process";
 
 struct Recovery {
   ReloadBackoff backoff;
@@ -42,19 +42,19 @@ void reload(WebKitWebView* view) {
 }
 
 void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-  base::guard(kTarget, [&] {
+  base::guard(kWebProcessTarget, [&] {
     std::string why = reason_text(reason);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
-      QLOG_INFO(kTarget, "the web process " + why);
+      QLOG_INFO(kWebProcessTarget, "the web process " + why);
       return;
     }
     auto& r = recovery();
     if (r.pending) {
-      QLOG_WARN(kTarget, "the web process " + why + " again before the reload");
+      QLOG_WARN(kWebProcessTarget, "the web process " + why + " again before the reload");
       return;
     }
     auto delay = r.backoff.next(ReloadBackoff::Clock::now());
-    QLOG_WARN(kTarget, "the web process " + why + "; the client reloads in " + std::to_string(delay.count()) + " ms");
+    QLOG_WARN(kWebProcessTarget, "the web process " + why + "; the client reloads in " + std::to_string(delay.count()) + " ms");
     r.pending = true;
     rt::after_main(delay, [view] { reload(view); });
   });

@@ -29,7 +29,7 @@ json without(json v, std::initializer_list<const char*> keys) {
 }
 
 // The reason the reader gives, or "" when it reads.
-std::string reason(const json& v) {
+std::string now_playing_reason(const json& v) {
   try {
     jsonread::read<media::NowPlaying>(v);
     return "";
@@ -64,7 +64,7 @@ TEST(NowPlayingReader, AcceptsAndRefusesByTheRules) {
       {"Song", "invalid type: string \"Song\", expected struct NowPlaying"},
       {nullptr, "invalid type: null, expected struct NowPlaying"},
   };
-  for (const auto& [value, expected] : cases) EXPECT_EQ(reason(value), expected) << value.dump();
+  for (const auto& [value, expected] : cases) EXPECT_EQ(now_playing_reason(value), expected) << value.dump();
 
   auto n = jsonread::read<media::NowPlaying>(with(full(), "artworkURL", "https://other"));
   EXPECT_EQ(n.artwork_url, "https://img/x.jpg");  // a key in another case is not the field

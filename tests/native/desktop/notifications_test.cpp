@@ -9,7 +9,7 @@ namespace {
 using json = nlohmann::json;
 using notifications::Delivered;
 
-std::string reason(const json& v) {
+std::string delivered_reason(const json& v) {
   try {
     jsonread::read<Delivered>(v);
     return "";
@@ -45,7 +45,7 @@ TEST(DeliveredReader, ObjectsAndArraysOfFourTexts) {
       {7, "invalid type: integer `7`, expected struct Delivered"},
       {nullptr, "invalid type: null, expected struct Delivered"},
   };
-  for (const auto& [value, expected] : bad) EXPECT_EQ(reason(value), expected) << value.dump();
+  for (const auto& [value, expected] : bad) EXPECT_EQ(delivered_reason(value), expected) << value.dump();
 }
 
 TEST(IsOpenable, FollowsThePathRule) {

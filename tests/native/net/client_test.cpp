@@ -35,7 +35,7 @@ const std::string kText = [] {
   return s;
 }();
 
-std::string read(const fs::path& p) {
+std::string read_text(const fs::path& p) {
   std::ifstream in(p);
   std::stringstream s;
   s << in.rdbuf();
@@ -380,7 +380,7 @@ TEST(Client, ProxyFromTheEnvironment) {
 
   auto t = echo({.url = tls("/echo?through-tunnel")});
   EXPECT_EQ(t["url"], "/echo?through-tunnel");
-  EXPECT_NE(read(log).find("CONNECT"), std::string::npos);
+  EXPECT_NE(read_text(log).find("CONNECT"), std::string::npos);
 
   setenv("no_proxy", "127.0.0.1", 1);
   auto direct = echo({.url = plain("/echo?direct")});
