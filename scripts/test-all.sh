@@ -4,9 +4,9 @@
 # end), the screen sweep and the keyboard in the real window, and the release build's check that it
 # carries no test hook. Every test starts its own fake service on a free port and works in private
 # folders, so the steps run side by side (and beside `make run` or another checkout's tests). The type
-# check, lint, the release build and the web unit tests start beside the development build; the other
-# tests start once it is done: the screen sweep beside the page tests, and the native end-to-end tests
-# once both are over.
+# check, lint, the release build, the page tests and the web unit tests start beside the development
+# build; the other tests start once it is done: the screen sweep beside the page tests, and the native
+# end-to-end tests once both are over.
 #
 #   scripts/test-all.sh [BUILD_FOLDER]
 #   QUORVANE_TEST_STEPS="web_pages native_e2e" scripts/test-all.sh   runs only these steps (by function name;
@@ -108,12 +108,11 @@ names=() funcs=() limits=() counts=() afters=()
 # (functions) it starts after.
 step() { names+=("$1"); funcs+=("$2"); limits+=("$3"); counts+=("$4"); afters+=("${*:5}"); }
 
-# The build, the checks and the release build (niced) start at once, and so do the web unit tests. The
-# other tests start once the development build is done: the page tests too, which need nothing of it
-# (they build a web client of their own), but started beside it they made it five times as long, and
-# the sweep waits for it.
+# The build, the checks and the release build (niced) start at once, and so do the page tests (they
+# build a web client of their own) and the web unit tests. The other tests start once the development
+# build is done.
 step "development build" dev_build 2400 0
-has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest ~dev_build
+has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest
 has_script web test && step "web unit (vitest)" web_unit 1200 vitest
 has_script web typecheck && has_script web lint && step "web typecheck and lint" web_checks 1800 2
 has_script web test && step "web unit at UTC+14 (vitest)" web_unit_far_zone 900 vitest ~dev_build
@@ -128,8 +127,8 @@ step "native unit (ctest)" native_unit 1200 ctest dev_build
 step "native end to end (ctest)" native_e2e 2700 ctest dev_build ~web_pages ~web_unit ~web_smoke ~fake_service ~screen_sweep ~window_keys
 # The real window's screens, beside the page tests (most of a page test is waiting for its page: they
 # leave half the processors idle; a row waits for what it acts on), then its keyboard table (it took
-# five times as long beside the sweep), then the end-to-end tests. QUORVANE_TEST_SCREENS=0 leaves them
-# out (a quick run while working on something else); `make test-screens` runs only them.
+# five times as long beside the sweep), then the end-to-end tests. QUORVANE_TEST_SCREENS=0 leaves them out (a quick run while
+# working on something else); `make test-screens` runs only them.
 if [ "${QUORVANE_TEST_SCREENS:-1}" = 1 ]; then
   step "screen sweep (real window, three zones)" screen_sweep 1800 node dev_build
   has_script web test:window && step "keyboard in the real window (vitest)" window_keys 1800 vitest dev_build ~screen_sweep
