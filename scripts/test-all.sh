@@ -45,10 +45,11 @@ mkdir -p "$logs"
 has_script() { node -e "process.exit(require('./$1/package.json').scripts?.['$2'] ? 0 : 1)"; }
 
 # The development build: the program, its tests and the web client it embeds. The page and web unit
-# tests need none of it and run beside it; the screen sweep waits for it, so it does not yield to them
-# (the checks and the release build yield to it).
+# tests need none of it and run beside it, and it yields to them (nice): at full priority its compilers
+# starved their pages past the cases' limits (a run with 18 page cases failed twice over). The checks and
+# the release build yield to it in turn.
 dev_build() {
-  cmake --preset dev -B "$build" >/dev/null && cmake --build "$build" -j "${JOBS:-$cores}"
+  cmake --preset dev -B "$build" >/dev/null && nice -n 5 cmake --build "$build" -j "${JOBS:-$cores}"
 }
 # The checks and the release build below wait for nothing, so they yield the processors to the tests
 # that do (nice): a page or end-to-end test that waits for sound or a window should not lose its turn to

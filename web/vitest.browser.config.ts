@@ -35,8 +35,11 @@ export default defineConfig({
     environment: "node",
     globalSetup: ["tests/browser/global-setup.ts"],
     setupFiles: ["tests/browser/file-service.ts"],
-    testTimeout: 60_000,
-    hookTimeout: 60_000,
+    // A case is mostly opening its window and loading the client: 2 s on an idle machine, 15 s at the
+    // middle and 35 s at the slow end beside the builds. Two minutes is far past any case that runs,
+    // and still ends one that hangs.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
     // A page on a busy machine can take seconds to show what a check polls for; a poll that would never
     // succeed still fails, after 10 s instead of 1 s.
     expect: { poll: { timeout: 10_000 } },

@@ -6,7 +6,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control, loggedRequests, bodyOf } from "../support/fake-service";
 import { API_SCHEME_ORIGIN, desktopPerTest, type Desktop } from "./desktop";
-import { afterPageTimers, settled } from "./browser";
+import { afterPageTimers, settled, typeBurst } from "./browser";
 
 // How long the page waits after typing a handle, and after moving a slider, before asking the
 // service (its HANDLE_CHECK_DELAY_MS and SLIDER_SAVE_DELAY_MS).
@@ -57,7 +57,7 @@ describe("account settings", () => {
     const { page } = await openAccount();
     const username = page.getByRole("textbox", { name: "Username" });
     await username.fill("");
-    await username.pressSequentially("night_owl_42", { delay: 40 });
+    await typeBurst(username, "night_owl_42");
     const status = page.getByTestId("handle-status");
     await expect.poll(() => status.textContent(), { timeout: 10_000 }).toBe("@night_owl_42 is available");
     expect((await requests("^/api/v1/account/handle$")).map((r) => r.query.handle)).toEqual(["night_owl_42"]);

@@ -5,7 +5,7 @@
 
 import { afterAll, inject } from "vitest";
 import { API_SCHEME_ORIGIN } from "./api-scheme";
-import { chromium, type Browser as Chromium, type BrowserContext, type BrowserContextOptions, type Page } from "playwright-core";
+import { chromium, type Browser as Chromium, type BrowserContext, type BrowserContextOptions, type Locator, type Page } from "playwright-core";
 
 export const CHROMIUM = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
 
@@ -130,4 +130,24 @@ export async function afterPageTimers(page: Page, ms: number): Promise<void> {
   await settled(page);
   await page.evaluate((delay) => new Promise((resolve) => setTimeout(resolve, delay)), ms);
   await settled(page);
+}
+
+/**
+ * Types `text` at the end of a text field as a burst: an input event a character, all in one task of
+ * the page, so that no timer of the page (a debounce) can run between two of them. Key presses from
+ * the test reach the page one at a time, and on a loaded machine two of them can arrive further apart
+ * than any debounce, which is what a slow typist does, not the burst a case means.
+ */
+export async function typeBurst(field: Locator, text: string): Promise<void> {
+  await field.evaluate((element, typed) => {
+    const input = element as HTMLInputElement;
+    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")?.set;
+    if (!setValue) throw new Error("This engine's text fields have no value setter.");
+    const before = input.value;
+    for (let length = 1; length <= typed.length; length += 1) {
+      // The prototype's setter, not the element's: the framework watches the element's own.
+      setValue.call(input, before + typed.slice(0, length));
+      input.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertText", data: typed[length - 1] }));
+    }
+  }, text);
 }

@@ -677,6 +677,8 @@ async function reportPage(test: string, page: Page, said: string[]): Promise<str
  */
 export type SignedInOptions = DesktopOptions & { email?: string; frame?: boolean };
 
+const FIRST_LOAD_MS = 40_000;
+
 /**
  * The opener most page tests start from: the desktop of `open` (a file's
  * `desktopPerTest()`), signed in as `email` before the page runs, on `path`,
@@ -693,9 +695,10 @@ export function signedIn(open: (options?: DesktopOptions) => Promise<Desktop>) {
       },
     });
     await desktop.page.goto(pageUrl + path);
-    if (frame) await desktop.page.getByTestId("title-bar").waitFor({ timeout: 20_000 });
+    // A first load: 1.5 s on an idle machine, and up to several times 8 s beside the builds.
+    if (frame) await desktop.page.getByTestId("title-bar").waitFor({ timeout: FIRST_LOAD_MS });
     // The test hooks load on their own, after the first paint.
-    await desktop.page.waitForFunction(() => "__QUORVANE_TEST__" in window, undefined, { timeout: 20_000 });
+    await desktop.page.waitForFunction(() => "__QUORVANE_TEST__" in window, undefined, { timeout: FIRST_LOAD_MS });
     return desktop;
   };
 }

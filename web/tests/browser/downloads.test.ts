@@ -165,7 +165,7 @@ describe("the Downloads screen", () => {
     await page.getByText(/^Nothing downloaded yet\./).waitFor();
     await expect.poll(() => [...bridge.offline.files.keys()].filter((name) => name.endsWith(".audio"))).toEqual([]);
     expect(await storedIndex(page)).toMatchObject({ tracks: {}, collections: {} });
-  }, 120_000);
+  }, 240_000);
 
   it("waits for a connection while the computer is offline", async () => {
     const { page, context } = await openDownloads();

@@ -7,7 +7,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control, loggedRequests } from "../support/fake-service";
 import { desktopPerTest, type Desktop } from "./desktop";
-import { afterPageTimers, settled } from "./browser";
+import { afterPageTimers, settled, typeBurst } from "./browser";
 
 // How often the page asks for a running job (its POLL_INTERVAL_MS).
 const POLL_INTERVAL_MS = 2_000;
@@ -78,7 +78,7 @@ describe("the import screen", () => {
     await page.getByText("1–20 of 37").waitFor();
 
     await control(controlUrl, "/requests/clear", {});
-    await page.getByLabel("Search your Spotify playlists").pressSequentially("Focus", { delay: 30 });
+    await typeBurst(page.getByLabel("Search your Spotify playlists"), "Focus");
     await expect.poll(() => page.locator("article").count()).toBe(6);
     await expect.poll(async () => (await requests("^/api/v1/import/playlists$")).map((r) => r.query)).toEqual([
       { offset: "0", query: "Focus" },

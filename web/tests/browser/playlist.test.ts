@@ -320,5 +320,5 @@ describe("the playlist page", () => {
     expect(body).toContain('name="crop"');
     expect(body).toContain(`name="playlistId"\r\n\r\n${own.id}`);
     // Reads every playlist of the library and frames a picture: slow on a busy machine.
-  }, 120_000);
+  }, 240_000);
 });

@@ -208,7 +208,7 @@ describe("the library sidebar of the large account", () => {
     for (let i = 0; i < 10; i++) await page.keyboard.press("ArrowUp");
     expect(await page.evaluate(() => document.activeElement?.getAttribute("data-item-id"))).toBe(list[steps - 10]!.id);
     expect((await shown(page)).length).toBeLessThan(100);
-  }, 120_000);
+  }, 240_000);
 
   it("a reorder saves only the first 500 ids of its long order, and the service takes it", async () => {
     desktop ??= await openDesktop(large.url, { prepare: (bridge) => bridge.signInAs("demo@quorvane.test") });
