@@ -16,10 +16,13 @@
 // the app stops, so both go through the same number of cycles. At the end, the growth of each process
 // from the warm-up, raw and settled (goal: at most 5 % for the tree and for each process).
 // To tell the causes apart: BENCH_SOAK_PLAYBACK=0 signs in without playing; BENCH_SOAK_NAVIGATE=0 stops
-// moving after the warm-up (the reference too) and only plays. QUORVANE_TEST_ENGINE_MEMORY (for the app
-// and the reference alike): =default leaves the engine's own memory watch in place of the program's;
-// =pressed keeps the web process under memory pressure, so that the engine lets go of its caches and
-// collects the page's garbage every few seconds; =1024/0.4/0.55/10 and the like weigh other settings.
+// moving after the warm-up (the reference too) and only plays; BENCH_SOAK_OVERLAYS=0 moves through the
+// reference's routes only, nothing opened or clicked; QUORVANE_TEST_DEVELOPER_EXTRAS=0 starts the app
+// without the inspector's hooks a test build turns on (the reference has none).
+// QUORVANE_TEST_ENGINE_MEMORY (for the app and the reference alike): =default leaves the engine's own
+// memory watch in place of the program's; =pressed keeps the web process under memory pressure, so that
+// the engine lets go of its caches and collects the page's garbage every few seconds; =1024/0.4/0.55/10
+// and the like weigh other settings.
 //   tests/e2e/session.sh build/bench/bench-soak        (make bench-soak)
 #include <fcntl.h>
 #include <signal.h>
@@ -199,6 +202,7 @@ int main() {
   };
   const bool play = on("BENCH_SOAK_PLAYBACK");
   const bool navigate = on("BENCH_SOAK_NAVIGATE");
+  const bool overlays = on("BENCH_SOAK_OVERLAYS");
   const fs::path here = fs::canonical("/proc/self/exe").parent_path();
   e2e::Keyring keyring;  // the signed-in session is kept in the Secret Service
   Service service;
@@ -208,7 +212,10 @@ int main() {
   }
   service.preferences({{"crossfadeSeconds", 0}, {"volumeNormalization", false}});
   const json queue = bench_queue(service);
-  const auto steps = soak_page::cycle();
+  // Without overlays, the app moves through the reference's cycle: its routes, nothing opened or clicked.
+  std::vector<soak_page::Step> steps = soak_page::cycle();
+  if (!overlays)
+    std::erase_if(steps, [](const soak_page::Step& step) { return soak_page::route_of(step).empty(); });
   const auto routes = soak_page::routes();
   std::printf("navigation soak: %zu steps a cycle (%zu of them routes), %d ms each, %d minutes after the warm-up, "
               "%s, %s\n",

@@ -116,7 +116,10 @@ void attach_test_messages(WebKitUserContentManager* content) {
 }
 
 void prepare_view_for_tests(WebKitSettings* settings, WebKitUserContentManager* content) {
-  webkit_settings_set_enable_developer_extras(settings, TRUE);
+  // QUORVANE_TEST_DEVELOPER_EXTRAS=0 leaves the inspector's hooks off, as in a release build, so that a
+  // benchmark can weigh what they keep.
+  const char* extras = g_getenv("QUORVANE_TEST_DEVELOPER_EXTRAS");
+  webkit_settings_set_enable_developer_extras(settings, !(extras && std::string_view(extras) == "0"));
   hand_origins_to_page(content);
   record_page_errors(content);
   mark_frame_paint_for_benchmarks(content);
