@@ -109,13 +109,15 @@ names=() funcs=() limits=() counts=() afters=()
 # (functions) it starts after.
 step() { names+=("$1"); funcs+=("$2"); limits+=("$3"); counts+=("$4"); afters+=("${*:5}"); }
 
+# A step's limit is about twice its longest time seen beside the others (the web unit tests took 892 s in
+# one run and passed 1,200 s, unfinished, in the next): it ends a step that hangs, not one that is slow.
 # The build, the checks and the release build (niced) start at once, and so do the page tests (they
 # build a web client of their own) and the web unit tests. The other tests start once the development
 # build is done.
 step "development build" dev_build 2400 0
 has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest
-has_script web test && step "web unit (vitest)" web_unit 1200 vitest
-has_script web typecheck && has_script web lint && step "web typecheck and lint" web_checks 1800 2
+has_script web test && step "web unit (vitest)" web_unit 2400 vitest
+has_script web typecheck && has_script web lint && step "web typecheck and lint" web_checks 2700 2
 has_script web test && step "web unit at UTC+14 (vitest)" web_unit_far_zone 900 vitest ~dev_build
 has_script web test:smoke && step "web contract smoke" web_smoke 900 vitest ~dev_build
 has_script tests test:fake && step "fake service" fake_service 900 node ~dev_build
