@@ -110,7 +110,7 @@ names=() funcs=() limits=() counts=() afters=()
 step() { names+=("$1"); funcs+=("$2"); limits+=("$3"); counts+=("$4"); afters+=("${*:5}"); }
 
 # A step's limit is about twice its longest time seen beside the others (the web unit tests took 892 s in
-# one run and passed 1,200 s, unfinished, in the next): it ends a step that hangs, not one that is slow.
+# one run and were still running at 1,200 s in the next): it ends a step that hangs, not one that is slow.
 # The build, the checks and the release build (niced) start at once, and so do the page tests (they
 # build a web client of their own) and the web unit tests. The other tests start once the development
 # build is done.
@@ -130,8 +130,8 @@ step "native unit (ctest)" native_unit 1200 ctest dev_build
 step "native end to end (ctest)" native_e2e 2700 ctest dev_build ~web_pages ~web_unit ~web_smoke ~fake_service ~screen_sweep ~window_keys
 # The real window's screens, beside the page tests (most of a page test is waiting for its page: they
 # leave half the processors idle; a row waits for what it acts on), then its keyboard table (it took
-# five times as long beside the sweep), then the end-to-end tests. QUORVANE_TEST_SCREENS=0 leaves them out (a quick run while
-# working on something else); `make test-screens` runs only them.
+# five times as long beside the sweep), then the end-to-end tests. QUORVANE_TEST_SCREENS=0 leaves them
+# out (a quick run while working on something else); `make test-screens` runs only them.
 if [ "${QUORVANE_TEST_SCREENS:-1}" = 1 ]; then
   step "screen sweep (real window, three zones)" screen_sweep 1800 node dev_build
   has_script web test:window && step "keyboard in the real window (vitest)" window_keys 1800 vitest dev_build ~screen_sweep
