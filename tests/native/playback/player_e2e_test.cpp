@@ -50,14 +50,17 @@ struct Player {
 
   // Remembers `tracks` as the queue (the first current) and opens the signed-in page, which restores it
   // without playing. The page before the load is at /home too, and on a busy machine it can restore the
-  // same queue as its sign-in ends: it is marked, so that only the new page is waited for.
+  // same queue as its sign-in ends: it is marked, so that only the new page is waited for. That page also
+  // saves its own queue as it goes (an empty one is forgotten), so the queue is written as it unloads,
+  // after its own handlers have run.
   void restore(const std::vector<std::string>& ids) {
     json items = json::array();
     for (size_t i = 0; i < ids.size(); ++i)
       items.push_back({{"uid", "q" + std::to_string(i)}, {"source", "context"}, {"track", track(ids[i])},
                        {"addedByUserId", nullptr}});
-    app.value("(window.__replaced = true, localStorage.setItem('quorvane:queue', " + json(items.dump()).dump() +
-              "), localStorage.setItem('quorvane:queueIndex', '0'), localStorage.setItem('quorvane:progress', '0'), "
+    app.value("(window.__replaced = true, addEventListener('unload', () => { localStorage.setItem('quorvane:queue', " +
+              json(items.dump()).dump() +
+              "); localStorage.setItem('quorvane:queueIndex', '0'); localStorage.setItem('quorvane:progress', '0'); }), "
               "setTimeout(() => location.assign('/home'), 0), true)");
     ASSERT_TRUE(app.wait_until("!window.__replaced && location.pathname === '/home' && "
                                "document.readyState === 'complete' && window.__QUORVANE_TEST__ && " +
