@@ -1,5 +1,6 @@
 import { act } from "@testing-library/react";
-import { useLocation } from "react-router";
+import { useEffect, useRef } from "react";
+import { useLocation, useNavigate } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { QueryClient } from "@tanstack/react-query";
 import type { ConnectivityMonitor } from "../api/images";
@@ -283,6 +284,35 @@ describe("SessionProvider", () => {
     expect(seen.session).toMatchObject({ status: "signedOut", user: null });
     expect(seen.path).toBe("/login");
     expect(bridge.commands()).toContain("auth_forget");
+  });
+
+  it("a link opened just as the status arrives signed out is kept as the sign-in's return path", async () => {
+    // The link's navigation runs in the same commit as the status, before the guard's effect: the guard
+    // must not send the entry it rendered with ("/") to /login over the link's new one.
+    function OpensALinkOnSignOut() {
+      const { status } = useSession();
+      const navigate = useNavigate();
+      const opened = useRef(false);
+      useEffect(() => {
+        if (status !== "signedOut" || opened.current) return;
+        opened.current = true;
+        navigate("/album/linked");
+      }, [status, navigate]);
+      return null;
+    }
+    bridge.on("auth_status", () => ({ signedIn: false, user: null, me: null, accessToken: null }));
+    await act(async () => {
+      ({ unmount } = renderWithProviders(
+        <SessionProvider client={client} reachability={fakeReachability(true).monitor}>
+          <OpensALinkOnSignOut />
+          <Probe onRender={(value) => (seen = value)} />
+        </SessionProvider>,
+        { route: "/", queryClient: client },
+      ));
+    });
+    await settle();
+    expect(seen.session.status).toBe("signedOut");
+    expect(seen.path).toBe("/login?next=%2Falbum%2Flinked");
   });
 
   it("a user who has not finished onboarding is sent there", async () => {

@@ -13,7 +13,7 @@ import {
   useState,
   type ReactNode,
 } from "react";
-import { useLocation, useNavigate } from "react-router";
+import { UNSAFE_NavigationContext, useLocation, useNavigate } from "react-router";
 import type { QueryClient } from "@tanstack/react-query";
 import { SessionUser } from "../api/account-contracts";
 import { connectivityMonitor, type ConnectivityMonitor } from "../api/images";
@@ -113,6 +113,12 @@ function askHasSession(): Promise<boolean> {
   );
 }
 
+/** The history's own current path, where the router's navigator has one (the browser's and the memory history do). */
+function historyPathname(navigator: object): string | undefined {
+  const location = (navigator as { location?: { pathname?: unknown } }).location;
+  return typeof location?.pathname === "string" ? location.pathname : undefined;
+}
+
 export function SessionProvider({
   children,
   client = pageQueryClient,
@@ -120,6 +126,8 @@ export function SessionProvider({
 }: SessionProviderProps) {
   const navigate = useNavigate();
   const location = useLocation();
+  // The router's history, whose location is already the next one while its render is pending.
+  const { navigator } = useContext(UNSAFE_NavigationContext);
   const [state, setState] = useState<SessionState>({ status: "loading", user: null });
   // Only `commit` changes the state, and it keeps this copy in step for the callbacks.
   const stateRef = useRef(state);
@@ -258,11 +266,15 @@ export function SessionProvider({
     };
   }, [userUnknown, reload]);
 
-  // The route guard.
+  // The route guard. It decides on the location it was rendered with. When the history has moved on
+  // since (a link that arrives just as the status does), the new location's own render decides: a
+  // redirect now would replace the new entry, and the link would be lost.
   useEffect(() => {
+    const current = historyPathname(navigator);
+    if (current !== undefined && current !== location.pathname) return;
     const target = resolveRouteRedirect(state.status, state.user, location.pathname);
     if (target !== null) navigate(target, { replace: true });
-  }, [state.status, state.user, location.pathname, navigate]);
+  }, [state.status, state.user, location.pathname, navigate, navigator]);
 
   const value = useMemo<SessionValue>(() => ({ ...state, reload }), [state, reload]);
   return <SessionContext.Provider value={value}>{children}</SessionContext.Provider>;
