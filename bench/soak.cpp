@@ -19,6 +19,16 @@
 // moving after the warm-up (the reference too) and only plays; BENCH_SOAK_OVERLAYS=0 moves through the
 // reference's routes only, nothing opened or clicked; QUORVANE_TEST_DEVELOPER_EXTRAS=0 starts the app
 // without the inspector's hooks a test build turns on (the reference has none).
+// BENCH_SOAK_LEAVE_OUT=player,insights (a comma-separated list of the groups below, or of step names)
+// leaves those steps out of the app's cycle, to find which of them makes the web process grow:
+//   menus     the small pop-ups: account, shortcuts, search suggestions, sidebar, playlist, track and blend
+//             menus, the taste comparison's list, the privacy and sessions dialogs
+//   player    the queue panel, the now playing view, the full-screen player with its lyrics, the equaliser
+//   insights  the playlist's insights, its edit dialogs and its taste profile
+//   pages     the album, artist, folder, playlist and track screens reached by a click (the playlist and
+//             track steps after them then find nothing)
+//   dates     the date picker, the previous month, the time listened, the archive's day
+//   tabs      the account screen's tabs
 // QUORVANE_TEST_ENGINE_MEMORY (for the app and the reference alike): =default leaves the engine's own
 // memory watch in place of the program's; =pressed keeps the web process under memory pressure, so that
 // the engine lets go of its caches and collects the page's garbage every few seconds; =1024/0.4/0.55/10
@@ -56,6 +66,31 @@ namespace fs = std::filesystem;
 // Short process names, in the order they are printed; another name of the tree goes under "other".
 const std::vector<std::pair<std::string, std::string>> kProcesses{
     {"program", ""}, {"web", "WebKitWebProces"}, {"network", "WebKitNetworkPr"}};
+
+// The group a step belongs to for BENCH_SOAK_LEAVE_OUT; "" for the routes, which are always kept.
+std::string group_of(const std::string& step) {
+  static const std::map<std::string, std::string> groups{
+      {"account menu", "menus"},          {"shortcuts", "menus"},
+      {"search suggestions", "menus"},    {"sidebar create menu", "menus"},
+      {"sidebar sort menu", "menus"},     {"sidebar playlist menu", "menus"},
+      {"playlist menu", "menus"},         {"track menu", "menus"},
+      {"blend menu", "menus"},            {"dna compare", "menus"},
+      {"friends privacy", "menus"},       {"account devices", "menus"},
+      {"queue panel", "player"},          {"now playing view", "player"},
+      {"now playing view closed", "player"}, {"full-screen player", "player"},
+      {"full-screen lyrics", "player"},   {"equalizer", "player"},
+      {"full-screen player closed", "player"}, {"playlist insights", "insights"},
+      {"edit playlist", "insights"},      {"playlist quick edit", "insights"},
+      {"playlist dna", "insights"},       {"folder", "pages"},
+      {"playlist", "pages"},              {"album", "pages"},
+      {"artist", "pages"},                {"track", "pages"},
+      {"time machine date picker", "dates"}, {"capsule month", "dates"},
+      {"capsule time listened", "dates"}, {"archive day", "dates"},
+      {"account security", "tabs"},       {"account personalize", "tabs"},
+      {"account connections", "tabs"}};
+  const auto at = groups.find(step);
+  return at == groups.end() ? "" : at->second;
+}
 
 struct Sample {
   std::string label;
@@ -216,6 +251,28 @@ int main() {
   std::vector<soak_page::Step> steps = soak_page::cycle();
   if (!overlays)
     std::erase_if(steps, [](const soak_page::Step& step) { return soak_page::route_of(step).empty(); });
+  std::vector<std::string> left_out;
+  if (const char* v = std::getenv("BENCH_SOAK_LEAVE_OUT")) {
+    std::string list = v;
+    for (std::size_t from = 0; from <= list.size();) {
+      const auto comma = std::min(list.find(',', from), list.size());
+      if (comma > from) left_out.push_back(list.substr(from, comma - from));
+      from = comma + 1;
+    }
+  }
+  for (const auto& name : left_out) {
+    const bool known = std::ranges::any_of(steps, [&](const soak_page::Step& step) {
+      return step.name == name || group_of(step.name) == name;
+    });
+    if (!known) {
+      std::fprintf(stderr, "bench-soak: BENCH_SOAK_LEAVE_OUT names no group or step \"%s\"\n", name.c_str());
+      return 1;
+    }
+  }
+  std::erase_if(steps, [&](const soak_page::Step& step) {
+    return std::ranges::find(left_out, step.name) != left_out.end() ||
+           std::ranges::find(left_out, group_of(step.name)) != left_out.end();
+  });
   const auto routes = soak_page::routes();
   std::printf("navigation soak: %zu steps a cycle (%zu of them routes), %d ms each, %d minutes after the warm-up, "
               "%s, %s\n",
@@ -223,6 +280,7 @@ int main() {
               play ? (std::to_string(queue.size()) + " tracks playing (repeat context)").c_str() : "nothing playing",
               navigate ? "moving throughout" : "still after the warm-up");
   const char* engine_memory = std::getenv("QUORVANE_TEST_ENGINE_MEMORY");
+  if (!left_out.empty()) std::printf("  left out: %s\n", std::getenv("BENCH_SOAK_LEAVE_OUT"));
   std::printf("  web process memory watch: %s\n", engine_memory ? engine_memory : "the program's");
   if (settle_s > 0)
     std::printf("  settled readings: after %d s still on the home screen at each sample (not soak time)\n", settle_s);
