@@ -33,6 +33,8 @@
 // memory watch in place of the program's; =pressed keeps the web process under memory pressure, so that
 // the engine lets go of its caches and collects the page's garbage every few seconds; =1024/0.4/0.55/10
 // and the like weigh other settings.
+// Beside a run, bench/soak_watch.py reads the app's tree every 20 s: the lowest reading of each window
+// between samples is where the web process is once its watch has let go, which one reading may miss.
 //   tests/e2e/session.sh build/bench/bench-soak        (make bench-soak)
 #include <fcntl.h>
 #include <signal.h>
