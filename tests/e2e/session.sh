@@ -16,6 +16,16 @@ if [ -z "${QUORVANE_PRIVATE_BUS:-}" ]; then
   exec dbus-run-session --config-file="$(cd "$(dirname "$0")" && pwd)/dbus/session.conf" -- "$0" "$@"
 fi
 
+# What the bus starts on demand (the Secret Service when no test started its own, gcr's prompter) gets a
+# home and runtime directory of this session's own: otherwise a keyring started this way keeps its
+# files in the user's home, shared by every session running beside it.
+services_home=$(mktemp -d)
+mkdir -m 700 "$services_home/run"
+dbus-update-activation-environment HOME="$services_home" XDG_DATA_HOME="$services_home/data" \
+  XDG_CONFIG_HOME="$services_home/config" XDG_CACHE_HOME="$services_home/cache" \
+  XDG_RUNTIME_DIR="$services_home/run" >/dev/null 2>&1 ||
+  echo "session.sh: the bus's services keep the user's home" >&2
+
 source "$(cd "$(dirname "$0")/../.." && pwd)/scripts/sound-server.sh"
 unset PULSE_SERVER
 start_sound_server || echo "session.sh: running without a sound server" >&2
@@ -31,6 +41,7 @@ if [ ! -s "$dispfile" ]; then
   echo "session.sh: Xvfb did not start" >&2
   kill "$xvfb" 2>/dev/null
   stop_sound_server
+  rm -rf "$services_home"
   exit 1
 fi
 export DISPLAY=":$(head -n1 "$dispfile")"
@@ -52,4 +63,5 @@ rc=$?
 kill "$wm" "$xvfb" 2>/dev/null
 stop_sound_server
 wait 2>/dev/null
+rm -rf "$services_home"
 exit $rc

@@ -1,7 +1,7 @@
 import { Suspense, useEffect } from "react";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { LazyMotion } from "framer-motion";
-import { BrowserRouter, Navigate, Route, Routes, useLocation } from "react-router";
+import { BrowserRouter, Route, Routes, useLocation } from "react-router";
 import { lazyScreen, loadScreenModule } from "../components/lazy";
 import { LoadingScreen, RootErrorBoundary, ScreenErrorBoundary } from "../components/fallbacks";
 import { RouteAnnouncer } from "../components/RouteAnnouncer";
@@ -122,7 +122,9 @@ export function SignedOutApp() {
                 />
               );
             })}
-            <Route path="*" element={<Navigate to="/login" replace />} />
+            {/* Any other path is the session guard's to send on (to the sign-in screen, with the path to
+                return to): a redirect of its own here could run after a newer navigation and replace it. */}
+            <Route path="*" element={null} />
           </Routes>
         </ScreenErrorBoundary>
       </AuthLayout>
