@@ -11,7 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "e2e_support/e2e.h"
 
@@ -34,15 +38,37 @@ Recording record(std::chrono::milliseconds length) {
   // Counted in samples, not wall time: on a loaded machine parec may take a while to connect, and a
   // recording cut by a clock would hold less than asked, or nothing. Closing the pipe ends parec.
   const size_t frames = static_cast<size_t>(kRate * length.count() / 1000);
+  // parec's complaints go to a file of their own, shown when the recording ends short: a recorder that
+  // stopped early is a failure of its own, never a recording of silence.
+  char errors[] = "/tmp/quorvane-parec.XXXXXX";
+  const int errors_fd = mkstemp(errors);
+  if (errors_fd < 0) {
+    ADD_FAILURE() << "no file for the recorder's errors: " << std::strerror(errno);
+    return r;
+  }
+  close(errors_fd);
   const std::string command = "exec parec -d @DEFAULT_MONITOR@ --raw --format=s16le --channels=2 --rate=" +
-                              std::to_string(kRate) + " --latency-msec=50 2>/dev/null";
+                              std::to_string(kRate) + " --latency-msec=50 2>" + errors;
   FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
+  if (!p) {
+    ADD_FAILURE() << "the recorder did not start: " << std::strerror(errno);
+    unlink(errors);
+    return r;
+  }
   r.samples.reserve(frames);
   std::int16_t frame[2];
   while (r.samples.size() < frames && fread(frame, sizeof frame, 1, p) == 1)
     r.samples.push_back((frame[0] + frame[1]) / 65536.0f);
-  pclose(p);
+  const int status = pclose(p);
+  if (r.samples.size() < frames) {
+    std::ifstream said(errors);
+    const std::string text{std::istreambuf_iterator<char>(said), std::istreambuf_iterator<char>()};
+    ADD_FAILURE() << "the recorder stopped after " << r.samples.size() << " of " << frames << " samples (parec "
+                  << (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                        : "status " + std::to_string(status))
+                  << "): " << text;
+  }
+  unlink(errors);
   return r;
 }
 

@@ -55,15 +55,16 @@ inline std::string start(const std::string& name, const std::string& url) {
          "; a.play().catch(() => {}); })";
 }
 
-// The level (dBFS) the monitor hears steadily once sound arrives: the median of the tenths of a second of a
-// recording of `ms`, so that a buffer or two the loaded machine dropped does not lower it, while a level
-// that is wrong throughout (two streams at once, a volume not applied) still shows.
+// The level (dBFS) the monitor hears steadily once sound arrives: once a recording of `ms` is heard through
+// most of its length, the median of the tenths of a second of the next one, so that a buffer or two the
+// loaded machine dropped does not lower it, while a level that is wrong throughout (two streams at once, a
+// volume not applied) still shows. A recording that only catches a moment of sound is no arrival: on a
+// loaded machine a start may sound for a moment and then wait for its stream (the player shows it stalled)
+// before it plays on. -200 when no recording within 20 of them is heard so.
 inline double hear_steady(int ms) {
-  for (int i = 0; i < 20; ++i) {
-    auto first = sound::record(std::chrono::milliseconds(ms));
-    if (sound::rms_dbfs(first.samples) < -60) continue;
-    return sound::median(sound::envelope(sound::record(std::chrono::milliseconds(ms)), 100ms));
-  }
+  const auto heard = [ms] { return sound::median(sound::envelope(sound::record(std::chrono::milliseconds(ms)), 100ms)); };
+  for (int i = 0; i < 20; ++i)
+    if (heard() > -60) return heard();
   return -200;
 }
 
