@@ -4,9 +4,10 @@
 
 import { Suspense, useEffect, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { Navigate, Route, Routes, useLocation } from "react-router";
+import { Route, Routes, useLocation } from "react-router";
 import type { SessionUser } from "../api/account-contracts";
 import { RouteFallback, ScreenErrorBoundary, LoadingScreen } from "../components/fallbacks";
+import { Redirect } from "../components/Redirect";
 import { RouteTitle } from "./route-title";
 import { ToastHost } from "../components/ToastHost";
 import { useUIStore } from "../components/ui-store";
@@ -186,7 +187,7 @@ export function SignedInRoutes() {
         const Screen = screen === "HomeScreen" ? HomeEntry : signedInScreens[screen];
         return <Route key={path} path={path} element={<ScreenSlot title={title}>{<Screen />}</ScreenSlot>} />;
       })}
-      <Route path="*" element={<Navigate to="/home" replace />} />
+      <Route path="*" element={<Redirect to="/home" />} />
     </Routes>
   );
 }

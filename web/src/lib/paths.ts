@@ -143,3 +143,19 @@ export function takePostSignInPath(): string {
   postSignInPath = DEFAULT_POST_SIGN_IN_PATH;
   return path;
 }
+
+/**
+ * The path a router's history is at now, where its navigator tells (the browser's and the memory
+ * history do). While a navigation's render is pending it is ahead of the rendered location: a redirect
+ * decided on the rendered one would replace the newer entry.
+ */
+export function historyPathname(navigator: object): string | undefined {
+  const location = (navigator as { location?: { pathname?: unknown } }).location;
+  return typeof location?.pathname === "string" ? location.pathname : undefined;
+}
+
+/** Whether the history is still at the rendered `pathname` (true when the navigator cannot tell). */
+export function historyStillAt(navigator: object, pathname: string): boolean {
+  const current = historyPathname(navigator);
+  return current === undefined || current === pathname;
+}

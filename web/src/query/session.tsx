@@ -18,7 +18,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import { SessionUser } from "../api/account-contracts";
 import { connectivityMonitor, type ConnectivityMonitor } from "../api/images";
 import { registerAuthLostHandler, setCachedAccessToken } from "../api/tokens";
-import { resolveRouteRedirect, takePostSignInPath, type SessionStatus } from "../lib/paths";
+import { historyStillAt, resolveRouteRedirect, takePostSignInPath, type SessionStatus } from "../lib/paths";
 import { queryClient as pageQueryClient } from "./client";
 import { clearQueryCache, prefetchAfterSignIn, storeMeAnswer } from "./queries";
 import {
@@ -111,12 +111,6 @@ function askHasSession(): Promise<boolean> {
     (answer) => answer === true,
     () => false,
   );
-}
-
-/** The history's own current path, where the router's navigator has one (the browser's and the memory history do). */
-function historyPathname(navigator: object): string | undefined {
-  const location = (navigator as { location?: { pathname?: unknown } }).location;
-  return typeof location?.pathname === "string" ? location.pathname : undefined;
 }
 
 export function SessionProvider({
@@ -270,8 +264,7 @@ export function SessionProvider({
   // since (a link that arrives just as the status does), the new location's own render decides: a
   // redirect now would replace the new entry, and the link would be lost.
   useEffect(() => {
-    const current = historyPathname(navigator);
-    if (current !== undefined && current !== location.pathname) return;
+    if (!historyStillAt(navigator, location.pathname)) return;
     const target = resolveRouteRedirect(state.status, state.user, location.pathname);
     if (target !== null) navigate(target, { replace: true });
   }, [state.status, state.user, location.pathname, navigate, navigator]);
