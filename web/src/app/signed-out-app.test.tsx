@@ -9,6 +9,8 @@ import { SessionSwitch } from "./AppRoot";
 
 let bridge: FakeBridge;
 let unmount: (() => void) | undefined;
+// The status answers once the test says so: the first frame is the loading one, as at a real start.
+let answerStatus: () => void = () => {};
 
 function Where({ seen }: { seen: string[] }) {
   const location = useLocation();
@@ -32,9 +34,6 @@ async function mountSignedOut(path: string, seen: string[]) {
     await flushPromises(20);
   });
 }
-
-// The status answers once the test says so: the first frame is the loading one, as at a real start.
-let answerStatus: () => void = () => {};
 
 beforeEach(() => {
   bridge = installFakeBridge();

@@ -149,7 +149,7 @@ export function takePostSignInPath(): string {
  * history do). While a navigation's render is pending it is ahead of the rendered location: a redirect
  * decided on the rendered one would replace the newer entry.
  */
-export function historyPathname(navigator: object): string | undefined {
+function historyPathname(navigator: object): string | undefined {
   const location = (navigator as { location?: { pathname?: unknown } }).location;
   return typeof location?.pathname === "string" ? location.pathname : undefined;
 }
