@@ -21,7 +21,8 @@
 # the Node test runner); the steps without one (type check, lint, the release check) count as one test
 # each, and the build as none. A step that fails without a readable summary counts as one failure; a
 # step that cannot run because one it waits for failed counts as one.
-# The closing table gives each step's wall time and the processor time (user + system) of its processes.
+# The closing table gives each step's wall time and the processor time (user + system) of its processes
+# (those they leave behind included), then the whole machine's processor time over the run.
 #
 # Parallelism follows the processors this run may use (nproc, so `taskset -c 0,1` means two).
 set -uo pipefail
@@ -247,6 +248,26 @@ cpu_seconds() {
   awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } } END { printf "%d", s + 0.5 }' "$1"
 }
 
+# Each step's shell adopts the processes its children leave behind (Linux's child subreaper, set
+# through prctl before it starts): the page tests' browsers and the end-to-end sessions' services
+# start helpers that outlive their parents, and without it their processor time is counted nowhere
+# (a run's table gave the page tests 2,060 s while their browsers alone used about 4,900 s). Where
+# the call is not known here the step runs as it is, and its count leaves those out.
+case $(uname -m) in
+  x86_64) prctl_call=157 ;;
+  aarch64) prctl_call=167 ;;
+  *) prctl_call= ;;
+esac
+adopting=()
+[ -n "$prctl_call" ] && adopting=(perl -e "syscall($prctl_call, 36, 1, 0, 0, 0) == 0 or die \"no subreaper: \$!\"; exec @ARGV or die" --)
+
+# The whole machine's processor time so far, in hundredths of a second: "BUSY USER SYSTEM" (user
+# with nice, system with interrupts).
+machine_ticks() {
+  awk '/^cpu / { print $2 + $3 + $4 + $7 + $8, $2 + $3, $4 + $7 + $8; exit }' /proc/stat
+}
+read -r machine_busy0 _ machine_sys0 < <(machine_ticks)
+
 launch() {
   local i=$1 now left lim
   now=$(date +%s)
@@ -262,7 +283,7 @@ launch() {
   # NO_COLOR keeps the summaries readable; timeout stops the step's whole process group. The step's
   # shell ends by writing its children's processor times.
   NO_COLOR=1 FORCE_COLOR=0 STEP_TIMES="$logs/$i.times" timeout -k 20 "$lim" \
-    bash -c "${funcs[$i]}"'; rc=$?; times >"$STEP_TIMES"; exit $rc' >"$logs/$i.log" 2>&1 </dev/null &
+    "${adopting[@]}" bash -c "${funcs[$i]}"'; rc=$?; times >"$STEP_TIMES"; exit $rc' >"$logs/$i.log" 2>&1 </dev/null &
   pid_step[$!]=$i
 }
 
@@ -355,7 +376,15 @@ for i in "${!funcs[@]}"; do
   [ "$cpu" != "?" ] && cpu_all=$(( cpu_all + cpu ))
   printf '%6s s %6s s  %s\n' "$(( $(cat "$logs/$i.end") - $(cat "$logs/$i.start") ))" "$cpu" "${names[$i]}"
 done
-printf '%6s s %6s s  in all\n' "$(( $(date +%s) - started ))" "$cpu_all"
+run_wall=$(( $(date +%s) - started ))
+printf '%6s s %6s s  in all\n' "$run_wall" "$cpu_all"
+# Everything the machine ran meanwhile (this run, and whatever ran beside it), against what its
+# processors could have done: a run that keeps them busy is bound by its work, not by its order.
+read -r machine_busy _ machine_sys < <(machine_ticks)
+machine_busy=$(( (machine_busy - machine_busy0) / 100 )) machine_sys=$(( (machine_sys - machine_sys0) / 100 ))
+online=$(getconf _NPROCESSORS_ONLN)
+echo "the machine meanwhile: $machine_busy s of processor time ($machine_sys s of it in the kernel)," \
+  "$(( machine_busy * 100 / (run_wall * online > 0 ? run_wall * online : 1) )) % of its $online processors"
 if [ ${#second_try[@]} -gt 0 ]; then
   echo "PASSED ONLY ON A SECOND TRY (${#second_try[@]}), each a check that fails now and then:"
   printf '  %s\n' "${second_try[@]}"
