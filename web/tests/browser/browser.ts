@@ -7,7 +7,10 @@ import { afterAll, inject } from "vitest";
 import { API_SCHEME_ORIGIN } from "./api-scheme";
 import { chromium, type Browser as Chromium, type BrowserContext, type BrowserContextOptions, type Locator, type Page } from "playwright-core";
 
-export const CHROMIUM = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
+// The headless shell: Chromium's engine without the browser around it. Run headless, the full browser
+// still builds its own pages (the address bar's pop-ups) for every context, a renderer process each:
+// about as much processor time as the test's own page.
+export const CHROMIUM = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium-headless-shell";
 
 const ARGS = [
   "--headless",
@@ -18,6 +21,9 @@ const ARGS = [
   "--disable-background-networking",
   "--disable-component-update",
   "--disable-sync",
+  // Text measured as the full browser measures it headless: unhinted. The shell's own default hints
+  // glyphs to the pixel grid, which moves widths by a pixel here and there.
+  "--font-render-hinting=none",
 ];
 
 export interface Browser {
