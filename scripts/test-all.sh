@@ -259,7 +259,8 @@ case $(uname -m) in
   *) prctl_call= ;;
 esac
 adopting=()
-[ -n "$prctl_call" ] && adopting=(perl -e "syscall($prctl_call, 36, 1, 0, 0, 0) == 0 or die \"no subreaper: \$!\"; exec @ARGV or die" --)
+# A kernel or sandbox that refuses the call leaves the step as it was, not failed.
+[ -n "$prctl_call" ] && adopting=(perl -e "syscall($prctl_call, 36, 1, 0, 0, 0); exec @ARGV or die \"cannot start \$ARGV[0]: \$!\"" --)
 
 # The whole machine's processor time so far, in hundredths of a second: "BUSY USER SYSTEM" (user
 # with nice, system with interrupts).
