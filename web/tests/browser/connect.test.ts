@@ -5,7 +5,7 @@
 import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control, signIn } from "../support/fake-service";
-import { desktopPerTest, type Desktop, signedIn } from "./desktop";
+import { desktopPerTest, type Desktop, signedIn, type SignedInOptions } from "./desktop";
 import { afterPageTimers } from "./browser";
 
 const fakeServiceUrl = inject("fakeServiceUrl");
@@ -24,11 +24,34 @@ const connected = async () => (await sockets()).filter((s) => s.kind === "connec
 const ticketRequests = async () =>
   (await control<{ requests: unknown[] }>(fakeControlUrl, `/requests?path=${encodeURIComponent("^/api/v1/jam/ticket$")}`)).requests.length;
 
-async function openSignedIn(): Promise<Desktop> {
-  const desktop = await openHome();
+async function openSignedIn(options?: SignedInOptions): Promise<Desktop> {
+  const desktop = await openHome("/home", options);
   await expect.poll(connected, { timeout: 15_000 }).toHaveLength(1);
   return desktop;
 }
+
+declare global {
+  interface Window {
+    __socketCloses?: number[];
+  }
+}
+
+/**
+ * Records in the page the code of each socket close it hears, in a task after the close event, so that
+ * by the time a code is listed every handler of that event (the client's own) has run.
+ */
+function recordSocketCloses(): void {
+  const Native = window.WebSocket;
+  const closes: number[] = [];
+  window.__socketCloses = closes;
+  window.WebSocket = class extends Native {
+    constructor(url: string | URL, protocols?: string | string[]) {
+      super(url, protocols);
+      this.addEventListener("close", (event) => setTimeout(() => closes.push(event.code), 0));
+    }
+  };
+}
+const closesHeard = (page: Page, code: number) => page.evaluate((c) => (window.__socketCloses ?? []).filter((heard) => heard === c).length, code);
 
 /** A second device of the account, scripted inside the page: registers and answers the device list it hears. */
 async function scriptDeviceList(page: Page): Promise<{ name: string; isOnline: boolean; type: string }[]> {
@@ -88,10 +111,12 @@ describe("Connect against the fake service", () => {
   });
 
   it.each([4401, 4403])("after close code %i asks for no ticket until the machine is back online or the window shows again", async (code) => {
-    const { page } = await openSignedIn();
+    const { page } = await openSignedIn({ beforeLoad: recordSocketCloses });
     const tickets = await ticketRequests();
     await control(fakeControlUrl, "/realtime/drop", { email: "demo@quorvane.test", code });
-    await expect.poll(connected).toHaveLength(0);
+    // The waits below start once the page's client has heard the close: the service forgets the socket
+    // first, and a wake that reaches the client before the close does finds it still open.
+    await expect.poll(() => closesHeard(page, code)).toBe(1);
     // Past the first retry's longest wait (1.3 s) on the page's own clock.
     await afterPageTimers(page, 3_000);
     expect(await ticketRequests()).toBe(tickets);
@@ -99,7 +124,7 @@ describe("Connect against the fake service", () => {
     await expect.poll(connected, { timeout: 15_000 }).toHaveLength(1);
 
     await control(fakeControlUrl, "/realtime/drop", { email: "demo@quorvane.test", code });
-    await expect.poll(connected).toHaveLength(0);
+    await expect.poll(() => closesHeard(page, code)).toBe(2);
     await page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
     await expect.poll(connected, { timeout: 15_000 }).toHaveLength(1);
     expect(await ticketRequests()).toBe(tickets + 2);

@@ -675,7 +675,12 @@ async function reportPage(test: string, page: Page, said: string[]): Promise<str
  * What `signedIn`'s opener takes besides the path: the account, whether the path shows the app's
  * frame (onboarding does not), and the desktop's own options.
  */
-export type SignedInOptions = DesktopOptions & { email?: string; frame?: boolean };
+export type SignedInOptions = DesktopOptions & {
+  email?: string;
+  frame?: boolean;
+  /** Runs in the page before any of its own scripts (Playwright's init script). */
+  beforeLoad?: () => void;
+};
 
 const FIRST_LOAD_MS = 40_000;
 
@@ -686,7 +691,7 @@ const FIRST_LOAD_MS = 40_000;
  */
 export function signedIn(open: (options?: DesktopOptions) => Promise<Desktop>) {
   const pageUrl = inject("pageUrl");
-  return async (path = "/home", { email = "demo@quorvane.test", frame = true, prepare, ...options }: SignedInOptions = {}): Promise<Desktop> => {
+  return async (path = "/home", { email = "demo@quorvane.test", frame = true, prepare, beforeLoad, ...options }: SignedInOptions = {}): Promise<Desktop> => {
     const desktop = await open({
       ...options,
       prepare: async (bridge) => {
@@ -694,6 +699,7 @@ export function signedIn(open: (options?: DesktopOptions) => Promise<Desktop>) {
         await prepare?.(bridge);
       },
     });
+    if (beforeLoad) await desktop.page.addInitScript(beforeLoad);
     await desktop.page.goto(pageUrl + path);
     // A first load: 1.5 s on an idle machine, and up to several times 8 s beside the builds.
     if (frame) await desktop.page.getByTestId("title-bar").waitFor({ timeout: FIRST_LOAD_MS });
