@@ -13,7 +13,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 build=${1:-build}
-[ -x "$build/quorvane-desktop" ] && [ -x "$build/quorvane-ctl" ] ||
+[ -x "$build/quorvane-desktop" ] ||
   { echo "screen sweep: build the development build first (make build)" >&2; exit 1; }
 source scripts/screen-sessions.sh
 

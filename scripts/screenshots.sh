@@ -15,7 +15,7 @@ cd "$here"
 build=${1:-build}
 shift || true
 only=("$@")
-[ -x "$build/quorvane-desktop" ] && [ -x "$build/quorvane-ctl" ] ||
+[ -x "$build/quorvane-desktop" ] ||
   { echo "screenshots: build the development build first (make build)" >&2; exit 1; }
 source scripts/screen-sessions.sh
 
