@@ -70,9 +70,16 @@ web_unit_far_zone() {
   TZ=Pacific/Kiritimati npm --prefix web run --silent test -- --project logic --project zones --maxWorkers=2 $files
 }
 # Every screen of the screenshot table in the real window, in three zones and languages (scripts/screen-sweep.sh).
-screen_sweep() { bash scripts/screen-sweep.sh "$build"; }
+# Its web processes, and the keyboard table's below, take their memory from the system's allocator
+# (Malloc=1) instead of the engine's own, whose scavenger hands freed pages back to the kernel every few
+# moments: each time every processor flushes its address cache, which on this kind of virtual machine
+# cost a sixth of a web process's time. The sweep alone took 1,381 s of processor time this way, 1,882 s
+# without. The engine, its pages and what they show are the same. The end-to-end cases keep the
+# engine's allocator: they saved a tenth with it, and two of the cases that listen to the sound failed
+# now and then. The benches keep it too: they measure the program as it ships.
+screen_sweep() { Malloc=1 bash scripts/screen-sweep.sh "$build"; }
 # The keyboard's overlay table in the real window, with real key presses (web/tests/window/).
-window_keys() { QUORVANE_BUILD="$build" tests/e2e/session.sh npm --prefix web run --silent test:window; }
+window_keys() { Malloc=1 QUORVANE_BUILD="$build" tests/e2e/session.sh npm --prefix web run --silent test:window; }
 web_pages() { npm --prefix web run --silent test:browser; }
 web_smoke() { npm --prefix web run --silent test:smoke; }
 fake_service() { npm --prefix tests run --silent test:fake; }
