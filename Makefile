@@ -5,7 +5,7 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-screens test-stress test-native test-web bench bench-playback bench-playback-cpu bench-first-song bench-soak release screenshots clean
+.PHONY: deps build benches run test test-screens test-stress test-native test-web bench bench-playback bench-playback-cpu bench-first-song bench-soak release screenshots clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -13,6 +13,10 @@ deps:
 build: deps
 	@cmake --preset dev -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# The benchmark programs (not part of the build above).
+benches: build
+	@cmake --build $(BUILD) -j $(JOBS) --target benches
 
 release: deps
 	@cmake --preset release >/dev/null
@@ -39,12 +43,12 @@ test-stress: build
 screenshots: build
 	@bash scripts/screenshots.sh $(BUILD)
 
-bench: build
+bench: benches
 	@bash bench/run.sh $(BUILD)
 
 # Long playback in the real window: BENCH_PLAYBACK_MINUTES (default 30) of a looping queue, the memory
 # of the process tree every minute, and its CPU use with and without effects (about 40 minutes).
-bench-playback: build
+bench-playback: benches
 	@tests/e2e/session.sh $(BUILD)/bench/playback-bench
 
 # CPU of playback on each screen, window shown and hidden, against the floor: a plain WebKitGTK window
@@ -52,17 +56,17 @@ bench-playback: build
 # measures "/home" with compositing forced off and on; BENCH_CPU_MEMORY=1 with the web process's memory
 # watch letting go at every look; BENCH_CPU_VARIANTS=1 first measures the bare window with each part of
 # the app's set-up taken away.
-bench-playback-cpu: build
+bench-playback-cpu: benches
 	@tests/e2e/session.sh $(BUILD)/bench/bench-playback-cpu
 
 # The first song's time from the "Log in" and Play presses, against the bare window (also part of make bench).
-bench-first-song: build
+bench-first-song: benches
 	@tests/e2e/session.sh $(BUILD)/bench/bench-first-song
 
 # Every route and overlay in a cycle while a playlist plays, BENCH_SOAK_MINUTES (default 30) after the
 # warm-up: the memory of each process every 5 minutes and the page's own counts, against the bare
 # window on the same routes (also part of make bench).
-bench-soak: build
+bench-soak: benches
 	@tests/e2e/session.sh $(BUILD)/bench/bench-soak
 
 clean:

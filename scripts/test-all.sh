@@ -52,6 +52,9 @@ has_script() { node -e "process.exit(require('./$1/package.json').scripts?.['$2'
 dev_build() {
   cmake --preset dev -B "$build" >/dev/null && nice -n 5 cmake --build "$build" -j "${JOBS:-$cores}"
 }
+# The benchmark programs, once the development build is done: only built (that they still compile),
+# beside the tests in the real window, and yielding to them.
+bench_build() { nice -n 15 cmake --build "$build" -j "${JOBS:-$cores}" --target benches; }
 # The checks and the release build below wait for nothing, so they yield the processors to the tests
 # that do (nice): a page or end-to-end test that waits for sound or a window should not lose its turn to
 # a compiler. The release build yields to the development build too.
@@ -108,7 +111,7 @@ release_check() {
     bash scripts/check-release.sh --expect-hooks "$build/quorvane-desktop" "$build/web-dist" &&
     echo "release check: ok"
 }
-export -f has_script dev_build web_checks web_unit web_unit_far_zone screen_sweep window_keys web_pages web_smoke fake_service native_unit native_e2e release_build release_check
+export -f has_script dev_build bench_build web_checks web_unit web_unit_far_zone screen_sweep window_keys web_pages web_smoke fake_service native_unit native_e2e release_build release_check
 export build cores half STEP_LOGS="$logs"
 
 names=() funcs=() limits=() counts=() afters=()
@@ -130,6 +133,7 @@ has_script web test && step "web unit at UTC+14 (vitest)" web_unit_far_zone 900 
 has_script web test:smoke && step "web contract smoke" web_smoke 900 vitest ~dev_build
 has_script tests test:fake && step "fake service" fake_service 900 node ~dev_build
 step "release build" release_build 2400 0
+step "benchmarks build" bench_build 1200 0 dev_build
 step "release build has no test hooks" release_check 300 1 dev_build release_build
 # The native unit tests run beside the web tests; the end-to-end ones start once the browsers and the
 # sweep's windows are over: their sound-level and window checks are starved beside them (the release
