@@ -25,8 +25,8 @@ const ARGS = [
   // glyphs to the pixel grid, which moves widths by a pixel here and there.
   "--font-render-hinting=none",
   // Scripts run interpreted and in the baseline compiler only. A test's page lives a few seconds, too
-  // short for the optimising compilers to pay back their work on background threads: six files took
-  // 542-556 s of processor time this way and 657-685 s with them.
+  // short for the optimising compilers to pay back their work on background threads: six files alone
+  // took 542-601 s of processor time this way and 657-685 s with them.
   "--js-flags=--max-opt=1",
 ];
 
