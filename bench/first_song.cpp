@@ -375,9 +375,7 @@ int main() {
     return 1;
   }
   const json songs = service.get("/api/v1/songs?ids=" + tracks[0]["id"].get<std::string>());
-  std::string url;
-  for (const auto& s : songs["data"][0]["downloadUrl"])
-    if (s.value("url", "").find(".wav?") != std::string::npos) url = s.value("url", url);
+  std::string url = playback_support::client_stream_url(songs["data"][0]);
   const e2e::Keyring keyring;  // unlocked, as a desktop login has one: the app keeps its session there
   Monitor monitor;
   if (!monitor.flowing()) {

@@ -138,12 +138,38 @@ std::string go(const std::string& path) {
 const std::string kWindow =
     "((name) => window.__SHELL_INTERNALS__.invoke('plugin:window|' + name, {label: 'main'}).then(() => true))";
 
-void app_rows(const json& track, const std::string& playlist, std::vector<Row>& rows, int seconds,
-              const std::map<std::string, std::string>& env, const std::string& label, bool all_screens) {
+// A stream's address without its expiry and signature, which every signing gives anew.
+std::string unsigned_stream(const std::string& url) {
+  const size_t query = url.find('?');
+  if (query == std::string::npos) return url;
+  std::string kept = url.substr(0, query);
+  char separator = '?';
+  for (size_t at = query + 1; at < url.size();) {
+    size_t end = url.find('&', at);
+    if (end == std::string::npos) end = url.size();
+    const std::string param = url.substr(at, end - at);
+    if (!param.empty() && param.rfind("exp=", 0) != 0 && param.rfind("sig=", 0) != 0) {
+      kept += separator + param;
+      separator = '&';
+    }
+    at = end + 1;
+  }
+  return kept;
+}
+
+void app_rows(const json& track, const std::string& stream, const std::string& playlist, std::vector<Row>& rows,
+              int seconds, const std::map<std::string, std::string>& env, const std::string& label, bool all_screens) {
   e2e::AppOptions options;
   options.env = env;
   e2e::App app(options);
   playback_support::start_playing(app, json::array({track}), "");
+  // The floor is only a floor for the stream it plays: say so when the app chose another.
+  const json playing = app.eval("__QUORVANE_TEST__.engine().getActiveAudio().currentSrc");
+  const std::string played = playing.value("value", json()).is_string() ? playing["value"].get<std::string>() : playing.dump();
+  if (unsigned_stream(played) != unsigned_stream(stream)) {
+    std::printf("  the app plays %s, the floor %s: the ratios below compare different streams\n", played.c_str(),
+                stream.c_str());
+  }
   auto step = [&](const std::string& name, const std::string& expr) {
     if (!expr.empty()) app.eval(expr);
     rows.push_back(measure(label + name, State::visible, app.pid(), seconds));
@@ -239,22 +265,26 @@ int main() {
     std::fprintf(stderr, "bench-playback-cpu: could not sign in to the fake service\n");
     return 1;
   }
-  const std::vector<json> tracks = playback_support::wav_tracks(service, 1);
+  const std::vector<json> tracks = playback_support::wav_tracks(service, 6);
   if (tracks.empty()) {
     std::fprintf(stderr, "bench-playback-cpu: no track to play\n");
     return 1;
   }
-  const json track = tracks[0];
+  // The longest: the rows on screen take over two minutes, and a song that ends inside one costs the
+  // app a new stream that the floor, looping in place, never pays.
+  const json track = *std::max_element(tracks.begin(), tracks.end(), [](const json& a, const json& b) {
+    return a.value("durationMs", 0) < b.value("durationMs", 0);
+  });
   const json songs = service.get("/api/v1/songs?ids=" + track["id"].get<std::string>());
-  std::string url;
-  for (const auto& s : songs["data"][0]["downloadUrl"]) url = s.value("url", url);
+  // The floor plays the very stream the app plays (a WAV); the last source offered is another format.
+  const std::string url = playback_support::client_stream_url(songs["data"][0]);
   const json playlists = service.get("/api/v1/me/playlists?limit=1");
   std::string playlist = "none";
   if (playlists.contains("items") && !playlists["items"].empty()) playlist = playlists["items"][0].value("id", playlist);
   service.preferences({{"crossfadeSeconds", 0}, {"volumeNormalization", false}});
 
-  std::printf("playback CPU (%% of one core over %d s, whole process tree), one song: %s\n", seconds,
-              track.value("title", "?").c_str());
+  std::printf("playback CPU (%% of one core over %d s, whole process tree), one song: %s (%d s)\n", seconds,
+              track.value("title", "?").c_str(), track.value("durationMs", 0) / 1000);
   std::printf("  load average: %s\n", e2e::output_of("cut -d' ' -f1-3 /proc/loadavg").c_str());
   std::vector<Row> rows;
   if (std::getenv("BENCH_CPU_VARIANTS")) {
@@ -264,10 +294,10 @@ int main() {
   for (const Row& row : reference_rows("floor: plain window, same chain", kFloor, bare, url, service.fake.origin(), seconds)) {
     floor[row.state] = row.cpu;
   }
-  app_rows(track, playlist, rows, seconds, {}, "app: ", std::getenv("BENCH_CPU_HOME_ONLY") == nullptr);
+  app_rows(track, url, playlist, rows, seconds, {}, "app: ", std::getenv("BENCH_CPU_HOME_ONLY") == nullptr);
   if (std::getenv("BENCH_CPU_POLICIES")) {
-    app_rows(track, playlist, rows, seconds, {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}, "compositing off: ", false);
-    app_rows(track, playlist, rows, seconds, {{"QUORVANE_COMPOSITING", "always"}}, "compositing on: ", false);
+    app_rows(track, url, playlist, rows, seconds, {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}, "compositing off: ", false);
+    app_rows(track, url, playlist, rows, seconds, {{"QUORVANE_COMPOSITING", "always"}}, "compositing on: ", false);
   }
   if (std::getenv("BENCH_CPU_MEMORY")) {
     // The web process's memory watch at work: thresholds so low that every look lets go, to weigh what
@@ -277,7 +307,7 @@ int main() {
              {"and code every 10 s: ", "1024/0.01/0.02/10"},
              {"and code every 5 s: ", "pressed"},
              {"engine's own watch: ", "default"}}) {
-      app_rows(track, playlist, rows, seconds, {{"QUORVANE_TEST_ENGINE_MEMORY", setting}}, name, false);
+      app_rows(track, url, playlist, rows, seconds, {{"QUORVANE_TEST_ENGINE_MEMORY", setting}}, name, false);
     }
   }
   std::printf("ratios against the floor in the same state (goal: visible <= 2x, hidden <= 1.2x):\n");

@@ -106,6 +106,10 @@ for (const [from, to] of [[0, 1], [1, 0]]) { const lp = shelf("lowpass", 700); c
 const feed = ctx.createGain(); feed.gain.value = 0; link(fm, feed); link(feed, leveler);
 const conv = ctx.createConvolver(), wet = ctx.createGain(); wet.gain.value = 0; link(pan, conv); link(conv, wet); link(wet, leveler);
 const makeup = ctx.createGain(), norm = ctx.createGain(), limiter = ctx.createDynamicsCompressor();
+// Both compressors pass the sound through, as the app's do with its effects off.
+for (const [node, attack, release] of [[leveler, 0.01, 0.25], [limiter, 0.002, 0.1]]) {
+  node.threshold.value = 0; node.knee.value = 0; node.ratio.value = 1; node.attack.value = attack; node.release.value = release;
+}
 link(leveler, makeup); link(makeup, norm); link(norm, limiter); link(limiter, ctx.destination);
 const analyser = ctx.createAnalyser(); analyser.fftSize = 2048; link(makeup, analyser);
 const elements = [new Audio(), new Audio()];
@@ -141,6 +145,33 @@ struct Service {
     if (a.status != 200) std::fprintf(stderr, "playback-bench: preferences refused: %ld %s\n", a.status, a.body.c_str());
   }
 };
+
+// The stream the client plays of a song entry (of /api/v1/songs): the source whose quality holds the
+// largest number, the earlier winning a tie or where the numbers cannot be compared, as the client's
+// best-source rule chooses. A reference that is to play what the app plays takes this one.
+inline std::string client_stream_url(const json& entry) {
+  std::string best;
+  double best_number = 0;
+  bool have = false, comparable = false;
+  for (const auto& source : entry.value("downloadUrl", json::array())) {
+    std::string digits;
+    for (char c : source.value("quality", std::string())) {
+      if (c >= '0' && c <= '9') digits += c;
+    }
+    const bool number = !digits.empty();
+    const double value = number ? std::stod(digits) : 0;
+    if (!have) {
+      best = source.value("url", std::string());
+      best_number = value;
+      comparable = number;
+      have = true;
+    } else if (number && comparable && value > best_number) {
+      best = source.value("url", std::string());
+      best_number = value;
+    }
+  }
+  return best;
+}
 
 // Catalogue tracks of 2 to 5 minutes (WAV), at most `count`.
 inline std::vector<json> wav_tracks(Service& service, size_t count) {

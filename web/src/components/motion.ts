@@ -1,7 +1,10 @@
 // Endless indicators (the "playing" bars, pulsing marks) stand still while nobody sees them move: the
 // page hidden, or the window not the focused one. The root element then carries `data-still`, which
 // the style sheet turns into a paused animation, so a hidden or background window draws no frames for
-// them. Nothing is lost: they take up where they stood once the window is seen again.
+// them. Nothing is lost: they take up where they stood once the window is seen again. A part of the page
+// that an opaque view lies over (the frame under the full-screen player) carries `data-covered` to the
+// same end: unseen, their steps would still have the web view draw and compose the whole window, at the
+// price of everything drawn over them.
 
 export interface MotionDocument {
   readonly visibilityState: string;

@@ -89,6 +89,39 @@ describe("the full-screen player", () => {
     expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Account menu");
   });
 
+  it("holds the frame's playing bars still while it lies over them, and they move again once it closes", async () => {
+    const { page } = await openSignedIn();
+    const grid = page.getByRole("list", { name: "Recently played" });
+    const href = await grid.getByRole("link").first().getAttribute("href");
+    const trackId = decodeURIComponent(href?.split("/").pop() ?? "");
+    // The tile's song as playing, in the store only: no sound is needed for its bars.
+    await page.evaluate(async (id) => {
+      const detail = await window.__QUORVANE_TEST__!.endpoints.fetchTrackDetail(id);
+      if (!detail.ok) throw new Error(`no track ${id}`);
+      const track = detail.value.track;
+      window.__QUORVANE_TEST__!.player.setState({
+        nowPlaying: track,
+        queue: [{ uid: "q0", track, addedByUserId: null, source: "user" }],
+        queueIndex: 0,
+        duration: track.durationMs,
+        status: "playing",
+        isPlaying: true,
+      });
+    }, trackId);
+    // Found by their place, not their role: the open view hides the frame from the accessibility tree.
+    const bars = page.locator('ul[aria-label="Recently played"] [data-testid="playing-bars"] .qvn-playing-bar');
+    const motion = () => bars.evaluateAll((all) => all.map((bar) => getComputedStyle(bar).animationPlayState));
+    await expect.poll(motion).toEqual(["running", "running", "running"]);
+
+    await openFullScreen(page);
+    // Unseen under the view, their steps would still have the whole window drawn again.
+    await expect.poll(motion).toEqual(["paused", "paused", "paused"]);
+
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog", { name: "Now playing" }).waitFor({ state: "detached" });
+    await expect.poll(motion).toEqual(["running", "running", "running"]);
+  });
+
   it("More options: only the equaliser without a track; the full menu with one; Escape closes the menu, then the equaliser, not the view", async () => {
     const { page, bridge } = await openSignedIn();
     const view = await openFullScreen(page);

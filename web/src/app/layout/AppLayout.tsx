@@ -16,6 +16,7 @@ import {
   playerStore,
   prefetchPlayerViews,
   QueuePanel,
+  usePlayerStore,
 } from "../../features/player";
 import { LibrarySidebar } from "../../features/sidebar";
 import type { JamBannerData } from "../../features/jam";
@@ -89,6 +90,9 @@ export function AppLayout({ children, jam, titleBar, appearance, hidden = false 
     };
   }, []);
   const sizes = sidebarSizes(mode, groupWidth);
+  // The full-screen player lies over the frame: what moves on its own under it stands still
+  // (`data-covered`, see components/motion.ts).
+  const covered = usePlayerStore((s) => s.isFullScreen);
 
   // A new mode starts from its own default size (the group would otherwise keep the main panel's).
   useEffect(() => {
@@ -109,7 +113,7 @@ export function AppLayout({ children, jam, titleBar, appearance, hidden = false 
               <AppearanceSync serverCopy={appearance} />
               <AppearanceBackdrop />
               {titleBar}
-              <div className="flex min-h-0 flex-1 gap-2 px-2">
+              <div className="flex min-h-0 flex-1 gap-2 px-2" data-covered={covered ? "" : undefined}>
                 <Group id="quorvane-layout" elementRef={group} orientation="horizontal" className="min-w-0 flex-1">
                   <Panel
                     key={mode}
