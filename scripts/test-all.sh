@@ -3,10 +3,10 @@
 # contract smoke against the fake service), the fake service's own, the native ones (unit and end to
 # end), the screen sweep and the keyboard in the real window, and the release build's check that it
 # carries no test hook. Every test starts its own fake service on a free port and works in private
-# folders, so the steps run side by side (and beside `make run` or another checkout's tests). The type
-# check, lint, the release build, the page tests and the web unit tests start beside the development
-# build; the other tests start once it is done: the screen sweep beside the page tests, and the native
-# end-to-end tests once both are over.
+# folders, so the steps run side by side (and beside `make run` or another checkout's tests). The page
+# tests and the web unit tests start beside the development build; the other steps start once it is
+# done: the screen sweep beside the page tests, the type check, lint and the release build beside the
+# sweep, and the native end-to-end tests once the tests are over.
 #
 #   scripts/test-all.sh [BUILD_FOLDER]
 #   QUORVANE_TEST_STEPS="web_pages native_e2e" scripts/test-all.sh   runs only these steps (by function name;
@@ -48,16 +48,17 @@ has_script() { node -e "process.exit(require('./$1/package.json').scripts?.['$2'
 # The development build: the program, its tests and the web client it embeds. The page and web unit
 # tests need none of it and run beside it, and it yields to them (nice): at full priority its compilers
 # starved their pages past the cases' limits (a run with 18 page cases failed twice over). The checks and
-# the release build yield to it in turn.
+# the release build wait for it: beside it they only took processor time from the build and the page
+# tests, which keep the processors busy from the start, where later they fill what the real window's
+# screens leave idle.
 dev_build() {
   cmake --preset dev -B "$build" >/dev/null && nice -n 5 cmake --build "$build" -j "${JOBS:-$cores}"
 }
 # The benchmark programs, once the development build is done: only built (that they still compile),
 # beside the tests in the real window, and yielding to them.
 bench_build() { nice -n 15 cmake --build "$build" -j "${JOBS:-$cores}" --target benches; }
-# The checks and the release build below wait for nothing, so they yield the processors to the tests
-# that do (nice): a page or end-to-end test that waits for sound or a window should not lose its turn to
-# a compiler. The release build yields to the development build too.
+# The checks and the release build below yield the processors to the tests beside them (nice): a test
+# that waits for sound or a window should not lose its turn to a compiler.
 web_checks() {
   nice -n 10 npm --prefix web run --silent typecheck && echo "typecheck: ok" &&
     nice -n 10 npm --prefix web run --silent lint && echo "lint: ok"
@@ -100,8 +101,8 @@ native_e2e() {
     --output-junit "$STEP_LOGS/native_e2e.xml"
 }
 # The release build (the executable only) must hold no test hook; the development build must show
-# them, so the check cannot silently stop finding anything. The release build compiles from the start,
-# in the processor time the others leave (nice); the check waits for both builds.
+# them, so the check cannot silently stop finding anything. The release build compiles once the
+# development build is done, in the processor time the others leave (nice); the check waits for both.
 release_build() {
   cmake --preset release >/dev/null &&
     nice -n 15 cmake --build build-release -j "$cores" --target quorvane-desktop
@@ -122,17 +123,16 @@ step() { names+=("$1"); funcs+=("$2"); limits+=("$3"); counts+=("$4"); afters+=(
 
 # A step's limit is about twice its longest time seen beside the others (the web unit tests took 892 s in
 # one run and were still running at 1,200 s in the next): it ends a step that hangs, not one that is slow.
-# The build, the checks and the release build (niced) start at once, and so do the page tests (they
-# build a web client of their own) and the web unit tests. The other tests start once the development
-# build is done.
+# The build starts at once, and so do the page tests (they build a web client of their own) and the web
+# unit tests. The other steps start once the development build is done.
 step "development build" dev_build 2400 0
 has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest
 has_script web test && step "web unit (vitest)" web_unit 2400 vitest
-has_script web typecheck && has_script web lint && step "web typecheck and lint" web_checks 2700 2
+has_script web typecheck && has_script web lint && step "web typecheck and lint" web_checks 2700 2 ~dev_build
 has_script web test && step "web unit at UTC+14 (vitest)" web_unit_far_zone 900 vitest ~dev_build
 has_script web test:smoke && step "web contract smoke" web_smoke 900 vitest ~dev_build
 has_script tests test:fake && step "fake service" fake_service 900 node ~dev_build
-step "release build" release_build 2400 0
+step "release build" release_build 2400 0 ~dev_build
 step "benchmarks build" bench_build 1200 0 dev_build
 step "release build has no test hooks" release_check 300 1 dev_build release_build
 # The native unit tests run beside the web tests; the end-to-end ones start once the browsers and the
