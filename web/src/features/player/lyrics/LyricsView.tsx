@@ -96,8 +96,11 @@ function ReadyLyrics({ synced, lines }: { synced: boolean; lines: LyricLine[] })
     >
       <ol className="flex flex-col gap-4">
         {lyrics.lines.map((line, index) => {
-          const style = { opacity: lineBrightness(lyrics.synced, index, active) };
-          const className = "text-left text-2xl font-bold leading-snug text-fg transition-opacity md:text-3xl";
+          // The brightness is the text colour's alpha, not an opacity: a line with an opacity below 1
+          // is drawn into a layer of its own and blended again at every drawing of the window (a
+          // twentieth of a core more while the lyrics were shown with a song playing).
+          const style = { color: `rgb(var(--qvn-text) / ${lineBrightness(lyrics.synced, index, active)})` };
+          const className = "text-left text-2xl font-bold leading-snug transition-colors md:text-3xl";
           const current = lyrics.synced && index === active ? "true" : undefined;
           return (
             <li key={index} ref={(element) => void (lineRefs.current[index] = element)} aria-current={current}>
