@@ -52,7 +52,8 @@ bench-playback: benches
 	@tests/e2e/session.sh $(BUILD)/bench/playback-bench
 
 # CPU of playback on each screen, window shown and hidden, against the floor: a plain WebKitGTK window
-# playing the same stream through the same chain (also part of make bench). BENCH_CPU_POLICIES=1 also
+# playing the same stream through the same chain (also part of make bench); each row is BENCH_CPU_READINGS
+# readings (3) of BENCH_CPU_SECONDS (10), the floor taken before and after the app. BENCH_CPU_POLICIES=1 also
 # measures "/home" with compositing forced off and on; BENCH_CPU_MEMORY=1 with the web process's memory
 # watch letting go at every look; BENCH_CPU_VARIANTS=1 first measures the bare window with each part of
 # the app's set-up taken away.

@@ -1,5 +1,5 @@
 // CPU of playback: the whole process tree of the real window (the program, its web and network
-// processes), in percent of one core over BENCH_CPU_SECONDS (default 20), while one song plays from
+// processes), in percent of one core, while one song plays from
 // the fake service, on each screen a listener keeps open while listening, with the window shown and
 // hidden; beside it, in the same run, the reference: the bare WebKitGTK window (bench/bare_webview.cpp)
 // playing the same stream through a Web Audio chain of the same nodes as the app's (two media
@@ -10,7 +10,11 @@
 // web process's memory watch letting go at every look (caches; caches and compiled code) and with the
 // engine's own watch. BENCH_CPU_HOME_ONLY=1 measures the app on "/home" only (visible, hidden, paused),
 // to tell a screen's cost from what the window's state costs; BENCH_CPU_DETAIL=1 adds, under each row,
-// the CPU of each thread of the tree. "Window hidden" is the app's own hide (what closing to the tray
+// the CPU of each thread of the tree. Each row is BENCH_CPU_READINGS readings (default 3) of
+// BENCH_CPU_SECONDS each (default 10), one after the other, and gives their median and range; the floor is
+// measured before the app and again after it, and each ratio is the app's median over the median of all
+// the floor's readings in that state, so one row's transient or a drift of the machine shows as such
+// instead of as a ratio. "Window hidden" is the app's own hide (what closing to the tray
 // does); "minimised" is the window manager's; "unmapped from outside" is xdotool's, after which WebKit
 // still tells the page it is visible.
 // The reference is the floor: a plain WebKitGTK window (engine defaults, the page from a file) playing
@@ -98,21 +102,45 @@ enum class State { visible, unmapped, minimised };
 struct Row {
   std::string name;
   State state = State::visible;
-  double cpu = 0;
+  std::vector<double> readings;  // % of a core, in the order taken
   double heard = 0;
 };
 
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// The readings in the order taken, as "a · b · c".
+std::string listed(const std::vector<double>& values) {
+  std::string text;
+  char buffer[32];
+  for (const double value : values) {
+    std::snprintf(buffer, sizeof buffer, "%s%.1f", text.empty() ? "" : " · ", value);
+    text += buffer;
+  }
+  return text;
+}
+
 Row measure(const std::string& name, State state, int pid, int seconds) {
   std::this_thread::sleep_for(3s);  // the screen settles first
+  const int readings = std::max(1, playback_support::env_int("BENCH_CPU_READINGS", 3));
   const bool detail = std::getenv("BENCH_CPU_DETAIL") != nullptr;
   const auto threads_from = detail ? playback_support::thread_ticks(pid) : std::map<std::string, long long>{};
-  const long long from = playback_support::tree_ticks(pid);
-  const auto at = Clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const auto elapsed = Clock::now() - at;
-  Row row{name, state, playback_support::cpu_percent(playback_support::tree_ticks(pid) - from, elapsed), 0};
+  const auto started = Clock::now();
+  Row row{name, state, {}, 0};
+  for (int i = 0; i < readings; ++i) {
+    const long long from = playback_support::tree_ticks(pid);
+    const auto at = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    row.readings.push_back(playback_support::cpu_percent(playback_support::tree_ticks(pid) - from, Clock::now() - at));
+  }
+  const auto elapsed = Clock::now() - started;
   row.heard = sound::rms_dbfs(sound::record(300ms).samples);
-  std::printf("  %-44s %7.1f %%  (heard %.0f dBFS)\n", name.c_str(), row.cpu, row.heard);
+  std::printf("  %-44s %7.1f %%  (%s; heard %.0f dBFS)\n", name.c_str(), median(row.readings),
+              listed(row.readings).c_str(), row.heard);
   if (detail) {
     std::vector<std::pair<long long, std::string>> spent;
     for (const auto& [thread, ticks] : playback_support::thread_ticks(pid)) {
@@ -257,7 +285,7 @@ const std::vector<std::string> kFloor{"--without=plain"};
 }  // namespace
 
 int main() {
-  const int seconds = playback_support::env_int("BENCH_CPU_SECONDS", 20);
+  const int seconds = playback_support::env_int("BENCH_CPU_SECONDS", 10);
   const fs::path here = fs::canonical("/proc/self/exe").parent_path();
   const std::string bare = (here / "bare-webview").string();
   playback_support::Service service;
@@ -283,17 +311,22 @@ int main() {
   if (playlists.contains("items") && !playlists["items"].empty()) playlist = playlists["items"][0].value("id", playlist);
   service.preferences({{"crossfadeSeconds", 0}, {"volumeNormalization", false}});
 
-  std::printf("playback CPU (%% of one core over %d s, whole process tree), one song: %s (%d s)\n", seconds,
+  std::printf("playback CPU (%% of one core, whole process tree; readings of %d s), one song: %s (%d s)\n", seconds,
               track.value("title", "?").c_str(), track.value("durationMs", 0) / 1000);
   std::printf("  load average: %s\n", e2e::output_of("cut -d' ' -f1-3 /proc/loadavg").c_str());
   std::vector<Row> rows;
   if (std::getenv("BENCH_CPU_VARIANTS")) {
     for (const auto& variant : kVariants) reference_rows(variant.name, variant.options, bare, url, service.fake.origin(), seconds);
   }
-  std::map<State, double> floor;
-  for (const Row& row : reference_rows("floor: plain window, same chain", kFloor, bare, url, service.fake.origin(), seconds)) {
-    floor[row.state] = row.cpu;
-  }
+  // The floor before the app and again after it: every reading of a state counts.
+  std::map<State, std::vector<double>> floor;
+  auto measure_floor = [&](const std::string& when) {
+    for (const Row& row : reference_rows("floor " + when + ": plain window, same chain", kFloor, bare, url,
+                                         service.fake.origin(), seconds)) {
+      floor[row.state].insert(floor[row.state].end(), row.readings.begin(), row.readings.end());
+    }
+  };
+  measure_floor("before");
   app_rows(track, url, playlist, rows, seconds, {}, "app: ", std::getenv("BENCH_CPU_HOME_ONLY") == nullptr);
   if (std::getenv("BENCH_CPU_POLICIES")) {
     app_rows(track, url, playlist, rows, seconds, {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}, "compositing off: ", false);
@@ -310,10 +343,17 @@ int main() {
       app_rows(track, url, playlist, rows, seconds, {{"QUORVANE_TEST_ENGINE_MEMORY", setting}}, name, false);
     }
   }
-  std::printf("ratios against the floor in the same state (goal: visible <= 2x, hidden <= 1.2x):\n");
+  measure_floor("after");
+  std::printf("ratios of medians against the floor in the same state (goal: visible <= 2x, hidden <= 1.2x),\n"
+              "and the lowest and highest ratio any two readings give:\n");
   for (const Row& row : rows) {
-    const double reference = floor[row.state];
-    std::printf("  %-44s %6.2fx\n", row.name.c_str(), reference > 0 ? row.cpu / reference : 0.0);
+    const auto& reference = floor[row.state];
+    const double base = median(reference);
+    if (base <= 0 || row.readings.empty()) continue;
+    const auto [low, high] = std::minmax_element(row.readings.begin(), row.readings.end());
+    const auto [floor_low, floor_high] = std::minmax_element(reference.begin(), reference.end());
+    std::printf("  %-44s %6.2fx  (%.2f-%.2f)\n", row.name.c_str(), median(row.readings) / base,
+                *floor_high > 0 ? *low / *floor_high : 0.0, *floor_low > 0 ? *high / *floor_low : 0.0);
   }
   std::printf("  load average: %s\n", e2e::output_of("cut -d' ' -f1-3 /proc/loadavg").c_str());
   return 0;

@@ -72,16 +72,20 @@ struct Player {
   }
 
   // Keeps what the engine's two elements report from here on, for failure messages: seconds, element
-  // ("*" while it is the active one), event and the element's time.
+  // ("*" while it is the active one), event and the element's time; and the page's visibility and the
+  // sound graph's state as they change, which the engine's own pauses and stalls follow.
   void keep_events() {
     app.value(R"((e => {
       window.__elementEvents = [];
       const since = performance.now();
       const names = ['play', 'playing', 'pause', 'waiting', 'stalled', 'seeking', 'seeked', 'emptied', 'loadstart',
                      'loadedmetadata', 'canplay', 'error', 'ended', 'abort'];
+      const at = () => ((performance.now() - since) / 1000).toFixed(2) + ' ';
       [e.getActiveAudio(), e.getInactiveAudio()].forEach((a, i) => names.forEach(name => a.addEventListener(name, () =>
-        window.__elementEvents.push(((performance.now() - since) / 1000).toFixed(2) + ' ' + 'AB'[i] +
-          (a === e.getActiveAudio() ? '*' : '') + ' ' + name + ' @' + a.currentTime.toFixed(1)))));
+        window.__elementEvents.push(at() + 'AB'[i] + (a === e.getActiveAudio() ? '*' : '') + ' ' + name + ' @' +
+          a.currentTime.toFixed(1)))));
+      document.addEventListener('visibilitychange', () => window.__elementEvents.push(at() + 'page ' + document.visibilityState));
+      if (e.ctx) e.ctx.addEventListener('statechange', () => window.__elementEvents.push(at() + 'graph ' + e.ctx.state));
       return true;
     })(__QUORVANE_TEST__.engine()))");
   }
@@ -106,10 +110,17 @@ struct Player {
     std::cout << "not playing: " << describe() << "\n";
     return false;
   }
-  // The engine's two media elements (the one playing first), for failure messages.
+  // The sound graph's state, the page's visibility and the engine's two media elements (the one playing
+  // first), for failure messages.
   std::string elements() {
-    return app.eval("(e => [e.getActiveAudio(), e.getInactiveAudio()].map(a => ({src: a.getAttribute('src'), "
-                    "paused: a.paused, time: a.currentTime, volume: a.volume})))(__QUORVANE_TEST__.engine())")
+    // The graph's time, and each element's gain and the loudest sample its tap (before the gain) holds.
+    return app.eval("(e => ({graph: e.ctx && e.ctx.state, graphTime: e.ctx && e.ctx.currentTime, page: "
+                    "document.visibilityState, elements: [e.getActiveAudio(), e.getInactiveAudio()].map(a => { "
+                    "const c = [e.nodes.A, e.nodes.B].find(n => n.audio === a); const t = c && c.tap; "
+                    "const s = new Float32Array(t ? t.fftSize : 0); if (t) t.getFloatTimeDomainData(s); "
+                    "return {src: a.getAttribute('src'), paused: a.paused, time: a.currentTime, volume: a.volume, "
+                    "ready: a.readyState, network: a.networkState, gain: c && c.gain && c.gain.gain.value, "
+                    "peak: s.reduce((m, x) => Math.max(m, Math.abs(x)), 0)}; })}))(__QUORVANE_TEST__.engine())")
         .dump();
   }
   // What the player is doing, for failure messages.
