@@ -3,8 +3,9 @@
 // stream requests, time running, a stream in the sink, sound at the monitor) and advances by itself,
 // with and without a crossfade; media commands; pause, volume and an equaliser preset heard at the
 // monitor; a missing stream and bytes that are no audio are skipped; MP3 and Ogg Opus play; a window
-// hidden by Close plays on and advances, and one unmapped from outside plays on; the program's media
-// player on the bus carries the track; a Next that fails with the service gone leaves nothing sounding.
+// hidden by Close plays on and advances, and one unmapped from outside as its song waits for its stream
+// plays on; the program's media player on the bus carries the track; a Next that fails with the service
+// gone leaves nothing sounding.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,14 +114,19 @@ struct Player {
   // The sound graph's state, the page's visibility and the engine's two media elements (the one playing
   // first), for failure messages.
   std::string elements() {
-    // The graph's time, and each element's gain and the loudest sample its tap (before the gain) holds.
+    // The graph's time; each element's gain and the loudest sample its tap (before the gain) holds; the
+    // loudest sample past the effects, before the normaliser and the limiter, and the gains around them.
     return app.eval("(e => ({graph: e.ctx && e.ctx.state, graphTime: e.ctx && e.ctx.currentTime, page: "
                     "document.visibilityState, elements: [e.getActiveAudio(), e.getInactiveAudio()].map(a => { "
                     "const c = [e.nodes.A, e.nodes.B].find(n => n.audio === a); const t = c && c.tap; "
                     "const s = new Float32Array(t ? t.fftSize : 0); if (t) t.getFloatTimeDomainData(s); "
                     "return {src: a.getAttribute('src'), paused: a.paused, time: a.currentTime, volume: a.volume, "
                     "ready: a.readyState, network: a.networkState, gain: c && c.gain && c.gain.gain.value, "
-                    "peak: s.reduce((m, x) => Math.max(m, Math.abs(x)), 0)}; })}))(__QUORVANE_TEST__.engine())")
+                    "peak: s.reduce((m, x) => Math.max(m, Math.abs(x)), 0)}; }), chain: (c => { if (!c) return null; "
+                    "const s = new Float32Array(c.analyser.fftSize); c.analyser.getFloatTimeDomainData(s); return {peak: "
+                    "s.reduce((m, x) => Math.max(m, Math.abs(x)), 0), input: c.input.gain.value, makeup: "
+                    "c.levelerMakeup.gain.value, normalizer: c.normalizer.gain.value}; })(e.chain)}))"
+                    "(__QUORVANE_TEST__.engine())")
         .dump();
   }
   // What the player is doing, for failure messages.
@@ -324,19 +330,25 @@ TEST(PlayerPlayback, AHiddenWindowPlaysOnAndAdvancesAndTheBusShowsTheTrack) {
 }
 
 // Unmapped by another program (a window manager or a pager; here xdotool), the window's page counts itself
-// hidden and its song plays on.
+// hidden and its song plays on. It is unmapped in the moment that asks most of the player: the song has
+// started and waits for its stream (its first answer comes in pieces seconds apart), not heard yet, when
+// the web engine pauses an element whose page goes hidden.
 TEST(PlayerPlayback, AWindowUnmappedFromOutsidePlaysOnWithItsPageHidden) {
   ASSERT_TRUE(sound::available());
   Service service;
   Player p(service);
+  service.fake.control_post("/fail", {{"path", "^/api/v1/stream/qtsine1khz8db"}, {"mode", "slow-body"},
+                                      {"delayMs", 3000}, {"times", 1}});
   p.restore({"qtsine1khz8db"});
-  ASSERT_TRUE(p.press_play());
   const std::string window = e2e::window_of(p.app.pid());
   ASSERT_FALSE(window.empty());
+  p.command({{"action", "play"}});
+  ASSERT_TRUE(p.app.wait_until(state("s.isPlaying") + " && (a => !a.paused && a.readyState >= 1 && a.readyState < 3)"
+                               "(__QUORVANE_TEST__.engine().getActiveAudio())", 30s))
+      << "the song never waited for its stream; " << p.describe();
   e2e::output_of("xdotool windowunmap --sync " + window);
   ASSERT_TRUE(p.app.wait_until("document.visibilityState === 'hidden'")) << "the page still counts itself shown";
-  const double at = p.app.value(state("s.progress")).get<double>();
-  EXPECT_TRUE(p.app.wait_until(state("s.isPlaying && s.progress > " + std::to_string(at + 2000)), 60s)) << p.describe();
+  EXPECT_TRUE(p.app.wait_until(state("s.isPlaying && s.progress > 4000"), 60s)) << p.describe();
   e2e::output_of("xdotool windowmap --sync " + window);
   EXPECT_TRUE(p.app.wait_until("document.visibilityState === 'visible'"));
 }

@@ -957,6 +957,49 @@ describe("crossfade engine", () => {
     });
   });
 
+  describe("a pause nobody asked for", () => {
+    // The web engine pauses an element whose page becomes hidden while it is not heard yet; this engine's
+    // own pauses, and any pause of a page still shown, are told as they are.
+    it.each([
+      { name: "plays on, unheard, on a hidden page", page: "hidden", asked: false, refused: false, played: 1, told: 0 },
+      { name: "is told on a shown page", page: "visible", asked: false, refused: false, played: 0, told: 1 },
+      { name: "is told when this engine paused it", page: "hidden", asked: true, refused: false, played: 0, told: 1 },
+      { name: "is told once playing on is refused", page: "hidden", asked: false, refused: true, played: 1, told: 1 },
+    ])("$name", async (row) => {
+      const { engine, b, events, visibility } = setup();
+      await engine.playUrl("u1", 0);
+      b.fire("playing");
+      visibility.visibilityState = row.page;
+      if (row.asked) engine.pause();
+      b.paused = true;
+      if (row.refused) b.nextPlay = Promise.reject(new DOMException("refused", "NotAllowedError"));
+      const plays = vi.spyOn(b, "play");
+      b.fire("pause");
+      await vi.advanceTimersByTimeAsync(0);
+      expect(plays).toHaveBeenCalledTimes(row.played);
+      expect(events.filter((name) => name === "pause")).toHaveLength(row.told);
+    });
+
+    it("is told after the third one of a track, and counted afresh for the next track", async () => {
+      const { engine, a, b, events, visibility } = setup();
+      await engine.playUrl("u1", 0);
+      visibility.visibilityState = "hidden";
+      const unasked = async (element: FakeElement) => {
+        element.paused = true;
+        element.fire("pause");
+        await vi.advanceTimersByTimeAsync(0);
+      };
+      for (let i = 0; i < 3; i++) await unasked(b);
+      expect(events).not.toContain("pause");
+      await unasked(b);
+      expect(events.filter((name) => name === "pause")).toHaveLength(1);
+      await engine.playUrl("u2", 0);
+      await unasked(a);
+      expect(a.paused).toBe(false);
+      expect(events.filter((name) => name === "pause")).toHaveLength(1);
+    });
+  });
+
   describe("prepared while idle", () => {
     it.each([
       ["a context that runs at once", "running"],

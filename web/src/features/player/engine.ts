@@ -134,6 +134,8 @@ const STANDSTILL_POLL_MS = 500;
 const LEAP_SECONDS = 3;
 /** How often one track is started afresh, at most, before a fault is left to show. */
 export const MAX_RESTARTS = 2;
+/** How often one track is told to play on after a pause nobody asked for (see `playOnUnasked`). */
+export const MAX_UNASKED_PAUSES = 3;
 
 type NodeId = "A" | "B";
 
@@ -162,6 +164,8 @@ interface Channel {
   tap: EngineAnalyserNode | null;
   /** When (the clock of `now`) and where the element was last asked to play; null while paused. */
   playingFrom: { at: number; position: number } | null;
+  /** Paused by `pause` while it played, and its "pause" not seen yet. */
+  pauseAsked: boolean;
 }
 
 /** A crossfade never lasts longer than half of the track it fades. */
@@ -243,6 +247,8 @@ export class CrossfadeEngine {
   private standstillTimer: ReturnType<typeof setInterval> | null = null;
   /** How often the current track was started afresh (see `restart`). */
   private restarts = 0;
+  /** How often the current track was told to play on after a pause nobody asked for. */
+  private unaskedPauses = 0;
   private playGeneration = 0;
   /** Counts pauses: a play that waited for the context gives way to a pause asked meanwhile. */
   private pauses = 0;
@@ -277,6 +283,7 @@ export class CrossfadeEngine {
       startAskedAt: null,
       tap: null,
       playingFrom: null,
+      pauseAsked: false,
     };
     audio.addEventListener("play", () => {
       channel.playingFrom ??= { at: this.now(), position: audio.currentTime };
@@ -311,6 +318,11 @@ export class CrossfadeEngine {
         if (this.activeId !== id) return;
         // A track that fails stops the one it replaced: what sounds is always the track the player shows.
         if (name === "error") this.stopInactive();
+        if (name === "pause") {
+          const asked = channel.pauseAsked;
+          channel.pauseAsked = false;
+          if (!asked && !audio.ended && this.playOnUnasked(channel)) return;
+        }
         if (channel.seekReload) {
           // Until the reloaded element stands where the seek asked, its load is not news to the
           // listeners: they see the seek end as after any seek, by "playing" or a time update.
@@ -517,6 +529,25 @@ export class CrossfadeEngine {
       setTimeout(poll, TAIL_POLL_MS);
     };
     poll();
+  }
+
+  /**
+   * The desktop web engine pauses an element of a page that becomes hidden while the element is not heard
+   * (its start, or a stall waiting for its stream): closed to the tray or minimised in that moment, the
+   * song would stop for good, the player showing it paused. Nobody asked for that pause (this engine's
+   * own pauses are marked, and the desktop's media commands come through the page's player), so on a
+   * hidden page the element is told to play on instead, a few times a track at most; refused, the pause
+   * is told after all.
+   */
+  private playOnUnasked(channel: Channel): boolean {
+    const doc = this.deps.document;
+    if (doc === null || doc.visibilityState !== "hidden" || this.unaskedPauses >= MAX_UNASKED_PAUSES) return false;
+    this.unaskedPauses += 1;
+    const generation = this.playGeneration;
+    channel.audio.play().catch(() => {
+      if (generation === this.playGeneration && this.active === channel) this.emit("pause");
+    });
+    return true;
   }
 
   /** Whether the active element stands where the crossfade to the next track is to begin (and it has not). */
@@ -799,6 +830,7 @@ export class CrossfadeEngine {
   async playUrl(url: string, crossfadeMs: number, immediate = false): Promise<void> {
     const generation = ++this.playGeneration;
     this.restarts = 0;
+    this.unaskedPauses = 0;
     const pauses = this.pauses;
     this.cancelIdleSuspend();
     // A hand-over is timed from its trigger, so that the lookup of the next track's link counts too.
@@ -885,6 +917,7 @@ export class CrossfadeEngine {
   loadUrl(url: string, crossfadeMs: number): void {
     ++this.playGeneration;
     this.restarts = 0;
+    this.unaskedPauses = 0;
     // The elements are wired into the graph before either is given a source: the web engine never
     // starts a context into which an element that was already loading is wired afterwards, and
     // that element then plays silence (and stalls) instead of being heard.
@@ -967,6 +1000,7 @@ export class CrossfadeEngine {
     this.active.playAfterReload = false;
     // Loaded again for a seek and now left paused: it is loaded once more as it plays (see `seek`).
     if (this.active.seekReload) this.active.loadedAhead = true;
+    if (!this.getActiveAudio().paused) this.active.pauseAsked = true;
     this.getActiveAudio().pause();
     const inactive = this.inactive.audio;
     if (!inactive.paused) {
