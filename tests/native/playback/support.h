@@ -60,11 +60,18 @@ inline std::string start(const std::string& name, const std::string& url) {
 // loaded machine dropped does not lower it, while a level that is wrong throughout (two streams at once, a
 // volume not applied) still shows. A recording that only catches a moment of sound is no arrival: on a
 // loaded machine a start may sound for a moment and then wait for its stream (the player shows it stalled)
-// before it plays on. -200 when no recording within 20 of them is heard so.
+// before it plays on. On a machine loaded far beyond the test run's, the sound server has also been heard
+// to go silent for most of a second just after an arrival, the page's graph playing on and its sound back
+// a moment later: a next recording that hears nothing is taken again, twice at most, so that only a
+// silence that lasts reads as one. -200 when no recording within 20 of them is heard so.
 inline double hear_steady(int ms) {
   const auto heard = [ms] { return sound::median(sound::envelope(sound::record(std::chrono::milliseconds(ms)), 100ms)); };
-  for (int i = 0; i < 20; ++i)
-    if (heard() > -60) return heard();
+  for (int i = 0; i < 20; ++i) {
+    if (heard() <= -60) continue;
+    double level = heard();
+    for (int again = 0; again < 2 && level <= -60; ++again) level = heard();
+    return level;
+  }
   return -200;
 }
 
