@@ -203,7 +203,8 @@ export function PlayPauseButton({ className, iconClassName }: { className?: stri
 const SHUFFLE_LABELS = { off: "Enable shuffle", normal: "Enable smart shuffle", smart: "Disable shuffle" } as const;
 const REPEAT_LABELS = { off: "Enable repeat", context: "Enable repeat one", track: "Disable repeat" } as const;
 
-export function Transport() {
+/** The playback buttons and the seek bar; `held` as for `SeekBar`. */
+export function Transport({ held = false }: { held?: boolean }) {
   const loaded = usePlayerStore((s) => s.nowPlaying !== null);
   const canControl = usePlayerStore(canControlPlayback);
   const shuffle = usePlayerStore((s) => s.shuffle);
@@ -241,7 +242,7 @@ export function Transport() {
           {repeatMode === "track" ? <Repeat1 aria-hidden className="size-4" /> : <Repeat aria-hidden className="size-4" />}
         </IconButton>
       </div>
-      <SeekBar disabled={off} />
+      <SeekBar disabled={off} held={held} />
     </div>
   );
 }
@@ -334,6 +335,8 @@ function RightControls() {
 /** The bar; a click outside its controls opens or closes the full-screen player. */
 export function PlayerBar() {
   const { RemotePlaybackStrip } = usePlayerSlots();
+  // Under the full-screen player, which shows its own.
+  const covered = usePlayerStore((s) => s.isFullScreen);
   const onClick = (event: MouseEvent<HTMLElement>) => {
     const target = event.target as Element | null;
     if (target?.closest(INTERACTIVE)) return;
@@ -351,7 +354,7 @@ export function PlayerBar() {
       <ErrorNotice />
       <div className="grid grid-cols-[minmax(0,1fr)_minmax(0,2fr)_minmax(0,1fr)] items-center gap-4">
         <TrackInfo />
-        <Transport />
+        <Transport held={covered} />
         <RightControls />
       </div>
       {RemotePlaybackStrip && <RemotePlaybackStrip />}

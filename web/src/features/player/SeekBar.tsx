@@ -1,5 +1,7 @@
 // The seek bar: elapsed time, the bar (with what is buffered) and the total.
 // Dragging or holding a key scrubs locally; the store seeks once, on release.
+// Its row is a layout of its own (`qvn-seek-row`): the time and the bar change each second, and
+// otherwise each change laid out and drew again much of the window around them.
 
 import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent, type PointerEvent } from "react";
 import { formatTime } from "./viewRules";
@@ -10,8 +12,9 @@ const SCRUB_KEYS = new Set(["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "
 
 const clamp = (value: number, max: number) => Math.min(max, Math.max(0, Number.isFinite(value) ? value : 0));
 
-export function SeekBar({ disabled, className }: { disabled: boolean; className?: string }) {
-  const progress = useShownProgress();
+/** `held`: the bar lies under another view and stands still until it is seen again. */
+export function SeekBar({ disabled, held = false, className }: { disabled: boolean; held?: boolean; className?: string }) {
+  const progress = useShownProgress(held);
   const duration = usePlayerStore((s) => s.duration);
   // In whole percents: the stream's download moves the bar no more often than that.
   const buffered = usePlayerStore((s) => (s.duration > 0 ? Math.round(Math.min(100, (s.buffered / s.duration) * 100)) : 0));
@@ -51,7 +54,7 @@ export function SeekBar({ disabled, className }: { disabled: boolean; className?
   const style = { "--qvn-seek-fill": `${fill}%`, "--qvn-seek-loaded": `${loaded}%` } as CSSProperties;
 
   return (
-    <div className={`flex w-full items-center gap-2 text-[11px] tabular-nums text-fg-muted ${className ?? ""}`}>
+    <div className={`qvn-seek-row flex w-full items-center gap-2 text-[11px] tabular-nums text-fg-muted ${className ?? ""}`}>
       <span data-testid="elapsed" className="w-10 text-right">
         {formatTime(shown)}
       </span>

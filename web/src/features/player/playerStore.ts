@@ -30,13 +30,15 @@ function subscribeShown(onChange: () => void): () => void {
  * The position in whole seconds (see `shownPosition`): a view reading it draws once a second. While the
  * page is hidden it stands where it was, so a hidden window does no work for its time and seek bar: the
  * web engine spends far more on a change of the slider's value together with its time than on either
- * alone, seen or not. It is up to date as soon as the page is seen again.
+ * alone, seen or not. It is up to date as soon as the page is seen again. `held` stands it still in the
+ * same way while its view lies under another (the player bar under the full-screen player): the two seek
+ * bars moving together had the engine draw the whole window again each second.
  */
-export function useShownProgress(): number {
+export function useShownProgress(held = false): number {
   const shown = useRef(shownPosition(playerStore.getState().progress));
   const snapshot = useCallback(() => {
-    if (document.visibilityState !== "hidden") shown.current = shownPosition(playerStore.getState().progress);
+    if (!held && document.visibilityState !== "hidden") shown.current = shownPosition(playerStore.getState().progress);
     return shown.current;
-  }, []);
+  }, [held]);
   return useSyncExternalStore(subscribeShown, snapshot);
 }

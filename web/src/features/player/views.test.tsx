@@ -173,6 +173,18 @@ describe("the now-playing bar", () => {
     }
   });
 
+  it("holds the bar's time while the full-screen player lies over it, and is current once it is closed", () => {
+    load();
+    renderInPlayer(<PlayerBar />);
+    act(() => playerStore.getState().reportProgress(10_000));
+    act(() => playerStore.setState({ isFullScreen: true }));
+    act(() => playerStore.getState().reportProgress(42_000));
+    expect(screen.getByTestId("elapsed").textContent).toBe("0:10");
+    act(() => playerStore.setState({ isFullScreen: false }));
+    expect(screen.getByTestId("elapsed").textContent).toBe("0:42");
+    expect((screen.getByRole("slider", { name: "Seek" }) as HTMLInputElement).value).toBe("42000");
+  });
+
   it("scrubs locally and seeks once on release", () => {
     load();
     renderInPlayer(<PlayerBar />);
