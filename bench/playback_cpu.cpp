@@ -124,9 +124,11 @@ std::string listed(const std::vector<double>& values) {
   return text;
 }
 
-Row measure(const std::string& name, State state, int pid, int seconds) {
-  std::this_thread::sleep_for(3s);  // the screen settles first
-  const int readings = std::max(1, playback_support::env_int("BENCH_CPU_READINGS", 3));
+// A row: BENCH_CPU_READINGS readings once the screen has settled for 3 s, or, with `at_once`, one
+// reading taken straight away (what a change of the window costs while it passes).
+Row measure(const std::string& name, State state, int pid, int seconds, bool at_once = false) {
+  if (!at_once) std::this_thread::sleep_for(3s);  // the screen settles first
+  const int readings = at_once ? 1 : std::max(1, playback_support::env_int("BENCH_CPU_READINGS", 3));
   const bool detail = std::getenv("BENCH_CPU_DETAIL") != nullptr;
   const auto threads_from = detail ? playback_support::thread_ticks(pid) : std::map<std::string, long long>{};
   const auto started = Clock::now();
@@ -239,6 +241,11 @@ void app_rows(const json& track, const std::string& stream, const std::string& p
   app.value("new Promise((done) => { const seen = () => document.visibilityState === 'visible' ? done(true) : "
             "setTimeout(seen, 50); seen(); })");
   app.eval("__QUORVANE_TEST__.player.getState().pause(), true");
+  // A page shown again has the engine show each scroller's overlay scrollbar and fade it out over some
+  // seconds (the library's list and the main pane here; the floor's page has none): that passing cost
+  // is a row of its own, and the paused row's readings start once it is over.
+  rows.push_back(measure(label + "paused, the first " + std::to_string(seconds) + " s after a restore",
+                         State::visible, app.pid(), seconds, true));
   rows.push_back(measure(label + "paused on \"/home\", visible", State::visible, app.pid(), seconds));
 }
 
