@@ -73,6 +73,14 @@ function fail(message: string): never {
   process.exit(2);
 }
 
+// Idle connections are kept a minute, so a client always closes its idle ones first (clients keep them
+// a second less than the server says): one closed by the server (after Node's default 5 s) while a busy
+// machine's client sent on it failed that request ("fetch failed", ECONNRESET), on the service and on
+// the control server alike.
+function keepIdleConnections(server: Server): void {
+  server.keepAliveTimeout = 60_000;
+}
+
 function listen(server: Server, port: number): Promise<number> {
   return new Promise((resolve, reject) => {
     server.once('error', reject);
@@ -91,10 +99,7 @@ async function main(): Promise<void> {
   let origin = '';
   const handler = createHandler({ world: () => world, faults, router, origin: () => origin });
   const server: Server = tls ? createHttpsServer(tls, handler) : createHttpServer(handler);
-  // Idle connections are kept a minute, so a client always closes its idle ones first (clients keep
-  // them a second less than the service says): one closed by the service while a busy machine's client
-  // sends on it failed that request ("fetch failed").
-  server.keepAliveTimeout = 60_000;
+  keepIdleConnections(server);
   const realtime = new Realtime(() => world);
   realtime.attach(server);
 
@@ -128,6 +133,7 @@ async function main(): Promise<void> {
     },
     connections: (o) => setConnectionSwitches(world!, o),
   });
+  keepIdleConnections(control);
   const controlPort = await listen(control, opts.controlPort).catch((e: Error) => fail(`cannot listen for control: ${e.message}`));
   process.stdout.write(`listening ${origin}\n`);
   process.stdout.write(`control http://127.0.0.1:${controlPort}\n`);
