@@ -6,7 +6,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control, loggedRequests, bodyOf } from "../support/fake-service";
 import { API_SCHEME_ORIGIN, desktopPerTest, type Desktop } from "./desktop";
-import { afterPageTimers, settled, typeBurst } from "./browser";
+import { afterPageTimers, settled, slideBurst, typeBurst } from "./browser";
 
 // How long the page waits after typing a handle, and after moving a slider, before asking the
 // service (its HANDLE_CHECK_DELAY_MS and SLIDER_SAVE_DELAY_MS).
@@ -97,9 +97,7 @@ describe("account settings", () => {
     expect(await requests("^/api/v1/me$", "PATCH")).toHaveLength(1);
 
     const slider = page.getByRole("slider", { name: "Crossfade" });
-    await slider.focus();
-    await page.keyboard.press("Home");
-    for (let i = 0; i < 12; i += 1) await page.keyboard.press("ArrowRight");
+    await slideBurst(slider, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]);
     expect(await slider.getAttribute("aria-valuetext")).toBe("12s");
     await expect.poll(async () => (await requests("^/api/v1/me$", "PATCH")).length, { timeout: 10_000 }).toBe(2);
     // Past the slider's save delay, had a second save been asked for.

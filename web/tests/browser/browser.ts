@@ -161,3 +161,20 @@ export async function typeBurst(field: Locator, text: string): Promise<void> {
     }
   }, text);
 }
+
+/**
+ * Moves a range input through `values` as a burst, as a drag does: an input event a value, all in one
+ * task of the page (see `typeBurst`: key presses from the test can reach the page further apart than a
+ * debounce).
+ */
+export async function slideBurst(slider: Locator, values: number[]): Promise<void> {
+  await slider.evaluate((element, steps) => {
+    const input = element as HTMLInputElement;
+    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")?.set;
+    if (!setValue) throw new Error("This engine's inputs have no value setter.");
+    for (const step of steps) {
+      setValue.call(input, String(step));
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    }
+  }, values);
+}
