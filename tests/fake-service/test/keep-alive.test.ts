@@ -29,12 +29,18 @@ function ask(socket: Socket, host: string, path: string): Promise<string> {
       done();
       reject(new Error(`the server closed the connection before answering ${path}`));
     };
+    const onError = (error: Error): void => {
+      done();
+      reject(new Error(`the connection failed before the answer to ${path}: ${error.message}`));
+    };
     const done = (): void => {
       socket.off('data', onData);
       socket.off('end', onEnd);
+      socket.off('error', onError);
     };
     socket.on('data', onData);
     socket.once('end', onEnd);
+    socket.once('error', onError);
     socket.write(`GET ${path} HTTP/1.1\r\nHost: ${host}\r\n\r\n`);
   });
 }
