@@ -161,6 +161,38 @@ describe("commit and account save", () => {
     expect(s().saving).toBe("saved");
   });
 
+  it.each([
+    ["a refused newer save is not hidden by the older save's late acceptance", false, true, "failed"],
+    ["an accepted newer save is not hidden by the older save's late refusal", true, false, "saved"],
+  ] as const)("%s", async (_, newer, older, shown) => {
+    const answers: ((accepted: boolean) => void)[] = [];
+    const { s, saves } = setup(undefined, () => new Promise<boolean>((resolve) => answers.push(resolve)));
+    s().hydrate(null);
+    s().update({ balance: 0.1 });
+    await vi.advanceTimersByTimeAsync(1000);
+    s().update({ balance: 0.4 });
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(saves.map((r) => r.effects.balance)).toEqual([0.1, 0.4]);
+    answers[1]?.(newer);
+    await vi.advanceTimersByTimeAsync(0);
+    answers[0]?.(older);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(s().saving).toBe(shown);
+  });
+
+  it("a save answered after a sign-out and a new sign-in reports nothing", async () => {
+    const answers: ((accepted: boolean) => void)[] = [];
+    const { s } = setup(undefined, () => new Promise<boolean>((resolve) => answers.push(resolve)));
+    s().hydrate(null);
+    s().update({ balance: 0.1 });
+    await vi.advanceTimersByTimeAsync(1000);
+    s().clear();
+    s().hydrate(null);
+    answers[0]?.(false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(s().saving).toBe("idle");
+  });
+
   it("retrySave does nothing unless failed; clear cancels a pending save", async () => {
     const { s, saves } = setup();
     s().retrySave();

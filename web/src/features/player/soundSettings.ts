@@ -113,6 +113,8 @@ function copyBands(bands: readonly EqBand[]): EqBand[] {
 
 export function createSoundSettingsStore(deps: SoundSettingsDeps): SoundSettingsStore {
   let timer: ReturnType<typeof setTimeout> | undefined;
+  // Bumped by every save and by clear(), so that only the latest save's answer counts.
+  let generation = 0;
 
   return createStore<SoundSettingsState & SoundSettingsActions>()((set, get) => {
     const record = (): SoundSettingsRecord => {
@@ -125,16 +127,18 @@ export function createSoundSettingsStore(deps: SoundSettingsDeps): SoundSettings
       timer = setTimeout(() => {
         timer = undefined;
         const sent = record();
+        const mine = ++generation;
         deps.save(sent).then(
-          (ok) => settle(ok),
-          () => settle(false),
+          (ok) => settle(mine, ok),
+          () => settle(mine, false),
         );
       }, SAVE_DELAY_MS);
     };
 
-    const settle = (ok: boolean) => {
-      // A change made while the request was out has its own save coming.
-      if (timer !== undefined || !get().hydrated) return;
+    const settle = (mine: number, ok: boolean) => {
+      // A change made while the request was out has its own save coming; a later
+      // save answers for itself, and a cleared store has nothing to report.
+      if (mine !== generation || timer !== undefined || !get().hydrated) return;
       set({ saving: ok ? "saved" : "failed" });
     };
 
@@ -247,6 +251,7 @@ export function createSoundSettingsStore(deps: SoundSettingsDeps): SoundSettings
       clear() {
         clearTimeout(timer);
         timer = undefined;
+        generation += 1;
         set(initialState());
       },
     };
