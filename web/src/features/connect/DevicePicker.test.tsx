@@ -1,4 +1,4 @@
-import { act, screen, within } from "@testing-library/react";
+import { act, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { useUIStore } from "../../components/ui-store";
 import { fakeConnector } from "../../test/fake-socket";
@@ -129,6 +129,21 @@ describe("DevicePicker", () => {
     await view.user.click(within(screen.getByRole("dialog")).getByText("Kitchen"));
     expect(JSON.stringify(useUIStore.getState())).toContain("Couldn't reach that device. Try again.");
     expect(fake.calls).toEqual([]);
+  });
+
+  it("seeks the remote player where its bar is clicked, and not to the start when the bar is pressed from the keyboard", async () => {
+    const speaker = device(SPEAKER, { name: "Kitchen", type: "speaker", isActive: true, state: remoteState });
+    const { socket, view } = await setup({}, [me, speaker]);
+    await view.user.click(screen.getByRole("button", { name: "Connect to a device" }));
+    const bar = within(screen.getByRole("dialog")).getByRole("button", { name: "Seek" });
+    bar.getBoundingClientRect = () => ({ left: 100, width: 200, top: 0, right: 300, bottom: 6, height: 6, x: 100, y: 0, toJSON: () => ({}) });
+    const seeks = () => socket.framesOf("CONNECT_COMMAND").filter((f) => (f.command as { kind: string }).kind === "seek");
+    bar.focus();
+    await view.user.keyboard("{Enter}");
+    await view.user.keyboard(" ");
+    expect(seeks()).toEqual([]);
+    fireEvent.click(bar, { clientX: 150, detail: 1 });
+    expect(seeks().map((f) => f.command)).toEqual([{ kind: "seek", positionMs: 50_000 }]);
   });
 
   it.each([

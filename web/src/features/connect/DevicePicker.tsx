@@ -170,7 +170,8 @@ export function RemoteDeviceCard({ device }: { device: ConnectDevice }) {
         aria-label="Seek"
         className="h-1.5 w-full rounded bg-ink/20"
         onClick={(event) => {
-          if (duration <= 0) return;
+          // A press from the keyboard has no pointer position to read: it must not seek to the start.
+          if (duration <= 0 || event.detail === 0) return;
           const box = event.currentTarget.getBoundingClientRect();
           const at = box.width > 0 ? Math.min(1, Math.max(0, (event.clientX - box.left) / box.width)) : 0;
           send({ kind: "seek", positionMs: Math.round(at * duration) });

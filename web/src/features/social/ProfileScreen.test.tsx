@@ -1,5 +1,5 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
-import { Route, Routes } from "react-router";
+import { Link, Route, Routes } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Profile } from "../../api/account-contracts";
 import type { Result } from "../../api/client";
@@ -144,6 +144,29 @@ describe("follow button", () => {
     await user.click(screen.getByRole("button", { name: "Follow Ana" }));
     expect(await screen.findByRole("alert")).toHaveTextContent(text);
     expect(screen.getByRole("button", { name: "Follow Ana" })).toHaveTextContent("Follow");
+  });
+  it("starts afresh on another profile already seen: no earlier error", async () => {
+    const bob = profile({ userId: "7a2d3b9f-4c5e-4f60-9bac-1d2e3f4a5b6c", handle: "bob", displayName: "Bob" });
+    mocked.fetchProfile.mockImplementation(async (handle) => ok(handle === "bob" ? bob : profile()));
+    mocked.toggleFollow.mockResolvedValue(fail("blocked"));
+    const { user } = renderWithProviders(
+      <>
+        <Routes>
+          <Route path="/user/:handle" element={<ProfileScreen />} />
+        </Routes>
+        <Link to="/user/ana">to ana</Link>
+        <Link to="/user/bob">to bob</Link>
+      </>,
+      { route: "/user/bob" },
+    );
+    await screen.findByRole("button", { name: "Follow Bob" });
+    await user.click(screen.getByRole("link", { name: "to ana" }));
+    await user.click(await screen.findByRole("button", { name: "Follow Ana" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("You cannot follow this account.");
+    await user.click(screen.getByRole("link", { name: "to bob" }));
+    expect(await screen.findByRole("heading", { level: 1, name: "Bob" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Follow Bob" })).toBeInTheDocument();
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 });
 

@@ -144,7 +144,8 @@ function ProfileHeader({ profile }: { profile: Profile }) {
           </dl>
           {!profile.isOwner && profile.canFollow && (
             <FollowButton
-              key={String(profile.isFollowing)}
+              // Another person, or their relation answered anew: the button starts afresh.
+              key={`${profile.userId}:${profile.isFollowing}`}
               targetUserId={profile.userId}
               name={profile.displayName}
               initialIsFollowing={profile.isFollowing}
