@@ -317,6 +317,29 @@ describe("loading", () => {
     expect(engine.played).toEqual([]);
   });
 
+  // The next track's lookup runs while the one it replaces still sounds; when the lookup fails the old
+  // track must not play on under the new one's title through the retry and the skip that follow.
+  it.each([
+    ["answered 404", { ok: false, failure: { code: "not_found", message: "x", httpStatus: 404 } }],
+    ["without a source", { ok: true, value: { success: true, data: [] } }],
+  ])("stops the track before a skip whose lookup is %s", async (_name, result) => {
+    const { store, engine, lookups } = setup({ hold: true });
+    store.getState().playTrack(track("1"), { contextTracks: [track("1"), track("2"), track("3")] });
+    lookups.find((l) => l.id === "1")?.answer();
+    await flush();
+    engine.fire("playing");
+    expect(engine.audio.paused).toBe(false);
+    store.getState().next();
+    lookups.filter((l) => l.id === "2").at(-1)?.answer(result as Result<SongsResponse>);
+    await flush();
+    expect(engine.audio.src).toBe("https://cdn/1.mp3");
+    expect(engine.audio.paused).toBe(true);
+    expect(store.getState()).toMatchObject({ nowPlaying: { id: "quorvane:track:2" }, isPlaying: true });
+    // The element's own pause event is not the user's pause: the player still means to play.
+    engine.fire("pause");
+    expect(store.getState().isPlaying).toBe(true);
+  });
+
   it("turns a load stuck for 20 s into a timeout", async () => {
     const { store, reportError } = setup({ hold: true });
     store.getState().playTrack(track("1"));

@@ -113,6 +113,10 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
   const get = () => store.getState();
   const audio = () => engine.getActiveAudio() as ReadElement;
 
+  /**
+   * Stops whatever sounds. Also used when a track's source cannot be had: the track it was to replace
+   * still plays then, and must not play on under the new one's title while recovery retries or skips.
+   */
   function pauseEngine(): void {
     if (!audio().paused) selfPause = true;
     engine.pause();
@@ -307,7 +311,9 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
     } catch (error) {
       if (!current()) return;
       finish();
-      if (!isAbort(error)) get().reportError(classifyFailure(error));
+      if (isAbort(error)) return;
+      pauseEngine();
+      get().reportError(classifyFailure(error));
       return;
     }
     if (chosen.kind === "moved") {
@@ -318,6 +324,7 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
     finish();
     if (chosen.resumeMs !== null && chosen.resumeMs > 0) resume = { ms: chosen.resumeMs, loadNonce: nonce };
     if (chosen.url === "") {
+      pauseEngine();
       get().reportError("unknown");
       return;
     }
