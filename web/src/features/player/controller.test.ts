@@ -145,6 +145,8 @@ interface Setup {
   hold?: boolean;
   playOnRestore?: boolean;
   autoResume?: boolean;
+  /** Whether Offline Mode is on (off unless given). */
+  offlineMode?: () => boolean;
   /** Runs on the store before the controller starts. */
   before?: (store: ReturnType<typeof createPlayerStore>) => void;
 }
@@ -159,6 +161,7 @@ function setup(options: Setup = {}) {
     notice: () => {},
   });
   const engine = new FakeEngine();
+  const offline = { playableUri: () => null, offlineMode: options.offlineMode ?? (() => false) };
   const lookups: { id: string; answer: (result?: Result<SongsResponse>) => void }[] = [];
   const lookup = vi.fn((id: string) => {
     if (!options.hold) return Promise.resolve(song(id));
@@ -168,7 +171,7 @@ function setup(options: Setup = {}) {
   });
   const resolver = createStreamResolver({
     lookup,
-    offline: () => ({ playableUri: () => null, offlineMode: () => false }),
+    offline: () => offline,
     isBrowserOnline: () => true,
     notice: () => {},
   });
@@ -195,7 +198,7 @@ function setup(options: Setup = {}) {
       store,
       engine,
       resolver,
-      offline: () => ({ playableUri: () => null, offlineMode: () => false }),
+      offline: () => offline,
       storage: () => storage,
       reporter,
       sound,
@@ -315,6 +318,58 @@ describe("loading", () => {
     await flush();
     expect(reportError).toHaveBeenCalledWith(code);
     expect(engine.played).toEqual([]);
+  });
+
+  // The next track's lookup runs while the one it replaces still sounds; when the lookup fails the old
+  // track must not play on under the new one's title through the retry and the skip that follow.
+  it.each([
+    ["answered 404", { ok: false, failure: { code: "not_found", message: "x", httpStatus: 404 } }],
+    ["without a source", { ok: true, value: { success: true, data: [] } }],
+  ])("stops the track before a skip whose lookup is %s", async (_name, result) => {
+    const { store, engine, lookups } = setup({ hold: true });
+    store.getState().playTrack(track("1"), { contextTracks: [track("1"), track("2"), track("3")] });
+    lookups.find((l) => l.id === "1")?.answer();
+    await flush();
+    engine.fire("playing");
+    expect(engine.audio.paused).toBe(false);
+    store.getState().next();
+    lookups.filter((l) => l.id === "2").at(-1)?.answer(result as Result<SongsResponse>);
+    await flush();
+    expect(engine.audio.src).toBe("https://cdn/1.mp3");
+    expect(engine.audio.paused).toBe(true);
+    expect(store.getState()).toMatchObject({ nowPlaying: { id: "quorvane:track:2" }, isPlaying: true });
+    // The element's own pause event is not the user's pause: the player still means to play.
+    engine.fire("pause");
+    expect(store.getState().isPlaying).toBe(true);
+  });
+
+  // Play after such a stop is the one way to try the track again; the element still holds the track before.
+  const unauthorized = { ok: false, failure: { code: "unauthorized", message: "x", httpStatus: 401 } };
+  it.each([
+    ["an error stopped playback", unauthorized, false],
+    ["Offline Mode found nothing downloaded", null, true],
+  ])("loads the track again when play is pressed after %s before its source came", async (_name, answer, offlineMode) => {
+    const offline = { mode: false };
+    const { store, engine, lookups } = setup({ hold: true, offlineMode: () => offline.mode });
+    store.getState().playTrack(track("1"), { contextTracks: [track("1"), track("2")] });
+    lookups[0]?.answer();
+    await flush();
+    engine.fire("playing");
+    offline.mode = offlineMode;
+    store.getState().next();
+    if (answer !== null) lookups[1]?.answer(answer as Result<SongsResponse>);
+    await flush();
+    expect(store.getState()).toMatchObject({ nowPlaying: { id: "quorvane:track:2" }, isPlaying: false });
+    offline.mode = false;
+    const plays = engine.plays;
+    store.getState().resume();
+    await flush();
+    expect(engine.plays).toBe(plays);
+    expect(store.getState()).toMatchObject({ status: "loading", isPlaying: true });
+    expect(lookups.at(-1)?.id).toBe("2");
+    lookups.at(-1)?.answer();
+    await flush();
+    expect(engine.played.at(-1)?.url).toBe("https://cdn/2.mp3");
   });
 
   it("turns a load stuck for 20 s into a timeout", async () => {

@@ -108,11 +108,17 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
   let lastPreloadedId: string | null = null;
   /** The load that the crossfade handed over to its successor: it played out. */
   let handedOver: number | null = null;
+  /** The load whose source the engine was given; another one means the element holds an older track. */
+  let givenNonce: number | null = null;
   let stuckTimer: ReturnType<typeof setTimeout> | null = null;
 
   const get = () => store.getState();
   const audio = () => engine.getActiveAudio() as ReadElement;
 
+  /**
+   * Stops whatever sounds. Also used when a track's source cannot be had: the track it was to replace
+   * still plays then, and must not play on under the new one's title while recovery retries or skips.
+   */
   function pauseEngine(): void {
     if (!audio().paused) selfPause = true;
     engine.pause();
@@ -270,6 +276,7 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
     if (track === null) {
       loadInProgress = null;
       awaitingMetadata = null;
+      givenNonce = null;
       pauseEngine();
       lastTrackId = null;
       lastLoadNonce = null;
@@ -307,7 +314,9 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
     } catch (error) {
       if (!current()) return;
       finish();
-      if (!isAbort(error)) get().reportError(classifyFailure(error));
+      if (isAbort(error)) return;
+      pauseEngine();
+      get().reportError(classifyFailure(error));
       return;
     }
     if (chosen.kind === "moved") {
@@ -318,10 +327,12 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
     finish();
     if (chosen.resumeMs !== null && chosen.resumeMs > 0) resume = { ms: chosen.resumeMs, loadNonce: nonce };
     if (chosen.url === "") {
+      pauseEngine();
       get().reportError("unknown");
       return;
     }
     const now = get();
+    givenNonce = nonce;
     if (now.isPlaying) {
       void engine.playUrl(chosen.url, now.crossfadeDurationMs, now.immediateFade || chosen.isRetry).then(
         () => {
@@ -364,6 +375,20 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
 
   // Intent.
   let retryTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Whether the loaded track never reached the engine (its source failed): a play must load it first. */
+  const sourceMissing = () => loadInProgress === null && lastLoadNonce !== null && givenNonce !== lastLoadNonce;
+  /**
+   * Loads the current track again for a play pressed after its source could not be had; playing the
+   * element would bring back the track it replaced. Run outside the store's change that asked for it.
+   */
+  function reloadForPlay(): void {
+    queueMicrotask(() => {
+      if (stopped || !get().isPlaying || !sourceMissing()) return;
+      store.setState({ status: "loading" });
+      lastLoadNonce = null;
+      void load(get());
+    });
+  }
   function startPlaying(): void {
     engine.play().catch((rejection: unknown) => {
       const name = (rejection as { name?: unknown } | null)?.name;
@@ -374,7 +399,7 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
       if (retryTimer !== null) clearTimeout(retryTimer);
       retryTimer = setTimeout(() => {
         retryTimer = null;
-        if (stopped || !get().isPlaying || loadInProgress !== null || !audio().paused) return;
+        if (stopped || !get().isPlaying || loadInProgress !== null || sourceMissing() || !audio().paused) return;
         engine.play().catch(reportPlayFailure);
       }, PLAY_RETRY_MS);
     });
@@ -385,6 +410,10 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
       (isPlaying) => {
         const element = audio();
         if (isPlaying) {
+          if (sourceMissing()) {
+            reloadForPlay();
+            return;
+          }
           if (!element.paused || loadInProgress !== null) return;
           startPlaying();
         } else {

@@ -20,6 +20,7 @@ function fakePlayer() {
     progress: 0,
     duration: 0,
     seekNonce: 0,
+    loadNonce: 0,
     ...actions,
   }));
   return { store: store as unknown as ReportedPlayer & { setState: typeof store.setState }, actions };
@@ -117,6 +118,14 @@ describe("startDesktopMedia", () => {
     expect(sent.slice(2).map(([, args]) => (args as { playing: { positionMs: number } }).playing.positionMs)).toEqual([
       60_000, 60_000, 20_000,
     ]);
+  });
+
+  it("reports a new track's start at once, though it is named as the one before", () => {
+    const { store, sent } = setup();
+    store.setState({ nowPlaying: track("1"), isPlaying: true, progress: 179_000, loadNonce: 1 });
+    // The same song again (a repeated queue, or the song listed twice): only the load tells it apart.
+    store.setState({ nowPlaying: track("2", 180_000, "Song 1"), progress: 0, loadNonce: 2 });
+    expect(sent.map(([, args]) => (args as { playing: { positionMs: number } }).playing.positionMs)).toEqual([179_000, 0]);
   });
 
   it("refreshes every 5 s only while playing; a refused update is ignored", async () => {

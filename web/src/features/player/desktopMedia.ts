@@ -110,9 +110,10 @@ const bridgeDeps: DesktopMediaDeps = { invoke: bridgeInvoke, listen: bridgeListe
  */
 export function startDesktopMedia(player: ReportedPlayer, deps: DesktopMediaDeps = bridgeDeps): () => void {
   let lastKey: string | null = null;
-  // A jump of the position (a seek, a restart) is reported at once, so the desktop's players show the
-  // new time without waiting for the next refresh.
+  // A jump of the position (a seek, a restart, a new track named as the one before) is reported at
+  // once, so the desktop's players show the new time without waiting for the next refresh.
   let lastSeek = player.getState().seekNonce;
+  let lastLoad = player.getState().loadNonce;
   let stopped = false;
   let unlisten: Unlisten | null = null;
 
@@ -122,8 +123,9 @@ export function startDesktopMedia(player: ReportedPlayer, deps: DesktopMediaDeps
 
   const report = (state: PlayerState) => {
     const playing = buildNowPlaying(state);
-    const seeked = state.seekNonce !== lastSeek;
+    const seeked = state.seekNonce !== lastSeek || state.loadNonce !== lastLoad;
     lastSeek = state.seekNonce;
+    lastLoad = state.loadNonce;
     if (playing === null) {
       if (lastKey !== null) {
         lastKey = null;

@@ -820,6 +820,22 @@ describe("crossfade engine", () => {
       }
     });
 
+    // The element pauses as it ends, while its last second still plays through the graph: that pause is
+    // no pause of the player's, which would show paused (and offer Play on the ended element) meanwhile.
+    it("comes without the element's pause, which is not told", async () => {
+      const { engine, b, context, events } = setup();
+      await engine.playUrl("u1", 0);
+      events.length = 0;
+      context!.tapLevels = [0.4, 0.4, 0];
+      b.ended = true;
+      b.paused = true;
+      b.fire("pause");
+      b.fire("ended");
+      expect(events).toEqual([]);
+      await vi.advanceTimersByTimeAsync(100);
+      expect(events).toEqual(["ended"]);
+    });
+
     it("is not told when another track started meanwhile", async () => {
       const { engine, b, context, events } = setup();
       await engine.playUrl("u1", 0);

@@ -332,12 +332,11 @@ export class CrossfadeEngine {
             return;
           }
         }
-        // In the desktop web engine an element in the graph may, seldom, leap to its end unheard within a
-        // moment of its start; it is started afresh where it would stand instead of ending the track, and
-        // the pause that comes with that end is not told either.
-        if (name === "pause" && audio.ended && this.leapedFrom(channel, audio.duration) !== null && this.restarts < MAX_RESTARTS) {
-          return;
-        }
+        // An element pauses as it reaches its end. That is no pause of the player's: its "ended" says what
+        // follows, told once the last second has been heard, and until then the track still sounds. In
+        // the desktop web engine an element in the graph may also, seldom, leap to its end unheard within
+        // a moment of its start; it is started afresh where it would stand instead of ending the track.
+        if (name === "pause" && audio.ended) return;
         if (name === "ended") {
           if (this.recoverLeap(channel, audio.duration)) return;
           this.emitEnded(channel, event);

@@ -154,9 +154,13 @@ describe("recovery in the store", () => {
     expect(monitor.check).toHaveBeenCalledTimes(2);
   });
 
-  it("stops instead of skipping with repeat track", async () => {
+  // Nothing starts playing by itself: a restored track, loaded paused, that has no source stays put.
+  it.each([
+    ["with repeat track", (store: ReturnType<typeof playing>) => store.setState({ repeatMode: "track" })],
+    ["when the track was not meant to play", (store: ReturnType<typeof playing>) => store.getState().pause()],
+  ])("stops instead of skipping %s", async (_name, arrange) => {
     const store = playing();
-    store.setState({ repeatMode: "track" });
+    arrange(store);
     store.getState().reportError("track_unavailable");
     await vi.advanceTimersByTimeAsync(1000);
     store.getState().reportError("track_unavailable");

@@ -626,7 +626,10 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
           return;
         }
         const follows = state.queueIndex + 1 < state.queue.length;
+        // A skip starts the next track: never for a track that was not meant to play (one restored
+        // paused), which would start playback by itself.
         const canSkip =
+          state.isPlaying &&
           state.jam === null &&
           state.repeatMode !== "track" &&
           (follows || state.repeatMode === "context" || state.shuffle === "smart" || state.autoplay);
