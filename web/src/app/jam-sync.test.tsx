@@ -16,7 +16,10 @@ const seed = { sessionId: "room-1", role: "host", playbackMode: "local", canCont
 const song = (id: string): Track => ({ id: `quorvane:track:${id}`, title: id, artists: [], albumId: null, albumTitle: null, artworkUrl: null, durationMs: 100_000, isExplicit: false });
 
 function setup(activeSeed: object | null = seed) {
-  setApiClient(createApiClient({ baseUrl: "https://svc.example", fetchImpl: scriptedFetch(() => json({ jam: activeSeed, snapshot: null })).fetch, tokens: fakeTokens() }));
+  // What the service answers about the user's active Jam; a test may change it later.
+  const service = { active: (): Response | Promise<Response> => json({ jam: activeSeed, snapshot: null }) };
+  const api = scriptedFetch(() => service.active());
+  setApiClient(createApiClient({ baseUrl: "https://svc.example", fetchImpl: api.fetch, tokens: fakeTokens() }));
   const holder: { api: JamBindingApi | null } = { api: null };
   const store: PlayerStore = createPlayerStore({
     storage: () => null,
@@ -32,7 +35,8 @@ function setup(activeSeed: object | null = seed) {
     detail: vi.fn(async (id: string) => (id.includes("missing") ? null : song(id.split(":").pop()!))),
   };
   const view = renderWithProviders(<JamSync player={{ store, binding }} connect={net.connect} lookups={lookups} random={() => 0} />);
-  return { store, binding, net, lookups, view };
+  const activeReads = () => api.calls.filter((call) => new URL(call.url).pathname === "/api/v1/jam/active").length;
+  return { store, binding, net, lookups, view, service, activeReads };
 }
 
 const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
@@ -124,5 +128,72 @@ describe("JamSync", () => {
     act(() => t.binding.leaveJam());
     expect(t.net.last.closedWith).toHaveLength(1);
     expect(t.binding.sendJamCommand({ type: "PAUSE", positionMs: 0, jamSessionId: "room-1", commandId: "x" })).toBe(false);
+  });
+});
+
+describe("JamSync when the room shuts the guest out", () => {
+  const guestSeed = { ...seed, role: "guest", canControlPlayback: false };
+  const summaryKey = ["jam", "active", "summary", "me"];
+
+  /** A guest without control, bound to room-1 and playing its track "a". */
+  async function guestInRoom() {
+    const t = setup(guestSeed);
+    t.view.queryClient.setQueryData(summaryKey, { sessionId: "room-1" });
+    await advance(10);
+    t.net.last.open();
+    await act(async () => t.net.last.receive(roomState({ currentTrackId: "a", isPlaying: true, positionMs: 30_000 })));
+    await advance(10);
+    expect(t.store.getState()).toMatchObject({ nowPlaying: { id: "quorvane:track:a" }, isPlaying: true, jam: { sessionId: "room-1", connected: true } });
+    return t;
+  }
+
+  const noJam = () => json({ jam: null, snapshot: null });
+  // Started elsewhere after leaving room-1: the user hosts room-2.
+  const otherRoom = () => json({ jam: { ...seed, sessionId: "room-2" }, snapshot: null });
+  const sameRoom = () => json({ jam: guestSeed, snapshot: null });
+  const unreachable = () => Promise.reject(new TypeError("Failed to fetch"));
+  const serverError = () => json({ error: { code: "internal_error", message: "boom" } }, 500);
+
+  it.each([
+    // case, how the socket is shut, what the service then says, the room still bound afterwards
+    ["the host ended the Jam or removed the guest", 4403, noJam, null],
+    ["the account's session was revoked and the service names no Jam", 4401, noJam, null],
+    ["the guest is in another room by now", 4403, otherRoom, "room-2"],
+    ["the active Jam cannot be read", 4403, unreachable, "room-1"],
+    ["the service fails to answer", 4403, serverError, "room-1"],
+    ["the service still names this room", 4403, sameRoom, "room-1"],
+  ] as const)("%s", async (_case, code, answer, boundAfter) => {
+    const t = await guestInRoom();
+    const before = t.store.getState();
+    const reads = t.activeReads();
+    t.service.active = answer;
+
+    t.net.last.serverClose(code);
+    await advance(100);
+
+    // The room's refusal asks the service once which Jam the user is in.
+    expect(t.activeReads()).toBe(reads + 1);
+    expect(t.store.getState().jam?.sessionId ?? null).toBe(boundAfter);
+    // What was playing goes on where it was.
+    expect(t.store.getState()).toMatchObject({ nowPlaying: { id: "quorvane:track:a" }, progress: before.progress, loadNonce: before.loadNonce });
+
+    act(() => t.store.getState().pause());
+    if (boundAfter === "room-1") {
+      expect(t.store.getState().jam).toMatchObject({ connected: false });
+      expect(t.store.getState().isPlaying).toBe(true);
+      expect(t.view.queryClient.getQueryState(summaryKey)?.isInvalidated).toBe(false);
+    } else {
+      expect(t.store.getState().isPlaying).toBe(false);
+      expect(t.view.queryClient.getQueryState(summaryKey)?.isInvalidated).toBe(true);
+    }
+  });
+
+  it("leaving the room from this device asks the service nothing more", async () => {
+    const t = await guestInRoom();
+    const reads = t.activeReads();
+    act(() => t.binding.leaveJam());
+    await advance(100);
+    expect(t.activeReads()).toBe(reads);
+    expect(t.store.getState().jam).toBeNull();
   });
 });

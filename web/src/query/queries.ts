@@ -164,9 +164,11 @@ export function buildJamSummary(active: A.ActiveJam, room: A.JamRoom, viewerId: 
   };
 }
 
+const JAM_SUMMARY_KEY = ["jam", "active", "summary"] as const;
+
 export const jamSummaryQuery = (viewerId: string | null, client: QueryClient = pageQueryClient) =>
   queryOptions({
-    queryKey: ["jam", "active", "summary", viewerId] as const,
+    queryKey: [...JAM_SUMMARY_KEY, viewerId] as const,
     queryFn: async ({ signal }): Promise<JamSummary | null> => {
       const active = await client.fetchQuery(activeJamQuery());
       if (active.jam === null) return null;
@@ -385,6 +387,11 @@ export function clearQueryCache(client: QueryClient = pageQueryClient): void {
 /** Marks one playlist stale (a track was removed on its page). */
 export function invalidatePlaylist(id: string, client: QueryClient = pageQueryClient): Promise<void> {
   return client.invalidateQueries({ queryKey: ["playlist", id] });
+}
+
+/** Marks the Jam summary stale, whoever views it (the room was left without a change of this client). */
+export function invalidateJamSummary(client: QueryClient = pageQueryClient): Promise<void> {
+  return client.invalidateQueries({ queryKey: JAM_SUMMARY_KEY });
 }
 
 /** Marks the import overview stale. */

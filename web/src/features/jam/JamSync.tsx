@@ -1,15 +1,16 @@
 // The live-channel binder: restores the active Jam at start, keeps one room
 // channel for the bound room, seeds a host's room with its playback, sends the
-// player's state after each burst of changes, and resolves the room's tracks.
-// It renders nothing.
+// player's state after each burst of changes, resolves the room's tracks, and
+// lets go of a room that shut the user out once the service no longer names
+// it. It renders nothing.
 
 import { useEffect, useRef } from "react";
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import type { Track } from "../../api/contracts";
 import { requestJamTicket } from "../../api/endpoints";
 import { bareTrackId, bindingFromSeed, type JamBinding } from "../../api/jam-binding";
 import { openTicketSocket, type Frame, type RealtimeSocket } from "../../api/realtime";
-import { activeJamQuery } from "../../query/queries";
+import { activeJamQuery, invalidateJamSummary } from "../../query/queries";
 import { createJamChannel, type RoomErrorCode } from "./channel";
 import { getPlayableTrackAction, getPlayableTracksAction, serviceLookups, type TrackLookups } from "./resolve";
 
@@ -27,6 +28,7 @@ export interface JamSyncPlayer {
     applyRemoteTrack(track: Track): void;
     applyRemoteQueue(tracks: readonly Track[], queueIndex: number): void;
     applyJamDisconnected(): void;
+    leaveJam(): void;
     setClockOffset(ms: number): void;
     registerJamTransport(send: (command: Frame) => void): () => void;
     syncJamSession(seeding?: boolean): void;
@@ -51,6 +53,25 @@ export function connectRoom(): Promise<RealtimeSocket> {
   return openTicketSocket({ requestTicket: () => requestJamTicket(), failureText: (failure) => failure.message });
 }
 
+/**
+ * After the room refused the user for good (ended, removed, signed out): the
+ * service is asked again which Jam the user is in. Only when it names no Jam
+ * or another one does the player let go of the room; a failed answer, or one
+ * naming this room still, keeps the binding as it is, disconnected.
+ */
+async function settleRefusedRoom(sessionId: string, { store, binding }: JamSyncPlayer, client: QueryClient): Promise<void> {
+  let jam: { sessionId: string } | null;
+  try {
+    ({ jam } = await client.fetchQuery({ ...activeJamQuery(), staleTime: 0, retry: false }));
+  } catch {
+    return;
+  }
+  if (jam?.sessionId === sessionId) return;
+  // Left, or bound to another room, in the meantime: that binding stays.
+  if (store.getState().jam?.sessionId === sessionId) binding.leaveJam();
+  void invalidateJamSummary(client);
+}
+
 /** The binding's room key: a new channel for another room, role or playback mode. */
 function roomKey(jam: JamBinding | null): string | null {
   return jam === null ? null : JSON.stringify([jam.sessionId, jam.role ?? "guest", jam.playbackMode ?? "local"]);
@@ -58,6 +79,7 @@ function roomKey(jam: JamBinding | null): string | null {
 
 export function JamSync({ player, onMount, connect = connectRoom, lookups = serviceLookups, now = Date.now, random = Math.random }: JamSyncProps) {
   const { store, binding } = player;
+  const client = useQueryClient();
   const active = useQuery({ ...activeJamQuery(), retry: false });
   const seed = active.data?.jam ?? null;
 
@@ -84,6 +106,8 @@ export function JamSync({ player, onMount, connect = connectRoom, lookups = serv
       teardown();
       if (jam === null || key === null) return;
       keyRef.current = key;
+      // A channel closes by itself only when the room refuses the user; one disposed here no longer counts.
+      let current = true;
       const channel = createJamChannel({
         connect,
         jamSessionId: jam.sessionId,
@@ -99,12 +123,14 @@ export function JamSync({ player, onMount, connect = connectRoom, lookups = serv
           readBinding: () => store.getState().jam,
           onPhaseChange: (phase) => {
             if (phase === "closed" || phase === "reconnecting") binding.applyJamDisconnected();
+            if (phase === "closed" && current) void settleRefusedRoom(jam.sessionId, { store, binding }, client);
           },
         },
       });
       const removeTransport = binding.registerJamTransport((command) => channel.send(command));
       channelRef.current = {
         dispose: () => {
+          current = false;
           removeTransport();
           channel.dispose();
         },
@@ -116,7 +142,7 @@ export function JamSync({ player, onMount, connect = connectRoom, lookups = serv
       unsubscribe();
       teardown();
     };
-  }, [store, binding, connect, now, random]);
+  }, [store, binding, client, connect, now, random]);
 
   // Host seeding, and the whole-state sync 200 ms after the last change while connected.
   useEffect(() => {
