@@ -2,16 +2,22 @@
 // trigger "click", a click) on the wrapped children opens it.
 
 import { useRef, useState, type MouseEvent, type ReactNode } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import { entityPath, shortId } from "../../api/ids";
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu, type MenuItem } from "../../components/context-menu";
 import { copyServiceLink } from "./track-menu";
 import { collectionLinks } from "./links";
 import { useUIStore } from "../../components/ui-store";
-import { ARTIST_PREFIX, togglePinArtistAction, toggleFollowArtistAction, useLibraryStore } from "../library";
+import { runChange } from "../../query/change";
+import { artistPinChange, followArtistChange, useLibraryStore } from "../library";
 
 export const FOLLOW_FAILED = "Failed to update follow status.";
 export const PIN_FAILED = "Failed to update pin status.";
+
+// The library (store and answer) changes at once; the artist's follow state is read anew after.
+const followChange = followArtistChange(() => useUIStore.getState().showError(FOLLOW_FAILED));
+const pinChange = artistPinChange(() => useUIStore.getState().showError(PIN_FAILED));
 
 export interface ArtistContextMenuProps {
   artistId: string;
@@ -29,17 +35,12 @@ export function findStoreArtist(artistId: string, artistName: string) {
   return useLibraryStore.getState().artists.find((a) => shortId(a.id) === id || a.name.trim().toLowerCase() === name);
 }
 
-function withOrder(transform: (order: string[]) => string[]): void {
-  const { sidebarOrder, setSidebarOrder } = useLibraryStore.getState();
-  if (sidebarOrder) setSidebarOrder(transform(sidebarOrder));
-}
-
 export function ArtistContextMenu({ artistId, artistName, imageUrl, isPinned = false, trigger = "contextmenu", children }: ArtistContextMenuProps) {
   const menu = useContextMenu();
+  const client = useQueryClient();
   const running = useRef(false);
   const [busy, setBusy] = useState(false);
   const id = shortId(artistId);
-  const orderId = ARTIST_PREFIX + id;
 
   const run = async (work: () => Promise<void>) => {
     running.current = true;
@@ -54,37 +55,14 @@ export function ArtistContextMenu({ artistId, artistName, imageUrl, isPinned = f
 
   const toggleFollow = () =>
     run(async () => {
-      const store = useLibraryStore.getState();
-      const existing = findStoreArtist(artistId, artistName);
-      const following = existing !== undefined;
-      if (existing) {
-        store.removeArtist(existing.id);
-        withOrder((order) => order.filter((entry) => entry !== ARTIST_PREFIX + existing.id && entry !== orderId));
-      } else {
-        store.addArtist({ id, name: artistName, imageUrl: imageUrl ?? "", isPinned: false });
-        withOrder((order) => [orderId, ...order.filter((entry) => entry !== orderId)]);
-      }
-      const result = await toggleFollowArtistAction({ artistId: id, artistName, imageUrl: imageUrl ?? "", isFollowing: following });
-      if (result.ok) return;
-      useUIStore.getState().showError(FOLLOW_FAILED);
-      const now = useLibraryStore.getState();
-      if (existing) {
-        now.addArtist(existing);
-        withOrder((order) => [ARTIST_PREFIX + existing.id, ...order]);
-      } else {
-        now.removeArtist(id);
-        withOrder((order) => order.filter((entry) => entry !== orderId));
-      }
+      const isFollowing = findStoreArtist(artistId, artistName) !== undefined;
+      await runChange(followChange, { artistId: id, artistName, imageUrl: imageUrl ?? "", isFollowing }, client);
     });
 
   const togglePin = (pinned: boolean) =>
     run(async () => {
       const existing = findStoreArtist(artistId, artistName);
-      if (existing) useLibraryStore.getState().updateArtist(existing.id, { isPinned: !pinned });
-      const result = await togglePinArtistAction({ artistId: existing?.id ?? id, isPinned: !pinned });
-      if (result.ok) return;
-      useUIStore.getState().showError(PIN_FAILED);
-      if (existing) useLibraryStore.getState().updateArtist(existing.id, { isPinned: pinned });
+      await runChange(pinChange, { artistId: existing?.id ?? id, isPinned: !pinned }, client);
     });
 
   const items = (): MenuItem[] => {

@@ -9,6 +9,7 @@ import { track } from "../player/testing";
 import { renderHookWithProviders, renderWithProviders } from "../../test/render";
 import { emptyLibraryData, useLibraryStore } from "../library";
 import { useUIStore } from "../../components/ui-store";
+import { ArtistContextMenu, PIN_FAILED } from "./ArtistContextMenu";
 import { EntityTrackList } from "./EntityTrackList";
 import { FOLLOW_FAILED, FollowArtistButton } from "./FollowArtistButton";
 import { PlayEntityButton, ShuffleEntityButton } from "./PlayButtons";
@@ -19,6 +20,7 @@ vi.mock("../../api/endpoints", async (importOriginal) => ({
   fetchAlbumDetail: vi.fn(),
   fetchTrackDetail: vi.fn(),
   toggleArtistFollow: vi.fn(),
+  setArtistPin: vi.fn(),
   fetchLikedMap: vi.fn(async (ids: readonly string[]) => ({ ok: true, value: { liked: {} } })),
 }));
 const mocked = vi.mocked(api);
@@ -172,5 +174,38 @@ describe("FollowArtistButton", () => {
     expect(useLibraryStore.getState().artists.map((a) => a.id)).toEqual(expectedArtists);
     expect(useLibraryStore.getState().sidebarOrder).toEqual(expectedOrder);
     expect(JSON.stringify(useUIStore.getState())).toContain(FOLLOW_FAILED);
+  });
+});
+
+describe("ArtistContextMenu", () => {
+  const artist = (id: string, isPinned = false) => ({ id, name: id.toUpperCase(), imageUrl: "", isPinned });
+  const followKey = ["artist", "a", "follow", "A"];
+
+  it.each([
+    ["an unfollow", "Unfollow", [artist("a"), artist("b")], true, ["b"], false],
+    ["a follow", "Follow", [artist("b")], true, ["a", "b"], false],
+    ["a pin", "Pin artist", [artist("a"), artist("b")], true, ["a", "b"], true],
+    ["a refused pin", "Pin artist", [artist("a"), artist("b")], false, ["a", "b"], false],
+  ])("%s shows in the library answer too, and the artist's follow state is read anew", async (_name, entry, artists, saved, shownIds, pinned) => {
+    const reply = saved ? { ok: true, value: { ok: true } } : { ok: false, failure: { code: "x", message: "x", httpStatus: 500, retryAfterSeconds: null } };
+    mocked.toggleArtistFollow.mockResolvedValue(reply as never);
+    mocked.setArtistPin.mockResolvedValue(reply as never);
+    useUIStore.setState({ toast: null } as never);
+    useLibraryStore.setState({ ...emptyLibraryData(), artists });
+    const { queryClient, user } = renderWithProviders(
+      <ArtistContextMenu artistId="quorvane:artist:a" artistName="A" imageUrl={null} trigger="click">
+        <button type="button">A</button>
+      </ArtistContextMenu>,
+    );
+    queryClient.setQueryData(["library"], { ...emptyLibraryData(), artists });
+    queryClient.setQueryData(followKey, { isFollowing: true, isPinned: false });
+    await user.click(screen.getByRole("button", { name: "A" }));
+    await user.click(await screen.findByRole("menuitem", { name: entry }));
+    await vi.waitFor(() => expect(queryClient.getQueryState(followKey)?.isInvalidated).toBe(true));
+    const answer = queryClient.getQueryData<ReturnType<typeof emptyLibraryData>>(["library"]);
+    expect(answer?.artists.map((a) => a.id)).toEqual(shownIds);
+    expect(answer?.artists.find((a) => a.id === "a")?.isPinned ?? false).toBe(pinned);
+    expect(useLibraryStore.getState().artists.map((a) => a.id)).toEqual(shownIds);
+    expect(useUIStore.getState().toast?.message === PIN_FAILED).toBe(!saved);
   });
 });

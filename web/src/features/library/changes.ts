@@ -8,7 +8,7 @@ import type { LibrarySnapshot, PlaylistDetailWithBlend, PlaylistEntry, Track } f
 import { libraryQuery, playlistQuery } from "../../query/queries";
 import type { ActionAnswer, ChangeSpec } from "../../query/change";
 import { shortId } from "../../api/ids";
-import { toggleFollowArtistAction, updateSidebarOrderAction } from "./library-actions";
+import { toggleFollowArtistAction, togglePinArtistAction, updateSidebarOrderAction } from "./library-actions";
 import {
   addTrackToPlaylistAction,
   playlistTrackInput,
@@ -235,6 +235,9 @@ export interface FollowVars {
   isFollowing: boolean;
 }
 
+/** The artist page's follow and pin state of an artist (all names it was asked with). */
+const artistFollowKey = (artistId: string): QueryKey => ["artist", shortId(artistId), "follow"];
+
 const sameArtist = (artist: { id: string; name: string }, artistId: string, artistName: string) =>
   shortId(artist.id) === shortId(artistId) || artist.name.trim().toLowerCase() === artistName.trim().toLowerCase();
 
@@ -279,7 +282,30 @@ export function followArtistChange(onFailure: (reason: string) => void): ChangeS
           sidebarOrder: data.sidebarOrder?.filter((id) => id !== orderId) ?? null,
         }));
     },
-    touches: ({ artistId }) => [libraryKey, ["artist", shortId(artistId), "follow"]],
+    touches: ({ artistId }) => [libraryKey, artistFollowKey(artistId)],
+    onFailure,
+  };
+}
+
+export interface ArtistPinVars {
+  /** The artist's id as the library holds it. */
+  artistId: string;
+  isPinned: boolean;
+}
+
+/** Pin and unpin a followed artist: shown at once; a failure puts the old pin back while the new one still shows. */
+export function artistPinChange(onFailure: (reason: string) => void): ChangeSpec<ArtistPinVars, object> {
+  return {
+    action: togglePinArtistAction,
+    apply: ({ artistId, isPinned }, client) => {
+      const write = (from: boolean | null, to: boolean) =>
+        editLibraryData(client, (data) => ({
+          artists: data.artists.map((a) => (a.id === artistId && (from === null || a.isPinned === from) ? { ...a, isPinned: to } : a)),
+        }));
+      write(null, isPinned);
+      return () => write(isPinned, !isPinned);
+    },
+    touches: ({ artistId }) => [libraryKey, artistFollowKey(artistId)],
     onFailure,
   };
 }

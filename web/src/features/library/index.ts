@@ -79,6 +79,8 @@ export {
   showTrackCount,
   editLibraryData,
   followArtistChange,
+  artistPinChange,
+  type ArtistPinVars,
   type FollowVars,
   isTempRowId,
   ORDER_FAILED,
