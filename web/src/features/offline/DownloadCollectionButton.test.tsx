@@ -96,6 +96,15 @@ describe("DownloadCollectionButton", () => {
     await act(async () => {});
     expect(stored()).toEqual(["b", "c"]);
   });
+
+  it("takes the page's new title when the playlist is renamed, its songs unchanged", async () => {
+    const tracks = [track("a"), track("b")];
+    const { user, rerender } = renderWithProviders(<DownloadCollectionButton kind="playlist" id="p1" title="Mix" tracks={tracks} />);
+    await user.click(button());
+    rerender(<DownloadCollectionButton kind="playlist" id="p1" title="Summer" tracks={tracks} />);
+    await waitFor(() => expect(downloadManager().store.getState().index.collections["playlist:p1"]?.title).toBe("Summer"));
+    expect(downloadManager().store.getState().index.collections["playlist:p1"]?.trackIds).toEqual(["a", "b"]);
+  });
 });
 
 describe("the track menu's download item", () => {

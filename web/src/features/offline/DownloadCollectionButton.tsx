@@ -65,14 +65,16 @@ export function DownloadCollectionButton({ kind, id, title, tracks, artworkUrl, 
   const state = useOfflineStore((s) => collectionStatus(s, key).state);
   const progress = useOfflineStore((s) => collectionStatus(s, key).progress);
   const storedIds = useOfflineStore((s) => collectionStatus(s, key).trackIds);
+  const storedTitle = useOfflineStore((s) => (has(s.index.collections, key) ? s.index.collections[key]?.title : undefined));
   const pageIds = useMemo(() => collectionTrackIds(tracks), [tracks]);
 
-  // A stored collection follows its page: songs added there are downloaded, songs gone are let go.
-  // A page without tracks (still loading, or failed) never empties it.
+  // A stored collection follows its page: songs added there are downloaded, songs gone are let go,
+  // and a new name (a renamed playlist) is taken. A page without tracks (still loading, or failed)
+  // never empties it.
   useEffect(() => {
-    if (storedIds === null || pageIds.length === 0 || sameIds(storedIds, pageIds)) return;
-    void downloadManager().refreshCollection(key, tracks);
-  }, [key, storedIds, pageIds, tracks]);
+    if (storedIds === null || pageIds.length === 0 || (sameIds(storedIds, pageIds) && storedTitle === title)) return;
+    void downloadManager().refreshCollection(key, tracks, title);
+  }, [key, storedIds, storedTitle, pageIds, tracks, title]);
 
   const onClick = () => {
     const manager = downloadManager();

@@ -74,7 +74,8 @@ export interface DownloadManager {
   connectionChanged(): void;
   downloadTracks(tracks: readonly Track[]): Promise<void>;
   downloadCollection(info: CollectionInfo, tracks: readonly Track[]): Promise<void>;
-  refreshCollection(key: string, tracks: readonly Track[]): Promise<void>;
+  /** A stored collection takes its page's tracks (and, when given, its page's title). */
+  refreshCollection(key: string, tracks: readonly Track[], title?: string): Promise<void>;
   removeCollection(key: string): Promise<void>;
   removeTracks(trackIds: readonly string[]): Promise<void>;
   removeAll(): Promise<void>;
@@ -394,7 +395,7 @@ export function createDownloadManager(options: DownloadManagerOptions): Download
         pump();
       }),
 
-    refreshCollection: (key, tracks) =>
+    refreshCollection: (key, tracks, title) =>
       whenStarted(async () => {
         const stored = index().collections[key];
         if (!stored) return;
@@ -404,7 +405,8 @@ export function createDownloadManager(options: DownloadManagerOptions): Download
         commit((next) => {
           addPins(next, tracks, key);
           const same = ids.length === stored.trackIds.length && ids.every((id, i) => stored.trackIds[i] === id);
-          if (!same) next.collections[key] = { ...stored, trackIds: ids };
+          const renamed = title !== undefined && title !== stored.title;
+          if (!same || renamed) next.collections[key] = { ...stored, trackIds: ids, title: title ?? stored.title };
           removals = removePins(
             next,
             stored.trackIds.filter((id) => !kept.has(id)),
