@@ -193,7 +193,9 @@ function Cards({ title, results }: { title: string; results: readonly SearchResu
 
 function Results({ answer, query }: { answer: SearchResponse; query: string }) {
   const [chosen, setChosen] = useState<{ answer: SearchResponse; kind: Kind | "all" }>({ answer, kind: "all" });
-  const [allSongs, setAllSongs] = useState(false);
+  // The answer whose songs are all shown: a new answer shows its first ten again.
+  const [expanded, setExpanded] = useState<SearchResponse | null>(null);
+  const allSongs = expanded === answer;
   // A new answer resets the filter; a kind without results counts as "All".
   const picked = chosen.answer === answer ? chosen.kind : "all";
   const kind = picked !== "all" && answer[picked].length > 0 ? picked : "all";
@@ -231,7 +233,7 @@ function Results({ answer, query }: { answer: SearchResponse; query: string }) {
                 <h2 className="text-2xl font-bold">Songs</h2>
                 <SongRows results={allSongs ? answer.tracks : answer.tracks.slice(0, SONGS_SHOWN)} query={query} />
                 {answer.tracks.length > SONGS_SHOWN && (
-                  <button type="button" onClick={() => setAllSongs((v) => !v)} className="w-fit text-sm font-bold text-fg-muted hover:underline">
+                  <button type="button" onClick={() => setExpanded(allSongs ? null : answer)} className="w-fit text-sm font-bold text-fg-muted hover:underline">
                     {allSongs ? "Show less" : "See more"}
                   </button>
                 )}
