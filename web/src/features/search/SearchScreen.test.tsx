@@ -1,10 +1,16 @@
 import { screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Route, Routes, useNavigate } from "react-router";
 import type { SearchResponse, SearchResult } from "../../api/contracts";
+import * as api from "../../api/endpoints";
 import { createTestQueryClient, renderWithProviders } from "../../test/render";
 import { resetSearchCache } from "./cache";
 import { SearchScreen } from "./SearchScreen";
+
+vi.mock("../../api/endpoints", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../../api/endpoints")>()),
+  fetchTrackDetail: vi.fn(),
+}));
 
 function song(query: string, n: number): SearchResult {
   const id = `${query}-${n}`;
@@ -30,7 +36,7 @@ function song(query: string, n: number): SearchResult {
 
 const answer = (query: string, songs: number): SearchResponse => ({
   query,
-  topResult: null,
+  topResult: { ...song(query, 0), title: `${query} top` },
   tracks: Array.from({ length: songs }, (_, i) => song(query, i + 1)),
   artists: [],
   albums: [],
@@ -58,16 +64,19 @@ describe("SearchScreen", () => {
   });
   afterEach(() => resetSearchCache());
 
-  it("shows the first 10 songs of a new query even after all songs of the previous one were shown", async () => {
-    const { user } = renderWithProviders(
+  const renderAt = (route: string) =>
+    renderWithProviders(
       <>
         <SearchJazz />
         <Routes>
           <Route path="/search" element={<SearchScreen />} />
         </Routes>
       </>,
-      { queryClient: client, route: "/search?q=rock" },
+      { queryClient: client, route },
     );
+
+  it("shows the first 10 songs of a new query even after all songs of the previous one were shown", async () => {
+    const { user } = renderAt("/search?q=rock");
     const songs = () => within(screen.getByRole("grid", { name: "Songs" })).getAllByRole("row");
     expect(songs()).toHaveLength(10);
     await user.click(screen.getByRole("button", { name: "See more" }));
@@ -77,5 +86,19 @@ describe("SearchScreen", () => {
     expect(screen.getByText("jazz song 1")).toBeTruthy();
     expect(songs()).toHaveLength(10);
     expect(screen.getByRole("button", { name: "See more" })).toBeTruthy();
+  });
+
+  it.each(["Play rock top", "Play rock song 1"])("a failed play (%s) is not told under the next query's results", async (button) => {
+    vi.mocked(api.fetchTrackDetail).mockResolvedValue({
+      ok: false,
+      failure: { code: "not_found", message: "Not found.", httpStatus: 404, retryAfterSeconds: null },
+    });
+    const { user } = renderAt("/search?q=rock");
+    await user.click(screen.getByRole("button", { name: button }));
+    await screen.findByText("That track is no longer available from the provider.");
+
+    await user.click(screen.getByRole("button", { name: "Search jazz" }));
+    expect(screen.getByText("jazz top")).toBeTruthy();
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 });

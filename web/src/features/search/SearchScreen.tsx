@@ -300,7 +300,10 @@ export function SearchScreen() {
               <p className="text-sm text-fg-muted">Check the spelling, or try a different artist, song, or album.</p>
             </div>
           )}
-          {search.response && hasResults(search.response) && <Results answer={search.response} query={query} />}
+          {/* One set of results per query: a play error told under one query's songs is not told under the next. */}
+          {search.response && hasResults(search.response) && (
+            <Results key={search.responseKey ?? ""} answer={search.response} query={query} />
+          )}
         </>
       )}
     </section>
