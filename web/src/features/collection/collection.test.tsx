@@ -1,14 +1,16 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { Track } from "../../api/contracts";
+import { Route, Routes, useNavigate } from "react-router";
+import type { AlbumDetail, Track } from "../../api/contracts";
 import * as api from "../../api/endpoints";
 import { resetLikesForTests } from "../library/likes";
 import { playerStore } from "../player";
 import { initialPlayerFields } from "../player/store";
 import { track } from "../player/testing";
-import { renderHookWithProviders, renderWithProviders } from "../../test/render";
+import { createTestQueryClient, renderHookWithProviders, renderWithProviders } from "../../test/render";
 import { emptyLibraryData, useLibraryStore } from "../library";
 import { useUIStore } from "../../components/ui-store";
+import { AlbumScreen } from "./AlbumPage";
 import { ArtistContextMenu, PIN_FAILED } from "./ArtistContextMenu";
 import { EntityTrackList } from "./EntityTrackList";
 import { FOLLOW_FAILED, FollowArtistButton } from "./FollowArtistButton";
@@ -84,6 +86,56 @@ describe("the play buttons", () => {
     const { user } = renderWithProviders(<Button kind="album" entityId="al1" entityName="Blue" />);
     await user.click(screen.getByRole("button", { name }));
     expect((await screen.findByRole("alert")).textContent).toBe("Playback is unavailable right now.");
+  });
+});
+
+describe("a collection page shown for another entity", () => {
+  const album = (id: string, title: string): AlbumDetail => ({
+    id,
+    title,
+    type: "Album",
+    artworkUrl: null,
+    releaseYear: null,
+    isExplicit: false,
+    label: null,
+    artists: [],
+    tracks: [],
+    totalDurationMs: 0,
+    similarAlbums: [],
+  });
+  function OpenGreen() {
+    const navigate = useNavigate();
+    return (
+      <button type="button" onClick={() => void navigate("/album/al2")}>
+        Open Green
+      </button>
+    );
+  }
+
+  it("does not show the failed start of the album shown before", async () => {
+    mocked.fetchAlbumDetail.mockResolvedValue({
+      ok: false,
+      failure: { code: "network", message: "x", httpStatus: null, retryAfterSeconds: null },
+    });
+    // Both albums are in the cache (seen earlier): the page changes without loading.
+    const queryClient = createTestQueryClient();
+    queryClient.setQueryData(["album", "al1"], album("al1", "Blue"));
+    queryClient.setQueryData(["album", "al2"], album("al2", "Green"));
+    const { user } = renderWithProviders(
+      <>
+        <OpenGreen />
+        <Routes>
+          <Route path="/album/:id" element={<AlbumScreen />} />
+        </Routes>
+      </>,
+      { route: "/album/al1", queryClient },
+    );
+    await user.click(screen.getByRole("button", { name: "Play Blue" }));
+    expect((await screen.findByRole("alert")).textContent).toBe("Playback is unavailable right now.");
+
+    await user.click(screen.getByRole("button", { name: "Open Green" }));
+    expect(screen.getByRole("button", { name: "Play Green" })).toBeInTheDocument();
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 });
 

@@ -167,7 +167,9 @@ export function usePlayEntity(
   random: () => number = Math.random,
 ): PlayEntity {
   const [isLoading, setLoading] = useState(false);
-  const [errorMessage, setError] = useState<string | null>(null);
+  // A failed start belongs to its collection: a page that stays mounted for another one does not show it.
+  const [failure, setFailure] = useState<{ kind: CollectionKind; entityId: string; message: string } | null>(null);
+  const errorMessage = failure?.kind === kind && failure.entityId === entityId ? failure.message : null;
   const loading = useRef(false);
   const isCurrentContext = usePlayerStore((s) => isCurrent(s, kind, entityId));
   const isPlaying = usePlayerStore((s) => s.isPlaying);
@@ -181,6 +183,7 @@ export function usePlayEntity(
       else player.resume();
       return;
     }
+    const setError = (message: string | null) => setFailure(message === null ? null : { kind, entityId, message });
     setError(null);
     const start = (tracks: readonly Track[], label: string | null) => {
       if (tracks.length === 0) {
