@@ -4,7 +4,7 @@
 
 import type { ReactElement, ReactNode } from "react";
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
-import { MemoryRouter } from "react-router";
+import { MemoryRouter, useNavigate } from "react-router";
 import { render, renderHook, type RenderOptions, type RenderHookOptions } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { createQueryClient } from "../query/client";
@@ -61,4 +61,14 @@ export function renderHookWithProviders<Result, Props>(
   const { queryClient: _q, route: _r, ...hookOptions } = options;
   const { queryClient, Providers } = wrapperFor(options);
   return { ...renderHook(hook, { wrapper: Providers, ...hookOptions }), queryClient };
+}
+
+/** A button that goes to `to` in the router, as a link elsewhere on the page would. */
+export function GoTo({ to, label }: { to: string; label: string }) {
+  const navigate = useNavigate();
+  return (
+    <button type="button" onClick={() => void navigate(to)}>
+      {label}
+    </button>
+  );
 }

@@ -1,13 +1,13 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { Route, Routes, useNavigate } from "react-router";
+import { Route, Routes } from "react-router";
 import type { AlbumDetail, Track } from "../../api/contracts";
 import * as api from "../../api/endpoints";
 import { resetLikesForTests } from "../library/likes";
 import { playerStore } from "../player";
 import { initialPlayerFields } from "../player/store";
 import { track } from "../player/testing";
-import { createTestQueryClient, renderHookWithProviders, renderWithProviders } from "../../test/render";
+import { createTestQueryClient, GoTo, renderHookWithProviders, renderWithProviders } from "../../test/render";
 import { emptyLibraryData, useLibraryStore } from "../library";
 import { useUIStore } from "../../components/ui-store";
 import { AlbumScreen } from "./AlbumPage";
@@ -103,14 +103,6 @@ describe("a collection page shown for another entity", () => {
     totalDurationMs: 0,
     similarAlbums: [],
   });
-  function OpenGreen() {
-    const navigate = useNavigate();
-    return (
-      <button type="button" onClick={() => void navigate("/album/al2")}>
-        Open Green
-      </button>
-    );
-  }
 
   it("does not show the failed start of the album shown before", async () => {
     mocked.fetchAlbumDetail.mockResolvedValue({
@@ -123,7 +115,7 @@ describe("a collection page shown for another entity", () => {
     queryClient.setQueryData(["album", "al2"], album("al2", "Green"));
     const { user } = renderWithProviders(
       <>
-        <OpenGreen />
+        <GoTo to="/album/al2" label="Open Green" />
         <Routes>
           <Route path="/album/:id" element={<AlbumScreen />} />
         </Routes>

@@ -1,9 +1,9 @@
 import { screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { Route, Routes, useNavigate } from "react-router";
+import { Route, Routes } from "react-router";
 import type { SearchResponse, SearchResult } from "../../api/contracts";
 import * as api from "../../api/endpoints";
-import { createTestQueryClient, renderWithProviders } from "../../test/render";
+import { createTestQueryClient, GoTo, renderWithProviders } from "../../test/render";
 import { resetSearchCache } from "./cache";
 import { SearchScreen } from "./SearchScreen";
 
@@ -45,16 +45,6 @@ const answer = (query: string, songs: number): SearchResponse => ({
   cached: false,
 });
 
-/** Stands for the title bar's search box: opens the page of another query. */
-function SearchJazz() {
-  const navigate = useNavigate();
-  return (
-    <button type="button" onClick={() => void navigate("/search?q=jazz")}>
-      Search jazz
-    </button>
-  );
-}
-
 describe("SearchScreen", () => {
   const client = createTestQueryClient();
   beforeEach(() => {
@@ -67,7 +57,8 @@ describe("SearchScreen", () => {
   const renderAt = (route: string) =>
     renderWithProviders(
       <>
-        <SearchJazz />
+        {/* Stands for the title bar's search box. */}
+        <GoTo to="/search?q=jazz" label="Search jazz" />
         <Routes>
           <Route path="/search" element={<SearchScreen />} />
         </Routes>
