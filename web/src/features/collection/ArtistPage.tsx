@@ -40,7 +40,8 @@ export function ArtistScreen() {
               <PlayEntityButton kind="artist" entityId={artist.id} entityName={artist.name} preloadedTracks={tracks} />
               {follow.data && (
                 <FollowArtistButton
-                  key={String(follow.data.isFollowing)}
+                  // One button per artist and answered state: the page stays mounted from one artist to the next.
+                  key={`${artist.id}:${String(follow.data.isFollowing)}`}
                   artistId={artist.id}
                   artistName={artist.name}
                   imageUrl={artist.imageUrl}

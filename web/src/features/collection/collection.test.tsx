@@ -1,7 +1,7 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { Route, Routes } from "react-router";
-import type { AlbumDetail, Track } from "../../api/contracts";
+import type { AlbumDetail, ArtistDetail, Track } from "../../api/contracts";
 import * as api from "../../api/endpoints";
 import { resetLikesForTests } from "../library/likes";
 import { playerStore } from "../player";
@@ -12,6 +12,7 @@ import { emptyLibraryData, useLibraryStore } from "../library";
 import { useUIStore } from "../../components/ui-store";
 import { AlbumScreen } from "./AlbumPage";
 import { ArtistContextMenu, PIN_FAILED } from "./ArtistContextMenu";
+import { ArtistScreen } from "./ArtistPage";
 import { EntityTrackList } from "./EntityTrackList";
 import { FOLLOW_FAILED, FollowArtistButton } from "./FollowArtistButton";
 import { PlayEntityButton, ShuffleEntityButton } from "./PlayButtons";
@@ -128,6 +129,42 @@ describe("a collection page shown for another entity", () => {
     await user.click(screen.getByRole("button", { name: "Open Green" }));
     expect(screen.getByRole("button", { name: "Play Green" })).toBeInTheDocument();
     expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("does not show the follow of the artist shown before while it is sent", async () => {
+    const artist = (id: string, name: string): ArtistDetail => ({
+      id,
+      name,
+      imageUrl: null,
+      bio: null,
+      monthlyListeners: 0,
+      isVerified: false,
+      topTracks: [],
+      albums: [],
+      similarArtists: [],
+    });
+    useLibraryStore.setState(emptyLibraryData());
+    mocked.toggleArtistFollow.mockReturnValue(new Promise(() => {}) as never);
+    const queryClient = createTestQueryClient();
+    for (const [id, name] of [["ar1", "Blue"], ["ar2", "Green"]] as const) {
+      queryClient.setQueryData(["artist", id], artist(id, name));
+      queryClient.setQueryData(["artist", id, "follow", name], { isFollowing: false, isPinned: false });
+    }
+    const { user } = renderWithProviders(
+      <>
+        <GoTo to="/artist/ar2" label="Open Green" />
+        <Routes>
+          <Route path="/artist/:id" element={<ArtistScreen />} />
+        </Routes>
+      </>,
+      { route: "/artist/ar1", queryClient },
+    );
+    await user.click(screen.getByRole("button", { name: "Follow" }));
+    expect(screen.getByRole("button", { name: "Following" })).toBeInTheDocument();
+
+    await user.click(screen.getByRole("button", { name: "Open Green" }));
+    expect(screen.getByRole("heading", { name: "Green" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Follow" })).toHaveAttribute("aria-pressed", "false");
   });
 });
 
