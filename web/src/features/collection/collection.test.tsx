@@ -1,3 +1,5 @@
+import type { ComponentType } from "react";
+import type { QueryKey } from "@tanstack/react-query";
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { Route, Routes } from "react-router";
@@ -104,25 +106,30 @@ describe("a collection page shown for another entity", () => {
     totalDurationMs: 0,
     similarAlbums: [],
   });
+  /** `Screen` at `from`, with an "Open Green" button to `to`; both pages are in the cache (seen earlier), so none loads. */
+  const renderPage = (pattern: string, Screen: ComponentType, from: string, to: string, seeded: [QueryKey, unknown][]) => {
+    const queryClient = createTestQueryClient();
+    for (const [key, data] of seeded) queryClient.setQueryData(key, data);
+    return renderWithProviders(
+      <>
+        <GoTo to={to} label="Open Green" />
+        <Routes>
+          <Route path={pattern} element={<Screen />} />
+        </Routes>
+      </>,
+      { route: from, queryClient },
+    );
+  };
 
   it("does not show the failed start of the album shown before", async () => {
     mocked.fetchAlbumDetail.mockResolvedValue({
       ok: false,
       failure: { code: "network", message: "x", httpStatus: null, retryAfterSeconds: null },
     });
-    // Both albums are in the cache (seen earlier): the page changes without loading.
-    const queryClient = createTestQueryClient();
-    queryClient.setQueryData(["album", "al1"], album("al1", "Blue"));
-    queryClient.setQueryData(["album", "al2"], album("al2", "Green"));
-    const { user } = renderWithProviders(
-      <>
-        <GoTo to="/album/al2" label="Open Green" />
-        <Routes>
-          <Route path="/album/:id" element={<AlbumScreen />} />
-        </Routes>
-      </>,
-      { route: "/album/al1", queryClient },
-    );
+    const { user } = renderPage("/album/:id", AlbumScreen, "/album/al1", "/album/al2", [
+      [["album", "al1"], album("al1", "Blue")],
+      [["album", "al2"], album("al2", "Green")],
+    ]);
     await user.click(screen.getByRole("button", { name: "Play Blue" }));
     expect((await screen.findByRole("alert")).textContent).toBe("Playback is unavailable right now.");
 
@@ -145,20 +152,16 @@ describe("a collection page shown for another entity", () => {
     });
     useLibraryStore.setState(emptyLibraryData());
     mocked.toggleArtistFollow.mockReturnValue(new Promise(() => {}) as never);
-    const queryClient = createTestQueryClient();
-    for (const [id, name] of [["ar1", "Blue"], ["ar2", "Green"]] as const) {
-      queryClient.setQueryData(["artist", id], artist(id, name));
-      queryClient.setQueryData(["artist", id, "follow", name], { isFollowing: false, isPinned: false });
-    }
-    const { user } = renderWithProviders(
-      <>
-        <GoTo to="/artist/ar2" label="Open Green" />
-        <Routes>
-          <Route path="/artist/:id" element={<ArtistScreen />} />
-        </Routes>
-      </>,
-      { route: "/artist/ar1", queryClient },
-    );
+    const seeded = (
+      [
+        ["ar1", "Blue"],
+        ["ar2", "Green"],
+      ] as const
+    ).flatMap(([id, name]): [QueryKey, unknown][] => [
+      [["artist", id], artist(id, name)],
+      [["artist", id, "follow", name], { isFollowing: false, isPinned: false }],
+    ]);
+    const { user } = renderPage("/artist/:id", ArtistScreen, "/artist/ar1", "/artist/ar2", seeded);
     await user.click(screen.getByRole("button", { name: "Follow" }));
     expect(screen.getByRole("button", { name: "Following" })).toBeInTheDocument();
 
