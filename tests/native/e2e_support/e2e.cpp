@@ -1,5 +1,7 @@
 #include "e2e_support/e2e.h"
 
+#include "loopback_port.h"
+
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -93,21 +95,12 @@ size_t collect_header(char* data, size_t size, size_t n, void* out) {
 fs::path source_dir() { return QUORVANE_SOURCE_DIR; }
 
 std::string service_port() {
-  // A port that is free now: bound to port 0 on loopback, read back, released. Chosen once per test
-  // process, so a fake service stopped and started again in one test comes back on the same origin.
+  // Chosen once per test process, so a fake service stopped and started again in one test comes back
+  // on the same origin.
   static const std::string port = [] {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t length = sizeof addr;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
-      ADD_FAILURE() << "no free loopback port: " << std::strerror(errno);
-    }
-    if (fd >= 0) close(fd);
-    return std::to_string(ntohs(addr.sin_port));
+    const int chosen = test_ports::free_loopback_port();
+    if (chosen == 0) ADD_FAILURE() << "no free loopback port";
+    return std::to_string(chosen);
   }();
   return port;
 }
@@ -409,6 +402,7 @@ FakeService::FakeService(std::vector<std::string> extra_args) {
   const int fd = pipefd[0];
   std::string pending;
   auto deadline = Clock::now() + 60s;
+  bool exited = false;
   while (origin_.empty() || control_.empty()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
@@ -419,7 +413,10 @@ FakeService::FakeService(std::vector<std::string> extra_args) {
     char buf[4096];
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // it exited
+    if (n <= 0) {
+      exited = true;
+      break;
+    }
     pending.append(buf, static_cast<size_t>(n));
     for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
       std::string l = pending.substr(0, nl);
@@ -440,7 +437,8 @@ FakeService::FakeService(std::vector<std::string> extra_args) {
     close(fd);
   }).detach();
   if (origin_.empty() || control_.empty()) {
-    ADD_FAILURE() << "the fake service did not start within 60 s";
+    ADD_FAILURE() << (exited ? "the fake service stopped before it listened (its reason is above)"
+                             : "the fake service did not start within 60 s");
     stop();
     return;
   }

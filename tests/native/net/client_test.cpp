@@ -20,6 +20,7 @@
 #include "net/preferred.h"
 #include "net/resolver.h"
 #include "config/identity.h"
+#include "loopback_port.h"
 
 namespace {
 
@@ -45,18 +46,6 @@ std::string read_text(const fs::path& p) {
 int port_of(Child& server) {
   std::string l = server.line();
   return l.rfind("port ", 0) == 0 ? std::stoi(l.substr(5)) : 0;
-}
-
-int free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
 }
 
 // The servers shared by the tests of one process.
@@ -354,7 +343,7 @@ TEST(Client, BadRequestsFailWithoutTheNetwork) {
 }
 
 TEST(Client, ProxyFromTheEnvironment) {
-  const int port = free_port();
+  const int port = test_ports::free_loopback_port();
   const fs::path conf = servers->dir / "tinyproxy.conf", log = servers->dir / "tinyproxy.log";
   std::ofstream(conf) << "Port " << port << "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nMaxClients 20\n"
                       << "LogFile \"" << log.string() << "\"\nLogLevel Info\n";
