@@ -231,6 +231,26 @@ describe("the frame from the keyboard", () => {
   });
 });
 
+describe("the mini player from the keyboard", () => {
+  it("entered from the full-screen player: the view out of sight holds neither the focus nor the pointer, and is back after it", async () => {
+    const { page } = await openSignedIn("/home");
+    await page.evaluate(() => window.__QUORVANE_TEST__!.player.getState().toggleFullScreen());
+    const view = page.getByRole("dialog", { name: "Now playing" });
+    const focusInView = () => view.evaluate((element) => element.contains(document.activeElement));
+    await expect.poll(focusInView, { timeout: 10_000 }).toBe(true);
+    await page.keyboard.press("Control+Shift+M");
+    const mini = page.getByTestId("mini-player");
+    await mini.waitFor();
+
+    expect(await pressesUntil(page, "Tab", mini), "the first Tab reaches the mini player").toBe(1);
+    expect(await mini.getByRole("button", { name: "Shuffle" }).evaluate((element) => getComputedStyle(element).pointerEvents)).not.toBe("none");
+
+    await page.keyboard.press("Control+Shift+M");
+    await mini.waitFor({ state: "detached" });
+    await expect.poll(focusInView, { message: "the view has the focus again" }).toBe(true);
+  });
+});
+
 /** A row of the overlay table that needs the whole of Playwright's page (a navigation, the fake service): it runs here only. */
 type PageOverlay = Omit<Overlay, "open" | "below"> & {
   open(page: Page): Promise<{ opener: Locator; overlay: Locator }>;

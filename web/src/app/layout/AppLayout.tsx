@@ -157,7 +157,7 @@ export function AppLayout({ children, jam, titleBar, appearance, hidden = false 
                 <QueuePanel />
                 <NowPlayingPanel />
               </div>
-              <FullScreenPlayer />
+              <FullScreenPlayer hidden={hidden} />
               <PhoneNavigation />
               {jam && <JamBanner {...jam} />}
               <PlayerBar />

@@ -22,10 +22,17 @@ export function prefetchPlayerViews(): () => void {
   return prefetchWhenIdle([loadFullScreen, loadEqualizer, loadMiniPlayer]);
 }
 
-/** The full-screen player: always bound to the window's full-screen state, shown while the store says so. */
-export function FullScreenPlayer() {
+/**
+ * The full-screen player: always bound to the window's full-screen state, shown while the store says so.
+ * While the frame around it is `hidden` (the mini player takes the window) the view is not there at all:
+ * a modal view out of sight would still hold the focus, the pointer and Escape of the page. It comes back
+ * with the frame.
+ */
+export function FullScreenPlayer({ hidden = false }: { hidden?: boolean }) {
   const isFullScreen = usePlayerStore((s) => s.isFullScreen);
   useEffect(() => bindDesktopFullScreen(playerStore), []);
+  // Gone at once, without its closing slide, which would keep it modal a moment longer.
+  if (hidden) return null;
   return (
     <AnimatePresence>
       {isFullScreen && (
