@@ -1,8 +1,9 @@
 // The queue panel on the right of the frame: what plays and what comes next.
 
-import { useEffect, type ReactNode } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 import { AnimatePresence, m } from "framer-motion";
 import { X } from "lucide-react";
+import { useFocusReturn } from "../../components/focus-return";
 import { useUIStore } from "../../components/ui-store";
 import { playerStore, usePlayerStore } from "./playerStore";
 import { QueueRow, TrackLine, UpcomingList } from "./QueueList";
@@ -100,7 +101,11 @@ export function QueuePanel() {
   );
 }
 
-/** A panel on the right of the frame that slides in while open. */
+/**
+ * A panel on the right of the frame that slides in while open. Closed with the focus inside (its close
+ * button, Escape in the full-screen player), it gives the focus back to what had it when it opened,
+ * rather than leave it to go with the panel.
+ */
 export function SidePanel({
   open,
   label,
@@ -114,10 +119,16 @@ export function SidePanel({
   width: number;
   children: ReactNode;
 }) {
+  const panel = useRef<HTMLElement>(null);
+  const { onCloseAutoFocus } = useFocusReturn(open);
+  useEffect(() => {
+    if (!open && panel.current?.contains(document.activeElement)) onCloseAutoFocus(new Event("close"));
+  }, [open]); // eslint-disable-line react-hooks/exhaustive-deps -- at the close only
   return (
     <AnimatePresence initial={false}>
       {open && (
         <m.aside
+          ref={panel}
           key={testId}
           aria-label={label}
           data-testid={testId}

@@ -225,6 +225,30 @@ describe("the now-playing bar", () => {
   });
 });
 
+describe("the side panels from the keyboard", () => {
+  it.each([
+    ["Queue", "Close queue"],
+    ["Now Playing View", "Close Now Playing View"],
+  ])("the %s toggle opens its panel, and the panel's close button gives the focus back to it", async (toggleName, closeName) => {
+    load();
+    const { user } = renderInPlayer(
+      <>
+        <QueuePanel />
+        <NowPlayingPanel />
+        <PlayerBar />
+      </>,
+    );
+    const toggle = screen.getByRole("button", { name: new RegExp(`^${toggleName}$`) });
+    toggle.focus();
+    await user.keyboard("{Enter}");
+    const close = screen.getByRole("button", { name: closeName });
+    close.focus();
+    await user.keyboard("{Enter}");
+    expect(useUIStore.getState()).toMatchObject({ queuePanelOpen: false, nowPlayingPanelOpen: false });
+    expect(document.activeElement).toBe(toggle);
+  });
+});
+
 describe("the queue panel", () => {
   it("is empty with nothing loaded or upcoming", () => {
     useUIStore.setState({ queuePanelOpen: true });
