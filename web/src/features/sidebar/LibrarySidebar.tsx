@@ -186,13 +186,23 @@ function SearchField() {
   const setQuery = useLibraryStore((s) => s.setSearchQuery);
   const [open, setOpen] = useState(query !== "");
   const input = useRef<HTMLInputElement>(null);
-  const close = () => {
+  const button = useRef<HTMLButtonElement>(null);
+  // Closed from the field's own keys or its clear button, the focus would go with the field: it goes to the button in its place.
+  const focusButton = useRef(false);
+  useEffect(() => {
+    if (open || !focusButton.current) return;
+    focusButton.current = false;
+    button.current?.focus();
+  }, [open]);
+  const close = (keepFocus = false) => {
+    focusButton.current = keepFocus;
     setQuery("");
     setOpen(false);
   };
   if (!open) {
     return (
       <button
+        ref={button}
         type="button"
         aria-label="Search in Your Library"
         onClick={() => setOpen(true)}
@@ -215,14 +225,14 @@ function SearchField() {
         onKeyDown={(event) => {
           if (event.key === "Escape") {
             event.preventDefault();
-            close();
+            close(true);
           }
         }}
         onBlur={() => query.trim() === "" && close()}
         className="h-8 min-w-0 flex-1 bg-transparent text-sm outline-none"
       />
       {query !== "" && (
-        <button type="button" aria-label="Clear search" onMouseDown={(event) => event.preventDefault()} onClick={close} className="p-1">
+        <button type="button" aria-label="Clear search" onMouseDown={(event) => event.preventDefault()} onClick={() => close(true)} className="p-1">
           <X aria-hidden className="size-3.5" />
         </button>
       )}
