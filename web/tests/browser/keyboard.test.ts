@@ -251,6 +251,19 @@ describe("the mini player from the keyboard", () => {
   });
 });
 
+describe("the mini player's way back from the keyboard", () => {
+  it("Back to the full app gives the focus back to the button that opened the mini player", async () => {
+    const { page } = await openSignedIn("/home");
+    const opener = page.getByRole("button", { name: "Open mini player" });
+    await pressOn(page, opener);
+    const mini = page.getByTestId("mini-player");
+    await mini.waitFor();
+    await pressOn(page, mini.getByRole("button", { name: "Back to the full app" }));
+    await mini.waitFor({ state: "detached" });
+    await expect.poll(() => opener.evaluate((element) => element === document.activeElement), { message: "focus is back" }).toBe(true);
+  });
+});
+
 describe("the library search from the keyboard", () => {
   it.each(["Escape", "Clear search"])("%s empties and closes the field, and the focus goes to the search button in its place", async (how) => {
     const { page } = await openSignedIn("/home");

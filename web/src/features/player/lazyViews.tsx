@@ -5,6 +5,7 @@
 
 import { lazy, Suspense, useEffect, type ComponentProps } from "react";
 import { AnimatePresence } from "framer-motion";
+import { useFocusReturn } from "../../components/focus-return";
 import { prefetchWhenIdle } from "../../components/lazy";
 import { bindDesktopFullScreen } from "./fullscreen/binding";
 import { playerStore, usePlayerStore } from "./playerStore";
@@ -52,7 +53,18 @@ export function EqualizerPanel(props: ComponentProps<typeof LazyEqualizerPanel>)
   );
 }
 
+/**
+ * The mini player takes the whole window, the frame with the focus hidden under it; when it goes, the
+ * focus goes back to what had it before (the button that opened it), not to the page's body.
+ */
 export function MiniPlayerView() {
+  const { onCloseAutoFocus } = useFocusReturn();
+  useEffect(
+    () => () => {
+      if (document.activeElement === null || document.activeElement === document.body) onCloseAutoFocus(new Event("close"));
+    },
+    [], // eslint-disable-line react-hooks/exhaustive-deps -- at the close only
+  );
   return (
     <Suspense fallback={null}>
       <LazyMiniPlayerView />
