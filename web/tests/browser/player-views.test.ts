@@ -180,6 +180,21 @@ describe("the full-screen player", () => {
 });
 
 describe("the lyrics view", () => {
+  it("lyrics that cannot seek are one Tab stop for scrolling, and show the focus ring there", async () => {
+    const { page } = await openSignedIn();
+    await load(page, (await tones(page))["Tone 1"]!, 1800);
+    await openFullScreen(page);
+    await page.getByRole("button", { name: "Lyrics", exact: true }).click();
+    const region = page.getByRole("region", { name: "Lyrics" });
+    await region.getByRole("button", { name: "Last line at six" }).waitFor();
+    await page.evaluate(() => window.__QUORVANE_TEST__!.player.setState({ status: "loading" }));
+    await region.getByText("Last line at six").and(page.locator("p")).waitFor();
+    await page.getByRole("button", { name: "Exit full screen" }).focus();
+    await page.keyboard.press("Tab");
+    expect(await region.evaluate((element) => element === document.activeElement)).toBe(true);
+    expect(await region.evaluate((element) => getComputedStyle(element).outlineStyle)).not.toBe("none");
+  });
+
   it("lights the line due within 250 ms, skips untimed lines, seeks by line and follows again at once after a scroll", async () => {
     const { page } = await openSignedIn();
     const tracks = await tones(page);

@@ -92,7 +92,7 @@ function ReadyLyrics({ synced, lines }: { synced: boolean; lines: LyricLine[] })
       onWheel={pauseFollowing}
       onTouchMove={pauseFollowing}
       onKeyDown={pauseFollowing}
-      className="relative h-full overflow-y-auto px-2 pb-[70vh] pt-[20vh] outline-none"
+      className="relative h-full overflow-y-auto px-2 pb-[70vh] pt-[20vh]"
     >
       <ol className="flex flex-col gap-4">
         {lyrics.lines.map((line, index) => {
