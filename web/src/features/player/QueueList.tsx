@@ -102,7 +102,12 @@ export function QueueRow({ item, queuePosition }: { item: QueueItem; queuePositi
 }
 
 function SortableRow({ uid, children }: { uid: string; children: ReactNode }) {
-  const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({ id: uid });
+  const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging } = useSortable({ id: uid });
+  // The row itself is what a key picks up: Enter or Space on its buttons (play, remove) press them.
+  const setRow = (node: HTMLLIElement | null) => {
+    setNodeRef(node);
+    setActivatorNodeRef(node);
+  };
   const style: CSSProperties = {
     transform: transform ? `translate3d(${Math.round(transform.x)}px, ${Math.round(transform.y)}px, 0)` : undefined,
     transition,
@@ -111,7 +116,7 @@ function SortableRow({ uid, children }: { uid: string; children: ReactNode }) {
     zIndex: isDragging ? 1 : undefined,
   };
   return (
-    <li ref={setNodeRef} style={style} data-queue-uid={uid} {...attributes} {...listeners} aria-roledescription="Draggable item">
+    <li ref={setRow} style={style} data-queue-uid={uid} {...attributes} {...listeners} aria-roledescription="Draggable item">
       {children}
     </li>
   );

@@ -258,22 +258,45 @@ describe("the queue panel", () => {
     expect(screen.queryByRole("button", { name: "Clear queue" })).toBeNull();
   });
 
-  it("removes an upcoming row without touching what plays, and plays a row by its queue position", async () => {
+  // A row's buttons sit inside the row that a key picks up to move it: Enter and Space press them all the same.
+  it.each([
+    ["a click", null],
+    ["Enter", "{Enter}"],
+    ["Space", " "],
+  ])("removes an upcoming row without touching what plays, and plays a row by its queue position (by %s)", async (_, key) => {
     load(4);
     useUIStore.setState({ queuePanelOpen: true });
     const { user } = renderInPlayer(<QueuePanel />);
+    const press = async (name: string) => {
+      const button = screen.getByRole("button", { name });
+      if (key === null) return user.click(button);
+      button.focus();
+      return user.keyboard(key);
+    };
     const upcoming = () =>
       within(screen.getByRole("list", { name: "Next in queue" }))
         .getAllByRole("button", { name: /^Play / })
         .map((b) => b.getAttribute("aria-label"));
     expect(upcoming()).toEqual(["Play Song 2", "Play Song 3", "Play Song 4"]);
     const nonce = playerStore.getState().loadNonce;
-    await user.click(screen.getByRole("button", { name: "Remove Song 2 from queue" }));
+    await press("Remove Song 2 from queue");
     expect(upcoming()).toEqual(["Play Song 3", "Play Song 4"]);
     expect(playerStore.getState()).toMatchObject({ loadNonce: nonce, isPlaying: true });
     expect(playerStore.getState().nowPlaying?.title).toBe("Song 1");
-    await user.click(screen.getByRole("button", { name: "Play Song 4" }));
+    await press("Play Song 4");
     expect(playerStore.getState().nowPlaying?.title).toBe("Song 4");
+  });
+
+  it("a row picks itself up with Space, as its keyboard way to be moved", async () => {
+    load(4);
+    useUIStore.setState({ queuePanelOpen: true });
+    const { user } = renderInPlayer(<QueuePanel />);
+    const row = screen.getByRole("button", { name: "Remove Song 3 from queue" }).closest("li")!;
+    row.focus();
+    await user.keyboard(" ");
+    expect(row.getAttribute("aria-pressed")).toBe("true");
+    await user.keyboard("{Escape}");
+    expect(row.getAttribute("aria-pressed")).not.toBe("true");
   });
 
   it("closes when the full-screen player closes", () => {
