@@ -37,3 +37,5 @@ export function useFocusReturn(isOpen = true) {
     },
   };
 }
+
+export type FocusReturn = ReturnType<typeof useFocusReturn>;

@@ -232,9 +232,10 @@ describe("the frame from the keyboard", () => {
 });
 
 describe("the mini player from the keyboard", () => {
-  it("entered from the full-screen player: the view out of sight holds neither the focus nor the pointer, and is back after it", async () => {
+  it("entered from the full-screen player: the view out of sight holds neither the focus nor the pointer, and is back after it with its opener", async () => {
     const { page } = await openSignedIn("/home");
-    await page.evaluate(() => window.__QUORVANE_TEST__!.player.getState().toggleFullScreen());
+    const opener = page.getByRole("button", { name: "Full screen view" });
+    await pressOn(page, opener);
     const view = page.getByRole("dialog", { name: "Now playing" });
     const focusInView = () => view.evaluate((element) => element.contains(document.activeElement));
     await expect.poll(focusInView, { timeout: 10_000 }).toBe(true);
@@ -248,6 +249,9 @@ describe("the mini player from the keyboard", () => {
     await page.keyboard.press("Control+Shift+M");
     await mini.waitFor({ state: "detached" });
     await expect.poll(focusInView, { message: "the view has the focus again" }).toBe(true);
+    await page.keyboard.press("Escape");
+    await view.waitFor({ state: "detached" });
+    await expect.poll(() => opener.evaluate((element) => element === document.activeElement), { message: "the view gives the focus back to its opener" }).toBe(true);
   });
 });
 

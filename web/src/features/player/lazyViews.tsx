@@ -27,10 +27,11 @@ export function prefetchPlayerViews(): () => void {
  * The full-screen player: always bound to the window's full-screen state, shown while the store says so.
  * While the frame around it is `hidden` (the mini player takes the window) the view is not there at all:
  * a modal view out of sight would still hold the focus, the pointer and Escape of the page. It comes back
- * with the frame.
+ * with the frame, and gives the focus back to what opened it.
  */
 export function FullScreenPlayer({ hidden = false }: { hidden?: boolean }) {
   const isFullScreen = usePlayerStore((s) => s.isFullScreen);
+  const focusReturn = useFocusReturn(isFullScreen);
   useEffect(() => bindDesktopFullScreen(playerStore), []);
   // Gone at once, without its closing slide, which would keep it modal a moment longer.
   if (hidden) return null;
@@ -38,7 +39,7 @@ export function FullScreenPlayer({ hidden = false }: { hidden?: boolean }) {
     <AnimatePresence>
       {isFullScreen && (
         <Suspense key="full-screen" fallback={null}>
-          <FullScreenView />
+          <FullScreenView focusReturn={focusReturn} />
         </Suspense>
       )}
     </AnimatePresence>

@@ -18,7 +18,7 @@ import type { Track } from "../../../api/contracts";
 import { shortId } from "../../../api/endpoints";
 import { ContextMenu, type ContextMenuState, type MenuItem } from "../../../components/ContextMenu";
 import { Modal } from "../../../components/Modal";
-import { useFocusReturn } from "../../../components/focus-return";
+import { useFocusReturn, type FocusReturn } from "../../../components/focus-return";
 import { useUIStore } from "../../../components/ui-store";
 import { DecodedArtwork } from "../Artwork";
 import { EqualizerPanel } from "../equalizer/EqualizerPanel";
@@ -42,8 +42,9 @@ export type VisualMode = "artwork" | "artist";
  */
 export function FullScreenPlayer() {
   const isFullScreen = usePlayerStore((s) => s.isFullScreen);
+  const focusReturn = useFocusReturn(isFullScreen);
   useEffect(() => bindDesktopFullScreen(playerStore), []);
-  return <AnimatePresence>{isFullScreen && <FullScreenView key="full-screen" />}</AnimatePresence>;
+  return <AnimatePresence>{isFullScreen && <FullScreenView key="full-screen" focusReturn={focusReturn} />}</AnimatePresence>;
 }
 
 const STAGE_PICTURE = "aspect-square h-full max-h-[28rem] object-cover shadow-2xl";
@@ -57,7 +58,11 @@ function firstArtistId(track: Track | null): string {
 }
 
 
-export function FullScreenView() {
+/**
+ * The view. Its focus return is its host's, read as the store opens it, so that it outlives a view
+ * drawn again (after the mini player).
+ */
+export function FullScreenView({ focusReturn }: { focusReturn: FocusReturn }) {
   const navigate = useNavigate();
   const { DevicePicker } = usePlayerSlots();
   const track = usePlayerStore((s) => s.nowPlaying);
@@ -88,7 +93,6 @@ export function FullScreenView() {
   }, []);
 
   // Escape closes the innermost layer: a menu or dialog on top takes its own; then the queue panel; then the view.
-  const focusReturn = useFocusReturn();
   const onEscape = (event: KeyboardEvent) => {
     event.preventDefault();
     const ui = useUIStore.getState();
