@@ -174,6 +174,9 @@ describe("JamSync when the room shuts the guest out", () => {
     // The room's refusal asks the service once which Jam the user is in.
     expect(t.activeReads()).toBe(reads + 1);
     expect(t.store.getState().jam?.sessionId ?? null).toBe(boundAfter);
+    // The refusal's notice ("The Jam host controls playback" for a host who ended it) goes with the room.
+    if (boundAfter === null) expect(t.store.getState().error).toBeNull();
+    if (boundAfter === "room-1") expect(t.store.getState().error).not.toBeNull();
     // What was playing goes on where it was.
     expect(t.store.getState()).toMatchObject({ nowPlaying: { id: "quorvane:track:a" }, progress: before.progress, loadNonce: before.loadNonce });
 

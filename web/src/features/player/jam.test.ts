@@ -180,6 +180,21 @@ describe("jam binding: applying the room", () => {
     expect(t.store.getState().error).toMatchObject({ code: "rate_limited", message: "Too many requests. Playback will resume shortly.", retryAfterSeconds: 3 });
   });
 
+  it.each([
+    ["the room's notice goes with the room", false, null],
+    ["a notice of the player's own, shown since, stays", true, "network"],
+  ] as const)("leaving the room: %s", (_case, ownSince, left) => {
+    const t = setup();
+    playingA(t);
+    t.api.showRoomError("forbidden", null);
+    // A notice of the player's own since (a stand-in record: only which notice it is matters).
+    if (ownSince) t.store.setState({ error: { ...t.store.getState().error!, code: "network" } });
+    t.api.leaveJam();
+    expect(t.store.getState().jam).toBeNull();
+    expect(t.store.getState().error?.code ?? null).toBe(left);
+    expect(t.store.getState()).toMatchObject({ isPlaying: true, nowPlaying: { id: "quorvane:track:a" } });
+  });
+
   it("a guest stops at the end of a track and waits for the room", () => {
     const t = setup({ role: "guest", canControlPlayback: true });
     playingA(t, { role: "guest" });

@@ -111,6 +111,8 @@ export function createJamBinding(store: PlayerStore, deps: Partial<JamBindingDep
   let lastAppliedSignature: string | null = null;
   let transport: ((command: JamCommand) => void) | null = null;
   let uidCounter = 0;
+  /** The notice the room put up last (its refusal as it closed, a refused command). */
+  let roomError: PlayerFields["error"] = null;
 
   const get = () => store.getState();
 
@@ -271,7 +273,11 @@ export function createJamBinding(store: PlayerStore, deps: Partial<JamBindingDep
     },
 
     leaveJam() {
-      store.setState({ jam: null });
+      // Out of the room, its notice no longer holds: a room ended by its host closes the host's socket
+      // too, often before the end is answered, and "The Jam host controls playback" would stay.
+      const error = get().error;
+      store.setState({ jam: null, ...(error !== null && error === roomError ? { error: null } : {}) });
+      roomError = null;
     },
 
     setClockOffset(ms) {
@@ -305,7 +311,8 @@ export function createJamBinding(store: PlayerStore, deps: Partial<JamBindingDep
     showRoomError(code, retryAfterSeconds) {
       const state = get();
       const error = playerError(code as PlayerErrorCode, state.nowPlaying?.id ?? null, retryAfterSeconds, now());
-      store.setState({ error: code === "forbidden" ? { ...error, message: HOST_CONTROLS_PLAYBACK } : error });
+      roomError = code === "forbidden" ? { ...error, message: HOST_CONTROLS_PLAYBACK } : error;
+      store.setState({ error: roomError });
     },
 
     followClock(element, seek) {
