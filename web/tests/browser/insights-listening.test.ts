@@ -117,6 +117,9 @@ describe("the Sound Capsule", () => {
     const { page } = await openSignedIn(`/capsule?period=${key}`);
     await heading(page, monthTitle(key)).waitFor({ timeout: 20_000 });
     const months = page.getByRole("navigation", { name: "Sound Capsule months" });
+    // The months come from a read of their own: until they are in, the arrows stand disabled and no
+    // month is marked.
+    await months.locator('[aria-current="page"]').waitFor();
     await months.getByRole("link", { name: "Next month" }).waitFor();
     expect(await months.locator('[aria-current="page"]').count()).toBe(1);
     await page.getByRole("heading", { name: "Earlier capsules" }).waitFor();
