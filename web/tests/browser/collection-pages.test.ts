@@ -77,9 +77,10 @@ describe("collection pages", () => {
     const labels = await page.getByRole("menuitem").allTextContents();
     expect(labels).toEqual(["Unfollow", pin, "Go to artist radio", "Copy link to artist"]);
     await page.getByRole("menuitem", { name: pin }).click();
-    await expect.poll(async () => (await loggedRequests(`^/api/v1/library/artists/`)).map((r) => [r.method, r.body])).toEqual([
-      ["PATCH", { isPinned: !ids.artistPinned }],
-    ]);
+    // One change sent; the artist's follow and pin state is read anew after it (a GET, not counted).
+    await expect
+      .poll(async () => (await loggedRequests(`^/api/v1/library/artists/`)).filter((r) => r.method !== "GET").map((r) => [r.method, r.body]))
+      .toEqual([["PATCH", { isPinned: !ids.artistPinned }]]);
     await more.click();
     await page.getByRole("menuitem", { name: unpin }).waitFor();
     await page.getByRole("menuitem", { name: "Unfollow" }).click();
