@@ -164,7 +164,13 @@ export function AccountScreen() {
 
   return (
     <section className="px-8 pb-16 pt-6" data-screen="AccountScreen">
-      <LoadState isLoading={me.isPending && me.fetchStatus !== "idle"} error={me.error} onRetry={() => void me.refetch()}>
+      {/* Only a first read that fails takes the screen: a later one (after a change settles the profile
+          answer) would take down the sections and what is being typed in them. */}
+      <LoadState
+        isLoading={me.isPending && me.fetchStatus !== "idle"}
+        error={me.data === undefined ? me.error : null}
+        onRetry={() => void me.refetch()}
+      >
         {me.data && (
           <div className="mx-auto flex max-w-4xl flex-col gap-6">
             <header>

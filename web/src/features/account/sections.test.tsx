@@ -9,7 +9,7 @@ import { installFakeBridge, type FakeBridge } from "../../test/fake-bridge";
 import { preferencesQuery, savePreferences } from "../../query/preferences";
 import { createTestQueryClient, renderHookWithProviders, renderWithProviders } from "../../test/render";
 import { followAccountPreferences, playerStore } from "../player";
-import { useAccountTab, useDiscordFlash } from "./AccountScreen";
+import { AccountScreen, useAccountTab, useDiscordFlash } from "./AccountScreen";
 import { NotificationsSection } from "./NotificationsSection";
 import { PlaybackSection } from "./PlaybackSection";
 import { ProfileSection } from "./ProfileSection";
@@ -578,5 +578,25 @@ describe("the account screen's tab", () => {
       act(() => void act_());
       expect({ step, tab: result.current.tab }).toEqual({ step, tab });
     }
+  });
+});
+
+describe("the account screen", () => {
+  it("keeps the sections and what is typed in them when a later read of the profile answer fails", async () => {
+    let meAnswer: Result<unknown> = ok(me);
+    fakeService({
+      "GET /api/v1/me": () => meAnswer,
+      "GET /api/v1/profiles/demo": () => profileAnswer,
+    });
+    const { user, queryClient } = renderWithProviders(<AccountScreen />, { route: "/account" });
+    const name = await screen.findByRole("textbox", { name: "Display Name" });
+    await user.clear(name);
+    await user.type(name, "Dana");
+    // A picture upload or a playback save reads the profile answer again; the network is gone now.
+    meAnswer = { ok: false, failure: failure("network", "Connection lost.") };
+    await act(() => queryClient.invalidateQueries({ queryKey: ["me"] }));
+    await waitFor(() => expect(queryClient.getQueryState(["me"])?.status).toBe("error"));
+    expect(screen.getByRole("textbox", { name: "Display Name" })).toHaveValue("Dana");
+    expect(screen.queryByRole("button", { name: "Try again" })).toBeNull();
   });
 });
