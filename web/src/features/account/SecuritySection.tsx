@@ -1,4 +1,4 @@
-import { useState, type FormEvent, type ReactNode } from "react";
+import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { KeyRound, Monitor, MonitorSmartphone, Smartphone, TriangleAlert } from "lucide-react";
 import type { LoginRecord } from "../../api/account-contracts";
 import { changePassword, deleteAccount, logoutEverywhere } from "../../api/endpoints";
@@ -25,6 +25,21 @@ type Dialog = "password" | "sessions" | "delete" | null;
 /** Whether "Delete forever" may be pressed. */
 export function canDelete(confirmation: string, hasPassword: boolean, password: string): boolean {
   return confirmation === DELETE_CONFIRMATION && (!hasPassword || password !== "");
+}
+
+/**
+ * Whether the dialog is still shown. An answer that comes after its dialog was closed neither closes
+ * nor fills in the dialog opened since (they share the error and the close).
+ */
+function useStillShown() {
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
+  return shown;
 }
 
 /** Runs a native command whose failure does not matter any more (the service has already acted). */
@@ -128,20 +143,21 @@ export function SecuritySection({ logins, hasPassword }: SecuritySectionProps) {
           error={error}
           busy={busy}
           onClose={close}
+          setError={setError}
           onSignOutEverywhere={async () => {
             setBusy(true);
             setError(null);
             const result = await logoutEverywhere();
             if (!result.ok) {
               setBusy(false);
-              setError(SECURITY_MESSAGES.signOutFailed);
-              return;
+              return false;
             }
             await settleCommand("auth_logout_all");
             setBusy(false);
             setDevices([]);
             // The session driver reads the signed-out status and goes to "/login".
             notifyAuthChanged();
+            return true;
           }}
         />
       )}
@@ -167,6 +183,7 @@ function PasswordDialog({ error, setError, busy, setBusy, onClose }: DialogProps
   const [current, setCurrent] = useState("");
   const [next, setNext] = useState("");
   const [confirm, setConfirm] = useState("");
+  const stillShown = useStillShown();
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -180,10 +197,10 @@ function PasswordDialog({ error, setError, busy, setBusy, onClose }: DialogProps
     const result = await runChange(passwordChange, { currentPassword: current, newPassword: next, confirmPassword: confirm });
     setBusy(false);
     if (!result.ok) {
-      setError(result.reason === THROWN_REASON ? MESSAGES.unreachable : result.reason);
+      if (stillShown.current) setError(result.reason === THROWN_REASON ? MESSAGES.unreachable : result.reason);
       return;
     }
-    onClose();
+    if (stillShown.current) onClose();
     window.alert(SECURITY_MESSAGES.passwordChanged);
   };
 
@@ -215,17 +232,24 @@ function PasswordDialog({ error, setError, busy, setBusy, onClose }: DialogProps
 function DevicesDialog({
   devices,
   error,
+  setError,
   busy,
   onClose,
   onSignOutEverywhere,
 }: {
   devices: readonly LoginRecord[];
   error: string | null;
+  setError: (message: string | null) => void;
   busy: boolean;
   onClose: () => void;
-  onSignOutEverywhere: () => Promise<void>;
+  /** Answers whether the service signed every device out. */
+  onSignOutEverywhere: () => Promise<boolean>;
 }) {
   const [nowMs] = useState(() => Date.now());
+  const stillShown = useStillShown();
+  const signOutEverywhere = async () => {
+    if (!(await onSignOutEverywhere()) && stillShown.current) setError(SECURITY_MESSAGES.signOutFailed);
+  };
   const [first, ...others] = devices;
   return (
     <Modal isOpen onClose={onClose} title="Logged-in Devices" className="max-w-[32rem]">
@@ -266,7 +290,7 @@ function DevicesDialog({
             type="button"
             className="inline-flex items-center gap-2 rounded-full bg-red-600 px-5 py-2 font-bold text-white hover:bg-red-500 disabled:opacity-50"
             disabled={busy}
-            onClick={() => void onSignOutEverywhere()}
+            onClick={() => void signOutEverywhere()}
           >
             {busy && <Spinner />}
             Sign Out Everywhere
@@ -281,6 +305,7 @@ function DeleteDialog({ hasPassword, error, setError, busy, setBusy, onClose }: 
   const [password, setPassword] = useState("");
   const [shown, setShown] = useState(false);
   const [confirmation, setConfirmation] = useState("");
+  const stillShown = useStillShown();
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -297,7 +322,7 @@ function DeleteDialog({ hasPassword, error, setError, busy, setBusy, onClose }: 
     });
     if (!result.ok) {
       setBusy(false);
-      setError(result.failure.message);
+      if (stillShown.current) setError(result.failure.message);
       return;
     }
     await settleCommand("auth_forget");

@@ -486,6 +486,31 @@ describe("the security section", () => {
     expect(bridge.commands()).toEqual(["auth_forget"]);
   });
 
+  it.each([
+    ["refused", refused(400, "Your current password is incorrect.")],
+    ["accepted", ok({ ok: true })],
+  ])("a password change %s after its dialog was closed leaves the dialog opened since alone", async (_name, answer) => {
+    const pending = deferred<Result<unknown>>();
+    fakeService({ "POST /api/v1/account/password": () => pending.promise });
+    const alert = vi.spyOn(window, "alert").mockImplementation(() => {});
+    const { user } = renderWithProviders(<SecuritySection logins={[]} hasPassword />);
+    await user.click(screen.getByRole("button", { name: /Change Password/ }));
+    await user.type(screen.getByLabelText("Current Password"), "old password");
+    await user.type(screen.getByLabelText("New Password"), "new password");
+    await user.type(screen.getByLabelText("Confirm New Password"), "new password");
+    await user.click(screen.getByRole("button", { name: "Update Password" }));
+    await user.keyboard("{Escape}");
+    await user.click(screen.getByRole("button", { name: "Delete Account" }));
+    await act(async () => pending.resolve(answer));
+    await waitFor(() => expect(screen.getByRole("button", { name: "Keep my account" })).toBeEnabled());
+    expect(screen.getByRole("dialog", { name: "Delete your account?" })).toBeInTheDocument();
+    expect(screen.queryByRole("alert")).toBeNull();
+    await user.type(screen.getByLabelText("Current password"), "secret");
+    await user.type(screen.getByPlaceholderText("DELETE"), "DELETE");
+    expect(screen.getByRole("button", { name: "Delete forever" })).toBeEnabled();
+    alert.mockRestore();
+  });
+
   it("deleting an account with a password needs it, and shows the service's refusal", async () => {
     const service = fakeService({ "DELETE /api/v1/account": () => refused(400, "Your current password is incorrect.") });
     const { user } = renderWithProviders(<SecuritySection logins={[]} hasPassword />);
