@@ -162,6 +162,24 @@ describe("account settings", () => {
   });
 });
 
+describe("switches pressed from the keyboard", () => {
+  it.each([
+    ["a notification switch", "?tab=notifications", "Blend updates", "^/api/v1/account/notifications$", "PUT"],
+    ["the Discord sharing switch", "?tab=connections", "Share listening activity on Discord", "^/api/v1/me/discord$", "PATCH"],
+  ])("%s keeps the focus while its change is sent", async (_name, query, name, path, method) => {
+    const { page } = await openAccount(query);
+    const control = page.getByRole("switch", { name });
+    await control.waitFor();
+    const before = await control.getAttribute("aria-checked");
+    await control.focus();
+    await page.keyboard.press("Space");
+    await expect.poll(async () => (await requests(path, method)).length).toBe(1);
+    await expect.poll(() => control.getAttribute("aria-disabled")).toBeNull();
+    expect(await control.getAttribute("aria-checked")).not.toBe(before);
+    expect(await control.evaluate((element) => element === document.activeElement)).toBe(true);
+  });
+});
+
 describe("account connections", () => {
   it("shows the Discord card, and a refused connection link's message at once", async () => {
     const { page, bridge } = await openAccount("?tab=profile");

@@ -92,7 +92,7 @@ export function NotificationsSection() {
                 <p className="font-semibold">{label}</p>
                 <p className="text-sm text-fg-muted">{hint}</p>
               </div>
-              <Switch label={label} checked={choice.enabled} disabled={sending} onChange={(next) => void change(choice.type, next)} />
+              <Switch label={label} checked={choice.enabled} busy={sending} onChange={(next) => void change(choice.type, next)} />
             </div>
           );
         })}

@@ -386,9 +386,14 @@ describe("notification choices", () => {
     const { user } = renderWithProviders(<NotificationsSection />, { queryClient: cached() });
     await user.click(screen.getByRole("switch", { name: "Playlist imports" }));
     expect(screen.getByRole("switch", { name: "Playlist imports" })).toHaveAttribute("aria-checked", "true");
-    expect(screen.getByRole("switch", { name: "Jam activity" })).toBeDisabled();
+    // Disabled while the change is sent, yet focusable: a press changes nothing.
+    const jam = screen.getByRole("switch", { name: "Jam activity" });
+    expect(jam).toHaveAttribute("aria-disabled", "true");
+    const jamBefore = jam.getAttribute("aria-checked");
+    await user.click(jam);
+    expect(jam).toHaveAttribute("aria-checked", jamBefore);
     await act(async () => answer.resolve(refused(500, "Could not save that.")));
-    await waitFor(() => expect(screen.getByRole("switch", { name: "Jam activity" })).toBeEnabled());
+    await waitFor(() => expect(screen.getByRole("switch", { name: "Jam activity" })).not.toHaveAttribute("aria-disabled"));
     expect(screen.getByRole("switch", { name: "Playlist imports" })).toHaveAttribute("aria-checked", "false");
     expect(screen.getByRole("alert")).toHaveTextContent("Could not save that.");
   });

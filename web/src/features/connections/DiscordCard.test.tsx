@@ -87,12 +87,16 @@ describe("DiscordCard", () => {
     renderCard(connected);
     fireEvent.click(sharingSwitch());
     expect(sharingSwitch()).toHaveAttribute("aria-checked", "false");
-    expect(sharingSwitch()).toBeDisabled();
+    // Disabled while the change runs, yet focusable: a press changes nothing.
+    expect(sharingSwitch()).toHaveAttribute("aria-disabled", "true");
+    fireEvent.click(sharingSwitch());
+    expect(sharingSwitch()).toHaveAttribute("aria-checked", "false");
     expect(screen.getByRole("status", { name: "Saving" })).toBeInTheDocument();
     await act(async () => answer(refused("rate_limited")));
     expect(sharingSwitch()).toHaveAttribute("aria-checked", "true");
     expect(toast()).toMatchObject({ variant: "error", message: "You're changing this too quickly. Try again in a moment." });
     expect(api.updateDiscordSharing).toHaveBeenCalledWith(false);
+    expect(api.updateDiscordSharing).toHaveBeenCalledTimes(1);
   });
 
   it("disconnect needs a second press within 4 s", async () => {

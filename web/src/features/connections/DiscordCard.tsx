@@ -213,7 +213,8 @@ export function DiscordCard({ initialSettings: settings, flash }: DiscordCardPro
         <Switch
           label="Share listening activity on Discord"
           checked={sharingOn}
-          disabled={!connected || !configured || busy}
+          disabled={!connected || !configured}
+          busy={busy}
           onChange={(next) => void changeSharing(next)}
         />
       </div>
