@@ -110,3 +110,27 @@ describe("the tune sheet's status line", () => {
     await vi.waitFor(() => expect(within(sheet).getByRole("status")).toHaveTextContent(status === "" ? /^$/ : status));
   });
 });
+
+describe("the tune sheet after a refused change", () => {
+  it("goes back to the tuning last saved, not the one it opened with", async () => {
+    const answers = [
+      { ok: true, value: { station: { ...station, tune: { ...station.tune, variety: "high" } } } },
+      refused,
+    ];
+    const request = vi.fn(async (options: { method?: string; path: string }) => {
+      if (options.method === "PATCH") return answers.shift();
+      if (options.path === "/api/v1/radio") return { ok: true, value: { stations: [station] } };
+      if (options.path === "/api/v1/me/recommendation-prefs") return { ok: true, value: prefs };
+      return { ok: true, value: { genres: [] } };
+    });
+    setApiClient({ request } as unknown as ApiClient);
+    const { user } = renderWithProviders(<RadioScreen />);
+    await user.click(await screen.findByRole("button", { name: `Tune ${station.title}` }));
+    const sheet = await screen.findByRole("dialog", { name: `Tune ${station.title}` });
+    await user.click(within(sheet).getByRole("radio", { name: "High" }));
+    await vi.waitFor(() => expect(within(sheet).getByRole("status")).toHaveTextContent("Saved."));
+    await user.click(within(sheet).getByRole("radio", { name: "Low" }));
+    await vi.waitFor(() => expect(answers).toHaveLength(0));
+    await vi.waitFor(() => expect(within(sheet).getByRole("radio", { name: "High" })).toHaveAttribute("aria-checked", "true"));
+  });
+});
