@@ -90,7 +90,8 @@ export function ImportScreen() {
   const query = useQuery(importQuery());
   return (
     <div className="flex flex-col gap-8 px-8 pb-16 pt-6">
-      <LoadState isLoading={query.isPending} error={query.error} onRetry={() => void query.refetch()}>
+      {/* A reload that fails keeps the overview shown (and the import being followed). */}
+      <LoadState isLoading={query.isPending} error={query.data ? null : query.error} onRetry={() => void query.refetch()}>
         {query.data && <ImportContent overview={query.data} />}
       </LoadState>
     </div>
