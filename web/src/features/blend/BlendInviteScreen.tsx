@@ -1,6 +1,6 @@
 // "/blend/:inviteCode": the target of Blend invite links.
 
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useParams } from "react-router";
 import type { BlendInvite } from "../../api/account-contracts";
@@ -18,7 +18,8 @@ export function BlendInviteScreen() {
     <div className="flex flex-col gap-6 px-6 pb-16 pt-6" data-screen="BlendInviteScreen">
       <LoadState isLoading={code !== "" && invite.isPending} error={invite.error} onRetry={() => void invite.refetch()}>
         {invite.data ? (
-          <InviteDialog invite={invite.data} />
+          // Another invite is another dialog: nothing of this one carries over.
+          <InviteDialog key={code} invite={invite.data} />
         ) : (
           <p role="status" className="py-16 text-center text-lg text-fg-muted">
             That Blend invite is no longer valid.
@@ -32,6 +33,14 @@ export function BlendInviteScreen() {
 function InviteDialog({ invite }: { invite: BlendInvite }) {
   const navigate = useNavigate();
   const [busy, setBusy] = useState(false);
+  // Whether the dialog is still shown: a join answered after the user moved on does not take them away.
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
   const creator = invite.creatorDisplayName;
   const cancel = () => void navigate("/home", { replace: true });
 
@@ -45,6 +54,7 @@ function InviteDialog({ invite }: { invite: BlendInvite }) {
       return;
     }
     useUIStore.getState().showToast("You joined the Blend");
+    if (!shown.current) return;
     void navigate(result.playlistId ? `/playlist/${encodeURIComponent(result.playlistId)}` : "/blend", { replace: true });
   };
 

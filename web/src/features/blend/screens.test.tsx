@@ -1,7 +1,7 @@
-import { act } from "react";
+import { act, useEffect } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { screen, waitFor, within } from "@testing-library/react";
-import { Route, Routes, useLocation } from "react-router";
+import { Route, Routes, useLocation, useNavigate, type NavigateFunction } from "react-router";
 import type { BlendInvite, BlendSummary } from "../../api/account-contracts";
 import { renderWithProviders } from "../../test/render";
 
@@ -53,7 +53,14 @@ const invite = (patch: Partial<BlendInvite> = {}): BlendInvite => ({
 const toasts: { message: string; variant: string }[] = [];
 let unsubscribe = () => {};
 
+/** The router's navigation, for links that arrive from outside while a screen is shown. */
+let openLink: NavigateFunction = () => undefined;
+
 function Where() {
+  const navigate = useNavigate();
+  useEffect(() => {
+    openLink = navigate;
+  }, [navigate]);
   return <output data-testid="where">{useLocation().pathname}</output>;
 }
 
@@ -272,6 +279,26 @@ describe("the Blend invite screen", () => {
     const { user } = render("/blend/inviteCodeForBlendOne");
     await user.click(await screen.findByRole("button", { name: "Join Blend" }));
     await waitFor(() => expect(screen.getByTestId("where")).toHaveTextContent(/^\/blend$/));
+  });
+
+  it("a join answered after the user moved on to another invite leaves that invite on screen", async () => {
+    let answerJoin: (value: unknown) => void = () => {};
+    api.joinBlend.mockReturnValue(new Promise((resolve) => (answerJoin = resolve)));
+    api.fetchBlendInvite.mockImplementation(async (code: string) =>
+      ok(invite({ inviteCode: code, creatorDisplayName: code === "inviteCodeForBlendTwo" ? "Sam" : "Alex" })),
+    );
+    const { user } = render("/blend/inviteCodeForBlendOne");
+    await user.click(await screen.findByRole("button", { name: "Join Blend" }));
+    expect(screen.getByRole("button", { name: "Joining…" })).toBeDisabled();
+
+    await act(async () => void openLink("/blend/inviteCodeForBlendTwo"));
+    const other = await screen.findByRole("heading", { name: "Sam has invited you to join a Blend" });
+    expect(within(screen.getByRole("dialog")).getByRole("button", { name: "Join Blend" })).toBeEnabled();
+
+    await act(async () => answerJoin(ok({ playlistId: "pl-1" })));
+    await waitFor(() => expect(toasts).toEqual([{ message: "You joined the Blend", variant: "success" }]));
+    expect(screen.getByTestId("where")).toHaveTextContent("/blend/inviteCodeForBlendTwo");
+    expect(other).toBeInTheDocument();
   });
 
   it("an unknown code is no longer valid; Cancel goes home; a failed join stays", async () => {
