@@ -39,7 +39,8 @@ export function BlendScreen() {
           A shared playlist that updates as everyone&apos;s taste moves, built from where your listening overlaps.
         </p>
       </header>
-      <LoadState isLoading={blends.isPending} error={blends.error} onRetry={() => void blends.refetch()}>
+      {/* A reload that fails keeps the list shown (and the invite link just created). */}
+      <LoadState isLoading={blends.isPending} error={blends.data ? null : blends.error} onRetry={() => void blends.refetch()}>
         <CreateCard />
         <section aria-labelledby="blend-list-heading" className="flex flex-col gap-4">
           <h2 id="blend-list-heading" className="text-2xl font-bold">

@@ -1,4 +1,5 @@
-import { act, useEffect } from "react";
+import { act, useEffect, type ReactNode } from "react";
+import { useQuery } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { screen, waitFor, within } from "@testing-library/react";
 import { Route, Routes, useLocation, useNavigate, type NavigateFunction } from "react-router";
@@ -19,6 +20,7 @@ const { useUIStore } = await import("../../components/ui-store");
 const actions = await import("./actions");
 const { BlendScreen } = await import("./BlendScreen");
 const { BlendInviteScreen } = await import("./BlendInviteScreen");
+const { blendsQuery } = await import("../../query/queries");
 
 const ok = (value: unknown = { ok: true }) => ({ ok: true, value });
 const fail = (code: string) => ({ ok: false, failure: { code, message: code, httpStatus: 400, retryAfterSeconds: null } });
@@ -64,7 +66,12 @@ function Where() {
   return <output data-testid="where">{useLocation().pathname}</output>;
 }
 
-const render = (path: string) =>
+/** The list's state as another reader of it sees it: once it reads "error", the screen has drawn that too. */
+function ListStatus() {
+  return <output data-testid="list-status">{useQuery(blendsQuery()).status}</output>;
+}
+
+const render = (path: string, beside: ReactNode = null) =>
   renderWithProviders(
     <>
       <Routes>
@@ -73,6 +80,7 @@ const render = (path: string) =>
         <Route path="*" element={null} />
       </Routes>
       <Where />
+      {beside}
     </>,
     { route: path },
   );
@@ -220,6 +228,22 @@ describe("the Blend screen", () => {
     await user.click(await screen.findByRole("button", { name: "Create a Blend" }));
     expect(await screen.findByLabelText("Share this invite link")).toHaveValue("https://example.invalid/blend/newInviteCode123456");
     expect(toasts).toEqual([{ message: text, variant: "success" }]);
+  });
+
+  it("a reload of the list that fails keeps the screen, and the link of the Blend just created", async () => {
+    api.fetchBlends.mockResolvedValue(ok({ blends: [blend()] }));
+    api.createBlend.mockResolvedValue(ok({ inviteCode: "newInviteCode123456", inviteUrl: "https://example.invalid/blend/newInviteCode123456", playlistId: null }));
+    const { user, queryClient } = render("/blend", <ListStatus />);
+    setCopy(true);
+    await user.click(await screen.findByRole("button", { name: "Create a Blend" }));
+    expect(await screen.findByLabelText("Share this invite link")).toHaveValue("https://example.invalid/blend/newInviteCode123456");
+
+    api.fetchBlends.mockResolvedValue(fail("internal"));
+    await queryClient.refetchQueries({ queryKey: ["blends"] });
+    await waitFor(() => expect(screen.getByTestId("list-status")).toHaveTextContent("error"));
+    expect(screen.queryByRole("button", { name: "Try again" })).toBeNull();
+    expect(screen.getByLabelText("Share this invite link")).toHaveValue("https://example.invalid/blend/newInviteCode123456");
+    expect(screen.getByTestId("blend-card")).toHaveTextContent("Demo + Alex");
   });
 
   it("a second press while creating does nothing; a failure is a toast", async () => {
