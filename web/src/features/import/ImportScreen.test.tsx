@@ -67,4 +67,12 @@ describe("the import screen", () => {
     expect(screen.getByText("Old Mix")).toBeInTheDocument();
     expect(screen.getByTestId("import-job")).toHaveTextContent("Road Trip");
   });
+
+  it("opens an imported playlist by its id as one path segment", async () => {
+    const done = job({ status: "completed", targetPlaylistId: "mix/../../account?x=1" });
+    api.fetchImportOverview.mockResolvedValue({ ok: true, value: overview([done]) });
+    renderWithProviders(<ImportScreen />, { route: "/import" });
+    const open = await screen.findByRole("link", { name: "Open" });
+    expect(open).toHaveAttribute("href", "/playlist/mix%2F..%2F..%2Faccount%3Fx%3D1");
+  });
 });
