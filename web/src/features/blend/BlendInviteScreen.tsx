@@ -1,12 +1,13 @@
 // "/blend/:inviteCode": the target of Blend invite links.
 
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useParams } from "react-router";
 import type { BlendInvite } from "../../api/account-contracts";
 import { resolveArtworkUrl } from "../../api/images";
 import { LoadState } from "../../components/fallbacks";
 import { Modal } from "../../components/Modal";
+import { useStillShown } from "../../components/still-shown";
 import { useUIStore } from "../../components/ui-store";
 import { blendInviteQuery } from "../../query/queries";
 import { BLEND_TOUCHES, blendInviteDescription, joinBlendAction, joinFailureText, lookupBlendInvite, sendBlendChange } from "./actions";
@@ -33,14 +34,7 @@ export function BlendInviteScreen() {
 function InviteDialog({ invite }: { invite: BlendInvite }) {
   const navigate = useNavigate();
   const [busy, setBusy] = useState(false);
-  // Whether the dialog is still shown: a join answered after the user moved on does not take them away.
-  const shown = useRef(true);
-  useEffect(() => {
-    shown.current = true;
-    return () => {
-      shown.current = false;
-    };
-  }, []);
+  const shown = useStillShown();
   const creator = invite.creatorDisplayName;
   const cancel = () => void navigate("/home", { replace: true });
 

@@ -11,6 +11,7 @@ import { ContextMenu } from "../../components/ContextMenu";
 import { MENU_WIDTH, useContextMenu } from "../../components/context-menu";
 import { copyToClipboard } from "../collection";
 import { useUIStore } from "../../components/ui-store";
+import { useStillShown } from "../../components/still-shown";
 import { blendsQuery } from "../../query/queries";
 import {
   blendInviteLink,
@@ -138,6 +139,7 @@ function BlendCard({ blend }: { blend: BlendSummary }) {
   const navigate = useNavigate();
   const menu = useContextMenu();
   const resolving = useRef(false);
+  const shown = useStillShown();
   const [removing, setRemoving] = useState(false);
 
   const openPlaylist = async () => {
@@ -145,7 +147,7 @@ function BlendCard({ blend }: { blend: BlendSummary }) {
     resolving.current = true;
     const result = await resolveBlendPlaylistAction(blend.publicId);
     resolving.current = false;
-    if (result.ok) void navigate(`/playlist/${encodeURIComponent(result.playlistId)}`);
+    if (result.ok && shown.current) void navigate(`/playlist/${encodeURIComponent(result.playlistId)}`);
   };
 
   const copyLink = async () => {

@@ -207,6 +207,18 @@ describe("the Blend screen", () => {
     await waitFor(() => expect(screen.getByTestId("where")).toHaveTextContent("/playlist/pl-9"));
   });
 
+  it("a playlist resolved after the user left the Blend screen does not take them to it", async () => {
+    api.fetchBlends.mockResolvedValue(ok({ blends: [blend({ playlistId: null })] }));
+    let settle: (value: unknown) => void = () => {};
+    api.resolveBlendPlaylist.mockReturnValue(new Promise((resolve) => (settle = resolve)));
+    const { user } = render("/blend");
+    await user.click(within(await screen.findByTestId("blend-card")).getByRole("button", { name: /^Demo \+ Alex/ }));
+    await act(async () => void openLink("/home"));
+    await act(async () => settle(ok({ playlistId: "pl-9" })));
+    await waitFor(() => expect(api.resolveBlendPlaylist).toHaveBeenCalledTimes(1));
+    expect(screen.getByTestId("where")).toHaveTextContent("/home");
+  });
+
   it("a failed resolve stays on the list without a toast", async () => {
     api.fetchBlends.mockResolvedValue(ok({ blends: [blend({ playlistId: null })] }));
     api.resolveBlendPlaylist.mockResolvedValue(fail("blend_waiting"));
