@@ -1,5 +1,8 @@
 // The MPRIS player on a private session bus, driven by a real client (playerctl).
+#include <algorithm>
 #include <chrono>
+#include <iostream>
+#include <string>
 #include <thread>
 
 #include "desktop/support.h"
@@ -96,9 +99,17 @@ TEST(MediaE2e, ChangesComeTogetherAndJumpsAreAnnounced) {
   ASSERT_TRUE(e2e::eventually([] { return output_of("playerctl -l") == "quorvane"; }));
   bus::SignalLog log("org.mpris.MediaPlayer2.quorvane", "/org/mpris/MediaPlayer2");
   using Signals = std::vector<std::string>;
+  using Clock = std::chrono::steady_clock;
+  // When the last two reports were sent and answered: the program took each in between.
+  struct Trip {
+    Clock::time_point sent, answered;
+  } last{}, before{};
   // Sends one report and gives what the bus carried once the program has answered and sent it all.
   auto report = [&](const json& playing) {
+    before = last;
+    last.sent = Clock::now();
     EXPECT_EQ(app.value(settle("media_update", {{"playing", playing}})), outcome(true, nullptr));
+    last.answered = Clock::now();
     Signals got, more;
     do {
       std::this_thread::sleep_for(300ms);
@@ -107,16 +118,30 @@ TEST(MediaE2e, ChangesComeTogetherAndJumpsAreAnnounced) {
     } while (!more.empty());
     return got;
   };
+  // Reports `playing` where the song has moved to since the last report, which put it at `from_ms`, and
+  // gives what the bus carried. The program counts from when it took the last report and allows a
+  // second's difference before it announces a jump; this side knows those moments only to within the
+  // reports' ways through the page. When those took too long for the second to tell (a loaded
+  // machine), a "Seeked" is no fault and is left out.
+  auto report_moved_on = [&](json playing, long long from_ms) {
+    const auto at = last.sent + (last.answered - last.sent) / 2;
+    playing["positionMs"] = from_ms + std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - at).count();
+    Signals got = report(playing);
+    const auto unsure = (before.answered - before.sent) / 2 + (last.answered - last.sent);
+    if (unsure >= 900ms) {
+      std::erase_if(got, [](const std::string& s) { return s.starts_with("Seeked"); });
+      std::cerr << "note: the reports took up to "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(unsure).count()
+                << " ms to arrive: a jump was not looked for\n";
+    }
+    return got;
+  };
   const auto paused = with(kTrack, "isPlaying", false);
-  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(report(with(kTrack, "positionMs", 0)), (Signals{"PropertiesChanged Metadata PlaybackStatus"}));
-  const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  EXPECT_EQ(report(with(kTrack, "positionMs", ran.count())), Signals{});  // where it would be by now
-  const auto seeked = std::chrono::steady_clock::now();
+  EXPECT_EQ(report_moved_on(kTrack, 0), Signals{});  // where it would be by now
   EXPECT_EQ(report(with(kTrack, "positionMs", 20000)), (Signals{"Seeked 20000000"}));
   EXPECT_EQ(pc("position").substr(0, 2), "20");
-  const auto on = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - seeked);
-  EXPECT_EQ(report(with(paused, "positionMs", 20000 + on.count())), (Signals{"PropertiesChanged PlaybackStatus"}));
+  EXPECT_EQ(report_moved_on(paused, 20000), (Signals{"PropertiesChanged PlaybackStatus"}));
   EXPECT_EQ(report(with(paused, "positionMs", 5000)), (Signals{"Seeked 5000000"}));  // a seek while paused
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(report(with(paused, "positionMs", 5000)), Signals{});  // paused: it stays where it was

@@ -7,6 +7,7 @@ import type { BlendInvite } from "../../api/account-contracts";
 import { resolveArtworkUrl } from "../../api/images";
 import { LoadState } from "../../components/fallbacks";
 import { Modal } from "../../components/Modal";
+import { useStillShown } from "../../components/still-shown";
 import { useUIStore } from "../../components/ui-store";
 import { blendInviteQuery } from "../../query/queries";
 import { BLEND_TOUCHES, blendInviteDescription, joinBlendAction, joinFailureText, lookupBlendInvite, sendBlendChange } from "./actions";
@@ -18,7 +19,8 @@ export function BlendInviteScreen() {
     <div className="flex flex-col gap-6 px-6 pb-16 pt-6" data-screen="BlendInviteScreen">
       <LoadState isLoading={code !== "" && invite.isPending} error={invite.error} onRetry={() => void invite.refetch()}>
         {invite.data ? (
-          <InviteDialog invite={invite.data} />
+          // Another invite is another dialog: nothing of this one carries over.
+          <InviteDialog key={code} invite={invite.data} />
         ) : (
           <p role="status" className="py-16 text-center text-lg text-fg-muted">
             That Blend invite is no longer valid.
@@ -32,6 +34,7 @@ export function BlendInviteScreen() {
 function InviteDialog({ invite }: { invite: BlendInvite }) {
   const navigate = useNavigate();
   const [busy, setBusy] = useState(false);
+  const shown = useStillShown();
   const creator = invite.creatorDisplayName;
   const cancel = () => void navigate("/home", { replace: true });
 
@@ -45,6 +48,7 @@ function InviteDialog({ invite }: { invite: BlendInvite }) {
       return;
     }
     useUIStore.getState().showToast("You joined the Blend");
+    if (!shown.current) return;
     void navigate(result.playlistId ? `/playlist/${encodeURIComponent(result.playlistId)}` : "/blend", { replace: true });
   };
 

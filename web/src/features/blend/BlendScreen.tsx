@@ -11,6 +11,7 @@ import { ContextMenu } from "../../components/ContextMenu";
 import { MENU_WIDTH, useContextMenu } from "../../components/context-menu";
 import { copyToClipboard } from "../collection";
 import { useUIStore } from "../../components/ui-store";
+import { useStillShown } from "../../components/still-shown";
 import { blendsQuery } from "../../query/queries";
 import {
   blendInviteLink,
@@ -39,7 +40,8 @@ export function BlendScreen() {
           A shared playlist that updates as everyone&apos;s taste moves, built from where your listening overlaps.
         </p>
       </header>
-      <LoadState isLoading={blends.isPending} error={blends.error} onRetry={() => void blends.refetch()}>
+      {/* A reload that fails keeps the list shown (and the invite link just created). */}
+      <LoadState isLoading={blends.isPending} error={blends.data ? null : blends.error} onRetry={() => void blends.refetch()}>
         <CreateCard />
         <section aria-labelledby="blend-list-heading" className="flex flex-col gap-4">
           <h2 id="blend-list-heading" className="text-2xl font-bold">
@@ -137,6 +139,7 @@ function BlendCard({ blend }: { blend: BlendSummary }) {
   const navigate = useNavigate();
   const menu = useContextMenu();
   const resolving = useRef(false);
+  const shown = useStillShown();
   const [removing, setRemoving] = useState(false);
 
   const openPlaylist = async () => {
@@ -144,7 +147,7 @@ function BlendCard({ blend }: { blend: BlendSummary }) {
     resolving.current = true;
     const result = await resolveBlendPlaylistAction(blend.publicId);
     resolving.current = false;
-    if (result.ok) void navigate(`/playlist/${encodeURIComponent(result.playlistId)}`);
+    if (result.ok && shown.current) void navigate(`/playlist/${encodeURIComponent(result.playlistId)}`);
   };
 
   const copyLink = async () => {

@@ -1,7 +1,8 @@
-import { act } from "react";
+import { act, useEffect, type ReactNode } from "react";
+import { useQuery } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { screen, waitFor, within } from "@testing-library/react";
-import { Route, Routes, useLocation } from "react-router";
+import { Route, Routes, useLocation, useNavigate, type NavigateFunction } from "react-router";
 import type { BlendInvite, BlendSummary } from "../../api/account-contracts";
 import { renderWithProviders } from "../../test/render";
 
@@ -19,6 +20,7 @@ const { useUIStore } = await import("../../components/ui-store");
 const actions = await import("./actions");
 const { BlendScreen } = await import("./BlendScreen");
 const { BlendInviteScreen } = await import("./BlendInviteScreen");
+const { blendsQuery } = await import("../../query/queries");
 
 const ok = (value: unknown = { ok: true }) => ({ ok: true, value });
 const fail = (code: string) => ({ ok: false, failure: { code, message: code, httpStatus: 400, retryAfterSeconds: null } });
@@ -53,11 +55,23 @@ const invite = (patch: Partial<BlendInvite> = {}): BlendInvite => ({
 const toasts: { message: string; variant: string }[] = [];
 let unsubscribe = () => {};
 
+/** The router's navigation, for links that arrive from outside while a screen is shown. */
+let openLink: NavigateFunction = () => undefined;
+
 function Where() {
+  const navigate = useNavigate();
+  useEffect(() => {
+    openLink = navigate;
+  }, [navigate]);
   return <output data-testid="where">{useLocation().pathname}</output>;
 }
 
-const render = (path: string) =>
+/** The list's state as another reader of it sees it: once it reads "error", the screen has drawn that too. */
+function ListStatus() {
+  return <output data-testid="list-status">{useQuery(blendsQuery()).status}</output>;
+}
+
+const render = (path: string, beside: ReactNode = null) =>
   renderWithProviders(
     <>
       <Routes>
@@ -66,6 +80,7 @@ const render = (path: string) =>
         <Route path="*" element={null} />
       </Routes>
       <Where />
+      {beside}
     </>,
     { route: path },
   );
@@ -192,6 +207,18 @@ describe("the Blend screen", () => {
     await waitFor(() => expect(screen.getByTestId("where")).toHaveTextContent("/playlist/pl-9"));
   });
 
+  it("a playlist resolved after the user left the Blend screen does not take them to it", async () => {
+    api.fetchBlends.mockResolvedValue(ok({ blends: [blend({ playlistId: null })] }));
+    let settle: (value: unknown) => void = () => {};
+    api.resolveBlendPlaylist.mockReturnValue(new Promise((resolve) => (settle = resolve)));
+    const { user } = render("/blend");
+    await user.click(within(await screen.findByTestId("blend-card")).getByRole("button", { name: /^Demo \+ Alex/ }));
+    await act(async () => void openLink("/home"));
+    await act(async () => settle(ok({ playlistId: "pl-9" })));
+    await waitFor(() => expect(api.resolveBlendPlaylist).toHaveBeenCalledTimes(1));
+    expect(screen.getByTestId("where")).toHaveTextContent("/home");
+  });
+
   it("a failed resolve stays on the list without a toast", async () => {
     api.fetchBlends.mockResolvedValue(ok({ blends: [blend({ playlistId: null })] }));
     api.resolveBlendPlaylist.mockResolvedValue(fail("blend_waiting"));
@@ -213,6 +240,22 @@ describe("the Blend screen", () => {
     await user.click(await screen.findByRole("button", { name: "Create a Blend" }));
     expect(await screen.findByLabelText("Share this invite link")).toHaveValue("https://example.invalid/blend/newInviteCode123456");
     expect(toasts).toEqual([{ message: text, variant: "success" }]);
+  });
+
+  it("a reload of the list that fails keeps the screen, and the link of the Blend just created", async () => {
+    api.fetchBlends.mockResolvedValue(ok({ blends: [blend()] }));
+    api.createBlend.mockResolvedValue(ok({ inviteCode: "newInviteCode123456", inviteUrl: "https://example.invalid/blend/newInviteCode123456", playlistId: null }));
+    const { user, queryClient } = render("/blend", <ListStatus />);
+    setCopy(true);
+    await user.click(await screen.findByRole("button", { name: "Create a Blend" }));
+    expect(await screen.findByLabelText("Share this invite link")).toHaveValue("https://example.invalid/blend/newInviteCode123456");
+
+    api.fetchBlends.mockResolvedValue(fail("internal"));
+    await queryClient.refetchQueries({ queryKey: ["blends"] });
+    await waitFor(() => expect(screen.getByTestId("list-status")).toHaveTextContent("error"));
+    expect(screen.queryByRole("button", { name: "Try again" })).toBeNull();
+    expect(screen.getByLabelText("Share this invite link")).toHaveValue("https://example.invalid/blend/newInviteCode123456");
+    expect(screen.getByTestId("blend-card")).toHaveTextContent("Demo + Alex");
   });
 
   it("a second press while creating does nothing; a failure is a toast", async () => {
@@ -272,6 +315,26 @@ describe("the Blend invite screen", () => {
     const { user } = render("/blend/inviteCodeForBlendOne");
     await user.click(await screen.findByRole("button", { name: "Join Blend" }));
     await waitFor(() => expect(screen.getByTestId("where")).toHaveTextContent(/^\/blend$/));
+  });
+
+  it("a join answered after the user moved on to another invite leaves that invite on screen", async () => {
+    let answerJoin: (value: unknown) => void = () => {};
+    api.joinBlend.mockReturnValue(new Promise((resolve) => (answerJoin = resolve)));
+    api.fetchBlendInvite.mockImplementation(async (code: string) =>
+      ok(invite({ inviteCode: code, creatorDisplayName: code === "inviteCodeForBlendTwo" ? "Sam" : "Alex" })),
+    );
+    const { user } = render("/blend/inviteCodeForBlendOne");
+    await user.click(await screen.findByRole("button", { name: "Join Blend" }));
+    expect(screen.getByRole("button", { name: "Joining…" })).toBeDisabled();
+
+    await act(async () => void openLink("/blend/inviteCodeForBlendTwo"));
+    const other = await screen.findByRole("heading", { name: "Sam has invited you to join a Blend" });
+    expect(within(screen.getByRole("dialog")).getByRole("button", { name: "Join Blend" })).toBeEnabled();
+
+    await act(async () => answerJoin(ok({ playlistId: "pl-1" })));
+    await waitFor(() => expect(toasts).toEqual([{ message: "You joined the Blend", variant: "success" }]));
+    expect(screen.getByTestId("where")).toHaveTextContent("/blend/inviteCodeForBlendTwo");
+    expect(other).toBeInTheDocument();
   });
 
   it("an unknown code is no longer valid; Cancel goes home; a failed join stays", async () => {

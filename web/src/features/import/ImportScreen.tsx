@@ -8,6 +8,7 @@ import { useLocation, useNavigate } from "react-router";
 import { Check, Loader2, Music } from "lucide-react";
 import type { ImportJob, ImportOverview, SpotifyPlaylist } from "../../api/account-contracts";
 import * as api from "../../api/endpoints";
+import { entityPath } from "../../api/ids";
 import { resolveArtworkUrl } from "../../api/images";
 import { LoadState } from "../../components/fallbacks";
 import { AppLink } from "../../components/AppLink";
@@ -90,7 +91,8 @@ export function ImportScreen() {
   const query = useQuery(importQuery());
   return (
     <div className="flex flex-col gap-8 px-8 pb-16 pt-6">
-      <LoadState isLoading={query.isPending} error={query.error} onRetry={() => void query.refetch()}>
+      {/* A reload that fails keeps the overview shown (and the import being followed). */}
+      <LoadState isLoading={query.isPending} error={query.data ? null : query.error} onRetry={() => void query.refetch()}>
         {query.data && <ImportContent overview={query.data} />}
       </LoadState>
     </div>
@@ -345,7 +347,7 @@ function JobCard({ job, onDismiss }: { job: ImportJob; onDismiss: () => void }) 
         {finished && (
           <>
             {job.targetPlaylistId && (
-              <AppLink href={`/playlist/${job.targetPlaylistId}`} className={primaryButton}>
+              <AppLink href={entityPath("playlist", job.targetPlaylistId)} className={primaryButton}>
                 Open playlist
               </AppLink>
             )}
@@ -591,7 +593,7 @@ function History({ jobs }: { jobs: readonly ImportJob[] }) {
                 {historyStatus(job.status)}
               </span>
               {job.targetPlaylistId && (
-                <AppLink href={`/playlist/${job.targetPlaylistId}`} className="text-sm font-bold hover:underline">
+                <AppLink href={entityPath("playlist", job.targetPlaylistId)} className="text-sm font-bold hover:underline">
                   Open
                 </AppLink>
               )}

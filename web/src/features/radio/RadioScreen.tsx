@@ -71,6 +71,8 @@ function TuneSheet({
   // Nothing is said until a change is made; a refused change is told by its toast, never as saved.
   const [status, setStatus] = useState<"idle" | "saving" | "saved">("idle");
   const latest = useRef(0);
+  // The tuning the service holds as far as this sheet knows: a refused change goes back to it.
+  const saved = useRef(station.tune);
   const playing = usePlayerStore((s) => isPlayingStation(s, station.id));
 
   const change = (next: StationTune) => {
@@ -78,10 +80,11 @@ function TuneSheet({
     setTune(next);
     setStatus("saving");
     void retuneStation(station, next).then((updated) => {
+      if (updated) saved.current = updated.tune;
       if (number !== latest.current) return;
       setStatus(updated ? "saved" : "idle");
       if (updated) onSaved(updated);
-      else setTune(station.tune);
+      else setTune(saved.current);
     });
   };
 

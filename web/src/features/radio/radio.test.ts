@@ -109,6 +109,22 @@ describe("retuning", () => {
     expect(player.store.getState().queue.map((i) => i.track.title)).toEqual(["z"]);
   });
 
+  it("a batch of an earlier tuning that arrives after a later tuning's batch is dropped", async () => {
+    api.retuneRadioStation.mockResolvedValue({ ok: true, value: { station } });
+    const batches: ((v: unknown) => void)[] = [];
+    api.fetchRadioNext.mockImplementation(() => new Promise((resolve) => batches.push(resolve)));
+    player.store.getState().playTrack(track("a"), { contextTracks: [track("a")], context: { type: "radio", id: STATION_ID, label: "R" } });
+    const first = retuneStation(station, { ...station.tune, variety: "low" });
+    await vi.waitFor(() => expect(batches).toHaveLength(1));
+    const second = retuneStation(station, { ...station.tune, variety: "high" });
+    await vi.waitFor(() => expect(batches).toHaveLength(2));
+    batches[1]!({ ok: true, value: { station, tracks: [track("high")] } });
+    await second;
+    batches[0]!({ ok: true, value: { station, tracks: [track("low")] } });
+    await first;
+    expect(player.store.getState().queue.map((i) => i.track.title)).toEqual(["a", "high"]);
+  });
+
   it("heard ids: history first, then the queue up to the current item, short, once, at most 300", () => {
     const queue = ["a", "b", "c"].map((id) => ({ uid: id, track: track(id), addedByUserId: null, source: "context" }));
     expect(heardIds({ history: ["jiosaavn:track:b", "x"], queue, queueIndex: 1 })).toEqual(["b", "x", "a"]);

@@ -86,6 +86,18 @@ describe("removing a station", () => {
   });
 });
 
+/** Lists the one station and answers a retune with `retune`. */
+function tuningService(retune: () => unknown) {
+  const request = vi.fn(async (options: { method?: string; path: string }) => {
+    if (options.method === "PATCH") return retune();
+    if (options.path === "/api/v1/radio") return { ok: true, value: { stations: [station] } };
+    if (options.path === "/api/v1/me/recommendation-prefs") return { ok: true, value: prefs };
+    return { ok: true, value: { genres: [] } };
+  });
+  setApiClient({ request } as unknown as ApiClient);
+  return request;
+}
+
 describe("the tune sheet's status line", () => {
   const SAVED = "Saved. It applies the next time this station plays.";
   it.each([
@@ -93,13 +105,7 @@ describe("the tune sheet's status line", () => {
     ["says saved once the service took the change", { ok: true, value: { station: { ...station, tune: { ...station.tune, variety: "high" } } } }, SAVED],
     ["never says saved when the service refused it", refused, ""],
   ])("%s", async (_name, answer, status) => {
-    const request = vi.fn(async (options: { method?: string; path: string }) => {
-      if (options.method === "PATCH") return answer;
-      if (options.path === "/api/v1/radio") return { ok: true, value: { stations: [station] } };
-      if (options.path === "/api/v1/me/recommendation-prefs") return { ok: true, value: prefs };
-      return { ok: true, value: { genres: [] } };
-    });
-    setApiClient({ request } as unknown as ApiClient);
+    const request = tuningService(() => answer);
     const { user } = renderWithProviders(<RadioScreen />);
     await user.click(await screen.findByRole("button", { name: `Tune ${station.title}` }));
     const sheet = await screen.findByRole("dialog", { name: `Tune ${station.title}` });
@@ -108,5 +114,23 @@ describe("the tune sheet's status line", () => {
       await vi.waitFor(() => expect(request).toHaveBeenCalledWith(expect.objectContaining({ method: "PATCH" })));
     }
     await vi.waitFor(() => expect(within(sheet).getByRole("status")).toHaveTextContent(status === "" ? /^$/ : status));
+  });
+});
+
+describe("the tune sheet after a refused change", () => {
+  it("goes back to the tuning last saved, not the one it opened with", async () => {
+    const answers = [
+      { ok: true, value: { station: { ...station, tune: { ...station.tune, variety: "high" } } } },
+      refused,
+    ];
+    tuningService(() => answers.shift());
+    const { user } = renderWithProviders(<RadioScreen />);
+    await user.click(await screen.findByRole("button", { name: `Tune ${station.title}` }));
+    const sheet = await screen.findByRole("dialog", { name: `Tune ${station.title}` });
+    await user.click(within(sheet).getByRole("radio", { name: "High" }));
+    await vi.waitFor(() => expect(within(sheet).getByRole("status")).toHaveTextContent("Saved."));
+    await user.click(within(sheet).getByRole("radio", { name: "Low" }));
+    await vi.waitFor(() => expect(answers).toHaveLength(0));
+    await vi.waitFor(() => expect(within(sheet).getByRole("radio", { name: "High" })).toHaveAttribute("aria-checked", "true"));
   });
 });

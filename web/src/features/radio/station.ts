@@ -60,6 +60,9 @@ export async function startRadio(seedType: RadioSeedType, seedId: string, tune?:
   return station;
 }
 
+/** Per station, the number of the last batch asked for after a retune: an older batch arriving later is dropped. */
+const batchesAsked = new Map<string, number>();
+
 /** Saves a station's new tune; a playing station gets a fresh batch of upcoming songs. */
 export async function retuneStation(station: RadioStation, tune: StationTune): Promise<RadioStation | null> {
   const updated = await retuneRadioAction(station.id, tune);
@@ -69,9 +72,12 @@ export async function retuneStation(station: RadioStation, tune: StationTune): P
   }
   const player = playerStore.getState();
   if (isPlayingStation(player, station.id)) {
+    const number = (batchesAsked.get(station.id) ?? 0) + 1;
+    batchesAsked.set(station.id, number);
     const batch = await nextRadioAction(station.id, heardIds(player), RETUNE_BATCH);
     const now = playerStore.getState();
-    if (batch && batch.tracks.length > 0 && isPlayingStation(now, station.id)) {
+    const newest = batchesAsked.get(station.id) === number;
+    if (batch && batch.tracks.length > 0 && newest && isPlayingStation(now, station.id)) {
       // The upcoming songs are replaced; the store makes the queue items.
       now.setUpcomingQueue([]);
       playerStore.getState().enqueueTracks(batch.tracks, "context");

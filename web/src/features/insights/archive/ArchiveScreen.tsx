@@ -49,7 +49,13 @@ export function ArchiveScreen() {
   };
   const closeDay = () => setOpenDay(null);
 
-  const firstPeriodKey = month.status === "loaded" ? month.value.firstPeriodKey : null;
+  // The first month of listening is the account's, not the month's: while another month loads, the
+  // one answered before still holds, so that "Previous month" does not turn off (and drop the focus)
+  // under the key that was just pressed.
+  const [firstKnown, setFirstKnown] = useState<string | null>(null);
+  const answeredFirst = month.status === "loaded" ? month.value.firstPeriodKey : firstKnown;
+  if (answeredFirst !== firstKnown) setFirstKnown(answeredFirst);
+  const firstPeriodKey = month.status === "failed" ? null : answeredFirst;
   const { previous, next } = archiveNeighbours(key, firstPeriodKey, currentKey);
   const go = (target: string | null) => target !== null && void navigate(archiveHref(target), { replace: true });
   const { month: monthName, year } = monthLabel(key);

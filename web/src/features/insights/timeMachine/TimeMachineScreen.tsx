@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { useNavigate, useSearchParams } from "react-router";
 import { m } from "framer-motion";
 import { ChevronLeft, ChevronRight, Music, Play, Shuffle } from "lucide-react";
@@ -55,30 +55,18 @@ export function TimeMachineScreen() {
         <p className="text-xs font-bold uppercase tracking-widest">Time Machine</p>
         <h1 className="min-h-12 text-4xl font-black">{title}</h1>
         <div className="flex flex-wrap items-center gap-2">
-          <button
-            type="button"
-            aria-label="Earlier"
-            disabled={!answer?.previousDate}
-            onClick={() => answer?.previousDate && travel(granularity, answer.previousDate)}
-            className="flex size-9 items-center justify-center rounded-full bg-ink/10 hover:bg-ink/15 disabled:opacity-30"
-          >
+          <StepButton label="Earlier" to={answer?.previousDate ?? null} loading={loaded.status === "loading"} onStep={(d) => travel(granularity, d)}>
             <ChevronLeft className="size-4" aria-hidden />
-          </button>
+          </StepButton>
           <DatePicker
             value={pickerValue}
             min={answer?.firstDate ?? null}
             max={today}
             onChange={(picked) => travel(granularity, picked)}
           />
-          <button
-            type="button"
-            aria-label="Later"
-            disabled={!answer?.nextDate}
-            onClick={() => answer?.nextDate && travel(granularity, answer.nextDate)}
-            className="flex size-9 items-center justify-center rounded-full bg-ink/10 hover:bg-ink/15 disabled:opacity-30"
-          >
+          <StepButton label="Later" to={answer?.nextDate ?? null} loading={loaded.status === "loading"} onStep={(d) => travel(granularity, d)}>
             <ChevronRight className="size-4" aria-hidden />
-          </button>
+          </StepButton>
         </div>
         <div role="tablist" aria-label="Period" className="flex gap-1">
           {GRANULARITIES.map((g) => (
@@ -140,6 +128,38 @@ export function TimeMachineScreen() {
         </m.div>
       )}
     </div>
+  );
+}
+
+/**
+ * "Earlier" or "Later". While the period loads its step is not known yet: the button does nothing
+ * but stays focusable, so that the focus stays on it after a press; a period without a step turns
+ * it off.
+ */
+function StepButton({
+  label,
+  to,
+  loading,
+  onStep,
+  children,
+}: {
+  label: string;
+  to: string | null;
+  loading: boolean;
+  onStep: (date: string) => void;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      aria-label={label}
+      disabled={to === null && !loading}
+      aria-disabled={to === null || undefined}
+      onClick={() => to !== null && onStep(to)}
+      className="flex size-9 items-center justify-center rounded-full bg-ink/10 hover:bg-ink/15 disabled:opacity-30 aria-disabled:opacity-30"
+    >
+      {children}
+    </button>
   );
 }
 

@@ -1,0 +1,78 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { screen, waitFor } from "@testing-library/react";
+import { useQuery } from "@tanstack/react-query";
+import type { ImportJob, ImportOverview } from "../../api/account-contracts";
+import { renderWithProviders } from "../../test/render";
+
+const api = vi.hoisted(() => ({ fetchImportOverview: vi.fn(), fetchImportJob: vi.fn() }));
+vi.mock("../../api/endpoints", async (original) => ({ ...(await original<object>()), ...api }));
+
+const { ImportScreen } = await import("./ImportScreen");
+const { importQuery } = await import("../../query/queries");
+
+/** The overview's state as another reader of it sees it: once it reads "error", the screen has drawn that too. */
+function OverviewStatus() {
+  return <output data-testid="overview-status">{useQuery(importQuery()).status}</output>;
+}
+
+const job = (patch: Partial<ImportJob>): ImportJob => ({
+  id: "j1",
+  spotifyPlaylistId: "p1",
+  spotifyPlaylistName: "Road Trip",
+  spotifyPlaylistImageUrl: null,
+  targetPlaylistId: null,
+  status: "running",
+  totalTracks: 10,
+  processedTracks: 4,
+  matchedTracks: 4,
+  unmatchedTracks: 0,
+  failedTracks: 0,
+  errorCode: null,
+  createdAtIso: "2026-03-05T00:00:00Z",
+  completedAtIso: null,
+  ...patch,
+});
+
+const overview = (history: ImportJob[]): ImportOverview => ({
+  configured: false,
+  connected: false,
+  connectedAccountLabel: null,
+  history,
+});
+
+afterEach(() => vi.clearAllMocks());
+
+describe("the import screen", () => {
+  it("keeps the history and the current import when reloading the overview fails", async () => {
+    api.fetchImportOverview.mockResolvedValue({ ok: true, value: overview([job({}), job({ id: "j0", spotifyPlaylistName: "Old Mix", status: "completed" })]) });
+    api.fetchImportJob.mockReturnValue(new Promise(() => {}));
+    const { queryClient } = renderWithProviders(
+      <>
+        <ImportScreen />
+        <OverviewStatus />
+      </>,
+      { route: "/import" },
+    );
+    expect(await screen.findByText("Old Mix")).toBeInTheDocument();
+    expect(screen.getByTestId("import-job")).toHaveTextContent("Road Trip");
+
+    api.fetchImportOverview.mockResolvedValue({
+      ok: false,
+      failure: { code: "network", message: "Connection lost.", httpStatus: null, retryAfterSeconds: null },
+    });
+    await queryClient.refetchQueries({ queryKey: ["import"] });
+    await waitFor(() => expect(screen.getByTestId("overview-status")).toHaveTextContent("error"));
+
+    expect(screen.queryByText("Connection lost.")).not.toBeInTheDocument();
+    expect(screen.getByText("Old Mix")).toBeInTheDocument();
+    expect(screen.getByTestId("import-job")).toHaveTextContent("Road Trip");
+  });
+
+  it("opens an imported playlist by its id as one path segment", async () => {
+    const done = job({ status: "completed", targetPlaylistId: "mix/../../account?x=1" });
+    api.fetchImportOverview.mockResolvedValue({ ok: true, value: overview([done]) });
+    renderWithProviders(<ImportScreen />, { route: "/import" });
+    const open = await screen.findByRole("link", { name: "Open" });
+    expect(open).toHaveAttribute("href", "/playlist/mix%2F..%2F..%2Faccount%3Fx%3D1");
+  });
+});
