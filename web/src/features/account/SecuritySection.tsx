@@ -1,10 +1,11 @@
-import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { useState, type FormEvent, type ReactNode } from "react";
 import { KeyRound, Monitor, MonitorSmartphone, Smartphone, TriangleAlert } from "lucide-react";
 import type { LoginRecord } from "../../api/account-contracts";
 import { changePassword, deleteAccount, logoutEverywhere } from "../../api/endpoints";
 import { invoke } from "../../desktop/bridge";
 import { notifyAuthChanged } from "../../query/session";
 import { Modal } from "../../components/Modal";
+import { useStillShown } from "../../components/still-shown";
 import { runChange, sendChange, THROWN_REASON } from "../../query/change";
 import { MESSAGES } from "../../api/client";
 import { accountSecurityQuery } from "../../query/queries";
@@ -25,21 +26,6 @@ type Dialog = "password" | "sessions" | "delete" | null;
 /** Whether "Delete forever" may be pressed. */
 export function canDelete(confirmation: string, hasPassword: boolean, password: string): boolean {
   return confirmation === DELETE_CONFIRMATION && (!hasPassword || password !== "");
-}
-
-/**
- * Whether the dialog is still shown. An answer that comes after its dialog was closed neither closes
- * nor fills in the dialog opened since (they share the error and the close).
- */
-function useStillShown() {
-  const shown = useRef(true);
-  useEffect(() => {
-    shown.current = true;
-    return () => {
-      shown.current = false;
-    };
-  }, []);
-  return shown;
 }
 
 /** Runs a native command whose failure does not matter any more (the service has already acted). */
@@ -171,6 +157,10 @@ export function SecuritySection({ logins, hasPassword }: SecuritySectionProps) {
 /** A new password changes what the security answer shows (its login records among them). */
 const passwordChange = sendChange(changePassword, () => [accountSecurityQuery().queryKey]);
 
+/**
+ * What a dialog shares with the others: the error, the busy flag and the close. An answer that
+ * comes after its dialog was closed neither closes nor fills in the dialog opened since.
+ */
 interface DialogProps {
   error: string | null;
   setError: (message: string | null) => void;
