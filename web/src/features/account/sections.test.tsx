@@ -417,14 +417,19 @@ describe("the security section", () => {
 
   const login = (id: string, userAgent: string, lastSeenAtMs: number) => ({ id, ipAddress: `10.0.0.${id}`, userAgent, lastSeenAtMs });
 
+  /** Opens the password dialog, fills it in and sends it. */
+  async function changePassword(user: ReturnType<typeof renderWithProviders>["user"], next: string, confirmation: string) {
+    await user.click(screen.getByRole("button", { name: /Change Password/ }));
+    await user.type(screen.getByLabelText("Current Password"), "old password");
+    await user.type(screen.getByLabelText("New Password"), next);
+    await user.type(screen.getByLabelText("Confirm New Password"), confirmation);
+    await user.click(screen.getByRole("button", { name: "Update Password" }));
+  }
+
   it("a password change whose new fields differ sends nothing", async () => {
     const service = fakeService({});
     const { user } = renderWithProviders(<SecuritySection logins={[]} hasPassword />);
-    await user.click(screen.getByRole("button", { name: /Change Password/ }));
-    await user.type(screen.getByLabelText("Current Password"), "old password");
-    await user.type(screen.getByLabelText("New Password"), "new password 1");
-    await user.type(screen.getByLabelText("Confirm New Password"), "new password 2");
-    await user.click(screen.getByRole("button", { name: "Update Password" }));
+    await changePassword(user, "new password 1", "new password 2");
     expect(screen.getByRole("alert")).toHaveTextContent("Those passwords do not match.");
     expect(service.sent).toEqual([]);
     // Closing clears the shared error.
@@ -499,11 +504,7 @@ describe("the security section", () => {
     fakeService({ "POST /api/v1/account/password": () => pending.promise });
     const alert = vi.spyOn(window, "alert").mockImplementation(() => {});
     const { user } = renderWithProviders(<SecuritySection logins={[]} hasPassword />);
-    await user.click(screen.getByRole("button", { name: /Change Password/ }));
-    await user.type(screen.getByLabelText("Current Password"), "old password");
-    await user.type(screen.getByLabelText("New Password"), "new password");
-    await user.type(screen.getByLabelText("Confirm New Password"), "new password");
-    await user.click(screen.getByRole("button", { name: "Update Password" }));
+    await changePassword(user, "new password", "new password");
     await user.keyboard("{Escape}");
     await user.click(screen.getByRole("button", { name: "Delete Account" }));
     await act(async () => pending.resolve(answer));
