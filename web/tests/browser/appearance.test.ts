@@ -108,4 +108,32 @@ describe("appearance", () => {
     await bridge.emit("quorvane://color-scheme", { scheme: "default" });
     await expect.poll(() => rootAttribute(page, "data-theme")).toBe("dark");
   });
+
+  it("draws the chosen background behind the frame: the gradient, a solid colour, the playing song's artwork", async () => {
+    const { page } = await signedInWithSection();
+    // The window's top edge, above the title bar's controls: only the backdrop is drawn there.
+    const edge = () => page.screenshot({ clip: { x: 0, y: 0, width: 400, height: 4 } });
+    const gradient = await edge();
+    await page.getByRole("radio", { name: "Solid", exact: true }).first().click();
+    await expect.poll(() => rootAttribute(page, "data-background")).toBe("solid");
+    const solid = await edge();
+    expect(solid.equals(gradient)).toBe(false);
+
+    await page.getByRole("radio", { name: "Playing artwork" }).click();
+    const backdrop = page.getByTestId("appearance-backdrop").locator("img");
+    expect(await backdrop.count()).toBe(0); // nothing plays yet
+    const artworkUrl = await page.evaluate(async () => {
+      const hooks = window.__QUORVANE_TEST__!;
+      const artist = await hooks.endpoints.fetchArtistDetail("qatestsignals");
+      if (!artist.ok) throw new Error("no tone artist");
+      const album = await hooks.endpoints.fetchAlbumDetail(artist.value.albums[0]!.id);
+      if (!album.ok) throw new Error("no tone album");
+      const track = (album.value as unknown as { tracks: { artworkUrl: string | null }[] }).tracks[0]!;
+      hooks.player.setState({ nowPlaying: track as never });
+      return track.artworkUrl;
+    });
+    expect(artworkUrl).toBeTruthy();
+    await expect.poll(() => backdrop.evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth > 0), { timeout: 10_000 }).toBe(true);
+    expect((await edge()).equals(solid)).toBe(false);
+  });
 });

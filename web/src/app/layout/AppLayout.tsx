@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "re
 import { MotionConfig } from "framer-motion";
 import { Group, Panel, Separator, usePanelRef } from "react-resizable-panels";
 import { House, Library, Search } from "lucide-react";
-import { installArtworkFallback } from "../../api/images";
+import { installArtworkFallback, resolveArtworkUrl } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
 import { ScrollContainerContext } from "../../components/scroll-container";
 import { AppearanceBackdrop, AppearanceSync } from "../../features/appearance";
@@ -93,6 +93,9 @@ export function AppLayout({ children, jam, titleBar, appearance, hidden = false 
   // The full-screen player lies over the frame: what moves on its own under it stands still
   // (`data-covered`, see components/motion.ts).
   const covered = usePlayerStore((s) => s.isFullScreen);
+  // The playing song's artwork, for the backdrop (blurred: a small picture does).
+  const nowPlayingArtwork = usePlayerStore((s) => s.nowPlaying?.artworkUrl ?? null);
+  const backdropArtwork = nowPlayingArtwork ? resolveArtworkUrl(nowPlayingArtwork, 300) : null;
 
   // A new mode starts from its own default size (the group would otherwise keep the main panel's).
   useEffect(() => {
@@ -108,10 +111,10 @@ export function AppLayout({ children, jam, titleBar, appearance, hidden = false 
             <div
               hidden={hidden}
               data-testid="app-layout"
-              className="relative flex h-screen flex-col overflow-hidden bg-paper text-fg"
+              className="relative isolate flex h-screen flex-col overflow-hidden text-fg"
             >
               <AppearanceSync serverCopy={appearance} />
-              <AppearanceBackdrop />
+              <AppearanceBackdrop artworkUrl={backdropArtwork} />
               {titleBar}
               <div className="flex min-h-0 flex-1 gap-2 px-2" data-covered={covered ? "" : undefined}>
                 <Group id="quorvane-layout" elementRef={group} orientation="horizontal" className="min-w-0 flex-1">
