@@ -79,14 +79,20 @@ async function showTone(name: string, progressMs = 0): Promise<boolean> {
  * Shows the page in the dark or the light theme, as the appearance setting would; answers once it applies.
  * Like a user, it changes the setting only once the signed-in frame has loaded it: before that, the
  * frame's first load (and, at a device's first sign-in, the clearing of settings left without an
- * owner) would replace the change.
+ * owner) would replace the change. On a device without a copy of its own the frame starts from the
+ * defaults and takes the account's copy once it has been read: a change before that would stamp the
+ * defaults as newer and save them over the account's look. So it waits for a copy (a while; an
+ * account may have none), and changes nothing when the theme is already the one asked for.
  */
 async function setTheme(mode: "dark" | "light"): Promise<boolean> {
   for (let i = 0; i < 500 && !appearanceSettings.getState().hydrated; i++) {
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
   if (!appearanceSettings.getState().hydrated) return false;
-  appearanceSettings.update({ mode });
+  for (let i = 0; i < 250 && appearanceSettings.getState().updatedAt === 0; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  if (appearanceSettings.getState().value.mode !== mode) appearanceSettings.update({ mode });
   for (let i = 0; i < 50 && document.documentElement.getAttribute("data-theme") !== mode; i++) {
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
