@@ -255,19 +255,6 @@ describe("the mini player from the keyboard", () => {
   });
 });
 
-describe("the mini player's way back from the keyboard", () => {
-  it("Back to the full app gives the focus back to the button that opened the mini player", async () => {
-    const { page } = await openSignedIn("/home");
-    const opener = page.getByRole("button", { name: "Open mini player" });
-    await pressOn(page, opener);
-    const mini = page.getByTestId("mini-player");
-    await mini.waitFor();
-    await pressOn(page, mini.getByRole("button", { name: "Back to the full app" }));
-    await mini.waitFor({ state: "detached" });
-    await expect.poll(() => opener.evaluate((element) => element === document.activeElement), { message: "focus is back" }).toBe(true);
-  });
-});
-
 /** A row of the overlay table that needs the whole of Playwright's page (a navigation, the fake service): it runs here only. */
 type PageOverlay = Omit<Overlay, "open" | "below"> & {
   open(page: Page): Promise<{ opener: Locator; overlay: Locator }>;

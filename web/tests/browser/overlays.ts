@@ -338,6 +338,32 @@ export const OVERLAYS: Overlay[] = [
       close: (page) => pressOn(page, page.getByTestId(panel).getByRole("button", { name: closeButton })),
     }),
   ),
+  // The mini player takes the whole window: the focus goes into it, and back out to what had it.
+  {
+    name: "mini player, left by Back to the full app",
+    path: "/home",
+    kind: "popover",
+    async open(page) {
+      const opener = page.getByRole("button", { name: "Open mini player" });
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByTestId("mini-player") };
+    },
+    close: (page) => pressOn(page, page.getByTestId("mini-player").getByRole("button", { name: "Back to the full app" })),
+  },
+  {
+    // The full-screen player under it is out of sight, neither modal nor holding the focus, and back after it.
+    name: "mini player entered from the full-screen player, left by its shortcut",
+    path: "/home",
+    kind: "popover",
+    below: (page) => page.getByRole("dialog", { name: "Now playing" }),
+    async open(page) {
+      await pressOn(page, page.getByRole("button", { name: "Full screen view" }));
+      const opener = page.getByRole("dialog", { name: "Now playing" }).getByRole("button", { name: "Close player" });
+      await pressOn(page, opener, "Control+Shift+M");
+      return { opener, overlay: page.getByTestId("mini-player") };
+    },
+    close: (page) => page.keyboard.press("Control+Shift+M"),
+  },
 ];
 
 /** Opens the row's overlay and walks it: focus in, Tab kept inside a modal, Escape, focus back. */
