@@ -351,8 +351,9 @@ export const OVERLAYS: Overlay[] = [
     close: (page) => pressOn(page, page.getByTestId("mini-player").getByRole("button", { name: "Back to the full app" })),
   },
   {
-    // The full-screen player under it is out of sight, neither modal nor holding the focus, and back after it.
-    name: "mini player entered from the full-screen player, left by its shortcut",
+    // The full-screen player under it is out of sight, neither modal nor holding the focus, and back after
+    // it; Escape in the mini player has no layer to close, and leaves that one alone.
+    name: "mini player entered from the full-screen player, Escape there, left by its shortcut",
     path: "/home",
     kind: "popover",
     below: (page) => page.getByRole("dialog", { name: "Now playing" }),
@@ -362,7 +363,10 @@ export const OVERLAYS: Overlay[] = [
       await pressOn(page, opener, "Control+Shift+M");
       return { opener, overlay: page.getByTestId("mini-player") };
     },
-    close: (page) => page.keyboard.press("Control+Shift+M"),
+    async close(page) {
+      await page.keyboard.press("Escape");
+      await page.keyboard.press("Control+Shift+M");
+    },
   },
 ];
 
