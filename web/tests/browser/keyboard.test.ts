@@ -255,34 +255,6 @@ describe("the mini player from the keyboard", () => {
   });
 });
 
-describe("the mini player's way back from the keyboard", () => {
-  it("Back to the full app gives the focus back to the button that opened the mini player", async () => {
-    const { page } = await openSignedIn("/home");
-    const opener = page.getByRole("button", { name: "Open mini player" });
-    await pressOn(page, opener);
-    const mini = page.getByTestId("mini-player");
-    await mini.waitFor();
-    await pressOn(page, mini.getByRole("button", { name: "Back to the full app" }));
-    await mini.waitFor({ state: "detached" });
-    await expect.poll(() => opener.evaluate((element) => element === document.activeElement), { message: "focus is back" }).toBe(true);
-  });
-});
-
-describe("the library search from the keyboard", () => {
-  it.each(["Escape", "Clear search"])("%s empties and closes the field, and the focus goes to the search button in its place", async (how) => {
-    const { page } = await openSignedIn("/home");
-    const button = page.getByRole("button", { name: "Search in Your Library" });
-    await pressOn(page, button);
-    const field = page.getByRole("textbox", { name: "Search in Your Library" });
-    await expect.poll(() => field.evaluate((element) => element === document.activeElement)).toBe(true);
-    await page.keyboard.type("zz");
-    if (how === "Escape") await page.keyboard.press("Escape");
-    else await pressOn(page, page.getByTestId("library-sidebar").locator('button[aria-label="Clear search"]'));
-    await field.waitFor({ state: "detached" });
-    await expect.poll(() => button.evaluate((element) => element === document.activeElement), { message: "focus on the search button" }).toBe(true);
-  });
-});
-
 /** A row of the overlay table that needs the whole of Playwright's page (a navigation, the fake service): it runs here only. */
 type PageOverlay = Omit<Overlay, "open" | "below"> & {
   open(page: Page): Promise<{ opener: Locator; overlay: Locator }>;

@@ -39,8 +39,13 @@ export interface Overlay {
   path: string;
   /** Focuses the opener and opens the overlay from the keyboard; answers the opener and the overlay. */
   open(page: Surface): Promise<{ opener: Target; overlay: Target }>;
-  /** A modal keeps Tab inside; a combobox's list leaves the focus on the combobox. */
-  kind: "modal" | "menu" | "popover" | "list";
+  /**
+   * A modal keeps Tab inside; a combobox's list leaves the focus on the combobox, and so does a side
+   * panel beside the page its opener.
+   */
+  kind: "modal" | "menu" | "popover" | "list" | "panel";
+  /** How the overlay is closed when not by Escape: its own button or shortcut. */
+  close?: (page: Surface) => Promise<void>;
   /** An overlay under this one that the same Escape must leave open. */
   below?: (page: Surface) => Target;
   /** Escape with nothing highlighted also leaves the field (the search box). */
@@ -294,15 +299,84 @@ export const OVERLAYS: Overlay[] = [
       return { opener, overlay: page.getByTestId("search-dropdown") };
     },
   },
+  // The sidebar's library search: the field takes the place of its button, and goes by Escape or its
+  // Clear search button; the focus goes to the button that is back in its place.
+  ...(["Escape", "Clear search"] as const).map(
+    (how): Overlay => ({
+      name: `library search field, closed by ${how}`,
+      path: "/home",
+      kind: "popover",
+      async open(page) {
+        const opener = page.getByRole("button", { name: "Search in Your Library" });
+        await pressOn(page, opener);
+        const overlay = page.getByRole("textbox", { name: "Search in Your Library" });
+        await expect.poll(() => overlay.evaluate((element) => element === document.activeElement)).toBe(true);
+        await page.keyboard.type("zz");
+        return { opener, overlay };
+      },
+      ...(how === "Clear search" && {
+        close: (page: Surface) => pressOn(page, page.locator('[data-testid="library-sidebar"] button[aria-label="Clear search"]')),
+      }),
+    }),
+  ),
+  // The side panels, closed by their own close buttons with the focus in them.
+  ...(
+    [
+      ["queue", /^Queue$/, "queue-panel", "Close queue"],
+      ["Now Playing View", /^Now Playing View$/, "now-playing-panel", "Close Now Playing View"],
+    ] as const
+  ).map(
+    ([name, toggle, panel, closeButton]): Overlay => ({
+      name: `${name} side panel, closed by its ${closeButton} button`,
+      path: "/home",
+      kind: "panel",
+      async open(page) {
+        const opener = page.getByTestId("player-bar").getByRole("button", { name: toggle });
+        await pressOn(page, opener);
+        return { opener, overlay: page.getByTestId(panel) };
+      },
+      close: (page) => pressOn(page, page.getByTestId(panel).getByRole("button", { name: closeButton })),
+    }),
+  ),
+  // The mini player takes the whole window: the focus goes into it, and back out to what had it.
+  {
+    name: "mini player, left by Back to the full app",
+    path: "/home",
+    kind: "popover",
+    async open(page) {
+      const opener = page.getByRole("button", { name: "Open mini player" });
+      await pressOn(page, opener);
+      return { opener, overlay: page.getByTestId("mini-player") };
+    },
+    close: (page) => pressOn(page, page.getByTestId("mini-player").getByRole("button", { name: "Back to the full app" })),
+  },
+  {
+    // The full-screen player under it is out of sight, neither modal nor holding the focus, and back after
+    // it; Escape in the mini player has no layer to close, and leaves that one alone.
+    name: "mini player entered from the full-screen player, Escape there, left by its shortcut",
+    path: "/home",
+    kind: "popover",
+    below: (page) => page.getByRole("dialog", { name: "Now playing" }),
+    async open(page) {
+      await pressOn(page, page.getByRole("button", { name: "Full screen view" }));
+      const opener = page.getByRole("dialog", { name: "Now playing" }).getByRole("button", { name: "Close player" });
+      await pressOn(page, opener, "Control+Shift+M");
+      return { opener, overlay: page.getByTestId("mini-player") };
+    },
+    async close(page) {
+      await page.keyboard.press("Escape");
+      await page.keyboard.press("Control+Shift+M");
+    },
+  },
 ];
 
 /** Opens the row's overlay and walks it: focus in, Tab kept inside a modal, Escape, focus back. */
 export async function checkOverlay(page: Surface, entry: Overlay): Promise<void> {
   const { opener, overlay } = await entry.open(page);
   await overlay.waitFor({ timeout: 10_000 });
-  if (entry.kind === "list") {
+  if (entry.kind === "list" || entry.kind === "panel") {
     expect(await opener.evaluate((element) => element === document.activeElement)).toBe(true);
-    expect(await opener.getAttribute("aria-expanded")).toBe("true");
+    if (entry.kind === "list") expect(await opener.getAttribute("aria-expanded")).toBe("true");
   } else {
     await expect.poll(() => focusIn(overlay), { message: "focus moves in" }).toBe(true);
   }
@@ -312,7 +386,8 @@ export async function checkOverlay(page: Surface, entry: Overlay): Promise<void>
       expect(await focusIn(overlay), `Tab ${i} stays inside`).toBe(true);
     }
   }
-  await page.keyboard.press("Escape");
+  if (entry.close) await entry.close(page);
+  else await page.keyboard.press("Escape");
   await overlay.waitFor({ state: "detached" });
   if (entry.below) expect(await entry.below(page).isVisible(), "the layer below stays").toBe(true);
   const focusBack = () => opener.evaluate((element) => element === document.activeElement);

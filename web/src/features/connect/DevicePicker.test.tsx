@@ -164,4 +164,18 @@ describe("DevicePicker", () => {
     expect(socket.framesOf("CONNECT_LIST").length - before).toBe(lists);
     expect(useUIStore.getState().toast?.message === "Couldn't remove that device. Try again.").toBe(toast);
   });
+
+  it("forgetting from the keyboard: the row goes with the refreshed list, and the focus stays in the open panel", async () => {
+    setApiClient({ request: vi.fn(async () => ({ ok: true, value: { forgotten: true } })) } as unknown as ApiClient);
+    const { socket, view } = await setup({}, [me, offline]);
+    screen.getByRole("button", { name: "Connect to a device" }).focus();
+    await view.user.keyboard("{Enter}");
+    const panel = screen.getByRole("dialog", { name: "Connect to a device" });
+    within(panel).getByRole("button", { name: "Forget Old Phone" }).focus();
+    await view.user.keyboard("{Enter}");
+    await vi.waitFor(() => expect(socket.framesOf("CONNECT_LIST")).toHaveLength(2));
+    act(() => socket.receive({ type: "CONNECT_DEVICES", devices: [me] }));
+    expect(within(panel).queryByRole("button", { name: "Forget Old Phone" })).toBeNull();
+    expect(panel.contains(document.activeElement), "focus in the panel").toBe(true);
+  });
 });

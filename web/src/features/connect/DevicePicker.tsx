@@ -249,8 +249,14 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
     setOpen(opening);
   };
   const forget = async (device: ConnectDevice) => {
+    const from = document.activeElement;
     const result = await runChange(forgetChange, device.id);
-    if (result.ok && result.value.forgotten) client.refresh();
+    if (!result.ok || !result.value.forgotten) return;
+    // The row goes with the refreshed list, and the focus on its Forget button would fall to the
+    // page's body with the panel still open: it goes to the panel instead.
+    const panel = from instanceof HTMLElement && from === document.activeElement ? from.closest<HTMLElement>('[role="dialog"]') : null;
+    panel?.focus();
+    client.refresh();
   };
   const canMove = remote !== null || hasLocalTrack;
   const others = devices.filter((d) => d.id !== self?.id && d.id !== remote?.id);

@@ -1,6 +1,6 @@
 // "/jam": start or join a room, or run the room the user is in.
 
-import { useState, type FormEvent, type ReactNode } from "react";
+import { useRef, useState, type FormEvent, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Music, Pause, Play, Radio, X } from "lucide-react";
 import { resolveArtworkUrl } from "../../api/images";
@@ -155,6 +155,7 @@ function Chip({ children }: { children: ReactNode }) {
 
 function RoomPanel({ summary }: { summary: JamSummary }) {
   const [inviteShown, setInviteShown] = useState(true);
+  const inviteButton = useRef<HTMLButtonElement>(null);
   const [closing, setClosing] = useState(false);
   const [changing, setChanging] = useState<"control" | "queue" | null>(null);
   const [removing, setRemoving] = useState<ReadonlySet<string>>(new Set());
@@ -240,7 +241,13 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
           </p>
         </div>
         <div className="flex flex-wrap gap-2">
-          <button type="button" aria-pressed={inviteShown} onClick={() => setInviteShown((shown) => !shown)} className={secondaryButton}>
+          <button
+            ref={inviteButton}
+            type="button"
+            aria-pressed={inviteShown}
+            onClick={() => setInviteShown((shown) => !shown)}
+            className={secondaryButton}
+          >
             Invite Friends
           </button>
           <button type="button" disabled={closing} onClick={() => void close()} className={secondaryButton}>
@@ -266,7 +273,16 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
           ))}
         </dl>
       </section>
-      {inviteShown && <InvitePanel joinCode={summary.joinCode} onDismiss={() => setInviteShown(false)} />}
+      {inviteShown && (
+        <InvitePanel
+          joinCode={summary.joinCode}
+          onDismiss={() => {
+            // The dismiss button goes with the panel: the focus goes to the button that shows it again.
+            setInviteShown(false);
+            inviteButton.current?.focus();
+          }}
+        />
+      )}
       <section aria-labelledby="jam-members-heading" className={card}>
         <h2 id="jam-members-heading" className="text-xl font-bold">
           In this Jam

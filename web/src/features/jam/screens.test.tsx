@@ -416,6 +416,15 @@ describe("the room panel", () => {
     expect(qr.getAttribute("src")).toMatch(/^data:image\/png;base64,/);
   });
 
+  it("Dismiss invite panel from the keyboard gives the focus to Invite Friends, not to the page's body", async () => {
+    const { user } = showRoom();
+    await screen.findByTestId("jam-invite-panel");
+    screen.getByRole("button", { name: "Dismiss invite panel" }).focus();
+    await user.keyboard("{Enter}");
+    expect(screen.queryByTestId("jam-invite-panel")).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Invite Friends" }));
+  });
+
   it("shows the shared error frame when the room cannot be read", async () => {
     api.fetchActiveJam.mockResolvedValue(ok({ jam: seed, snapshot: null }));
     api.fetchJamRoom.mockResolvedValue(fail("internal"));

@@ -1,5 +1,6 @@
 // The window-wide key handler of the signed-in client.
 
+import { useMiniPlayer } from "../../desktop/mini-player";
 import { isDesktopFullscreen, syncDesktopFullscreen } from "../../desktop/window";
 import { acceptShortcut } from "./keys";
 import { isRegionKey, moveBetweenRegions } from "./regions";
@@ -14,7 +15,11 @@ export function installShortcuts(navigate: (path: string) => void, win: Window =
       if (moveBetweenRegions(win.document, event.shiftKey)) event.preventDefault();
       return;
     }
-    const action = acceptShortcut(event, { document: win.document, desktopFullscreen: isDesktopFullscreen() });
+    // The mini player left fullscreen to make the window small: the window is not fullscreen while it
+    // shows, whatever it goes back to, and Escape there has nothing to leave (it would close the
+    // full-screen player out of sight under it).
+    const desktopFullscreen = isDesktopFullscreen() && !useMiniPlayer.getState().active;
+    const action = acceptShortcut(event, { document: win.document, desktopFullscreen });
     if (!action) return;
     event.preventDefault();
     runShortcut(action, navigate);

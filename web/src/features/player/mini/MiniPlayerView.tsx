@@ -12,16 +12,26 @@ import { barFraction, seekTargetMs } from "./seek";
 
 const BUTTON = "text-fg/75 hover:text-fg disabled:hover:text-fg/75";
 
-/** The whole window while the mini player is active. */
+/**
+ * The whole window while the mini player is active. It takes the focus as it opens: what had it is
+ * hidden with the frame, and the focus would fall to the page's body. The view itself (not a button)
+ * takes it, so Space still plays and pauses and the first Tab reaches its first button.
+ */
 export function MiniPlayerView() {
   const track = usePlayerStore((s) => s.nowPlaying);
   const backdrop = backdropUrl(track?.artworkUrl);
+  const root = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!root.current?.contains(document.activeElement)) root.current?.focus({ preventScroll: true });
+  }, []);
 
   return (
     <div
+      ref={root}
+      tabIndex={-1}
       data-on-media=""
       data-testid="mini-player"
-      className="relative flex h-screen select-none flex-col overflow-hidden bg-surface text-fg"
+      className="relative flex h-screen select-none flex-col overflow-hidden bg-surface text-fg outline-none"
     >
       {backdrop && (
         <img
