@@ -1,6 +1,6 @@
 // "/jam": start or join a room, or run the room the user is in.
 
-import { useState, type FormEvent, type ReactNode } from "react";
+import { useRef, useState, type FormEvent, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Music, Pause, Play, Radio, X } from "lucide-react";
 import { resolveArtworkUrl } from "../../api/images";
@@ -153,11 +153,33 @@ function Chip({ children }: { children: ReactNode }) {
   return <span className="inline-flex items-center gap-1.5 rounded-full bg-ink/10 px-3 py-1 text-xs font-bold">{children}</span>;
 }
 
+/**
+ * Which keys (a switch, a member) have a request running: a key is taken while
+ * its run lasts, and a second run of a taken key is refused.
+ */
+function useRunning<K>() {
+  // The ref refuses a second press before the next render; the state draws the disabled controls.
+  const taken = useRef(new Set<K>());
+  const [running, setRunning] = useState<ReadonlySet<K>>(new Set());
+  const run = async <T,>(key: K, work: () => Promise<T>): Promise<T | null> => {
+    if (taken.current.has(key)) return null;
+    taken.current.add(key);
+    setRunning(new Set(taken.current));
+    try {
+      return await work();
+    } finally {
+      taken.current.delete(key);
+      setRunning(new Set(taken.current));
+    }
+  };
+  return { has: (key: K) => running.has(key), run };
+}
+
 function RoomPanel({ summary }: { summary: JamSummary }) {
   const [inviteShown, setInviteShown] = useState(true);
   const [closing, setClosing] = useState(false);
-  const [changing, setChanging] = useState<"control" | "queue" | null>(null);
-  const [removing, setRemoving] = useState<ReadonlySet<string>>(new Set());
+  const changing = useRunning<"control" | "queue">();
+  const removing = useRunning<string>();
   const isHost = summary.role === "host";
 
   const close = async () => {
@@ -173,26 +195,19 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
   };
 
   const toggle = async (which: "control" | "queue") => {
-    if (changing === which) return;
-    setChanging(which);
-    const result = await sendJamChange(() =>
-      setJamPermissions(
-        which === "control" ? { guestsCanControlPlayback: !summary.guestsCanControlPlayback } : { guestsCanAddToQueue: !summary.guestsCanAddToQueue },
+    const result = await changing.run(which, () =>
+      sendJamChange(() =>
+        setJamPermissions(
+          which === "control" ? { guestsCanControlPlayback: !summary.guestsCanControlPlayback } : { guestsCanAddToQueue: !summary.guestsCanAddToQueue },
+        ),
       ),
     );
-    setChanging((current) => (current === which ? null : current));
-    if (!result.ok) toast().showError("Could not update Jam permissions.");
+    if (result !== null && !result.ok) toast().showError("Could not update Jam permissions.");
   };
 
   const remove = async (userId: string, name: string) => {
-    if (removing.has(userId)) return;
-    setRemoving((current) => new Set(current).add(userId));
-    const result = await sendJamChange(() => removeJamMember(userId));
-    setRemoving((current) => {
-      const next = new Set(current);
-      next.delete(userId);
-      return next;
-    });
+    const result = await removing.run(userId, () => sendJamChange(() => removeJamMember(userId)));
+    if (result === null) return;
     if (!result.ok) {
       toast().showError(`Could not remove ${name}.`);
       return;
@@ -258,7 +273,7 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
                 <Switch
                   checked={fact.checked}
                   label={fact.switchLabel}
-                  disabled={changing === fact.which}
+                  disabled={fact.which !== null && changing.has(fact.which)}
                   onChange={() => void toggle(fact.which as "control" | "queue")}
                 />
               )}

@@ -377,6 +377,25 @@ describe("the room panel", () => {
     expect(toasts).toEqual([{ message: "Could not update Jam permissions.", variant: "error" }]);
   });
 
+  it("each switch stays off while its own request runs, whatever the other switch does", async () => {
+    const settles: ((value: unknown) => void)[] = [];
+    api.updateJamPermissions.mockImplementation(() => new Promise((resolve) => settles.push(resolve)));
+    const { user } = showRoom();
+    const control = await screen.findByRole("switch", { name: "Allow guests to control playback" });
+    const queue = screen.getByRole("switch", { name: "Allow guests to manage the queue" });
+    await user.click(control);
+    await user.click(queue);
+    expect(control).toBeDisabled();
+    expect(queue).toBeDisabled();
+    fireEvent.click(control);
+    expect(api.updateJamPermissions).toHaveBeenCalledTimes(2);
+    await act(async () => settles[1]?.(ok()));
+    expect(queue).toBeEnabled();
+    expect(control).toBeDisabled();
+    await act(async () => settles[0]?.(ok()));
+    expect(control).toBeEnabled();
+  });
+
   it.each([
     ["host", "End Jam", "endJam", "Jam ended", "Could not end this Jam."],
     ["guest", "Leave Jam", "leaveJam", "You left the Jam", "Could not leave this Jam."],
