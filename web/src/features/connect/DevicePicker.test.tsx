@@ -83,6 +83,20 @@ describe("DevicePicker", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
+  it("reads the times since last seen from the moment the panel opens, not from when the bar was drawn", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    try {
+      const { socket, view } = await setup({}, [me]);
+      vi.setSystemTime(Date.now() + 60 * 60_000);
+      const lastSeen = new Date(Date.now() - 5 * 60_000).toISOString();
+      act(() => socket.receive({ type: "CONNECT_DEVICES", devices: [me, { ...offline, lastSeenAt: lastSeen }] }));
+      await view.user.click(screen.getByRole("button", { name: "Connect to a device" }));
+      expect(within(screen.getByRole("dialog")).getByText("Offline · 5 min ago")).toBeInTheDocument();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("with a remote player lists this device first and takes playback back from it", async () => {
     const speaker = device(SPEAKER, { name: "Kitchen", type: "speaker", isActive: true, state: remoteState });
     const { socket, fake, view } = await setup({}, [me, speaker]);

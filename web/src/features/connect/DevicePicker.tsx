@@ -38,14 +38,15 @@ const forgetChange: ChangeSpec<string, { value: { forgotten: boolean } }> = {
   onFailure: () => useUIStore.getState().showToast(FORGET_FAILED, "error"),
 };
 
-function useTicking(active: boolean): number {
+/** The time now, read again every second while `active`; `readNow` reads it at once (it may have stood still for long). */
+function useTicking(active: boolean): { now: number; readNow: () => void } {
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
     if (!active) return;
     const timer = setInterval(() => setNow(Date.now()), 1000);
     return () => clearInterval(timer);
   }, [active]);
-  return now;
+  return { now, readNow: () => setNow(Date.now()) };
 }
 
 function useDevices() {
@@ -141,7 +142,7 @@ export function RemoteDeviceCard({ device }: { device: ConnectDevice }) {
   const client = useConnectClient();
   const offset = useConnectState((s) => s.clockOffsetMs);
   const state = device.state;
-  const now = useTicking(state !== null && state.isPlaying);
+  const { now } = useTicking(state !== null && state.isPlaying);
   const [dragged, setDragged] = useState<number | null>(null);
   if (client === null || state === null || state.track === null) return null;
   const track = state.track;
@@ -238,13 +239,15 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
   const localPlaying = useConnectPlayer((s) => s.isPlaying, false);
   const hasLocalTrack = useConnectPlayer((s) => s.nowPlaying !== null, false);
   const [open, setOpen] = useState(false);
-  const now = useTicking(open);
+  const { now, readNow } = useTicking(open);
   if (client === null) return null;
 
   const onOpenChange = (opening: boolean) => {
     if (opening) {
       client.wake();
       client.refresh();
+      // The clock stood still while the panel was closed.
+      readNow();
     }
     setOpen(opening);
   };
