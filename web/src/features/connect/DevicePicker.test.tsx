@@ -160,6 +160,22 @@ describe("DevicePicker", () => {
     expect(seeks().map((f) => f.command)).toEqual([{ kind: "seek", positionMs: 50_000 }]);
   });
 
+  it("a second press of Forget while the device's request runs sends nothing more", async () => {
+    let answer: (value: Result<unknown>) => void = () => {};
+    const request = vi.fn(() => new Promise<Result<unknown>>((resolve) => (answer = resolve)));
+    setApiClient({ request } as unknown as ApiClient);
+    const { socket, view } = await setup({}, [me, offline]);
+    await view.user.click(screen.getByRole("button", { name: "Connect to a device" }));
+    const forget = screen.getByRole("button", { name: "Forget Old Phone" });
+    await view.user.click(forget);
+    await view.user.click(forget);
+    expect(request).toHaveBeenCalledTimes(1);
+    const before = socket.framesOf("CONNECT_LIST").length;
+    await act(async () => answer({ ok: true, value: { forgotten: true } }));
+    await vi.waitFor(() => expect(socket.framesOf("CONNECT_LIST").length - before).toBe(1));
+    expect(useUIStore.getState().toast).toBeNull();
+  });
+
   it.each([
     ["a refused request tells the user", { ok: false, failure: failure("network", "Connection lost.") }, 0, true],
     ["a forgotten device refreshes the list", { ok: true, value: { forgotten: true } }, 1, false],

@@ -8,6 +8,7 @@ import { Car, Globe, Laptop, MonitorSpeaker, Pause, Play, SkipBack, SkipForward,
 import { forgetConnectDevice } from "../../api/endpoints";
 import { imageUrl } from "../../api/images";
 import { Popover } from "../../components/Popover";
+import { useRunningKeys } from "../../components/running-keys";
 import { useUIStore } from "../../components/ui-store";
 import { answerOf, runChange, type ChangeSpec } from "../../query/change";
 import type { ConnectClient } from "./client";
@@ -104,11 +105,13 @@ export interface DeviceRowProps {
   name?: string;
   now: number;
   canForget?: boolean;
+  /** Its forget request runs: the remove button is off. */
+  forgetting?: boolean;
   onPick(): void;
   onForget(): void;
 }
 
-export function DeviceRow({ device, name = device.name, now, canForget = true, onPick, onForget }: DeviceRowProps) {
+export function DeviceRow({ device, name = device.name, now, canForget = true, forgetting = false, onPick, onForget }: DeviceRowProps) {
   const offline = !device.isOnline;
   return (
     <li className="group relative flex items-center">
@@ -128,6 +131,7 @@ export function DeviceRow({ device, name = device.name, now, canForget = true, o
         <button
           type="button"
           aria-label={`Forget ${device.name}`}
+          disabled={forgetting}
           onClick={onForget}
           className="absolute right-1 rounded p-1 opacity-0 hover:bg-ink/10 focus-visible:opacity-100 group-hover:opacity-100"
         >
@@ -240,6 +244,7 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
   const hasLocalTrack = useConnectPlayer((s) => s.nowPlaying !== null, false);
   const [open, setOpen] = useState(false);
   const { now, readNow } = useTicking(open);
+  const forgetting = useRunningKeys<string>();
   if (client === null) return null;
 
   const onOpenChange = (opening: boolean) => {
@@ -252,8 +257,8 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
     setOpen(opening);
   };
   const forget = async (device: ConnectDevice) => {
-    const result = await runChange(forgetChange, device.id);
-    if (result.ok && result.value.forgotten) client.refresh();
+    const result = await forgetting.run(device.id, () => runChange(forgetChange, device.id));
+    if (result?.ok && result.value.forgotten) client.refresh();
   };
   const canMove = remote !== null || hasLocalTrack;
   const others = devices.filter((d) => d.id !== self?.id && d.id !== remote?.id);
@@ -316,7 +321,14 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
           <DeviceRow device={self} name={`${self.name} (this device)`} now={now} canForget={false} onPick={() => pick(client, self, canMove)} onForget={() => {}} />
         )}
         {others.map((d) => (
-          <DeviceRow key={d.id} device={d} now={now} onPick={() => pick(client, d, canMove)} onForget={() => void forget(d)} />
+          <DeviceRow
+            key={d.id}
+            device={d}
+            now={now}
+            forgetting={forgetting.has(d.id)}
+            onPick={() => pick(client, d, canMove)}
+            onForget={() => void forget(d)}
+          />
         ))}
       </ul>
       {noOtherOnline && (

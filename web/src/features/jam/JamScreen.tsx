@@ -1,6 +1,6 @@
 // "/jam": start or join a room, or run the room the user is in.
 
-import { useRef, useState, type FormEvent, type ReactNode } from "react";
+import { useState, type FormEvent, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Music, Pause, Play, Radio, X } from "lucide-react";
 import { resolveArtworkUrl } from "../../api/images";
@@ -9,6 +9,7 @@ import type { JamSeed } from "../../api/account-contracts";
 import { LoadState } from "../../components/fallbacks";
 import { FormMessage } from "../../components/FormMessage";
 import { Switch } from "../../components/Switch";
+import { useRunningKeys } from "../../components/running-keys";
 import { useUIStore } from "../../components/ui-store";
 import { useSession } from "../../query/session";
 import { jamSummaryQuery, type JamSummary } from "../../query/queries";
@@ -153,33 +154,11 @@ function Chip({ children }: { children: ReactNode }) {
   return <span className="inline-flex items-center gap-1.5 rounded-full bg-ink/10 px-3 py-1 text-xs font-bold">{children}</span>;
 }
 
-/**
- * Which keys (a switch, a member) have a request running: a key is taken while
- * its run lasts, and a second run of a taken key is refused.
- */
-function useRunning<K>() {
-  // The ref refuses a second press before the next render; the state draws the disabled controls.
-  const taken = useRef(new Set<K>());
-  const [running, setRunning] = useState<ReadonlySet<K>>(new Set());
-  const run = async <T,>(key: K, work: () => Promise<T>): Promise<T | null> => {
-    if (taken.current.has(key)) return null;
-    taken.current.add(key);
-    setRunning(new Set(taken.current));
-    try {
-      return await work();
-    } finally {
-      taken.current.delete(key);
-      setRunning(new Set(taken.current));
-    }
-  };
-  return { has: (key: K) => running.has(key), run };
-}
-
 function RoomPanel({ summary }: { summary: JamSummary }) {
   const [inviteShown, setInviteShown] = useState(true);
   const [closing, setClosing] = useState(false);
-  const changing = useRunning<"control" | "queue">();
-  const removing = useRunning<string>();
+  const changing = useRunningKeys<"control" | "queue">();
+  const removing = useRunningKeys<string>();
   const isHost = summary.role === "host";
 
   const close = async () => {
