@@ -83,6 +83,20 @@ describe("DevicePicker", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
+  it("reads the times since last seen from the moment the panel opens, not from when the bar was drawn", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    try {
+      const { socket, view } = await setup({}, [me]);
+      vi.setSystemTime(Date.now() + 60 * 60_000);
+      const lastSeen = new Date(Date.now() - 5 * 60_000).toISOString();
+      act(() => socket.receive({ type: "CONNECT_DEVICES", devices: [me, { ...offline, lastSeenAt: lastSeen }] }));
+      await view.user.click(screen.getByRole("button", { name: "Connect to a device" }));
+      expect(within(screen.getByRole("dialog")).getByText("Offline · 5 min ago")).toBeInTheDocument();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("with a remote player lists this device first and takes playback back from it", async () => {
     const speaker = device(SPEAKER, { name: "Kitchen", type: "speaker", isActive: true, state: remoteState });
     const { socket, fake, view } = await setup({}, [me, speaker]);
@@ -144,6 +158,22 @@ describe("DevicePicker", () => {
     expect(seeks()).toEqual([]);
     fireEvent.click(bar, { clientX: 150, detail: 1 });
     expect(seeks().map((f) => f.command)).toEqual([{ kind: "seek", positionMs: 50_000 }]);
+  });
+
+  it("a second press of Forget while the device's request runs sends nothing more", async () => {
+    let answer: (value: Result<unknown>) => void = () => {};
+    const request = vi.fn(() => new Promise<Result<unknown>>((resolve) => (answer = resolve)));
+    setApiClient({ request } as unknown as ApiClient);
+    const { socket, view } = await setup({}, [me, offline]);
+    await view.user.click(screen.getByRole("button", { name: "Connect to a device" }));
+    const forget = screen.getByRole("button", { name: "Forget Old Phone" });
+    await view.user.click(forget);
+    await view.user.click(forget);
+    expect(request).toHaveBeenCalledTimes(1);
+    const before = socket.framesOf("CONNECT_LIST").length;
+    await act(async () => answer({ ok: true, value: { forgotten: true } }));
+    await vi.waitFor(() => expect(socket.framesOf("CONNECT_LIST").length - before).toBe(1));
+    expect(useUIStore.getState().toast).toBeNull();
   });
 
   it.each([

@@ -8,6 +8,7 @@ import { Car, Globe, Laptop, MonitorSpeaker, Pause, Play, SkipBack, SkipForward,
 import { forgetConnectDevice } from "../../api/endpoints";
 import { imageUrl } from "../../api/images";
 import { Popover } from "../../components/Popover";
+import { useRunningKeys } from "../../components/running-keys";
 import { useUIStore } from "../../components/ui-store";
 import { answerOf, runChange, type ChangeSpec } from "../../query/change";
 import type { ConnectClient } from "./client";
@@ -38,14 +39,15 @@ const forgetChange: ChangeSpec<string, { value: { forgotten: boolean } }> = {
   onFailure: () => useUIStore.getState().showToast(FORGET_FAILED, "error"),
 };
 
-function useTicking(active: boolean): number {
+/** The time now, read again every second while `active`; `readNow` reads it at once (it may have stood still for long). */
+function useTicking(active: boolean): { now: number; readNow: () => void } {
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
     if (!active) return;
     const timer = setInterval(() => setNow(Date.now()), 1000);
     return () => clearInterval(timer);
   }, [active]);
-  return now;
+  return { now, readNow: () => setNow(Date.now()) };
 }
 
 function useDevices() {
@@ -103,11 +105,13 @@ export interface DeviceRowProps {
   name?: string;
   now: number;
   canForget?: boolean;
+  /** Its forget request runs: the remove button is off. */
+  forgetting?: boolean;
   onPick(): void;
   onForget(): void;
 }
 
-export function DeviceRow({ device, name = device.name, now, canForget = true, onPick, onForget }: DeviceRowProps) {
+export function DeviceRow({ device, name = device.name, now, canForget = true, forgetting = false, onPick, onForget }: DeviceRowProps) {
   const offline = !device.isOnline;
   return (
     <li className="group relative flex items-center">
@@ -127,6 +131,7 @@ export function DeviceRow({ device, name = device.name, now, canForget = true, o
         <button
           type="button"
           aria-label={`Forget ${device.name}`}
+          disabled={forgetting}
           onClick={onForget}
           className="absolute right-1 rounded p-1 opacity-0 hover:bg-ink/10 focus-visible:opacity-100 group-hover:opacity-100"
         >
@@ -141,7 +146,7 @@ export function RemoteDeviceCard({ device }: { device: ConnectDevice }) {
   const client = useConnectClient();
   const offset = useConnectState((s) => s.clockOffsetMs);
   const state = device.state;
-  const now = useTicking(state !== null && state.isPlaying);
+  const { now } = useTicking(state !== null && state.isPlaying);
   const [dragged, setDragged] = useState<number | null>(null);
   if (client === null || state === null || state.track === null) return null;
   const track = state.track;
@@ -238,20 +243,23 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
   const localPlaying = useConnectPlayer((s) => s.isPlaying, false);
   const hasLocalTrack = useConnectPlayer((s) => s.nowPlaying !== null, false);
   const [open, setOpen] = useState(false);
-  const now = useTicking(open);
+  const { now, readNow } = useTicking(open);
+  const forgetting = useRunningKeys<string>();
   if (client === null) return null;
 
   const onOpenChange = (opening: boolean) => {
     if (opening) {
       client.wake();
       client.refresh();
+      // The clock stood still while the panel was closed.
+      readNow();
     }
     setOpen(opening);
   };
   const forget = async (device: ConnectDevice) => {
     const from = document.activeElement;
-    const result = await runChange(forgetChange, device.id);
-    if (!result.ok || !result.value.forgotten) return;
+    const result = await forgetting.run(device.id, () => runChange(forgetChange, device.id));
+    if (!result?.ok || !result.value.forgotten) return;
     // The row goes with the refreshed list, and the focus on its Forget button would fall to the
     // page's body with the panel still open: it goes to the panel instead.
     const panel = from instanceof HTMLElement && from === document.activeElement ? from.closest<HTMLElement>('[role="dialog"]') : null;
@@ -319,7 +327,14 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
           <DeviceRow device={self} name={`${self.name} (this device)`} now={now} canForget={false} onPick={() => pick(client, self, canMove)} onForget={() => {}} />
         )}
         {others.map((d) => (
-          <DeviceRow key={d.id} device={d} now={now} onPick={() => pick(client, d, canMove)} onForget={() => void forget(d)} />
+          <DeviceRow
+            key={d.id}
+            device={d}
+            now={now}
+            forgetting={forgetting.has(d.id)}
+            onPick={() => pick(client, d, canMove)}
+            onForget={() => void forget(d)}
+          />
         ))}
       </ul>
       {noOtherOnline && (

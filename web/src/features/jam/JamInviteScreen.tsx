@@ -20,7 +20,8 @@ export function JamInviteScreen() {
     <div className="flex flex-col gap-6 px-6 pb-16 pt-6" data-screen="JamInviteScreen">
       <LoadState isLoading={code !== "" && invite.isPending}>
         {invite.data ? (
-          <InviteDialog invite={invite.data} />
+          // A new link (a deep link while the dialog is open) starts its own choice and its own join.
+          <InviteDialog key={code} invite={invite.data} />
         ) : (
           <p role="status" className="py-16 text-center text-lg text-fg-muted">
             That Jam invite is no longer valid.

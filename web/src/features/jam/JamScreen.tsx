@@ -9,6 +9,7 @@ import type { JamSeed } from "../../api/account-contracts";
 import { LoadState } from "../../components/fallbacks";
 import { FormMessage } from "../../components/FormMessage";
 import { Switch } from "../../components/Switch";
+import { useRunningKeys } from "../../components/running-keys";
 import { useUIStore } from "../../components/ui-store";
 import { useSession } from "../../query/session";
 import { jamSummaryQuery, type JamSummary } from "../../query/queries";
@@ -157,8 +158,8 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
   const [inviteShown, setInviteShown] = useState(true);
   const inviteButton = useRef<HTMLButtonElement>(null);
   const [closing, setClosing] = useState(false);
-  const [changing, setChanging] = useState<"control" | "queue" | null>(null);
-  const [removing, setRemoving] = useState<ReadonlySet<string>>(new Set());
+  const changing = useRunningKeys<"control" | "queue">();
+  const removing = useRunningKeys<string>();
   const isHost = summary.role === "host";
 
   const close = async () => {
@@ -174,26 +175,19 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
   };
 
   const toggle = async (which: "control" | "queue") => {
-    if (changing === which) return;
-    setChanging(which);
-    const result = await sendJamChange(() =>
-      setJamPermissions(
-        which === "control" ? { guestsCanControlPlayback: !summary.guestsCanControlPlayback } : { guestsCanAddToQueue: !summary.guestsCanAddToQueue },
+    const result = await changing.run(which, () =>
+      sendJamChange(() =>
+        setJamPermissions(
+          which === "control" ? { guestsCanControlPlayback: !summary.guestsCanControlPlayback } : { guestsCanAddToQueue: !summary.guestsCanAddToQueue },
+        ),
       ),
     );
-    setChanging((current) => (current === which ? null : current));
-    if (!result.ok) toast().showError("Could not update Jam permissions.");
+    if (result !== null && !result.ok) toast().showError("Could not update Jam permissions.");
   };
 
   const remove = async (userId: string, name: string) => {
-    if (removing.has(userId)) return;
-    setRemoving((current) => new Set(current).add(userId));
-    const result = await sendJamChange(() => removeJamMember(userId));
-    setRemoving((current) => {
-      const next = new Set(current);
-      next.delete(userId);
-      return next;
-    });
+    const result = await removing.run(userId, () => sendJamChange(() => removeJamMember(userId)));
+    if (result === null) return;
     if (!result.ok) {
       toast().showError(`Could not remove ${name}.`);
       return;
@@ -265,7 +259,7 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
                 <Switch
                   checked={fact.checked}
                   label={fact.switchLabel}
-                  disabled={changing === fact.which}
+                  disabled={fact.which !== null && changing.has(fact.which)}
                   onChange={() => void toggle(fact.which as "control" | "queue")}
                 />
               )}

@@ -1,9 +1,9 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
-import { Route, Routes, useLocation } from "react-router";
+import { Route, Routes, useLocation, useNavigate } from "react-router";
 import type { JamInvite, JamMember, JamRoom } from "../../api/account-contracts";
-import { renderWithProviders } from "../../test/render";
+import { createTestQueryClient, renderWithProviders } from "../../test/render";
 
 const api = vi.hoisted(() => ({
   createJam: vi.fn(),
@@ -377,6 +377,25 @@ describe("the room panel", () => {
     expect(toasts).toEqual([{ message: "Could not update Jam permissions.", variant: "error" }]);
   });
 
+  it("each switch stays off while its own request runs, whatever the other switch does", async () => {
+    const settles: ((value: unknown) => void)[] = [];
+    api.updateJamPermissions.mockImplementation(() => new Promise((resolve) => settles.push(resolve)));
+    const { user } = showRoom();
+    const control = await screen.findByRole("switch", { name: "Allow guests to control playback" });
+    const queue = screen.getByRole("switch", { name: "Allow guests to manage the queue" });
+    await user.click(control);
+    await user.click(queue);
+    expect(control).toBeDisabled();
+    expect(queue).toBeDisabled();
+    fireEvent.click(control);
+    expect(api.updateJamPermissions).toHaveBeenCalledTimes(2);
+    await act(async () => settles[1]?.(ok()));
+    expect(queue).toBeEnabled();
+    expect(control).toBeDisabled();
+    await act(async () => settles[0]?.(ok()));
+    expect(control).toBeEnabled();
+  });
+
   it.each([
     ["host", "End Jam", "endJam", "Jam ended", "Could not end this Jam."],
     ["guest", "Leave Jam", "leaveJam", "You left the Jam", "Could not leave this Jam."],
@@ -489,6 +508,29 @@ describe("the invite screen", () => {
     await user.click(await screen.findByRole("button", { name: "Join" }));
     await waitFor(() => expect(toasts).toEqual([{ message: text, variant: "error" }]));
     expect(screen.getByTestId("where")).toHaveTextContent("/jam/ABC123");
+  });
+
+  it("another invite link opened over the dialog starts its own choice", async () => {
+    function Go() {
+      const navigate = useNavigate();
+      return <button type="button" data-testid="go" onClick={() => void navigate("/jam/DEF456")} />;
+    }
+    const queryClient = createTestQueryClient();
+    queryClient.setQueryData(["jam", "invite", "DEF456"], invite({ joinCode: "DEF456", hostDisplayName: "dora" }));
+    api.fetchJamInvite.mockResolvedValue(ok(invite()));
+    const { user } = renderWithProviders(
+      <>
+        <Routes>
+          <Route path="/jam/:joinCode" element={<JamInviteScreen />} />
+        </Routes>
+        <Go />
+      </>,
+      { route: "/jam/ABC123", queryClient },
+    );
+    await user.click(await screen.findByRole("radio", { name: /Play from hana's speaker/ }));
+    fireEvent.click(screen.getByTestId("go"));
+    expect(await screen.findByRole("heading", { name: "Join dora's Jam" })).toBeInTheDocument();
+    expect(screen.getByRole("radio", { name: /Continue on this computer/ })).toBeChecked();
   });
 
   it("Not now goes home", async () => {

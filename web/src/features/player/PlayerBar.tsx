@@ -338,8 +338,11 @@ export function PlayerBar() {
   // Under the full-screen player, which shows its own.
   const covered = usePlayerStore((s) => s.isFullScreen);
   const onClick = (event: MouseEvent<HTMLElement>) => {
-    const target = event.target as Element | null;
-    if (target?.closest(INTERACTIVE)) return;
+    const target = event.target;
+    // A pop-over of the bar's controls (the device picker's panel) is drawn elsewhere in the page,
+    // but its clicks still come up through the bar's components: they are not clicks on the bar.
+    if (!(target instanceof Element) || !event.currentTarget.contains(target)) return;
+    if (target.closest(INTERACTIVE)) return;
     playerStore.getState().toggleFullScreen();
   };
   return (

@@ -1,5 +1,6 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import type { ReactNode } from "react";
+import { createPortal } from "react-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useUIStore } from "../../components/ui-store";
 import { renderWithProviders } from "../../test/render";
@@ -10,6 +11,7 @@ import { PlayerBar } from "./PlayerBar";
 import { playerStore } from "./playerStore";
 import { QueuePanel } from "./QueuePanel";
 import { QueueScreen } from "./QueueScreen";
+import { PlayerSlotsProvider } from "./slots";
 import { initialPlayerFields } from "./store";
 import { track } from "./testing";
 
@@ -202,6 +204,31 @@ describe("the now-playing bar", () => {
     fireEvent.blur(slider);
     expect(seek.mock.calls).toEqual([[83_000]]);
     expect(playerStore.getState()).toMatchObject({ progress: 83_000, pendingSeekMs: 83_000, isScrubbing: false });
+  });
+
+  it("opens the full-screen player from the bar's own blank space, not from a panel of its controls shown above the page", () => {
+    // A control's pop-over panel lives outside the bar in the page, as the device picker's does.
+    function PickerWithPanel() {
+      return createPortal(<div role="dialog" aria-label="Panel">Connect to a device</div>, document.body);
+    }
+    renderWithProviders(
+      <AudioEngineContext.Provider value={engine}>
+        <PlayerSlotsProvider slots={{ DevicePicker: PickerWithPanel }}>
+          <PlayerBar />
+        </PlayerSlotsProvider>
+      </AudioEngineContext.Provider>,
+    );
+    const own = playerStore.getState().toggleFullScreen;
+    const toggle = vi.fn();
+    playerStore.setState({ toggleFullScreen: toggle });
+    try {
+      fireEvent.click(screen.getByText("Connect to a device"));
+      expect(toggle).not.toHaveBeenCalled();
+      fireEvent.click(screen.getByText("Nothing playing"));
+      expect(toggle).toHaveBeenCalledTimes(1);
+    } finally {
+      playerStore.setState({ toggleFullScreen: own });
+    }
   });
 
   it("counts every queue item in the Queue toggle, and keeps one side panel open at a time", async () => {
