@@ -315,6 +315,32 @@ describe("SessionProvider", () => {
     expect(seen.path).toBe("/login?next=%2Falbum%2Flinked");
   });
 
+  it.each([
+    ["a sign-out in this window", () => notifyAuthChanged()],
+    ["a lost session", () => tokenProvider.onAuthLost()],
+  ])("a status asked for before %s does not sign the user back in when it answers late", async (_, signOut) => {
+    startup.cachedUser = user("u1");
+    bridge.on("auth_has_session", () => true);
+    let answer!: (value: unknown) => void;
+    bridge.on("auth_status", () => new Promise((resolve) => (answer = resolve)));
+    await mount("/album/x");
+    await settle();
+    expect(seen.session).toMatchObject({ status: "signedIn", user: { id: "u1" } });
+    const late = answer;
+    bridge.on("auth_status", () => ({ signedIn: false, user: null, me: null, accessToken: null }));
+    await act(async () => {
+      signOut();
+      await flushPromises(10);
+    });
+    expect(seen.session).toMatchObject({ status: "signedOut", user: null });
+    await act(async () => late(signedIn("u1")));
+    await settle();
+    expect(seen.session).toMatchObject({ status: "signedOut", user: null });
+    expect(seen.path).toBe("/login");
+    expect(cachedAccessToken()).toBeNull();
+    expect(client.getQueryData(["me"])).toBeUndefined();
+  });
+
   it("a user who has not finished onboarding is sent there", async () => {
     bridge.on("auth_status", () => ({ ...signedIn("u1"), user: user("u1", null) }));
     await mount("/account");
