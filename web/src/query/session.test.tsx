@@ -286,6 +286,22 @@ describe("SessionProvider", () => {
     expect(bridge.commands()).toContain("auth_forget");
   });
 
+  it.each(["/register", "/forgot-password", "/reset-password?token=t"])(
+    "a request that finds no session while signed out (a download still queued) leaves %s alone",
+    async (path) => {
+      bridge.on("auth_status", () => ({ signedIn: false, user: null, me: null, accessToken: null }));
+      await mount(path);
+      await settle();
+      expect(seen.session.status).toBe("signedOut");
+      await act(async () => {
+        tokenProvider.onAuthLost();
+        await flushPromises();
+      });
+      expect(seen.session).toMatchObject({ status: "signedOut", user: null });
+      expect(seen.path).toBe(path);
+    },
+  );
+
   it("a link opened just as the status arrives signed out is kept as the sign-in's return path", async () => {
     // The link's navigation runs in the same commit as the status, before the guard's effect: the guard
     // must not send the entry it rendered with ("/") to /login over the link's new one.

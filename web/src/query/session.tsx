@@ -248,6 +248,9 @@ export function SessionProvider({
   // The request core found the session gone.
   useEffect(() => {
     registerAuthLostHandler(() => {
+      // Signed out already (a download queued before the sign-out asked without a session): there is no
+      // session to lose, and the user may be on another signed-out screen, filling in a form.
+      if (stateRef.current.status === "signedOut") return;
       epochRef.current += 1;
       navigateRef.current("/login", { replace: true });
       commit({ status: "signedOut", user: null });
