@@ -1,9 +1,11 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { act, screen } from "@testing-library/react";
+import { act, screen, waitFor } from "@testing-library/react";
+import { installFakeBridge } from "../../test/fake-bridge";
 import { fakeReachability } from "../../test/fakes";
 import { renderWithProviders } from "../../test/render";
 import { LoginScreen } from "./LoginScreen";
+import { RegisterScreen } from "./RegisterScreen";
 
 const reach = vi.hoisted(() => ({ current: null as null | ReturnType<typeof import("../../test/fakes").fakeReachability> }));
 
@@ -43,5 +45,37 @@ describe("the sign-in screen", () => {
     expect(screen.getByRole("alert").textContent).toBe(UNREACHABLE);
     act(() => reach.current!.set(true));
     expect(screen.queryByText(UNREACHABLE)).toBeNull();
+  });
+});
+
+describe("a refused sign-in or sign-up", () => {
+  beforeEach(() => {
+    reach.current = fakeReachability(true);
+  });
+
+  it.each([
+    { name: "sign-in", Screen: LoginScreen, route: "/login", command: "auth_login", field: "Email" },
+    {
+      name: "sign-up",
+      Screen: RegisterScreen,
+      route: "/register",
+      command: "auth_register",
+      field: "What should we call you?",
+    },
+  ])("leaves the focus in the $name form's first field, not on the page", async ({ Screen, route, command, field }) => {
+    const bridge = installFakeBridge();
+    bridge.on(command, () => {
+      throw "That did not work.";
+    });
+    try {
+      const { user } = renderWithProviders(<Screen />, { route });
+      if (route === "/register") await user.type(screen.getByRole("textbox", { name: field }), "Ann");
+      await user.type(screen.getByRole("textbox", { name: "Email" }), "ann@example.com");
+      await user.type(screen.getByLabelText("Password", { selector: "input" }), "secret{Enter}");
+      await screen.findByText("That did not work.");
+      await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("textbox", { name: field })));
+    } finally {
+      bridge.uninstall();
+    }
   });
 });

@@ -47,10 +47,10 @@ async function signInWithProvider(data: FormData): Promise<null> {
 }
 
 function ProviderButton({ provider, next }: { provider: Provider; next: string }) {
-  const { pending, formKey, onSubmit } = useSubmission(signInWithProvider, null);
+  const { pending, formKey, formRef, onSubmit } = useSubmission(signInWithProvider, null);
   const label = `Continue with ${NAMES[provider]}`;
   return (
-    <form key={formKey} onSubmit={onSubmit} noValidate>
+    <form key={formKey} ref={formRef} onSubmit={onSubmit} noValidate>
       <input type="hidden" name="next" value={next} />
       <button
         type="submit"
