@@ -217,14 +217,22 @@ export const onboardingOptionsQuery = () =>
 // ---------------------------------------------------------------------------
 // Screen queries
 
+/**
+ * The empty list that a failed read of the sign-in providers gives. It is not the service's answer, so
+ * it is not kept for the hour an answer is: it counts as stale at once and is read again.
+ */
+export const UNREAD_OAUTH_PROVIDERS: A.OAuthProviders["providers"] = Object.freeze([]) as unknown as A.OAuthProviders["providers"];
+
 export const oauthProvidersQuery = () =>
   queryOptions({
     queryKey: ["auth", "oauth-providers"] as const,
     queryFn: async ({ signal }) => {
       const result = await api.fetchOAuthProviders({ signal });
-      return result.ok ? result.value.providers : [];
+      return result.ok ? result.value.providers : UNREAD_OAUTH_PROVIDERS;
     },
-    staleTime: LONG_STALE_TIME_MS,
+    staleTime: (query) => (query.state.data === UNREAD_OAUTH_PROVIDERS ? 0 : LONG_STALE_TIME_MS),
+    // The failed read's list must stay that very list to be told apart from an answer.
+    structuralSharing: false,
   });
 
 export const resetTokenQuery = (token: string) =>

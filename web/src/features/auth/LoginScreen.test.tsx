@@ -2,7 +2,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, screen, waitFor } from "@testing-library/react";
 import { installFakeBridge } from "../../test/fake-bridge";
-import { fakeReachability } from "../../test/fakes";
+import { createApiClient, setApiClient } from "../../api/client";
+import { fakeReachability, fakeTokens, json, scriptedFetch } from "../../test/fakes";
 import { renderWithProviders } from "../../test/render";
 import { LoginScreen } from "./LoginScreen";
 import { RegisterScreen } from "./RegisterScreen";
@@ -76,6 +77,26 @@ describe("a refused sign-in or sign-up", () => {
       await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("textbox", { name: field })));
     } finally {
       bridge.uninstall();
+    }
+  });
+});
+
+describe("the sign-in providers", () => {
+  it("come once the service that could not be reached at the start answers again", async () => {
+    reach.current = fakeReachability(false);
+    let up = false;
+    const scripted = scriptedFetch(() => (up ? json({ providers: ["google"] }) : Promise.reject(new TypeError("Failed to fetch"))));
+    setApiClient(createApiClient({ baseUrl: "https://svc.example", fetchImpl: scripted.fetch, tokens: fakeTokens() }));
+    try {
+      renderWithProviders(<LoginScreen />, { route: "/login" });
+      await waitFor(() => expect(scripted.calls.length).toBeGreaterThan(0));
+      await screen.findByText(UNREACHABLE);
+      expect(screen.queryByRole("button", { name: /Continue with/ })).toBeNull();
+      up = true;
+      act(() => reach.current!.set(true));
+      expect(await screen.findByRole("button", { name: "Continue with Google" })).toBeTruthy();
+    } finally {
+      setApiClient(null);
     }
   });
 });
