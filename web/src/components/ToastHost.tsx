@@ -1,7 +1,7 @@
 import { useRef, type FocusEvent } from "react";
 import { AnimatePresence, m } from "framer-motion";
 import { CircleCheck, TriangleAlert, X } from "lucide-react";
-import { useUIStore } from "./ui-store";
+import { useUIStore, type Toast } from "./ui-store";
 
 /** Keeps an error toast up while it is pointed at or holds the focus (the store ignores this for other toasts). */
 function useToastHold() {
@@ -23,47 +23,52 @@ function useToastHold() {
   };
 }
 
+/**
+ * One toast. Its hold follows the pointer and the focus on this toast only: a toast dismissed from under
+ * the pointer or the focus never sees them leave, and the next one must not inherit that.
+ */
+function ToastCard({ toast }: { toast: Toast }) {
+  const dismiss = useUIStore((s) => s.dismissToast);
+  const isError = toast.variant === "error";
+  const hold = useToastHold();
+  return (
+    <m.div
+      role={isError ? "alert" : "status"}
+      initial={{ opacity: 0, y: 12 }}
+      animate={{ opacity: 1, y: 0 }}
+      exit={{ opacity: 0, y: 12 }}
+      transition={{ duration: 0.22 }}
+      {...hold}
+      className="pointer-events-auto flex max-w-md items-center gap-3 rounded-lg bg-elevated px-4 py-3 text-sm text-fg shadow-xl ring-1 ring-border-subtle"
+    >
+      {isError ? (
+        <TriangleAlert aria-hidden className="size-4 shrink-0 text-danger" />
+      ) : (
+        <CircleCheck aria-hidden className="size-4 shrink-0 text-accent-bright" />
+      )}
+      <span className="min-w-0 break-words">{toast.message}</span>
+      <button
+        type="button"
+        aria-label="Dismiss notification"
+        onClick={dismiss}
+        className="rounded p-1 text-fg-muted hover:text-fg"
+      >
+        <X aria-hidden className="size-4" />
+      </button>
+    </m.div>
+  );
+}
+
 /** The one toast line, centred at the bottom of the window above the player bar. */
 export function ToastHost() {
   const toast = useUIStore((s) => s.toast);
-  const dismiss = useUIStore((s) => s.dismissToast);
-  const isError = toast?.variant === "error";
-  const hold = useToastHold();
   return (
     <div
       className="pointer-events-none fixed inset-x-0 bottom-28 z-[100] flex justify-center px-4"
-      aria-live={isError ? "assertive" : "polite"}
+      aria-live={toast?.variant === "error" ? "assertive" : "polite"}
       data-testid="toast-host"
     >
-      <AnimatePresence mode="wait">
-        {toast && (
-          <m.div
-            key={toast.id}
-            role={isError ? "alert" : "status"}
-            initial={{ opacity: 0, y: 12 }}
-            animate={{ opacity: 1, y: 0 }}
-            exit={{ opacity: 0, y: 12 }}
-            transition={{ duration: 0.22 }}
-            {...hold}
-            className="pointer-events-auto flex max-w-md items-center gap-3 rounded-lg bg-elevated px-4 py-3 text-sm text-fg shadow-xl ring-1 ring-border-subtle"
-          >
-            {isError ? (
-              <TriangleAlert aria-hidden className="size-4 shrink-0 text-danger" />
-            ) : (
-              <CircleCheck aria-hidden className="size-4 shrink-0 text-accent-bright" />
-            )}
-            <span className="min-w-0 break-words">{toast.message}</span>
-            <button
-              type="button"
-              aria-label="Dismiss notification"
-              onClick={dismiss}
-              className="rounded p-1 text-fg-muted hover:text-fg"
-            >
-              <X aria-hidden className="size-4" />
-            </button>
-          </m.div>
-        )}
-      </AnimatePresence>
+      <AnimatePresence mode="wait">{toast && <ToastCard key={toast.id} toast={toast} />}</AnimatePresence>
     </div>
   );
 }

@@ -1,4 +1,4 @@
-import { fireEvent, screen } from "@testing-library/react";
+import { act, fireEvent, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { Route, Routes, useLocation } from "react-router";
 import { SERVICE_ORIGIN } from "../config";
@@ -6,6 +6,8 @@ import { renderWithProviders } from "../test/render";
 import { AppLink } from "./AppLink";
 import { FormMessage } from "./FormMessage";
 import { Modal } from "./Modal";
+import { ToastHost } from "./ToastHost";
+import { useUIStore } from "./ui-store";
 
 function Where() {
   return <span data-testid="where">{useLocation().pathname}</span>;
@@ -86,5 +88,30 @@ describe("FormMessage", () => {
     const { container } = renderWithProviders(<FormMessage message={message} tone={tone} />);
     if (role === null) expect(container.textContent).toBe("");
     else expect(screen.getByRole(role).textContent).toBe(message);
+  });
+});
+
+describe("ToastHost", () => {
+  it("a new error toast is not held by the pointer or focus that were on the toast dismissed before it", () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      renderWithProviders(<ToastHost />);
+      act(() => useUIStore.getState().showError("First"));
+      // Pointed at and dismissed with a click: the toast goes from under the pointer, no leave follows.
+      fireEvent.mouseEnter(screen.getByRole("alert"));
+      fireEvent.click(screen.getByRole("button", { name: "Dismiss notification" }));
+      expect(useUIStore.getState().toast).toBeNull();
+
+      act(() => useUIStore.getState().showError("Second"));
+      const dismiss = screen.getByRole("button", { name: "Dismiss notification" });
+      // Tabbed into and out of again: nothing holds it any more.
+      fireEvent.focus(dismiss);
+      fireEvent.blur(dismiss, { relatedTarget: null });
+      act(() => vi.advanceTimersByTime(5_000));
+      expect(useUIStore.getState().toast).toBeNull();
+    } finally {
+      act(() => useUIStore.getState().dismissToast());
+      vi.useRealTimers();
+    }
   });
 });

@@ -16,6 +16,8 @@ const track = {
   isExplicit: false,
 };
 
+const rock = { slug: "rock", name: "Rock", artworkUrl: null };
+
 const me = {
   user: { id: "u1", email: "a@example.com", displayName: null, handle: null, avatarUrl: null, role: "user", tier: "free" },
   preferences: null,
@@ -89,6 +91,19 @@ describe("query cache", () => {
     ["an artist's follow state", () => q.artistFollowQuery("ar1", null, true), { isFollowing: false, isPinned: false }],
   ])("maps a failure of %s to a neutral value", async (_name, options, neutral) => {
     expect(await client.fetchQuery(options() as Parameters<QueryClient["fetchQuery"]>[0])).toEqual(neutral);
+  });
+
+  it.each<[string, () => unknown, string, unknown, unknown]>([
+    ["sign-in providers", () => q.oauthProvidersQuery(), "/api/v1/auth/oauth/providers", { providers: ["google"] }, ["google"]],
+    ["genres", () => q.genresQuery(), "/api/v1/genres", { genres: [rock] }, [rock]],
+  ])("does not keep the neutral value of a failed read of %s as an answer", async (_name, options, path, body, answer) => {
+    const read = () => client.fetchQuery(options() as Parameters<QueryClient["fetchQuery"]>[0]);
+    await read();
+    routes[path] = () => json(body);
+    expect(await read()).toEqual(answer);
+    const asked = calls.length;
+    await read();
+    expect(calls).toHaveLength(asked);
   });
 
   it("lists only notification preferences of known types", async () => {

@@ -5,7 +5,7 @@
 
 import { queryOptions, type QueryClient } from "@tanstack/react-query";
 import * as A from "../api/account-contracts";
-import { toTrack, type HomeResponse, type LyricLine, type Track } from "../api/contracts";
+import { toTrack, type Genre, type HomeResponse, type LyricLine, type Track } from "../api/contracts";
 import { unwrapResult } from "../api/client";
 import * as api from "../api/endpoints";
 import { shortId } from "../api/ids";
@@ -217,14 +217,33 @@ export const onboardingOptionsQuery = () =>
 // ---------------------------------------------------------------------------
 // Screen queries
 
+/**
+ * The empty list that stands for a failed read of a long-kept list. It is not the service's answer, so it
+ * is not kept as long as an answer is: it counts as stale at once and is read again at the next use.
+ */
+function unreadList<T>(): T[] {
+  return Object.freeze([]) as unknown as T[];
+}
+
+/** Cache options keeping answers `staleTime` and the `unread` list of a failed read not at all. */
+function keptUnlessUnread(unread: unknown, staleTime: number) {
+  return {
+    staleTime: (query: { state: { data: unknown } }) => (query.state.data === unread ? 0 : staleTime),
+    // The unread list must stay that very list to be told apart from an answer.
+    structuralSharing: false,
+  } as const;
+}
+
+export const UNREAD_OAUTH_PROVIDERS = unreadList<A.OAuthProviders["providers"][number]>();
+
 export const oauthProvidersQuery = () =>
   queryOptions({
     queryKey: ["auth", "oauth-providers"] as const,
     queryFn: async ({ signal }) => {
       const result = await api.fetchOAuthProviders({ signal });
-      return result.ok ? result.value.providers : [];
+      return result.ok ? result.value.providers : UNREAD_OAUTH_PROVIDERS;
     },
-    staleTime: LONG_STALE_TIME_MS,
+    ...keptUnlessUnread(UNREAD_OAUTH_PROVIDERS, LONG_STALE_TIME_MS),
   });
 
 export const resetTokenQuery = (token: string) =>
@@ -278,14 +297,16 @@ export const accountTasteQuery = () =>
     },
   });
 
+const UNREAD_GENRES = unreadList<Genre>();
+
 export const genresQuery = () =>
   queryOptions({
     queryKey: ["genres"] as const,
     queryFn: async ({ signal }) => {
       const result = await api.fetchGenres({ signal });
-      return result.ok ? result.value.genres : [];
+      return result.ok ? result.value.genres : UNREAD_GENRES;
     },
-    staleTime: LONG_STALE_TIME_MS,
+    ...keptUnlessUnread(UNREAD_GENRES, LONG_STALE_TIME_MS),
   });
 
 export const recentsFirstPageQuery = () =>

@@ -286,6 +286,22 @@ describe("SessionProvider", () => {
     expect(bridge.commands()).toContain("auth_forget");
   });
 
+  it.each(["/register", "/forgot-password", "/reset-password?token=t"])(
+    "a request that finds no session while signed out (a download still queued) leaves %s alone",
+    async (path) => {
+      bridge.on("auth_status", () => ({ signedIn: false, user: null, me: null, accessToken: null }));
+      await mount(path);
+      await settle();
+      expect(seen.session.status).toBe("signedOut");
+      await act(async () => {
+        tokenProvider.onAuthLost();
+        await flushPromises();
+      });
+      expect(seen.session).toMatchObject({ status: "signedOut", user: null });
+      expect(seen.path).toBe(path);
+    },
+  );
+
   it("a link opened just as the status arrives signed out is kept as the sign-in's return path", async () => {
     // The link's navigation runs in the same commit as the status, before the guard's effect: the guard
     // must not send the entry it rendered with ("/") to /login over the link's new one.
@@ -313,6 +329,32 @@ describe("SessionProvider", () => {
     await settle();
     expect(seen.session.status).toBe("signedOut");
     expect(seen.path).toBe("/login?next=%2Falbum%2Flinked");
+  });
+
+  it.each([
+    ["a sign-out in this window", () => notifyAuthChanged()],
+    ["a lost session", () => tokenProvider.onAuthLost()],
+  ])("a status asked for before %s does not sign the user back in when it answers late", async (_, signOut) => {
+    startup.cachedUser = user("u1");
+    bridge.on("auth_has_session", () => true);
+    let answer!: (value: unknown) => void;
+    bridge.on("auth_status", () => new Promise((resolve) => (answer = resolve)));
+    await mount("/album/x");
+    await settle();
+    expect(seen.session).toMatchObject({ status: "signedIn", user: { id: "u1" } });
+    const late = answer;
+    bridge.on("auth_status", () => ({ signedIn: false, user: null, me: null, accessToken: null }));
+    await act(async () => {
+      signOut();
+      await flushPromises(10);
+    });
+    expect(seen.session).toMatchObject({ status: "signedOut", user: null });
+    await act(async () => late(signedIn("u1")));
+    await settle();
+    expect(seen.session).toMatchObject({ status: "signedOut", user: null });
+    expect(seen.path).toBe("/login");
+    expect(cachedAccessToken()).toBeNull();
+    expect(client.getQueryData(["me"])).toBeUndefined();
   });
 
   it("a user who has not finished onboarding is sent there", async () => {

@@ -136,6 +136,10 @@ export function SessionProvider({
   const storedSessionRef = useRef<Promise<boolean> | null>(null);
   const storedSession = useCallback(() => (storedSessionRef.current ??= askHasSession()), []);
 
+  // Bumped by every sign-in, sign-out and lost session: a status asked for before one of them is
+  // older than what it did, and is dropped when it answers.
+  const epochRef = useRef(0);
+
   const commit = useCallback((next: SessionState) => {
     stateRef.current = next;
     setState(next);
@@ -159,7 +163,9 @@ export function SessionProvider({
   }, [client]);
 
   const reload = useCallback(async () => {
+    const asked = epochRef.current;
     const status = await fetchSessionStatus();
+    if (epochRef.current !== asked) return;
     const previous = stateRef.current.user;
     if (!status.signedIn || (previous !== null && status.user !== null && status.user.id !== previous.id)) {
       clearCaches();
@@ -225,8 +231,10 @@ export function SessionProvider({
   // Sign-in, registration or sign-out in this window.
   useEffect(() => {
     const onAuthChanged = () => {
+      const asked = ++epochRef.current;
       clearCaches();
       void fetchSessionStatus().then((status) => {
+        if (epochRef.current !== asked) return;
         applyStatus(status);
         // Navigate first, so the route guard never sees the new status at the old path.
         navigateRef.current(status.signedIn ? takePostSignInPath() : "/login", { replace: true });
@@ -240,6 +248,10 @@ export function SessionProvider({
   // The request core found the session gone.
   useEffect(() => {
     registerAuthLostHandler(() => {
+      // Signed out already (a download queued before the sign-out asked without a session): there is no
+      // session to lose, and the user may be on another signed-out screen, filling in a form.
+      if (stateRef.current.status === "signedOut") return;
+      epochRef.current += 1;
       navigateRef.current("/login", { replace: true });
       commit({ status: "signedOut", user: null });
       clearCaches();

@@ -119,6 +119,21 @@ describe("the signed-in frame", () => {
     await expect.poll(share).toBeCloseTo(0.22, 1);
   });
 
+  it("the sidebar's mode buttons keep the focus from the keyboard as the sidebar is drawn anew", async () => {
+    const { page } = await openSignedIn();
+    const focused = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.tagName ?? "");
+    for (const [press, lands] of [
+      ["Collapse Your Library", "Open Your Library"],
+      ["Open Your Library", "Collapse Your Library"],
+      ["Show more of Your Library", "Show less of Your Library"],
+      ["Show less of Your Library", "Show more of Your Library"],
+    ]) {
+      await page.getByRole("button", { name: press }).focus();
+      await page.keyboard.press("Enter");
+      await expect.poll(focused).toBe(lands);
+    }
+  });
+
   it("one toast at a time, announced by its kind, dismissed by its button", async () => {
     const { page } = await openSignedIn();
     await page.evaluate(() => window.__QUORVANE_TEST__!.ui.getState().showToast("Link copied to clipboard"));

@@ -8,7 +8,7 @@ const IDLE: ForgotState = { status: "idle" };
 const sendLink = (data: FormData) => forgotPasswordAction(data);
 
 export function ForgotPasswordScreen() {
-  const { state, pending, formKey, onSubmit } = useSubmission(sendLink, IDLE);
+  const { state, pending, formKey, formRef, onSubmit } = useSubmission(sendLink, IDLE);
   return (
     <AuthCard
       title="Reset your password"
@@ -29,7 +29,7 @@ export function ForgotPasswordScreen() {
           </AppLink>
         </div>
       ) : (
-        <form key={formKey} onSubmit={onSubmit} aria-label="Send a reset link">
+        <form key={formKey} ref={formRef} onSubmit={onSubmit} aria-label="Send a reset link">
           <fieldset disabled={pending} className="space-y-3">
             <FormMessage message={state.status === "error" ? state.message : ""} />
             <EmailField defaultValue={state.status === "error" ? state.email : ""} invalid={state.status === "error"} />

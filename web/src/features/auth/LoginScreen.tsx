@@ -21,7 +21,7 @@ const signIn = (data: FormData) => signInAction(data);
 export function LoginScreen() {
   const [params] = useSearchParams();
   const next = safeNextPath(params.get("next"));
-  const { state, pending, formKey, onSubmit } = useSubmission(signIn, IDLE_FORM);
+  const { state, pending, formKey, formRef, onSubmit } = useSubmission(signIn, IDLE_FORM);
   const email = state.status === "error" ? state.values.email : "";
   // Said before a sign-in is tried, so a start without network does not look like a silent form.
   const reachable = useServiceReachable({ probe: true });
@@ -35,7 +35,7 @@ export function LoginScreen() {
       footerLabel="Sign up for Quorvane"
     >
       <ProviderSection next={next} />
-      <form key={formKey} onSubmit={onSubmit} aria-label="Log in with email">
+      <form key={formKey} ref={formRef} onSubmit={onSubmit} aria-label="Log in with email">
         <fieldset disabled={pending} className="space-y-3">
           <input type="hidden" name="next" value={next} />
           <FormMessage message={message} />

@@ -18,7 +18,7 @@ const register = (data: FormData) => registerAction(data);
 export function RegisterScreen() {
   const [params] = useSearchParams();
   const next = safeNextPath(params.get("next"));
-  const { state, pending, formKey, onSubmit } = useSubmission(register, IDLE_FORM);
+  const { state, pending, formKey, formRef, onSubmit } = useSubmission(register, IDLE_FORM);
   const email = state.status === "error" ? state.values.email : "";
   return (
     <AuthCard
@@ -29,7 +29,7 @@ export function RegisterScreen() {
       footerLabel="Log in"
     >
       <ProviderSection next={next} />
-      <form key={formKey} onSubmit={onSubmit} aria-label="Sign up with email">
+      <form key={formKey} ref={formRef} onSubmit={onSubmit} aria-label="Sign up with email">
         <fieldset disabled={pending} className="space-y-3">
           <input type="hidden" name="next" value={next} />
           <FormMessage message={state.status === "error" ? state.message : ""} />

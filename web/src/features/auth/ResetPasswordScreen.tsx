@@ -56,7 +56,7 @@ function DeadLink({ reason }: { reason: DeadReason }) {
 
 function ResetForm({ token }: { token: string }) {
   const reset = useCallback((data: FormData) => resetPasswordAction(token, data), [token]);
-  const { state, pending, formKey, onSubmit } = useSubmission(reset, IDLE);
+  const { state, pending, formKey, formRef, onSubmit } = useSubmission(reset, IDLE);
   if (state.status === "dead") return <DeadLink reason={state.reason} />;
   if (state.status === "done") {
     return (
@@ -70,7 +70,7 @@ function ResetForm({ token }: { token: string }) {
     );
   }
   return (
-    <form key={formKey} onSubmit={onSubmit} aria-label="Choose a new password">
+    <form key={formKey} ref={formRef} onSubmit={onSubmit} aria-label="Choose a new password">
       <fieldset disabled={pending} className="space-y-3">
         <FormMessage message={state.status === "error" ? state.message : ""} />
         <PasswordField name="password" label="New password" autoComplete="new-password" hint={PASSWORD_HINT} />

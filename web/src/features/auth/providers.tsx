@@ -1,14 +1,24 @@
+import { useEffect } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { LoaderCircle } from "lucide-react";
 import { useUIStore } from "../../components/ui-store";
 import { OrDivider } from "./AuthFields";
-import { oauthProvidersQuery } from "../../query/queries";
+import { oauthProvidersQuery, UNREAD_OAUTH_PROVIDERS } from "../../query/queries";
+import { useServiceReachable } from "../../query/reachability";
 import { providerSignInAction, type Provider } from "./actions";
 import { useSubmission } from "./use-submission";
 
-/** The service's sign-in providers, in its order; empty while loading or when they cannot be loaded. */
+/**
+ * The service's sign-in providers, in its order; empty while loading or when they cannot be loaded. A
+ * read that failed is made again once the service can be reached.
+ */
 export function useOAuthProviders(): readonly Provider[] {
-  const { data } = useQuery(oauthProvidersQuery());
+  const { data, refetch } = useQuery(oauthProvidersQuery());
+  const reachable = useServiceReachable();
+  const unread = data === UNREAD_OAUTH_PROVIDERS;
+  useEffect(() => {
+    if (reachable && unread) void refetch();
+  }, [reachable, unread, refetch]);
   return data ?? [];
 }
 
@@ -47,10 +57,10 @@ async function signInWithProvider(data: FormData): Promise<null> {
 }
 
 function ProviderButton({ provider, next }: { provider: Provider; next: string }) {
-  const { pending, formKey, onSubmit } = useSubmission(signInWithProvider, null);
+  const { pending, formKey, formRef, onSubmit } = useSubmission(signInWithProvider, null);
   const label = `Continue with ${NAMES[provider]}`;
   return (
-    <form key={formKey} onSubmit={onSubmit} noValidate>
+    <form key={formKey} ref={formRef} onSubmit={onSubmit} noValidate>
       <input type="hidden" name="next" value={next} />
       <button
         type="submit"

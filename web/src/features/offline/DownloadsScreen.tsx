@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode, type RefObject } from "react";
 import { Heart, RotateCw, Trash2, WifiOff } from "lucide-react";
 import { twMerge } from "tailwind-merge";
 import type { Track } from "../../api/contracts";
@@ -80,12 +80,44 @@ function Section({ title, action, children }: { title: string; action?: ReactNod
   );
 }
 
-function RemoveButton({ label, onClick }: { label: string; onClick: () => void }) {
+/** Notes where the focus was when a Remove button that held it was pressed; its row goes with the removal. */
+type RemovalFocus = (event: MouseEvent<HTMLButtonElement>) => void;
+
+/**
+ * Where the focus goes once a Remove button that held it has taken its row away: to the Remove button
+ * now in the same place of the same list (the next row's, or the last row's), else to the screen's
+ * heading. Checked whenever the index changes.
+ */
+function useFocusAfterRemoval(heading: RefObject<HTMLElement | null>, index: unknown): RemovalFocus {
+  const pending = useRef<{ list: Element; position: number } | null>(null);
+  useEffect(() => {
+    const at = pending.current;
+    if (at === null) return;
+    pending.current = null;
+    const active = document.activeElement;
+    if (active !== null && active !== document.body) return;
+    const rows = at.list.isConnected ? Array.from(at.list.children) : [];
+    const row = rows[Math.min(at.position, rows.length - 1)];
+    (row?.querySelector<HTMLElement>("button[data-remove]") ?? heading.current)?.focus();
+  }, [heading, index]);
+  return (event) => {
+    const row = event.currentTarget.closest("li");
+    const list = row?.parentElement;
+    if (event.currentTarget !== document.activeElement || !row || !list) return;
+    pending.current = { list, position: Array.prototype.indexOf.call(list.children, row) };
+  };
+}
+
+function RemoveButton({ label, onClick, focus }: { label: string; onClick: () => void; focus: RemovalFocus }) {
   return (
     <button
       type="button"
       aria-label={label}
-      onClick={onClick}
+      data-remove=""
+      onClick={(event) => {
+        focus(event);
+        onClick();
+      }}
       className="rounded-full px-3 py-1 text-sm text-fg-muted hover:bg-ink/10 hover:text-fg"
     >
       Remove
@@ -93,7 +125,7 @@ function RemoveButton({ label, onClick }: { label: string; onClick: () => void }
   );
 }
 
-function DownloadRow({ entry, received }: { entry: OfflineEntry; received: number | undefined }) {
+function DownloadRow({ entry, received, focus }: { entry: OfflineEntry; received: number | undefined; focus: RemovalFocus }) {
   const { track } = entry;
   return (
     <li data-testid="download-row" data-state={entry.state} className="flex items-center gap-3 rounded-md px-2 py-1.5 hover:bg-ink/5">
@@ -105,12 +137,12 @@ function DownloadRow({ entry, received }: { entry: OfflineEntry; received: numbe
         </div>
       </div>
       {entry.state === "downloading" && <ProgressRing share={ringShare(received)} size="small" testId="row-ring" />}
-      <RemoveButton label={`Remove ${track.title}`} onClick={() => void downloadManager().removeTracks([track.id])} />
+      <RemoveButton label={`Remove ${track.title}`} focus={focus} onClick={() => void downloadManager().removeTracks([track.id])} />
     </li>
   );
 }
 
-function CollectionRow({ collection, done }: { collection: OfflineCollection; done: number }) {
+function CollectionRow({ collection, done, focus }: { collection: OfflineCollection; done: number; focus: RemovalFocus }) {
   return (
     <li data-testid="download-collection" className="flex items-center gap-3 rounded-md px-2 py-1.5 hover:bg-ink/5">
       <AppLink
@@ -135,7 +167,11 @@ function CollectionRow({ collection, done }: { collection: OfflineCollection; do
           </span>
         </span>
       </AppLink>
-      <RemoveButton label={`Remove ${collection.title}`} onClick={() => void downloadManager().removeCollection(collection.key)} />
+      <RemoveButton
+        label={`Remove ${collection.title}`}
+        focus={focus}
+        onClick={() => void downloadManager().removeCollection(collection.key)}
+      />
     </li>
   );
 }
@@ -176,6 +212,8 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
   const progress = useOfflineStore((s) => s.progress);
   const blocked = useOfflineStore((s) => s.blocked);
   const [confirming, setConfirming] = useState(false);
+  const heading = useRef<HTMLHeadingElement>(null);
+  const removalFocus = useFocusAfterRemoval(heading, index);
 
   const entries = useMemo(() => Object.values(index.tracks).sort(newestFirst), [index.tracks]);
   const done = entries.filter((entry) => entry.state === "done");
@@ -197,7 +235,9 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
     <div data-screen="DownloadsScreen" className="space-y-8 px-8 pb-16 pt-6">
       <header className="space-y-3">
         <p className="text-sm font-semibold text-fg-muted">On this computer</p>
-        <h1 className="text-3xl font-bold tracking-tight">Downloads</h1>
+        <h1 ref={heading} tabIndex={-1} className="text-3xl font-bold tracking-tight">
+          Downloads
+        </h1>
         <div className="space-y-2">
           <p data-testid="downloads-summary" className="text-sm">
             <span className="font-semibold">{formatSize(total)}</span>
@@ -246,7 +286,7 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
             <Section title={`Downloading • ${active.length}`}>
               <ul>
                 {active.slice(0, SECTION_LIMIT).map((entry) => (
-                  <DownloadRow key={entry.track.id} entry={entry} received={progress[entry.track.id]} />
+                  <DownloadRow key={entry.track.id} entry={entry} received={progress[entry.track.id]} focus={removalFocus} />
                 ))}
               </ul>
             </Section>
@@ -267,7 +307,7 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
             >
               <ul>
                 {failed.slice(0, SECTION_LIMIT).map((entry) => (
-                  <DownloadRow key={entry.track.id} entry={entry} received={undefined} />
+                  <DownloadRow key={entry.track.id} entry={entry} received={undefined} focus={removalFocus} />
                 ))}
               </ul>
             </Section>
@@ -280,6 +320,7 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
                     key={collection.key}
                     collection={collection}
                     done={collection.trackIds.filter((id) => index.tracks[id]?.state === "done").length}
+                    focus={removalFocus}
                   />
                 ))}
               </ul>

@@ -1,6 +1,6 @@
 // "Your Library": the left column of the main layout.
 
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
 import { useNavigate } from "react-router";
 import * as Menu from "@radix-ui/react-dropdown-menu";
 import {
@@ -242,6 +242,27 @@ function SearchField() {
 
 const noShift = () => null;
 
+type ModeButton = "library" | "size";
+
+/**
+ * The mode button that held the focus when it was pressed. The frame draws the sidebar anew for each
+ * mode, so the pressed button goes and the focus with it: the new sidebar gives it to the same button.
+ */
+let modeButtonToRefocus: ModeButton | null = null;
+
+function pressModeButton(which: ModeButton, event: MouseEvent<HTMLButtonElement>, change: () => void): void {
+  if (event.currentTarget === document.activeElement) modeButtonToRefocus = which;
+  change();
+}
+
+function refocusModeButton(which: ModeButton) {
+  return (node: HTMLButtonElement | null) => {
+    if (node === null || modeButtonToRefocus !== which) return;
+    modeButtonToRefocus = null;
+    node.focus();
+  };
+}
+
 export function LibrarySidebar() {
   const library = useLibraryStore();
   const [loading, setLoading] = useState(true);
@@ -253,6 +274,11 @@ export function LibrarySidebar() {
   const [draggingId, setDraggingId] = useState<string | null>(null);
   const root = useRef<HTMLDivElement>(null);
   const scroller = useRef<HTMLElement>(null);
+
+  // A focus to give back is taken by the button as the new sidebar is drawn, or not at all.
+  useEffect(() => {
+    modeButtonToRefocus = null;
+  }, []);
 
   useEffect(() => {
     let alive = true;
@@ -329,7 +355,8 @@ export function LibrarySidebar() {
             type="button"
             aria-label={isCollapsed ? "Open Your Library" : "Collapse Your Library"}
             title={isCollapsed ? "Open Your Library" : "Collapse Your Library"}
-            onClick={() => library.setCollapsed(!isCollapsed)}
+            ref={refocusModeButton("library")}
+            onClick={(event) => pressModeButton("library", event, () => library.setCollapsed(!isCollapsed))}
             className="flex items-center gap-2 rounded px-1 py-1 font-bold text-fg-muted hover:text-fg"
           >
             <Library aria-hidden className="size-6" />
@@ -343,7 +370,8 @@ export function LibrarySidebar() {
                   type="button"
                   aria-label={isExpanded ? "Show less of Your Library" : "Show more of Your Library"}
                   title={isExpanded ? "Show less" : "Show more"}
-                  onClick={() => library.setExpanded(!isExpanded)}
+                  ref={refocusModeButton("size")}
+                  onClick={(event) => pressModeButton("size", event, () => library.setExpanded(!isExpanded))}
                   className="rounded-full p-1.5 text-fg-muted hover:bg-ink/10 hover:text-fg"
                 >
                   {isExpanded ? <Minimize2 aria-hidden className="size-4" /> : <Maximize2 aria-hidden className="size-4" />}

@@ -1,0 +1,43 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { act, screen, waitFor } from "@testing-library/react";
+import { setApiClient, type ApiClient } from "../../api/client";
+import { installFakeBridge, type FakeBridge } from "../../test/fake-bridge";
+import { renderWithProviders } from "../../test/render";
+import { DownloadsScreen } from "./DownloadsScreen";
+import { downloadManager } from "./instance";
+import { track } from "./testing";
+
+let bridge: FakeBridge;
+
+beforeAll(async () => {
+  bridge = installFakeBridge();
+  // Downloads stay running until cancelled, as the shell ends a cancelled one.
+  const running = new Map<string, (reason: unknown) => void>();
+  bridge.on("offline_download", (args) => new Promise((_resolve, reject) => running.set(String(args.trackId), reject)));
+  bridge.on("offline_cancel", (args) => running.get(String(args.trackId))?.({ code: "cancelled", message: "Cancelled." }));
+  setApiClient({
+    request: async () => ({ ok: true, value: { success: true, data: [{ id: "x", downloadUrl: [{ quality: "96", url: "https://m/x" }] }] } }),
+  } as unknown as ApiClient);
+  await downloadManager().start();
+});
+
+afterAll(() => {
+  setApiClient(null);
+  bridge.uninstall();
+});
+
+describe("DownloadsScreen", () => {
+  it("removing a song from the keyboard leaves the focus on the next row's Remove, then on the heading", async () => {
+    await act(() => downloadManager().downloadTracks([track("a"), track("b"), track("c")]));
+    const { user } = renderWithProviders(<DownloadsScreen TrackList={() => null} />);
+    const removeButtons = () => screen.queryAllByRole("button", { name: /^Remove (?!all)/ });
+    await waitFor(() => expect(removeButtons()).toHaveLength(3));
+    for (const left of [2, 1, 0]) {
+      removeButtons()[0]!.focus();
+      await user.keyboard("{Enter}");
+      await waitFor(() => expect(removeButtons()).toHaveLength(left));
+      if (left > 0) expect(document.activeElement).toBe(removeButtons()[0]);
+      else expect(document.activeElement).toBe(screen.getByRole("heading", { name: "Downloads", level: 1 }));
+    }
+  });
+});
