@@ -131,7 +131,8 @@ export function DeviceRow({ device, name = device.name, now, canForget = true, f
         <button
           type="button"
           aria-label={`Forget ${device.name}`}
-          disabled={forgetting}
+          // Busy, not disabled: a disabled button would drop the focus of the keyboard user who pressed it.
+          aria-disabled={forgetting || undefined}
           onClick={onForget}
           className="absolute right-1 rounded p-1 opacity-0 hover:bg-ink/10 focus-visible:opacity-100 group-hover:opacity-100"
         >
