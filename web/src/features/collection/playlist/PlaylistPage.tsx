@@ -202,13 +202,15 @@ function PlaylistView({ data, changeNonce }: { id: string; data: PlaylistDetailW
       items.push({ id: "insights", label: "Health, versions & activity", onSelect: () => setDialog("insights") });
     }
     if (isOwnerView) {
+      // The library's copy when it has one, else the page's: the label and the change read the same value.
+      const visibility = storeCopy?.visibility ?? detail.visibility;
       items.push(
         { id: "edit", label: "Edit details", disabled: !storeCopy, onSelect: () => storeCopy && setDialog("edit") },
         { id: "delete", label: "Delete", destructive: true, disabled: !storeCopy, onSelect: () => storeCopy && setDialog("delete") },
         {
           id: "visibility",
-          label: storeCopy?.visibility === "public" ? "Make private" : "Make public",
-          onSelect: () => void flipPlaylistVisibility(detail.id, storeCopy?.visibility ?? detail.visibility),
+          label: visibility === "public" ? "Make private" : "Make public",
+          onSelect: () => void flipPlaylistVisibility(detail.id, visibility),
         },
       );
     }

@@ -161,4 +161,14 @@ describe("playlist page changes", () => {
     const rows = screen.getAllByRole("link").map((link) => link.textContent);
     expect(rows.indexOf("First")).toBeLessThan(rows.indexOf("Second"));
   });
+
+  it("without the library's copy, the visibility entry names the change it sends", async () => {
+    mocked.fetchPlaylistWithBlend.mockResolvedValue(ok(page("Fresh")));
+    mocked.updatePlaylist.mockResolvedValue(ok({ version: 2, visibility: "private" }) as never);
+    const { user } = renderWithProviders(<PlaylistPage id="p1" />);
+    await vi.waitFor(() => expect(heading()).toHaveTextContent("Fresh"));
+    await user.click(screen.getByRole("button", { name: "More options for Fresh" }));
+    await user.click(await screen.findByRole("menuitem", { name: "Make private" }));
+    await vi.waitFor(() => expect(mocked.updatePlaylist).toHaveBeenCalledWith("p1", { visibility: "private" }));
+  });
 });
