@@ -171,4 +171,19 @@ describe("playlist page changes", () => {
     await user.click(await screen.findByRole("menuitem", { name: "Make private" }));
     await vi.waitFor(() => expect(mocked.updatePlaylist).toHaveBeenCalledWith("p1", { visibility: "private" }));
   });
+
+  it("removing a song from the keyboard leaves the focus on the song that takes its place", async () => {
+    let served = page("List", [entry("row-1", "First"), entry("row-2", "Second"), entry("row-3", "Third")]);
+    mocked.fetchPlaylistWithBlend.mockImplementation(async () => ok(served));
+    mocked.removePlaylistTrack.mockImplementation(async () => {
+      served = page("List", [entry("row-1", "First"), entry("row-3", "Third")]);
+      return ok({ version: 2, trackCount: 2 }) as never;
+    });
+    const { user } = renderWithProviders(<PlaylistPage id="p1" />);
+    await screen.findByText("Second");
+    act(() => screen.getAllByRole("button", { name: "Remove from playlist" })[1]!.focus());
+    await user.keyboard("{Enter}");
+    await vi.waitFor(() => expect(screen.queryByText("Second")).toBeNull());
+    await vi.waitFor(() => expect(document.activeElement?.closest('[role="row"]')).toHaveTextContent("Third"));
+  });
 });
