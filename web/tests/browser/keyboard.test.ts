@@ -314,6 +314,19 @@ const MENU_DIALOGS: PageOverlay[] = [
       return { opener, overlay: page.getByRole("dialog", { name: "Edit details" }) };
     },
   },
+  {
+    name: "playlist More options, + Create folder in its Move to folder submenu by key",
+    path: "/home",
+    kind: "modal",
+    async open(page) {
+      const name = await openOwnPlaylist(page);
+      const opener = page.getByRole("button", { name: `More options for ${name}` });
+      await pressOn(page, opener);
+      await pressOn(page, page.getByRole("menuitem", { name: "Move to folder" }), "ArrowRight");
+      await activate(page, page.getByRole("menuitem", { name: "+ Create folder" }), "key");
+      return { opener, overlay: page.getByRole("dialog", { name: "Create folder" }) };
+    },
+  },
   ...(
     [
       ["Delete", "Delete from Your Library?"],
