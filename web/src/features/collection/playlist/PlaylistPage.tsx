@@ -315,13 +315,15 @@ function PlaylistView({ data, changeNonce }: { id: string; data: PlaylistDetailW
         />
       )}
       {storeCopy && (
+        // The page's fields: the library's copy can be older (a change made elsewhere refetches only the page),
+        // and saving it unchanged would put the old name back.
         <EditPlaylistDialog
           isOpen={dialog === "edit"}
           onClose={() => setDialog(null)}
           playlistId={storeCopy.id}
-          initialName={storeCopy.name}
-          initialDescription={storeCopy.description}
-          artworkUrl={storeCopy.artworkUrl}
+          initialName={detail.name}
+          initialDescription={detail.description}
+          artworkUrl={detail.artworkUrl}
           first4Artworks={storeCopy.first4Artworks ?? first4}
         />
       )}
@@ -330,7 +332,7 @@ function PlaylistView({ data, changeNonce }: { id: string; data: PlaylistDetailW
           isOpen={dialog === "delete"}
           onClose={() => setDialog(null)}
           playlistId={storeCopy.id}
-          playlistName={storeCopy.name}
+          playlistName={detail.name}
         />
       )}
       <CreateFolderDialog isOpen={dialog === "folder"} onClose={() => setDialog(null)} />

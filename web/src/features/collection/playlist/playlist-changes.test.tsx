@@ -4,6 +4,7 @@ import type { Result } from "../../../api/client";
 import type { PlaylistDetailWithBlend, PlaylistEntry } from "../../../api/contracts";
 import * as api from "../../../api/endpoints";
 import { useUIStore } from "../../../components/ui-store";
+import { emptyLibraryData, useLibraryStore } from "../../library";
 import { resetLikesForTests } from "../../library/likes";
 import { ownerPlaylistAccess } from "../../../test/fakes";
 import { renderWithProviders } from "../../../test/render";
@@ -94,6 +95,7 @@ async function quickEdit(user: ReturnType<typeof renderWithProviders>["user"], n
 beforeEach(() => {
   vi.clearAllMocks();
   resetLikesForTests();
+  useLibraryStore.setState(emptyLibraryData());
   useUIStore.setState({ toasts: [] } as never);
 });
 afterEach(() => vi.restoreAllMocks());
@@ -185,5 +187,26 @@ describe("playlist page changes", () => {
     await user.keyboard("{Enter}");
     await vi.waitFor(() => expect(screen.queryByText("Second")).toBeNull());
     await vi.waitFor(() => expect(document.activeElement?.closest('[role="row"]')).toHaveTextContent("Third"));
+  });
+
+  it("Edit details starts from the page's name and description when the library's copy is older", async () => {
+    mocked.fetchPlaylistWithBlend.mockResolvedValue(ok(page("Renamed on the phone")));
+    const { user } = renderWithProviders(<PlaylistPage id="p1" />);
+    await vi.waitFor(() => expect(heading()).toHaveTextContent("Renamed on the phone"));
+    act(() =>
+      useLibraryStore.setState({
+        playlists: [
+          {
+            id: "p1", name: "Before", description: "older words", artworkUrl: null, first4Artworks: [], trackCount: 0,
+            isCollaborative: false, isOwned: true, canEdit: true, isPinned: false, excludeFromTaste: false, visibility: "public",
+          },
+        ],
+      }),
+    );
+    await user.click(screen.getByRole("button", { name: "More options for Renamed on the phone" }));
+    await user.click(await screen.findByRole("menuitem", { name: "Edit details" }));
+    const dialog = await screen.findByRole("dialog", { name: "Edit details" });
+    expect(within(dialog).getByLabelText("Name")).toHaveValue("Renamed on the phone");
+    expect(within(dialog).getByLabelText("Description")).toHaveValue("old words");
   });
 });
