@@ -8,6 +8,7 @@ import { FormMessage } from "./FormMessage";
 import { Modal } from "./Modal";
 import { ToastHost } from "./ToastHost";
 import { useUIStore } from "./ui-store";
+import { focusReturnTarget, pointMenuOpeners } from "./focus-return";
 
 function Where() {
   return <span data-testid="where">{useLocation().pathname}</span>;
@@ -113,5 +114,26 @@ describe("ToastHost", () => {
       act(() => useUIStore.getState().dismissToast());
       vi.useRealTimers();
     }
+  });
+});
+
+describe("focusReturnTarget", () => {
+  // A menu opened from a button, with a submenu opened from one of its rows.
+  const menus = () => {
+    document.body.innerHTML = `
+      <button id="more">More</button>
+      <button id="stand-in" aria-controls="main"></button>
+      <div role="menu" id="main"><div role="menuitem" tabindex="-1" id="row">Menu row</div><div role="menuitem" tabindex="-1" id="sub-row" aria-controls="sub">Submenu row</div></div>
+      <div role="menu" id="sub"><div role="menuitem" tabindex="-1" id="sub-item">Submenu item</div></div>`;
+    pointMenuOpeners.set(document.getElementById("stand-in")!, document.getElementById("more")!);
+  };
+
+  it.each([
+    ["a menu's row", "row"],
+    ["a submenu's row", "sub-item"],
+  ])("from %s is the button that opened the menu", (_where, focused) => {
+    menus();
+    document.getElementById(focused)!.focus();
+    expect(focusReturnTarget()?.id).toBe("more");
   });
 });

@@ -7,12 +7,18 @@ import { useRef, useState } from "react";
 /** A menu opened at a point has a stand-in button; this maps it to the element the menu was opened from. */
 export const pointMenuOpeners = new WeakMap<Element, HTMLElement>();
 
-/** The element a dialog opening now gives the focus back to: the focused one, or the opener of the menu it is in. */
+/**
+ * The element a dialog opening now gives the focus back to: the focused one, or the opener of the menu
+ * it is in (for a submenu, of the menu that holds the submenu's row: both go with the dialog's opening).
+ */
 export function focusReturnTarget(): HTMLElement | null {
-  const active = document.activeElement instanceof HTMLElement && document.activeElement !== document.body ? document.activeElement : null;
-  const menu = active?.closest<HTMLElement>('[role="menu"][id]');
-  const menuButton = menu ? document.querySelector<HTMLElement>(`[aria-controls="${CSS.escape(menu.id)}"]`) : null;
-  return (menuButton && (pointMenuOpeners.get(menuButton) ?? menuButton)) ?? active;
+  let target = document.activeElement instanceof HTMLElement && document.activeElement !== document.body ? document.activeElement : null;
+  for (let menu = target?.closest<HTMLElement>('[role="menu"][id]'); menu; menu = target?.closest<HTMLElement>('[role="menu"][id]')) {
+    const menuButton = document.querySelector<HTMLElement>(`[aria-controls="${CSS.escape(menu.id)}"]`);
+    if (!menuButton || menu.contains(menuButton)) break;
+    target = pointMenuOpeners.get(menuButton) ?? menuButton;
+  }
+  return target;
 }
 
 /**

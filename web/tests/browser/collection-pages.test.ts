@@ -26,11 +26,20 @@ interface LibraryRead {
   folders: { id: string; name: string }[];
 }
 
+interface LikedTrack {
+  id: string;
+  title: string;
+  albumId: string | null;
+  artists: { name: string }[];
+}
+
+const lastSegment = (id: string) => id.slice(id.lastIndexOf(":") + 1);
+
 /** The first entries of demo's library, read from the fake service by this process before the page opens. */
 async function firstIds() {
   const call = await accountCalls(fakeServiceUrl);
   const library = await call<LibraryRead>("GET", "/api/v1/library");
-  const liked = await call<{ entries: { track: { id: string; title: string; artists: { name: string }[] } }[] }>("GET", "/api/v1/library/liked");
+  const liked = await call<{ entries: { track: LikedTrack }[] }>("GET", "/api/v1/library/liked");
   const album = library.albums[0]!;
   const artist = library.artists[0]!;
   return {
@@ -63,6 +72,26 @@ describe("collection pages", () => {
     await page.getByRole("heading", { name: "Lyrics" }).waitFor();
     await page.getByRole("button", { name: "Remove from Liked Songs" }).first().waitFor();
     await page.getByRole("heading", { name: `Popular Tracks by ${ids.track.artists[0]!.name}` }).waitFor();
+  });
+
+  it.each([
+    ["the song page's action row", (track: LikedTrack) => `/track/${encodeURIComponent(lastSegment(track.id))}`, '[data-screen="TrackScreen"]'],
+    ["the song's row on its album page", (track: LikedTrack) => `/album/${encodeURIComponent(lastSegment(track.albumId!))}`, '[data-screen="AlbumScreen"] [role="row"]'],
+  ])("the like button of %s keeps the focus while a like pressed from the keyboard runs", async (_place, path, scope) => {
+    const { track } = await firstIds();
+    const { page } = await openSignedIn(path(track));
+    const like = page.locator(scope, { hasText: track.title }).getByRole("button", { name: "Remove from Liked Songs" }).first();
+    await like.waitFor({ timeout: 20_000 });
+    const focusedLabel = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? null);
+    await control(fakeControlUrl, "/requests/clear", {});
+    await like.focus();
+    // Unliked, then liked again (as the other cases expect); a press while one runs is ignored, so each waits.
+    for (const [press, shown] of [[1, "Save to Liked Songs"], [2, "Remove from Liked Songs"]] as const) {
+      await page.keyboard.press("Enter");
+      await expect.poll(focusedLabel).toBe(shown);
+      await expect.poll(async () => (await loggedRequests("^/api/v1/library/likes$")).length).toBe(press);
+      await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-disabled") ?? null)).toBeNull();
+    }
   });
 
   it("the artist page's more menu flips the pin and unfollows, and the follow button follows", async () => {

@@ -269,6 +269,22 @@ async function openOwnPlaylist(page: Page): Promise<string> {
   return "Keyboard grid";
 }
 
+/** A dialog opened from the own playlist's More options menu (opened with Enter); `choose` picks its entry. */
+function playlistMenuDialog(name: string, dialog: string, choose: (page: Page) => Promise<void>): PageOverlay {
+  return {
+    name: `playlist More options, ${name}`,
+    path: "/home",
+    kind: "modal",
+    async open(page) {
+      const playlist = await openOwnPlaylist(page);
+      const opener = page.getByRole("button", { name: `More options for ${playlist}` });
+      await pressOn(page, opener);
+      await choose(page);
+      return { opener, overlay: page.getByRole("dialog", { name: dialog }) };
+    },
+  };
+}
+
 /**
  * Menu items that open a dialog, each by every activation: the dialog's Escape gives the focus back to the
  * menu's opener. (Edit details from a playlist's menu, by each activation, is a row of the shared overlay table.)
@@ -286,24 +302,17 @@ const MENU_DIALOGS: PageOverlay[] = [
       return { opener, overlay: page.getByRole("dialog", { name: "Edit details" }) };
     },
   },
+  playlistMenuDialog("+ Create folder in its Move to folder submenu by key", "Create folder", async (page) => {
+    await pressOn(page, page.getByRole("menuitem", { name: "Move to folder" }), "ArrowRight");
+    await activate(page, page.getByRole("menuitem", { name: "+ Create folder" }), "key");
+  }),
   ...(
     [
       ["Delete", "Delete from Your Library?"],
       ["Health, versions & activity", "Playlist insights"],
     ] as const
-  ).map(
-    ([item, dialog]): PageOverlay => ({
-      name: `playlist More options, ${item} by bare click`,
-      path: "/home",
-      kind: "modal",
-      async open(page) {
-        const name = await openOwnPlaylist(page);
-        const opener = page.getByRole("button", { name: `More options for ${name}` });
-        await pressOn(page, opener);
-        await activate(page, page.getByRole("menuitem", { name: item }), "bare click");
-        return { opener, overlay: page.getByRole("dialog", { name: dialog }) };
-      },
-    }),
+  ).map(([item, dialog]) =>
+    playlistMenuDialog(`${item} by bare click`, dialog, (page) => activate(page, page.getByRole("menuitem", { name: item }), "bare click")),
   ),
   ...ACTIVATIONS.map(
     (how): PageOverlay => ({

@@ -159,6 +159,22 @@ describe("the playlist page as its owner", () => {
 });
 
 describe("the playlist page", () => {
+  it("a song removed with its row menu from the keyboard leaves the focus on the row that takes its place", async () => {
+    const own = await find((p) => p.role === "owner" && !p.blend && p.count >= 3);
+    const { page } = await openSignedIn(playlistPath(own.id));
+    const rows = page.getByRole("grid").getByRole("row");
+    await rows.nth(2).waitFor({ timeout: 20_000 });
+    const next = (await rows.nth(2).getByRole("link").first().textContent())!;
+    await rows.nth(1).focus();
+    await page.keyboard.press("Shift+F10");
+    await page.getByRole("menuitem", { name: "Remove from this playlist" }).waitFor();
+    await page.keyboard.press("Enter");
+    await expect.poll(() => page.getByRole("grid").getAttribute("aria-rowcount")).toBe(String(own.count));
+    await expect
+      .poll(() => page.evaluate(() => document.activeElement?.closest('[role="row"]')?.querySelector("a")?.textContent ?? null))
+      .toBe(next);
+  });
+
 
   it("the insights dialog opens on Health each time, whatever tab it was closed on", async () => {
     const own = await find((p) => p.role === "owner" && !p.blend);

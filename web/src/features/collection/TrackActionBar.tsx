@@ -53,7 +53,8 @@ export function TrackActionBar({ track, contextTracks, contextLabel = null }: Tr
         type="button"
         aria-label={liked ? "Remove from Liked Songs" : "Save to Liked Songs"}
         aria-pressed={liked === true}
-        disabled={busy}
+        // Not disabled: a disabled button drops the keyboard focus; a press while one runs is ignored.
+        aria-disabled={busy || undefined}
         onClick={toggle}
         className={liked ? "text-accent" : "text-fg-muted hover:text-fg"}
       >

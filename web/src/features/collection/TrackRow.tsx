@@ -85,7 +85,8 @@ function LikeButton({ track, tabIndex }: { track: Track; tabIndex?: number }) {
       type="button"
       aria-label={on ? "Remove from Liked Songs" : "Save to Liked Songs"}
       aria-pressed={on}
-      disabled={busy}
+      // Not disabled: a disabled button drops the keyboard focus; a press while one runs is ignored.
+      aria-disabled={busy || undefined}
       tabIndex={tabIndex}
       onClick={(event) => {
         event.stopPropagation();

@@ -59,6 +59,17 @@ export function useTrackGrid(count: number, headerRows = 1) {
     row?.focus({ preventScroll: true });
   }, [current, rowIndexOffset]);
 
+  // A row can leave the list while it holds the focus (a song removed with its button or menu): the
+  // focus then goes to the row now at the active position, not to the page.
+  const lastFocused = useRef<HTMLElement | null>(null);
+  useLayoutEffect(() => {
+    const lost = lastFocused.current;
+    if (lost === null || lost.isConnected) return;
+    lastFocused.current = null;
+    if (document.activeElement !== null && document.activeElement !== document.body) return;
+    gridRef.current?.querySelector<HTMLElement>(`[role="row"][aria-rowindex="${current + rowIndexOffset}"]`)?.focus({ preventScroll: true });
+  }, [count, current, rowIndexOffset]);
+
   const moveTo = useCallback((index: number) => {
     focusPending.current = true;
     setActive(index);
@@ -101,6 +112,7 @@ export function useTrackGrid(count: number, headerRows = 1) {
     const grid = gridRef.current;
     const row = grid ? rowOf(event.target, grid) : null;
     if (row) setActive(positionOf(row));
+    if (event.target instanceof HTMLElement) lastFocused.current = event.target;
   }, [positionOf]);
 
   const rangeExtractor = useCallback(

@@ -25,6 +25,7 @@ import { emptyLibraryData, INITIAL_VIEW, useLibraryStore } from "./store";
 import {
   flipPlaylistVisibility,
   isAlbumSaved,
+  removeSavedPlaylist,
   setFolderPinned,
   setPlaylistPinned,
   setPlaylistTasteExcluded,
@@ -645,6 +646,18 @@ describe("library menu changes", () => {
     expect(view(queryClient.getQueryData<LibrarySnapshot>(["library"]))).toEqual({ ...view(start()), ...shown });
     gate.resolve();
     await running;
+  });
+});
+
+describe("removing a saved playlist", () => {
+  // The save request flips the saved state: a library that no longer held it (removed elsewhere) saves it again.
+  it.each([
+    ["removed", false, true, "Removed from Your Library"],
+    ["saved again", true, false, "Couldn't update Your Library. Try again."],
+  ])("answered as %s is told as such", async (_, isSaved, done, text) => {
+    mocked.togglePlaylistSave.mockResolvedValue(ok({ isSaved, followerCount: 1 }) as never);
+    expect(await removeSavedPlaylist("p")).toBe(done);
+    expect(useUIStore.getState().toast?.message).toBe(text);
   });
 });
 

@@ -153,10 +153,16 @@ export function savePlaylistCopy(playlistId: string): Promise<boolean> {
   return change(copyPlaylistAction, { playlistId }, { done: TEXTS.copied, failed: TEXTS.copyFailed });
 }
 
+/** The save request flips the saved state: an answer that it is saved (it had left the library elsewhere) is no removal. */
+async function unsavePlaylist(vars: { playlistId: string }): Promise<ActionAnswer<{ isSaved: boolean }>> {
+  const result = await toggleSavedPlaylist(vars);
+  return result.ok && result.isSaved ? { ok: false, reason: "saved" } : result;
+}
+
 /** "Remove from library" of a saved playlist the user does not own. */
 export function removeSavedPlaylist(playlistId: string): Promise<boolean> {
   return change(
-    toggleSavedPlaylist,
+    unsavePlaylist,
     { playlistId },
     { done: TEXTS.removedFromLibrary, failed: TEXTS.libraryFailed },
     undefined,

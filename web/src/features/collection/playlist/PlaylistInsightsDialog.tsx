@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import type { PlaylistActivityEntry, PlaylistHealth, SnapshotList } from "../../../api/contracts";
 import * as api from "../../../api/endpoints";
@@ -318,9 +318,12 @@ function ActivityTab({ playlistId, changeNonce }: { playlistId: string; changeNo
   const [entries, setEntries] = useState<PlaylistActivityEntry[] | null | undefined>(undefined);
   const [cursor, setCursor] = useState<string | null>(null);
   const [loadingMore, setLoadingMore] = useState(false);
+  // Each first-page load starts a new list; an older page asked for by the list before belongs to that one.
+  const list = useRef(0);
 
   useEffect(() => {
     let active = true;
+    list.current += 1;
     void orNull(() => api.fetchPlaylistActivity(playlistId, null)).then((page) => {
       if (!active) return;
       setEntries(page?.entries ?? null);
@@ -338,9 +341,10 @@ function ActivityTab({ playlistId, changeNonce }: { playlistId: string; changeNo
   const more = async () => {
     if (cursor === null || loadingMore) return;
     setLoadingMore(true);
+    const asked = list.current;
     const page = await orNull(() => api.fetchPlaylistActivity(playlistId, cursor));
     setLoadingMore(false);
-    if (page === null) return;
+    if (page === null || asked !== list.current) return;
     setEntries((current) => [...(current ?? []), ...page.entries]);
     setCursor(page.nextCursor);
   };

@@ -202,13 +202,15 @@ function PlaylistView({ data, changeNonce }: { id: string; data: PlaylistDetailW
       items.push({ id: "insights", label: "Health, versions & activity", onSelect: () => setDialog("insights") });
     }
     if (isOwnerView) {
+      // The library's copy when it has one, else the page's: the label and the change read the same value.
+      const visibility = storeCopy?.visibility ?? detail.visibility;
       items.push(
         { id: "edit", label: "Edit details", disabled: !storeCopy, onSelect: () => storeCopy && setDialog("edit") },
         { id: "delete", label: "Delete", destructive: true, disabled: !storeCopy, onSelect: () => storeCopy && setDialog("delete") },
         {
           id: "visibility",
-          label: storeCopy?.visibility === "public" ? "Make private" : "Make public",
-          onSelect: () => void flipPlaylistVisibility(detail.id, storeCopy?.visibility ?? detail.visibility),
+          label: visibility === "public" ? "Make private" : "Make public",
+          onSelect: () => void flipPlaylistVisibility(detail.id, visibility),
         },
       );
     }
@@ -313,13 +315,15 @@ function PlaylistView({ data, changeNonce }: { id: string; data: PlaylistDetailW
         />
       )}
       {storeCopy && (
+        // The page's fields: the library's copy can be older (a change made elsewhere refetches only the page),
+        // and saving it unchanged would put the old name back.
         <EditPlaylistDialog
           isOpen={dialog === "edit"}
           onClose={() => setDialog(null)}
           playlistId={storeCopy.id}
-          initialName={storeCopy.name}
-          initialDescription={storeCopy.description}
-          artworkUrl={storeCopy.artworkUrl}
+          initialName={detail.name}
+          initialDescription={detail.description}
+          artworkUrl={detail.artworkUrl}
           first4Artworks={storeCopy.first4Artworks ?? first4}
         />
       )}
@@ -328,7 +332,7 @@ function PlaylistView({ data, changeNonce }: { id: string; data: PlaylistDetailW
           isOpen={dialog === "delete"}
           onClose={() => setDialog(null)}
           playlistId={storeCopy.id}
-          playlistName={storeCopy.name}
+          playlistName={detail.name}
         />
       )}
       <CreateFolderDialog isOpen={dialog === "folder"} onClose={() => setDialog(null)} />

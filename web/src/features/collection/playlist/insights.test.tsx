@@ -1,4 +1,4 @@
-import { screen } from "@testing-library/react";
+import { act, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { setApiClient, type ApiClient } from "../../../api/client";
 import { useUIStore } from "../../../components/ui-store";
@@ -65,5 +65,34 @@ describe("playlist insights changes", () => {
     const invalidated = (key: string[]) => queryClient.getQueryState(key)?.isInvalidated;
     await vi.waitFor(() => expect(invalidated(["library"])).toBe(true));
     expect([invalidated(["playlist", "p1"]), invalidated(["profile", "me"]), invalidated(["home"])]).toEqual([true, true, false]);
+  });
+
+  it("an older activity page that answers after a change notice reloaded the list is dropped", async () => {
+    const change = (id: string, title: string) => ({
+      id, operation: "tracks_added", actorName: "Ann", actorHandle: null, actorAvatarUrl: null,
+      trackTitle: title, trackArtistNames: null, detail: null, trackCountAfter: 1, createdAt: "2026-01-01T00:00:00Z",
+    });
+    let first = { entries: [change("e2", "Two"), change("e1", "One")], nextCursor: "after-e1" };
+    let answerOlder: (value: unknown) => void = () => {};
+    const request = vi.fn((options: { path: string }) =>
+      options.path.endsWith("/health")
+        ? Promise.resolve({ ok: true, value: health })
+        : options.path.includes("cursor=")
+          ? new Promise((resolve) => (answerOlder = resolve))
+          : Promise.resolve({ ok: true, value: first }),
+    );
+    setApiClient({ request } as unknown as ApiClient);
+    const dialog = (nonce: number) => <PlaylistInsightsDialog playlistId="p1" isOpen onClose={() => {}} changeNonce={nonce} />;
+    const { user, rerender } = renderWithProviders(dialog(0));
+    await user.click(screen.getByRole("tab", { name: "Activity" }));
+    await screen.findByText(/Two/);
+    await user.click(screen.getByRole("button", { name: "Show older" }));
+    first = { entries: [change("e3", "Three"), change("e2", "Two")], nextCursor: "after-e2" };
+    rerender(dialog(1));
+    await screen.findByText(/Three/);
+    await act(async () => answerOlder({ ok: true, value: { entries: [change("e0", "Zero")], nextCursor: null } }));
+    expect(screen.queryByText(/Zero/)).toBeNull();
+    await user.click(screen.getByRole("button", { name: "Show older" }));
+    expect(request).toHaveBeenLastCalledWith(expect.objectContaining({ path: expect.stringContaining("cursor=after-e2") }));
   });
 });

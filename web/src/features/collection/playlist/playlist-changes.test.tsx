@@ -4,6 +4,7 @@ import type { Result } from "../../../api/client";
 import type { PlaylistDetailWithBlend, PlaylistEntry } from "../../../api/contracts";
 import * as api from "../../../api/endpoints";
 import { useUIStore } from "../../../components/ui-store";
+import { emptyLibraryData, useLibraryStore } from "../../library";
 import { resetLikesForTests } from "../../library/likes";
 import { ownerPlaylistAccess } from "../../../test/fakes";
 import { renderWithProviders } from "../../../test/render";
@@ -94,6 +95,7 @@ async function quickEdit(user: ReturnType<typeof renderWithProviders>["user"], n
 beforeEach(() => {
   vi.clearAllMocks();
   resetLikesForTests();
+  useLibraryStore.setState(emptyLibraryData());
   useUIStore.setState({ toasts: [] } as never);
 });
 afterEach(() => vi.restoreAllMocks());
@@ -160,5 +162,51 @@ describe("playlist page changes", () => {
     await vi.waitFor(() => expect(screen.getAllByRole("button", { name: "Remove from playlist" })).toHaveLength(2));
     const rows = screen.getAllByRole("link").map((link) => link.textContent);
     expect(rows.indexOf("First")).toBeLessThan(rows.indexOf("Second"));
+  });
+
+  it("without the library's copy, the visibility entry names the change it sends", async () => {
+    mocked.fetchPlaylistWithBlend.mockResolvedValue(ok(page("Fresh")));
+    mocked.updatePlaylist.mockResolvedValue(ok({ version: 2, visibility: "private" }) as never);
+    const { user } = renderWithProviders(<PlaylistPage id="p1" />);
+    await vi.waitFor(() => expect(heading()).toHaveTextContent("Fresh"));
+    await user.click(screen.getByRole("button", { name: "More options for Fresh" }));
+    await user.click(await screen.findByRole("menuitem", { name: "Make private" }));
+    await vi.waitFor(() => expect(mocked.updatePlaylist).toHaveBeenCalledWith("p1", { visibility: "private" }));
+  });
+
+  it("removing a song from the keyboard leaves the focus on the song that takes its place", async () => {
+    let served = page("List", [entry("row-1", "First"), entry("row-2", "Second"), entry("row-3", "Third")]);
+    mocked.fetchPlaylistWithBlend.mockImplementation(async () => ok(served));
+    mocked.removePlaylistTrack.mockImplementation(async () => {
+      served = page("List", [entry("row-1", "First"), entry("row-3", "Third")]);
+      return ok({ version: 2, trackCount: 2 }) as never;
+    });
+    const { user } = renderWithProviders(<PlaylistPage id="p1" />);
+    await screen.findByText("Second");
+    act(() => screen.getAllByRole("button", { name: "Remove from playlist" })[1]!.focus());
+    await user.keyboard("{Enter}");
+    await vi.waitFor(() => expect(screen.queryByText("Second")).toBeNull());
+    await vi.waitFor(() => expect(document.activeElement?.closest('[role="row"]')).toHaveTextContent("Third"));
+  });
+
+  it("Edit details starts from the page's name and description when the library's copy is older", async () => {
+    mocked.fetchPlaylistWithBlend.mockResolvedValue(ok(page("Renamed on the phone")));
+    const { user } = renderWithProviders(<PlaylistPage id="p1" />);
+    await vi.waitFor(() => expect(heading()).toHaveTextContent("Renamed on the phone"));
+    act(() =>
+      useLibraryStore.setState({
+        playlists: [
+          {
+            id: "p1", name: "Before", description: "older words", artworkUrl: null, first4Artworks: [], trackCount: 0,
+            isCollaborative: false, isOwned: true, canEdit: true, isPinned: false, excludeFromTaste: false, visibility: "public",
+          },
+        ],
+      }),
+    );
+    await user.click(screen.getByRole("button", { name: "More options for Renamed on the phone" }));
+    await user.click(await screen.findByRole("menuitem", { name: "Edit details" }));
+    const dialog = await screen.findByRole("dialog", { name: "Edit details" });
+    expect(within(dialog).getByLabelText("Name")).toHaveValue("Renamed on the phone");
+    expect(within(dialog).getByLabelText("Description")).toHaveValue("old words");
   });
 });
