@@ -114,6 +114,11 @@ describe("appearance", () => {
     // The window's top edge, above the title bar's controls: only the backdrop is drawn there.
     const edge = () => page.screenshot({ clip: { x: 0, y: 0, width: 400, height: 4 } });
     const gradient = await edge();
+    // Dimmed further, the gradient darkens.
+    await page.getByRole("slider", { name: "Background dimming" }).focus();
+    await page.keyboard.press("End");
+    await expect.poll(() => rootProperty(page, "--backdrop-dim")).toBe("0.9");
+    expect((await edge()).equals(gradient)).toBe(false);
     await page.getByRole("radio", { name: "Solid", exact: true }).first().click();
     await expect.poll(() => rootAttribute(page, "data-background")).toBe("solid");
     const solid = await edge();

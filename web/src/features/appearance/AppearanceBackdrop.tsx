@@ -12,7 +12,12 @@ export function AppearanceBackdrop({ artworkUrl = null }: AppearanceBackdropProp
   let content = null;
   switch (value.background) {
     case "gradient":
-      content = <div className="qvn-backdrop-gradient" style={{ background: gradientCss(gradientById(value.gradientId)) }} />;
+      content = (
+        <>
+          <div className="qvn-backdrop-gradient" style={{ background: gradientCss(gradientById(value.gradientId)) }} />
+          <div className="qvn-backdrop-dim" />
+        </>
+      );
       break;
     case "artwork":
       content = artworkUrl ? (
