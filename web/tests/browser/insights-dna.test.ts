@@ -75,8 +75,18 @@ describe("Music DNA", () => {
     const box = (await canvas.boundingBox())!;
     const scrolled = () => page.evaluate(() => document.querySelector("[data-screen=DnaScreen]")!.closest("[data-scroll-container], main")?.scrollTop ?? 0);
     const before = await scrolled();
+    // What became of each wheel turn once the page had it: a turn left to the browser scrolls after it
+    // returns, and could not yet show in the scroll position.
+    await page.evaluate(() => {
+      const kept: boolean[] = [];
+      (window as { __wheels?: boolean[] }).__wheels = kept;
+      addEventListener("wheel", (event) => kept.push(event.defaultPrevented));
+    });
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     for (let i = 0; i < 10; i++) await page.mouse.wheel(0, 400);
+    const wheels = () => page.evaluate(() => (window as { __wheels?: boolean[] }).__wheels ?? []);
+    await expect.poll(async () => (await wheels()).length).toBe(10);
+    expect(await wheels()).toEqual(Array<boolean>(10).fill(true));
     expect(await scrolled()).toBe(before);
   });
 });
