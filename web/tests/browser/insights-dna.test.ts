@@ -108,6 +108,8 @@ describe("Time Machine", () => {
       .poll(async () => (await requests("^/api/v1/time-machine$")).map((r) => r.query.date))
       .toContainEqual("2024-02-29");
     await page.getByRole("button", { name: /^Travel to a date, now/ }).waitFor();
+    // The request has reached the service; its answer is shown (or its failure said) once the page has it.
+    await settled(page);
     expect(await page.getByText("Could not open this moment. Try again in a moment.").count()).toBe(0);
   });
 
