@@ -212,8 +212,16 @@ describe("Playlist DNA", () => {
     await page.mouse.down();
     await page.mouse.move(x + 40, y, { steps: 4 });
     await page.mouse.move(x, y, { steps: 4 });
+    // The release has reached the map's handler (the window hears it after the page) and a frame has
+    // been drawn since, before the panel is looked for.
+    await page.evaluate(() => {
+      const released = new Promise<void>((resolve) =>
+        addEventListener("pointerup", () => requestAnimationFrame(() => resolve()), { once: true }),
+      );
+      (window as { __released?: Promise<void> }).__released = released;
+    });
     await page.mouse.up();
-    await new Promise((r) => setTimeout(r, 300));
+    await page.evaluate(() => (window as { __released?: Promise<void> }).__released);
     expect(await panel.count()).toBe(0);
   });
 
