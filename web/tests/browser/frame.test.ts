@@ -5,7 +5,7 @@
 import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { desktopPerTest, signedIn } from "./desktop";
-import { afterPageTimers } from "./browser";
+import { afterPageTimers, settled } from "./browser";
 
 // How long an error toast stays up when nothing holds it (the store's TOAST_DURATION_MS).
 const ERROR_TOAST_MS = 5_000;
@@ -118,6 +118,8 @@ describe("the signed-in frame", () => {
     await expect.poll(share).toBeCloseTo(0.62, 1);
     // Clearing the other state leaves expanded as it is; clearing expanded opens the column.
     await page.evaluate(() => window.__QUORVANE_TEST__!.sidebar.getState().setCollapsed(false));
+    // A new mode takes its size in the next frame: the share is read after it, or it shows the size from before.
+    await settled(page);
     await expect.poll(share).toBeCloseTo(0.62, 1);
     await page.evaluate(() => window.__QUORVANE_TEST__!.sidebar.getState().setExpanded(false));
     await expect.poll(share).toBeCloseTo(0.22, 1);
