@@ -233,6 +233,9 @@ describe("account security", () => {
     });
     await page.reload();
     await tab(page, "Security");
+    // The section shows before the account's security read is in, and until then takes the account to
+    // have a password.
+    await settled(page);
     await page.getByRole("button", { name: "Delete Account" }).click();
     await page.getByPlaceholder("DELETE").fill("DELETE");
     expect(await page.getByLabel("Current password").count()).toBe(0);

@@ -127,12 +127,17 @@ describe("signed-out frame", () => {
     await page.addInitScript(() => {
       const original = HTMLCanvasElement.prototype.getContext;
       HTMLCanvasElement.prototype.getContext = function (this: HTMLCanvasElement, kind: string, ...rest: unknown[]) {
-        if (kind.startsWith("webgl")) return null;
+        if (kind.startsWith("webgl")) {
+          (window as { __webglRefused?: boolean }).__webglRefused = true;
+          return null;
+        }
         return (original as (...args: unknown[]) => unknown).call(this, kind, ...rest);
       } as typeof original;
     });
     await page.goto(`${pageUrl}/login`);
     await page.getByTestId("auth-card").waitFor({ timeout: 20_000 });
+    // The background is made in an effect after the card is drawn: it has asked for WebGL and been refused.
+    await page.waitForFunction(() => (window as { __webglRefused?: boolean }).__webglRefused === true);
     expect(await page.getByTestId("auth-background").count()).toBe(1);
     expect(await page.locator("[data-testid=auth-background] canvas").count()).toBe(0);
     expect(errors).toEqual([]);

@@ -7,6 +7,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control, asAccount as sharedAsAccount } from "../support/fake-service";
 import { desktopPerTest, signedIn } from "./desktop";
+import { settled } from "./browser";
 
 const fakeServiceUrl = inject("fakeServiceUrl");
 const fakeControlUrl = inject("fakeControlUrl");
@@ -85,6 +86,8 @@ describe("Blend screens against the fake service", () => {
     });
     // Refused (nobody else has joined): the list stays, nothing is shown.
     expect((await answered).status()).toBe(409);
+    // The answer's headers are in; the page has yet to take it (and any second ask, or a move, to follow).
+    await settled(page);
     expect(await requestsTo("^/api/v1/blend/[^/]+/playlist$")).toBe(1);
     expect(new URL(page.url()).pathname).toBe("/blend");
   });

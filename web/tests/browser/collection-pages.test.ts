@@ -5,6 +5,7 @@
 import { describe, expect, inject, it } from "vitest";
 import { accountCalls, control } from "../support/fake-service";
 import { desktopPerTest, signedIn } from "./desktop";
+import { settled } from "./browser";
 
 const pageUrl = inject("pageUrl");
 const fakeControlUrl = inject("fakeControlUrl");
@@ -98,6 +99,9 @@ describe("collection pages", () => {
     const ids = await firstIds();
     const { page } = await openSignedIn(`/artist/${ids.artist}`);
     await page.getByRole("button", { name: "Following" }).waitFor({ timeout: 20_000 });
+    // The button shows the artist's own follow read; the menu's labels come from the library, a read
+    // of its own that can land later.
+    await settled(page);
     const more = page.getByRole("button", { name: `More options for ${ids.artistName}` });
 
     await control(fakeControlUrl, "/requests/clear", {});

@@ -53,6 +53,9 @@ describe("the search box", () => {
     await box.waitFor({ timeout: 20_000 });
     await box.click();
     await box.pressSequentially("Tone");
+    // Keys far enough apart each start a search, and the answer for the text before stays listed until
+    // the whole word's comes: wait for that one, then count.
+    await afterPageTimers(page, SEARCH_DEBOUNCE_MS);
     const options = page.getByRole("listbox", { name: "Search suggestions" }).getByRole("option");
     await expect.poll(() => options.count(), { timeout: 10_000 }).toBeGreaterThan(3);
     const count = await options.count();

@@ -5,6 +5,10 @@
 import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { desktopPerTest, signedIn } from "./desktop";
+import { afterPageTimers, settled } from "./browser";
+
+// How long an error toast stays up when nothing holds it (the store's TOAST_DURATION_MS).
+const ERROR_TOAST_MS = 5_000;
 
 const pageUrl = inject("pageUrl");
 
@@ -114,6 +118,8 @@ describe("the signed-in frame", () => {
     await expect.poll(share).toBeCloseTo(0.62, 1);
     // Clearing the other state leaves expanded as it is; clearing expanded opens the column.
     await page.evaluate(() => window.__QUORVANE_TEST__!.sidebar.getState().setCollapsed(false));
+    // A new mode takes its size in the next frame: the share is read after it, or it shows the size from before.
+    await settled(page);
     await expect.poll(share).toBeCloseTo(0.62, 1);
     await page.evaluate(() => window.__QUORVANE_TEST__!.sidebar.getState().setExpanded(false));
     await expect.poll(share).toBeCloseTo(0.22, 1);
@@ -153,11 +159,12 @@ describe("the signed-in frame", () => {
     await ui("showError", "Could not update Liked Songs.");
     const alert = page.getByRole("alert").filter({ hasText: "Could not update Liked Songs." });
     await alert.hover();
-    await page.waitForTimeout(5_600);
+    // Past its time on the page's own clock, had it been left to go.
+    await afterPageTimers(page, ERROR_TOAST_MS + 600);
     expect(await alert.isVisible()).toBe(true);
     await page.getByRole("button", { name: "Dismiss notification" }).focus();
     await page.mouse.move(5, 400);
-    await page.waitForTimeout(5_600);
+    await afterPageTimers(page, ERROR_TOAST_MS + 600);
     expect(await alert.isVisible()).toBe(true);
     await page.getByTestId("title-bar").getByRole("button", { name: "Go back" }).focus();
     await alert.waitFor({ state: "detached", timeout: 8_000 });

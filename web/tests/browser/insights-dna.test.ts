@@ -75,8 +75,18 @@ describe("Music DNA", () => {
     const box = (await canvas.boundingBox())!;
     const scrolled = () => page.evaluate(() => document.querySelector("[data-screen=DnaScreen]")!.closest("[data-scroll-container], main")?.scrollTop ?? 0);
     const before = await scrolled();
+    // What became of each wheel turn once the page had it: a turn left to the browser scrolls after it
+    // returns, and could not yet show in the scroll position.
+    await page.evaluate(() => {
+      const kept: boolean[] = [];
+      (window as { __wheels?: boolean[] }).__wheels = kept;
+      addEventListener("wheel", (event) => kept.push(event.defaultPrevented));
+    });
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     for (let i = 0; i < 10; i++) await page.mouse.wheel(0, 400);
+    const wheels = () => page.evaluate(() => (window as { __wheels?: boolean[] }).__wheels ?? []);
+    await expect.poll(async () => (await wheels()).length).toBe(10);
+    expect(await wheels()).toEqual(Array<boolean>(10).fill(true));
     expect(await scrolled()).toBe(before);
   });
 });
@@ -98,6 +108,8 @@ describe("Time Machine", () => {
       .poll(async () => (await requests("^/api/v1/time-machine$")).map((r) => r.query.date))
       .toContainEqual("2024-02-29");
     await page.getByRole("button", { name: /^Travel to a date, now/ }).waitFor();
+    // The request has reached the service; its answer is shown (or its failure said) once the page has it.
+    await settled(page);
     expect(await page.getByText("Could not open this moment. Try again in a moment.").count()).toBe(0);
   });
 
@@ -200,8 +212,16 @@ describe("Playlist DNA", () => {
     await page.mouse.down();
     await page.mouse.move(x + 40, y, { steps: 4 });
     await page.mouse.move(x, y, { steps: 4 });
+    // The release has reached the map's handler (the window hears it after the page) and a frame has
+    // been drawn since, before the panel is looked for.
+    await page.evaluate(() => {
+      const released = new Promise<void>((resolve) =>
+        addEventListener("pointerup", () => requestAnimationFrame(() => resolve()), { once: true }),
+      );
+      (window as { __released?: Promise<void> }).__released = released;
+    });
     await page.mouse.up();
-    await new Promise((r) => setTimeout(r, 300));
+    await page.evaluate(() => (window as { __released?: Promise<void> }).__released);
     expect(await panel.count()).toBe(0);
   });
 

@@ -7,6 +7,7 @@ import { describe, expect, inject, it } from "vitest";
 import type { Page } from "playwright-core";
 import { control, signIn } from "../support/fake-service";
 import { desktopPerTest, signedIn } from "./desktop";
+import { settled as answered } from "./browser";
 
 const pageUrl = inject("pageUrl");
 const controlUrl = inject("fakeControlUrl");
@@ -222,9 +223,10 @@ describe("the listening archive", () => {
     await heading(page, monthTitle(newer)).waitFor();
     const plays = page.getByTestId("figure-Plays");
     await expect.poll(() => plays.textContent(), { timeout: 10_000 }).toBe(answer.totals.plays.toLocaleString("en-US"));
-    // The older month's answer arrives late: the figures stay.
+    // The older month's answer arrives late: the figures stay. The service has sent it (the browser
+    // tells that before the page has it); the page has then had it, or had given it up, and drawn since.
     await late;
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    await answered(page);
     expect(await plays.textContent()).toBe(answer.totals.plays.toLocaleString("en-US"));
   });
 
@@ -244,7 +246,7 @@ describe("the listening archive", () => {
     const rows = page.getByRole("dialog").getByTestId("day-tracks").getByRole("link");
     await expect.poll(() => rows.count(), { timeout: 10_000 }).toBe(fast.plays);
     await late;
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    await answered(page);
     expect(await rows.count()).toBe(fast.plays);
   });
 

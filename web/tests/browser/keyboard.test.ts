@@ -440,6 +440,9 @@ describe("choices and pickers from the keyboard", () => {
     const { page } = await openSignedIn("/account?tab=personalize");
     const dark = page.getByRole("radiogroup", { name: "Theme" }).getByRole("radio", { name: "Dark" });
     await dark.waitFor({ timeout: 20_000 });
+    // The groups show before the account's stored look, a read of its own, is applied: wait for its
+    // gradient background (the default is the artwork), or the keys would change the default look.
+    await expect.poll(() => page.evaluate(() => document.documentElement.getAttribute("data-background"))).toBe("gradient");
     await dark.focus();
     const steps: [key: string, expected: string][] = [
       ["ArrowRight", "Light true"],

@@ -6,6 +6,7 @@
 import { describe, expect, inject, it } from "vitest";
 import { accountCalls, control, signIn } from "../support/fake-service";
 import { desktopPerTest, signedIn } from "./desktop";
+import { settled } from "./browser";
 
 const pageUrl = inject("pageUrl");
 const fakeServiceUrl = inject("fakeServiceUrl");
@@ -44,6 +45,8 @@ describe("friends listening", () => {
     const card = page.getByRole("article", { name: "Alex Rivera" });
     await card.waitFor({ timeout: 20_000 });
     await expect.poll(connected, { timeout: 15_000 }).toBe(1);
+    // Counted once the screen's own reads are in, so that only a read the report brings adds to it.
+    await settled(page);
     const loads = await requestsTo("^/api/v1/friends/listening$");
 
     await as("alex@quorvane.test", "POST", "/api/v1/me/now-playing", {
@@ -103,6 +106,9 @@ describe("playlist notices", () => {
     await expect.poll(connected, { timeout: 15_000 }).toBe(1);
     const track = (title: string) => ({ providerTrackId: "quorvane:track:qtlongopusa", title, artistNames: "Tone", durationMs: 180_000, artworkUrl: null });
 
+    // The page's own reads of the playlist's parts are in before counting: a late one would stand for the
+    // read that the notice of this user's change brings, and the toast be looked for before that notice.
+    await settled(page);
     const reads = await requestsTo(`^/api/v1/playlists/${id}`);
     await as("demo@quorvane.test", "POST", `/api/v1/playlists/${id}/tracks`, { track: track("Mine") });
     // The page refetches on its own change too, but says nothing.
