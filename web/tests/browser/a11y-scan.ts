@@ -160,6 +160,7 @@ const KNOWN_FINDINGS: Record<string, { rule: string; why: string }> = {};
 
 /** Layers a state may leave open: each Escape closes the top one. */
 const LAYERS = '[role=dialog], [role=menu], [role=listbox], [data-testid="context-menu"], [data-testid="search-dropdown"]';
+const LIBRARY_SEARCH = '[data-testid="library-sidebar"] input[aria-label="Search in Your Library"]';
 
 /** Closes what a state opened (Escape by Escape, then the player views), so the next state starts from the frame. */
 async function closeAll(page: Page): Promise<void> {
@@ -167,13 +168,19 @@ async function closeAll(page: Page): Promise<void> {
     await page.keyboard.press("Escape");
     await settled(page);
   }
+  // The sidebar's library search field stays until Escape in it (or Clear search) takes it away.
+  const librarySearch = page.locator(LIBRARY_SEARCH);
+  if ((await librarySearch.count()) > 0) {
+    await librarySearch.focus();
+    await page.keyboard.press("Escape");
+  }
   await page.evaluate(async () => {
     const hooks = window.__QUORVANE_TEST__!;
     if (hooks.player.getState().isFullScreen) hooks.player.getState().toggleFullScreen();
     if (document.querySelector('[data-testid="mini-player"]')) await hooks.toggleMiniPlayer();
     (document.activeElement as HTMLElement | null)?.blur();
   });
-  await page.locator(`${LAYERS}, [data-testid="mini-player"]`).first().waitFor({ state: "detached", timeout: 10_000 });
+  await page.locator(`${LAYERS}, [data-testid="mini-player"], ${LIBRARY_SEARCH}`).first().waitFor({ state: "detached", timeout: 10_000 });
 }
 
 /** A describe block whose cases share one signed-in page in `theme`, which `cases` reaches through `page()`. */
