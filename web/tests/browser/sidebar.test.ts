@@ -164,6 +164,26 @@ describe("the library sidebar", () => {
     await entries(page).nth(3).waitFor();
   });
 
+  it.each([
+    ["playlist", "Playlist deleted"],
+    ["folder", "Folder deleted"],
+  ] as const)("a %s deleted from its menu by the keyboard leaves the focus on the entry in its place", async (kind, done) => {
+    const { page } = await openSidebar();
+    const list = await drawnInOrder(page);
+    const index = list.findIndex((entry) => entry.draggable && FOLDERS.test(entry.label) === (kind === "folder"));
+    const target = list[index]!;
+    await byId(page, target.id).focus();
+    await page.keyboard.press("Shift+F10");
+    await page.getByRole("menuitem", { name: "Delete", exact: true }).focus();
+    await page.keyboard.press("Enter");
+    await page.getByRole("dialog").getByRole("button", { name: "Delete" }).focus();
+    await page.keyboard.press("Enter");
+    await page.getByText(done).waitFor({ timeout: 10_000 });
+    await expect.poll(async () => (await listed(page)).some((entry) => entry.id === target.id)).toBe(false);
+    const inPlace = (await listed(page))[index]!.id;
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("data-item-id") ?? null)).toBe(inPlace);
+  });
+
   it("a pin the service refuses says so and the entry stays unpinned", async () => {
     const { page } = await openSidebar();
     const target = (await shown(page)).find((entry) => entry.draggable && !FOLDERS.test(entry.label))!;
