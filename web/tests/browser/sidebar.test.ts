@@ -184,6 +184,21 @@ describe("the library sidebar", () => {
     await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("data-item-id") ?? null)).toBe(inPlace);
   });
 
+  it("a playlist delete the service refuses, pressed from the keyboard, leaves the focus on Delete", async () => {
+    const { page } = await openSidebar();
+    const target = (await drawnInOrder(page)).find((entry) => entry.draggable && !FOLDERS.test(entry.label))!;
+    await control(controlUrl, "/fail", { path: `^/api/v1/playlists/${target.id}$`, method: "DELETE", mode: "status", status: 500, times: 1 });
+    await byId(page, target.id).focus();
+    await page.keyboard.press("Shift+F10");
+    await page.getByRole("menuitem", { name: "Delete", exact: true }).focus();
+    await page.keyboard.press("Enter");
+    const remove = page.getByRole("dialog").getByRole("button", { name: "Delete" });
+    await remove.focus();
+    await page.keyboard.press("Enter");
+    await page.getByText("Failed to delete playlist").waitFor({ timeout: 10_000 });
+    await expect.poll(() => remove.evaluate((button) => button === document.activeElement)).toBe(true);
+  });
+
   it("a pin the service refuses says so and the entry stays unpinned", async () => {
     const { page } = await openSidebar();
     const target = (await shown(page)).find((entry) => entry.draggable && !FOLDERS.test(entry.label))!;
