@@ -199,6 +199,19 @@ describe("the library sidebar", () => {
     await expect.poll(() => remove.evaluate((button) => button === document.activeElement)).toBe(true);
   });
 
+  it("Clear search under the empty list, pressed from the keyboard, leaves the focus in the search field", async () => {
+    const { page } = await openSidebar();
+    await page.getByRole("button", { name: "Search in Your Library" }).click();
+    const field = page.getByRole("textbox", { name: "Search in Your Library" });
+    await field.fill("no such entry zq");
+    const clear = page.getByRole("navigation", { name: "Library entries" }).getByRole("button", { name: "Clear search" });
+    await clear.focus();
+    await page.keyboard.press("Enter");
+    await entries(page).nth(3).waitFor();
+    await expect.poll(() => field.evaluate((input) => input === document.activeElement)).toBe(true);
+    expect(await field.inputValue()).toBe("");
+  });
+
   it("a pin the service refuses says so and the entry stays unpinned", async () => {
     const { page } = await openSidebar();
     const target = (await shown(page)).find((entry) => entry.draggable && !FOLDERS.test(entry.label))!;
