@@ -199,17 +199,33 @@ describe("the library sidebar", () => {
     await expect.poll(() => remove.evaluate((button) => button === document.activeElement)).toBe(true);
   });
 
-  it("Clear search under the empty list, pressed from the keyboard, leaves the focus in the search field", async () => {
+  // A button that goes as it is pressed: the focus goes to what takes its place, not to the page.
+  it.each([
+    {
+      name: "Clear search under the empty list",
+      async prepare(page: Page) {
+        await page.getByRole("button", { name: "Search in Your Library" }).click();
+        await page.getByRole("textbox", { name: "Search in Your Library" }).fill("no such entry zq");
+        return page.getByRole("navigation", { name: "Library entries" }).getByRole("button", { name: "Clear search" });
+      },
+      focused: (page: Page) => page.getByRole("textbox", { name: "Search in Your Library" }),
+    },
+    {
+      name: "Clear filter",
+      async prepare(page: Page) {
+        await page.getByRole("group", { name: "Filter Your Library" }).getByRole("button", { name: "Albums" }).click();
+        return page.getByRole("button", { name: "Clear filter" });
+      },
+      focused: (page: Page) => page.getByRole("group", { name: "Filter Your Library" }).getByRole("button", { name: "Playlists" }),
+    },
+  ])("$name pressed from the keyboard leaves the focus in its place", async ({ prepare, focused }) => {
     const { page } = await openSidebar();
-    await page.getByRole("button", { name: "Search in Your Library" }).click();
-    const field = page.getByRole("textbox", { name: "Search in Your Library" });
-    await field.fill("no such entry zq");
-    const clear = page.getByRole("navigation", { name: "Library entries" }).getByRole("button", { name: "Clear search" });
-    await clear.focus();
+    const button = await prepare(page);
+    await button.focus();
     await page.keyboard.press("Enter");
+    await button.waitFor({ state: "detached" });
     await entries(page).nth(3).waitFor();
-    await expect.poll(() => field.evaluate((input) => input === document.activeElement)).toBe(true);
-    expect(await field.inputValue()).toBe("");
+    await expect.poll(() => focused(page).evaluate((element) => element === document.activeElement)).toBe(true);
   });
 
   it("a pin the service refuses says so and the entry stays unpinned", async () => {

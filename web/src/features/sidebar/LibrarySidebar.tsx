@@ -274,6 +274,7 @@ export function LibrarySidebar() {
   const root = useRef<HTMLDivElement>(null);
   const scroller = useRef<HTMLElement>(null);
   const searchInput = useRef<HTMLInputElement>(null);
+  const firstChip = useRef<HTMLButtonElement>(null);
 
   // A focus to give back is taken by the button as the new sidebar is drawn, or not at all.
   useEffect(() => {
@@ -386,15 +387,20 @@ export function LibrarySidebar() {
               <button
                 type="button"
                 aria-label="Clear filter"
-                onClick={() => library.setFilter("all")}
+                onClick={() => {
+                  // The button goes as the filter clears: the focus goes to the chip in its place, not to the page.
+                  firstChip.current?.focus();
+                  library.setFilter("all");
+                }}
                 className="rounded-full bg-ink/10 p-1.5 hover:bg-ink/20"
               >
                 <X aria-hidden className="size-3.5" />
               </button>
             )}
-            {CHIPS.map(([kind, label]) => (
+            {CHIPS.map(([kind, label], index) => (
               <button
                 key={kind}
+                ref={index === 0 ? firstChip : undefined}
                 type="button"
                 aria-pressed={filter === kind}
                 onClick={() => library.setFilter(filter === kind ? "all" : kind)}
