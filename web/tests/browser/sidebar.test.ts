@@ -164,6 +164,70 @@ describe("the library sidebar", () => {
     await entries(page).nth(3).waitFor();
   });
 
+  it.each([
+    ["playlist", "Playlist deleted"],
+    ["folder", "Folder deleted"],
+  ] as const)("a %s deleted from its menu by the keyboard leaves the focus on the entry in its place", async (kind, done) => {
+    const { page } = await openSidebar();
+    const list = await drawnInOrder(page);
+    const index = list.findIndex((entry) => entry.draggable && FOLDERS.test(entry.label) === (kind === "folder"));
+    const target = list[index]!;
+    await byId(page, target.id).focus();
+    await page.keyboard.press("Shift+F10");
+    await page.getByRole("menuitem", { name: "Delete", exact: true }).focus();
+    await page.keyboard.press("Enter");
+    await page.getByRole("dialog").getByRole("button", { name: "Delete" }).focus();
+    await page.keyboard.press("Enter");
+    await page.getByText(done).waitFor({ timeout: 10_000 });
+    await expect.poll(async () => (await listed(page)).some((entry) => entry.id === target.id)).toBe(false);
+    const inPlace = (await listed(page))[index]!.id;
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("data-item-id") ?? null)).toBe(inPlace);
+  });
+
+  it("a playlist delete the service refuses, pressed from the keyboard, leaves the focus on Delete", async () => {
+    const { page } = await openSidebar();
+    const target = (await drawnInOrder(page)).find((entry) => entry.draggable && !FOLDERS.test(entry.label))!;
+    await control(controlUrl, "/fail", { path: `^/api/v1/playlists/${target.id}$`, method: "DELETE", mode: "status", status: 500, times: 1 });
+    await byId(page, target.id).focus();
+    await page.keyboard.press("Shift+F10");
+    await page.getByRole("menuitem", { name: "Delete", exact: true }).focus();
+    await page.keyboard.press("Enter");
+    const remove = page.getByRole("dialog").getByRole("button", { name: "Delete" });
+    await remove.focus();
+    await page.keyboard.press("Enter");
+    await page.getByText("Failed to delete playlist").waitFor({ timeout: 10_000 });
+    await expect.poll(() => remove.evaluate((button) => button === document.activeElement)).toBe(true);
+  });
+
+  // A button that goes as it is pressed: the focus goes to what takes its place, not to the page.
+  it.each([
+    {
+      name: "Clear search under the empty list",
+      async prepare(page: Page) {
+        await page.getByRole("button", { name: "Search in Your Library" }).click();
+        await page.getByRole("textbox", { name: "Search in Your Library" }).fill("no such entry zq");
+        return page.getByRole("navigation", { name: "Library entries" }).getByRole("button", { name: "Clear search" });
+      },
+      focused: (page: Page) => page.getByRole("textbox", { name: "Search in Your Library" }),
+    },
+    {
+      name: "Clear filter",
+      async prepare(page: Page) {
+        await page.getByRole("group", { name: "Filter Your Library" }).getByRole("button", { name: "Albums" }).click();
+        return page.getByRole("button", { name: "Clear filter" });
+      },
+      focused: (page: Page) => page.getByRole("group", { name: "Filter Your Library" }).getByRole("button", { name: "Playlists" }),
+    },
+  ])("$name pressed from the keyboard leaves the focus in its place", async ({ prepare, focused }) => {
+    const { page } = await openSidebar();
+    const button = await prepare(page);
+    await button.focus();
+    await page.keyboard.press("Enter");
+    await button.waitFor({ state: "detached" });
+    await entries(page).nth(3).waitFor();
+    await expect.poll(() => focused(page).evaluate((element) => element === document.activeElement)).toBe(true);
+  });
+
   it("a pin the service refuses says so and the entry stays unpinned", async () => {
     const { page } = await openSidebar();
     const target = (await shown(page)).find((entry) => entry.draggable && !FOLDERS.test(entry.label))!;

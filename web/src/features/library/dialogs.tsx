@@ -113,11 +113,12 @@ export function DeletePlaylistDialog({
         <button type="button" onClick={onClose} className={secondary}>
           Cancel
         </button>
+        {/* Busy, not disabled, while the request runs: a disabled button would drop the keyboard's focus. */}
         <button
           type="button"
-          disabled={busy}
+          aria-busy={busy}
           onClick={() => void confirm()}
-          className="rounded-full bg-red-500 px-5 py-2 text-sm font-bold text-fg hover:scale-[1.03] disabled:opacity-50"
+          className="rounded-full bg-red-500 px-5 py-2 text-sm font-bold text-fg hover:scale-[1.03] aria-busy:opacity-50"
         >
           Delete
         </button>

@@ -1,6 +1,6 @@
 // "Your Library": the left column of the main layout.
 
-import { useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type MouseEvent, type RefObject } from "react";
 import { useNavigate } from "react-router";
 import * as Menu from "@radix-ui/react-dropdown-menu";
 import {
@@ -181,11 +181,10 @@ function SortMenu() {
   );
 }
 
-function SearchField() {
+function SearchField({ input }: { input: RefObject<HTMLInputElement | null> }) {
   const query = useLibraryStore((s) => s.searchQuery);
   const setQuery = useLibraryStore((s) => s.setSearchQuery);
   const [open, setOpen] = useState(query !== "");
-  const input = useRef<HTMLInputElement>(null);
   const button = useRef<HTMLButtonElement>(null);
   // Closed from the field's own keys or its clear button, the focus would go with the field: it goes to the button in its place.
   const focusButton = useRef(false);
@@ -274,6 +273,8 @@ export function LibrarySidebar() {
   const [draggingId, setDraggingId] = useState<string | null>(null);
   const root = useRef<HTMLDivElement>(null);
   const scroller = useRef<HTMLElement>(null);
+  const searchInput = useRef<HTMLInputElement>(null);
+  const firstChip = useRef<HTMLButtonElement>(null);
 
   // A focus to give back is taken by the button as the new sidebar is drawn, or not at all.
   useEffect(() => {
@@ -386,15 +387,20 @@ export function LibrarySidebar() {
               <button
                 type="button"
                 aria-label="Clear filter"
-                onClick={() => library.setFilter("all")}
+                onClick={() => {
+                  // The button goes as the filter clears: the focus goes to the chip in its place, not to the page.
+                  firstChip.current?.focus();
+                  library.setFilter("all");
+                }}
                 className="rounded-full bg-ink/10 p-1.5 hover:bg-ink/20"
               >
                 <X aria-hidden className="size-3.5" />
               </button>
             )}
-            {CHIPS.map(([kind, label]) => (
+            {CHIPS.map(([kind, label], index) => (
               <button
                 key={kind}
+                ref={index === 0 ? firstChip : undefined}
                 type="button"
                 aria-pressed={filter === kind}
                 onClick={() => library.setFilter(filter === kind ? "all" : kind)}
@@ -407,7 +413,7 @@ export function LibrarySidebar() {
         )}
         {showTools && (
           <div className="flex items-center justify-between gap-2">
-            <SearchField />
+            <SearchField input={searchInput} />
             <SortMenu />
           </div>
         )}
@@ -428,7 +434,15 @@ export function LibrarySidebar() {
               {trimmed !== "" ? (
                 <>
                   <p>Nothing in Your Library matches “{trimmed}”.</p>
-                  <button type="button" onClick={() => library.setSearchQuery("")} className="font-bold text-fg hover:underline">
+                  <button
+                    type="button"
+                    onClick={() => {
+                      // The button goes with the empty list: the focus goes to the emptied field, not to the page.
+                      searchInput.current?.focus();
+                      library.setSearchQuery("");
+                    }}
+                    className="font-bold text-fg hover:underline"
+                  >
                     Clear search
                   </button>
                 </>

@@ -4,13 +4,16 @@
 import { useId, useState, type CSSProperties, type MouseEvent, type Ref } from "react";
 import { useSortable } from "@dnd-kit/sortable";
 import { useLocation, useNavigate } from "react-router";
+import { useQuery } from "@tanstack/react-query";
 import { Disc3, Folder, Pin, User } from "lucide-react";
+import type { LibraryPlaylist } from "../../api/contracts";
 import { entityPath, shortId } from "../../api/ids";
 import { resolveArtworkUrl } from "../../api/images";
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu, type MenuItem } from "../../components/context-menu";
 import { addToPlaylistItem, CollectionArtwork, copyServiceLink } from "../collection";
 import { useUIStore } from "../../components/ui-store";
+import { playlistQuery } from "../../query/queries";
 import {
   flipPlaylistVisibility,
   getAlbumTracksAction,
@@ -183,17 +186,31 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard, placem
         <DeletePlaylistDialog isOpen playlistId={item.id} playlistName={item.name} onClose={() => setDialog(null)} />
       )}
       {dialog === "edit" && item.type === "playlist" && !isLikedSongs(item) && (
-        <EditPlaylistDialog
-          isOpen
-          onClose={() => setDialog(null)}
-          playlistId={item.id}
-          initialName={item.name}
-          initialDescription={item.description}
-          artworkUrl={item.artworkUrl}
-          first4Artworks={item.first4Artworks}
-        />
+        <EditDetailsDialog playlist={item} onClose={() => setDialog(null)} />
       )}
     </li>
+  );
+}
+
+/**
+ * "Edit details" starts from the playlist as the service has it now: the library's copy can be older
+ * (a change made on another device refetches only the playlist's page), and saving it unchanged would
+ * put the old name back. The dialog opens once that read is in; when it fails, the library's copy is used.
+ */
+function EditDetailsDialog({ playlist, onClose }: { playlist: LibraryPlaylist; onClose: () => void }) {
+  const read = useQuery({ ...playlistQuery(playlist.id), refetchOnMount: "always" });
+  if (!read.isFetchedAfterMount) return null;
+  const current = (read.isSuccess ? read.data.detail : null) ?? playlist;
+  return (
+    <EditPlaylistDialog
+      isOpen
+      onClose={onClose}
+      playlistId={playlist.id}
+      initialName={current.name}
+      initialDescription={current.description}
+      artworkUrl={current.artworkUrl}
+      first4Artworks={playlist.first4Artworks}
+    />
   );
 }
 

@@ -126,12 +126,15 @@ export function WindowedEntries({ items, scrollRef, width, asCard, isExpanded, i
   // the focus as soon as it is drawn.
   const list = useRef<HTMLUListElement>(null);
   const pending = useRef<number | null>(null);
-  const focusDrawn = (index: number): boolean => {
-    const id = items[index]?.id;
-    const entry = [...(list.current?.querySelectorAll<HTMLElement>("[data-item-id]") ?? [])].find((e) => e.getAttribute("data-item-id") === id);
-    entry?.focus();
-    return entry !== undefined;
-  };
+  const focusDrawn = useCallback(
+    (index: number): boolean => {
+      const id = items[index]?.id;
+      const entry = [...(list.current?.querySelectorAll<HTMLElement>("[data-item-id]") ?? [])].find((e) => e.getAttribute("data-item-id") === id);
+      entry?.focus();
+      return entry !== undefined;
+    },
+    [items],
+  );
   const entryIdOf = (target: EventTarget, within: Element): string | null =>
     target instanceof HTMLElement && within.contains(target) ? target.getAttribute("data-item-id") : null;
   const onKeyDown = (event: KeyboardEvent<HTMLUListElement>) => {
@@ -171,6 +174,23 @@ export function WindowedEntries({ items, scrollRef, width, asCard, isExpanded, i
     }
     if (focusDrawn(index)) pending.current = null;
   });
+
+  // An entry can leave the list while the focus is on it or in its menu or dialog (a playlist or folder
+  // deleted from its menu, whose dialog goes with it): the focus then goes to the entry now at its place,
+  // not to the page.
+  const lastActive = useRef<{ id: string; index: number } | null>(null);
+  useLayoutEffect(() => {
+    const index = items.findIndex((item) => item.id === activeId);
+    const last = lastActive.current;
+    lastActive.current = index < 0 ? null : { id: items[index]!.id, index };
+    if (index >= 0 || last === null || last.id !== activeId || items.length === 0) return;
+    // Focus that went elsewhere meanwhile stays there.
+    const focused = document.activeElement;
+    if (focused !== null && focused !== document.body && focused.isConnected) return;
+    const at = Math.min(last.index, items.length - 1);
+    setActiveId(items[at]!.id);
+    if (!focusDrawn(at)) pending.current = at;
+  }, [items, activeId, focusDrawn]);
 
   const virtualRows = virtualizer.getVirtualItems();
   const first = virtualRows[0]?.index ?? 0;

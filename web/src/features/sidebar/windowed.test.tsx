@@ -131,6 +131,37 @@ describe("the windowed sidebar", () => {
     expect(shownIds()).toContain(items[1500]!.id);
   });
 
+  it.each([
+    ["an entry in the middle", "p1", "p2"],
+    ["the last entry", "p4", "p3"],
+  ])("gives the focus to the entry in its place when %s that had it leaves the list", (_case, gone, next) => {
+    const items = many(5);
+    const { rerender } = renderWithProviders(<Harness items={items} />);
+    act(() => document.querySelector<HTMLElement>(`[data-item-id="${gone}"]`)!.focus());
+    rerender(<Harness items={items.filter((item) => item.id !== gone)} />);
+    expect(document.activeElement?.getAttribute("data-item-id")).toBe(next);
+    expect([...document.querySelectorAll('[data-item-id][tabindex="0"]')].map((e) => e.getAttribute("data-item-id"))).toEqual([next]);
+  });
+
+  it("leaves the focus where it went when the entry that had it leaves the list", () => {
+    const items = many(5);
+    const { rerender } = renderWithProviders(
+      <>
+        <Harness items={items} />
+        <input aria-label="elsewhere" />
+      </>,
+    );
+    act(() => document.querySelector<HTMLElement>('[data-item-id="p1"]')!.focus());
+    act(() => screen.getByLabelText("elsewhere").focus());
+    rerender(
+      <>
+        <Harness items={items.filter((item) => item.id !== "p1")} />
+        <input aria-label="elsewhere" />
+      </>,
+    );
+    expect(document.activeElement).toBe(screen.getByLabelText("elsewhere"));
+  });
+
   it("shows every entry of a short list", () => {
     const items = many(5);
     renderWithProviders(<Harness items={items} />);
