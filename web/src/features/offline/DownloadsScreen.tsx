@@ -307,7 +307,11 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
           <div>
             <button
               type="button"
-              onClick={() => setConfirming(true)}
+              onClick={(event) => {
+                // Once all is removed this button goes: the focus it gets back from the dialog goes to the heading.
+                removalFocus(event);
+                setConfirming(true);
+              }}
               className="inline-flex items-center gap-2 rounded-full border border-ink/20 px-4 py-2 text-sm font-semibold hover:border-ink/60"
             >
               <Trash2 aria-hidden className="size-4" />
