@@ -517,6 +517,52 @@ describe("the security section", () => {
     alert.mockRestore();
   });
 
+  it.each([
+    {
+      button: "Update Password",
+      route: "POST /api/v1/account/password",
+      fill: async (user: ReturnType<typeof renderWithProviders>["user"]) => {
+        await user.click(screen.getByRole("button", { name: /Change Password/ }));
+        await user.type(screen.getByLabelText("Current Password"), "old password");
+        await user.type(screen.getByLabelText("New Password"), "new password");
+        await user.type(screen.getByLabelText("Confirm New Password"), "new password");
+      },
+    },
+    {
+      button: "Sign Out Everywhere",
+      route: "POST /api/v1/auth/logout-all",
+      fill: async (user: ReturnType<typeof renderWithProviders>["user"]) => {
+        await user.click(screen.getByRole("button", { name: /Active Sessions/ }));
+      },
+    },
+    {
+      button: "Delete forever",
+      route: "DELETE /api/v1/account",
+      fill: async (user: ReturnType<typeof renderWithProviders>["user"]) => {
+        await user.click(screen.getByRole("button", { name: "Delete Account" }));
+        await user.type(screen.getByLabelText("Current password"), "secret");
+        await user.type(screen.getByPlaceholderText("DELETE"), "DELETE");
+      },
+    },
+  ])("$button pressed from the keyboard keeps the focus while its request runs, and takes no second press", async ({ button, route, fill }) => {
+    const pending = deferred<Result<unknown>>();
+    const [method, path] = route.split(" ") as [string, string];
+    const service = fakeService({ [route]: () => pending.promise });
+    const { user } = renderWithProviders(<SecuritySection logins={[]} hasPassword />);
+    await fill(user);
+    const pressed = screen.getByRole("button", { name: button });
+    pressed.focus();
+    await user.keyboard("{Enter}");
+    await waitFor(() => expect(pressed).toHaveAttribute("aria-disabled", "true"));
+    // A disabled button would drop the focus to the page's body.
+    expect(pressed).toBeEnabled();
+    expect(pressed).toHaveFocus();
+    await user.keyboard("{Enter}");
+    expect(service.of(method, path)).toHaveLength(1);
+    await act(async () => pending.resolve(refused(400, "Not now.")));
+    await waitFor(() => expect(pressed).not.toHaveAttribute("aria-disabled"));
+  });
+
   it("deleting an account with a password needs it, and shows the service's refusal", async () => {
     const service = fakeService({ "DELETE /api/v1/account": () => refused(400, "Your current password is incorrect.") });
     const { user } = renderWithProviders(<SecuritySection logins={[]} hasPassword />);
