@@ -12,6 +12,7 @@ import { followAccountPreferences, playerStore } from "../player";
 import { AccountScreen, useAccountTab, useDiscordFlash } from "./AccountScreen";
 import { NotificationsSection } from "./NotificationsSection";
 import { PlaybackSection } from "./PlaybackSection";
+import { PrivacySection } from "./PrivacySection";
 import { ProfileSection } from "./ProfileSection";
 import { SecuritySection } from "./SecuritySection";
 
@@ -579,6 +580,38 @@ describe("the security section", () => {
     expect(service.of("DELETE", "/api/v1/account").map((s) => s.body)).toEqual([{ confirmText: "DELETE", currentPassword: "wrong one" }]);
     expect(bridge.commands()).toEqual([]);
     expect(authChanges).toBe(0);
+  });
+});
+
+describe("the blocked accounts", () => {
+  const person = (id: string) => ({ userId: id, handle: id, displayName: `Person ${id}`, avatarUrl: null });
+
+  it("an Unblock pressed from the keyboard keeps the focus while it runs, then hands it to the next row, the last row, the heading", async () => {
+    let pending = deferred<Result<unknown>>();
+    const service = fakeService({ "DELETE /api/v1/social/block": () => pending.promise });
+    const { user } = renderWithProviders(<PrivacySection initial={[person("a"), person("b"), person("c")]} />);
+    const unblock = (id: string) => screen.getByRole("button", { name: `Unblock Person ${id}` });
+    const heading = screen.getByRole("heading", { name: "Blocked accounts" });
+    for (const [pressed, next] of [
+      ["b", unblock("c")],
+      ["c", unblock("a")],
+      ["a", heading],
+    ] as const) {
+      unblock(pressed).focus();
+      await user.keyboard("{Enter}");
+      // Every Unblock reads as busy, none is disabled (that would drop the focus to the page's body).
+      for (const button of screen.getAllByRole("button", { name: /^Unblock / })) {
+        expect(button).toHaveAttribute("aria-disabled", "true");
+        expect(button).toBeEnabled();
+      }
+      expect(unblock(pressed)).toHaveFocus();
+      await user.keyboard("{Enter}");
+      await act(async () => pending.resolve(ok({ isBlocked: false })));
+      await waitFor(() => expect(screen.queryByRole("button", { name: `Unblock Person ${pressed}` })).toBeNull());
+      expect(next).toHaveFocus();
+      pending = deferred<Result<unknown>>();
+    }
+    expect(service.of("DELETE", "/api/v1/social/block").map((s) => s.body)).toEqual([{ targetUserId: "b" }, { targetUserId: "c" }, { targetUserId: "a" }]);
   });
 });
 
