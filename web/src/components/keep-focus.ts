@@ -36,7 +36,7 @@ export type NoteRemoval = (event: MouseEvent<HTMLElement>) => void;
  * Where the focus goes once a control that held it has gone away (its row removed, its panel
  * replaced): to the control matching `control` now in the same place of the same list (the next
  * row's, or the last row's when it was the last), else to `fallback`, a heading with tabIndex -1.
- * Rows are list items. Checked after each render of the component that uses it, so that component
+ * Rows are list items, or elements marked `data-row`. Checked after each render of the component that uses it, so that component
  * must draw the list or the panel; a dialog opened by the control gives the focus to the same place
  * when the control has gone by the time it closes.
  */
@@ -52,7 +52,7 @@ export function useFocusAfterRemoval(fallback: RefObject<HTMLElement | null>, co
   return (event) => {
     const pressed = event.currentTarget;
     if (pressed !== document.activeElement) return;
-    const row = pressed.closest("li");
+    const row = pressed.closest("li, [data-row]");
     const list = row?.parentElement ?? null;
     const position = row && list ? Array.prototype.indexOf.call(list.children, row) : 0;
     pending.current = pressed;
