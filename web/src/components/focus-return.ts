@@ -4,7 +4,7 @@
 // opener that has gone in the meantime hands on to what stands in its place.
 
 import { useRef, useState } from "react";
-import { focusSuccessor } from "./keep-focus";
+import { focusBack } from "./keep-focus";
 
 /** A menu opened at a point has a stand-in button; this maps it to the element the menu was opened from. */
 export const pointMenuOpeners = new WeakMap<Element, HTMLElement>();
@@ -35,8 +35,7 @@ export function useFocusReturn(isOpen = true) {
       event.preventDefault();
       const element = opened.opener ?? openedLater.current;
       openedLater.current = null;
-      if (element?.isConnected) element.focus({ preventScroll: true });
-      else if (element) focusSuccessor(element)?.focus({ preventScroll: true });
+      if (element) focusBack(element);
     },
   };
 }

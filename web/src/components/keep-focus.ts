@@ -29,6 +29,12 @@ export function focusSuccessor(element: Element): HTMLElement | null {
   return successors.get(element)?.() ?? null;
 }
 
+/** Gives the focus back to `element`, or, when it has gone, to what takes its place. */
+export function focusBack(element: HTMLElement): void {
+  if (element.isConnected) element.focus({ preventScroll: true });
+  else focusSuccessor(element)?.focus({ preventScroll: true });
+}
+
 /** Notes that the pressed control may go away; call it from the control's press handler. */
 export type NoteRemoval = (event: MouseEvent<HTMLElement>) => void;
 
