@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { screen, waitFor } from "@testing-library/react";
+import { act, screen, waitFor } from "@testing-library/react";
 import { useQuery } from "@tanstack/react-query";
 import type { ImportJob, ImportOverview } from "../../api/account-contracts";
 import { renderWithProviders } from "../../test/render";
@@ -9,6 +9,7 @@ vi.mock("../../api/endpoints", async (original) => ({ ...(await original<object>
 
 const { ImportScreen } = await import("./ImportScreen");
 const { importQuery } = await import("../../query/queries");
+const { POLL_INTERVAL_MS } = await import("./hooks");
 
 /** The overview's state as another reader of it sees it: once it reads "error", the screen has drawn that too. */
 function OverviewStatus() {
@@ -40,7 +41,10 @@ const overview = (history: ImportJob[]): ImportOverview => ({
   history,
 });
 
-afterEach(() => vi.clearAllMocks());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.clearAllMocks();
+});
 
 describe("the import screen", () => {
   it("keeps the history and the current import when reloading the overview fails", async () => {
@@ -74,5 +78,21 @@ describe("the import screen", () => {
     renderWithProviders(<ImportScreen />, { route: "/import" });
     const open = await screen.findByRole("link", { name: "Open" });
     expect(open).toHaveAttribute("href", "/playlist/mix%2F..%2F..%2Faccount%3Fx%3D1");
+  });
+
+  it("Dismiss pressed from the keyboard gives the focus to the screen's heading, not the page's body", async () => {
+    api.fetchImportOverview.mockResolvedValue({ ok: true, value: overview([job({})]) });
+    api.fetchImportJob.mockResolvedValue({ ok: true, value: { job: job({ status: "completed", processedTracks: 10 }) } });
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const { user } = renderWithProviders(<ImportScreen />, { route: "/import" });
+    await screen.findByTestId("import-job");
+    // The running import is asked about again after the poll's pause, and then it has finished.
+    await act(() => vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS));
+    vi.useRealTimers();
+    const dismiss = await screen.findByRole("button", { name: "Dismiss" });
+    dismiss.focus();
+    await user.keyboard("{Enter}");
+    expect(screen.queryByTestId("import-job")).toBeNull();
+    expect(screen.getByRole("heading", { name: "Import your music", level: 1 })).toHaveFocus();
   });
 });
