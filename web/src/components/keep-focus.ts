@@ -41,12 +41,13 @@ export type NoteRemoval = (event: MouseEvent<HTMLElement>) => void;
 /**
  * Where the focus goes once a control that held it has gone away (its row removed, its panel
  * replaced): to the control matching `control` now in the same place of the same list (the next
- * row's, or the last row's when it was the last), else to `fallback`, a heading with tabIndex -1.
+ * row's, or the last row's when it was the last), else to `fallback`, a heading with tabIndex -1
+ * (or a function that finds it then).
  * Rows are list items, or elements marked `data-row`. Checked after each render of the component that uses it, so that component
  * must draw the list or the panel; a dialog opened by the control gives the focus to the same place
  * when the control has gone by the time it closes.
  */
-export function useFocusAfterRemoval(fallback: RefObject<HTMLElement | null>, control?: string): NoteRemoval {
+export function useFocusAfterRemoval(fallback: RefObject<HTMLElement | null> | (() => HTMLElement | null), control?: string): NoteRemoval {
   const pending = useRef<Element | null>(null);
   useEffect(() => {
     const pressed = pending.current;
@@ -65,7 +66,7 @@ export function useFocusAfterRemoval(fallback: RefObject<HTMLElement | null>, co
     successors.set(pressed, () => {
       const rows = list?.isConnected ? Array.from(list.children) : [];
       const now = rows[Math.min(position, rows.length - 1)];
-      return (control ? now?.querySelector<HTMLElement>(control) : null) ?? fallback.current;
+      return (control ? now?.querySelector<HTMLElement>(control) : null) ?? (typeof fallback === "function" ? fallback() : fallback.current);
     });
   };
 }
