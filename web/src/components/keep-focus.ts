@@ -4,7 +4,7 @@
 // stays focusable and refuses presses, and a control that goes away hands the
 // focus on to the nearest control that stays.
 
-import { useEffect, useRef, type MouseEvent, type RefObject } from "react";
+import { useEffect, useRef, type MouseEvent, type RefObject, type SyntheticEvent } from "react";
 
 /**
  * The props of a button that is busy while its request runs: it reads as disabled and takes no press
@@ -35,8 +35,11 @@ export function focusBack(element: HTMLElement): void {
   else focusSuccessor(element)?.focus({ preventScroll: true });
 }
 
-/** Notes that the pressed control may go away; call it from the control's press handler. */
-export type NoteRemoval = (event: MouseEvent<HTMLElement>) => void;
+/**
+ * Notes that the focused control may go away: call it from the press handler of the control, or
+ * from the submit handler of a form (then the focused field or button in it is the one noted).
+ */
+export type NoteRemoval = (event: SyntheticEvent<HTMLElement>) => void;
 
 /**
  * Where the focus goes once a control that held it has gone away (its row removed, its panel
@@ -57,8 +60,8 @@ export function useFocusAfterRemoval(fallback: RefObject<HTMLElement | null> | (
     if (active === null || active === document.body) focusSuccessor(pressed)?.focus();
   });
   return (event) => {
-    const pressed = event.currentTarget;
-    if (pressed !== document.activeElement) return;
+    const pressed = document.activeElement;
+    if (pressed === null || !event.currentTarget.contains(pressed)) return;
     const row = pressed.closest("li, [data-row]");
     const list = row?.parentElement ?? null;
     const position = row && list ? Array.prototype.indexOf.call(list.children, row) : 0;

@@ -128,7 +128,14 @@ function StartJoinPanel({ onPanelGoes }: { onPanelGoes: NoteRemoval }) {
           Join with a code
         </h2>
         <p className={`text-sm ${muted}`}>Already invited? Enter the 6-12 character code the host shared with you.</p>
-        <form onSubmit={(event) => void join(event)} className="flex flex-col gap-2" noValidate>
+        <form
+          onSubmit={(event) => {
+            onPanelGoes(event);
+            void join(event);
+          }}
+          className="flex flex-col gap-2"
+          noValidate
+        >
           <label htmlFor="jam-code" className="text-sm font-bold">
             Jam code
           </label>
@@ -148,7 +155,7 @@ function StartJoinPanel({ onPanelGoes }: { onPanelGoes: NoteRemoval }) {
               }}
               className="min-w-0 flex-1 rounded-md bg-highlight px-3 py-2 font-mono tracking-widest placeholder:text-fg-muted"
             />
-            <button type="submit" disabled={code.length < 6} {...busyButton(joining, onPanelGoes)} className={primaryButton}>
+            <button type="submit" disabled={code.length < 6} {...busyButton(joining)} className={primaryButton}>
               Join
             </button>
           </div>

@@ -465,6 +465,7 @@ describe("the Jam screen from the keyboard", () => {
     { press: "End Jam", endpoint: "endJam", before: roomAnswer, after: noRoom, then: jamHeading },
     { press: "Start a Jam", endpoint: "createJam", before: noRoom, after: roomAnswer, then: jamHeading },
     { press: "Join", endpoint: "joinJam", before: noRoom, after: roomAnswer, then: jamHeading },
+    { press: "Jam code", endpoint: "joinJam", before: noRoom, after: roomAnswer, then: jamHeading },
     { press: "Remove GUS from the Jam", endpoint: "kickJamParticipant", before: roomAnswer, after: roomAnswer, then: () => screen.getByRole("button", { name: "Remove COLE from the Jam" }) },
   ] as const)("$press keeps the focus while it runs, then leaves it on a control that stays", async ({ press, endpoint, before, after, then }) => {
     let settle: (value: unknown) => void = () => {};
@@ -472,14 +473,15 @@ describe("the Jam screen from the keyboard", () => {
     api.fetchActiveJam.mockResolvedValue(before);
     api.fetchJamRoom.mockResolvedValue(ok(room()));
     const { user } = renderWithProviders(<JamScreen />, { queryClient: pageQueryClient });
-    if (press === "Join") await user.type(await screen.findByLabelText("Jam code"), "abc123");
-    const pressed = await screen.findByRole(press.startsWith("Allow") ? "switch" : "button", { name: press });
+    if (press === "Join" || press === "Jam code") await user.type(await screen.findByLabelText("Jam code"), "abc123");
+    const pressed = press === "Jam code" ? screen.getByLabelText(press) : await screen.findByRole(press.startsWith("Allow") ? "switch" : "button", { name: press });
     pressed.focus();
     await user.keyboard("{Enter}");
     expect(api[endpoint]).toHaveBeenCalledTimes(1);
-    // A disabled control would drop the focus to the page's body.
-    expect(pressed).toHaveAttribute("aria-disabled", "true");
-    expect(pressed).toBeEnabled();
+    // A disabled control would drop the focus to the page's body (Enter in the field presses Join).
+    const busy = press === "Jam code" ? screen.getByRole("button", { name: "Join" }) : pressed;
+    expect(busy).toHaveAttribute("aria-disabled", "true");
+    expect(busy).toBeEnabled();
     expect(pressed).toHaveFocus();
     await user.keyboard("{Enter}");
     expect(api[endpoint]).toHaveBeenCalledTimes(1);
