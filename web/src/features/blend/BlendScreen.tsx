@@ -109,9 +109,10 @@ function CreateCard() {
       <div>
         <button
           type="button"
-          disabled={busy}
+          // Busy, not disabled, so that it keeps the focus; create() refuses a press while busy.
+          aria-disabled={busy || undefined}
           onClick={() => void create()}
-          className="rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-on-accent hover:scale-[1.03] disabled:opacity-50 disabled:hover:scale-100"
+          className="rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-on-accent hover:scale-[1.03] aria-disabled:opacity-50 aria-disabled:hover:scale-100"
         >
           {busy ? "Creating…" : "Create a Blend"}
         </button>

@@ -259,15 +259,19 @@ describe("the Blend screen", () => {
     expect(screen.getByTestId("blend-card")).toHaveTextContent("Demo + Alex");
   });
 
-  it("a second press while creating does nothing; a failure is a toast", async () => {
+  it("a second press while creating does nothing, and the button keeps the focus; a failure is a toast", async () => {
     api.fetchBlends.mockResolvedValue(ok({ blends: [] }));
     let settle: (value: unknown) => void = () => {};
     api.createBlend.mockReturnValue(new Promise((resolve) => (settle = resolve)));
     const { user } = render("/blend");
     const button = await screen.findByRole("button", { name: "Create a Blend" });
-    await user.click(button);
+    button.focus();
+    await user.keyboard("{Enter}");
     expect(button).toHaveTextContent("Creating…");
-    expect(button).toBeDisabled();
+    // Busy, not disabled: a disabled button would drop the focus to the page's body.
+    expect(button).toHaveAttribute("aria-disabled", "true");
+    expect(button).toBeEnabled();
+    expect(button).toHaveFocus();
     await user.click(button);
     expect(api.createBlend).toHaveBeenCalledTimes(1);
     await act(async () => settle(fail("rate_limited")));
