@@ -4,12 +4,13 @@ import { useQuery } from "@tanstack/react-query";
 import type { ImportJob, ImportOverview } from "../../api/account-contracts";
 import { renderWithProviders } from "../../test/render";
 
-const api = vi.hoisted(() => ({ fetchImportOverview: vi.fn(), fetchImportJob: vi.fn() }));
+const api = vi.hoisted(() => ({ fetchImportOverview: vi.fn(), fetchImportJob: vi.fn(), fetchSpotifyPlaylists: vi.fn(), disconnectSpotify: vi.fn() }));
 vi.mock("../../api/endpoints", async (original) => ({ ...(await original<object>()), ...api }));
 
 const { ImportScreen } = await import("./ImportScreen");
 const { importQuery } = await import("../../query/queries");
 const { POLL_INTERVAL_MS } = await import("./hooks");
+const { queryClient: pageQueryClient } = await import("../../query/client");
 
 /** The overview's state as another reader of it sees it: once it reads "error", the screen has drawn that too. */
 function OverviewStatus() {
@@ -44,6 +45,7 @@ const overview = (history: ImportJob[]): ImportOverview => ({
 afterEach(() => {
   vi.useRealTimers();
   vi.clearAllMocks();
+  pageQueryClient.clear();
 });
 
 describe("the import screen", () => {
@@ -94,5 +96,27 @@ describe("the import screen", () => {
     await user.keyboard("{Enter}");
     expect(screen.queryByTestId("import-job")).toBeNull();
     expect(screen.getByRole("heading", { name: "Import your music", level: 1 })).toHaveFocus();
+  });
+
+  it("Disconnect pressed from the keyboard keeps the focus while it runs, then gives it to the heading of the view that follows", async () => {
+    const connected = { ...overview([]), configured: true, connected: true, connectedAccountLabel: "demo" };
+    api.fetchImportOverview.mockResolvedValue({ ok: true, value: connected });
+    api.fetchSpotifyPlaylists.mockResolvedValue({ ok: true, value: { items: [], total: 0, offset: 0, limit: 20 } });
+    let settle: (value: unknown) => void = () => {};
+    api.disconnectSpotify.mockReturnValue(new Promise((resolve) => (settle = resolve)));
+    // The disconnect marks the page's cache stale, so the screen reads from that cache here.
+    const { user } = renderWithProviders(<ImportScreen />, { route: "/import", queryClient: pageQueryClient });
+    const button = await screen.findByRole("button", { name: "Disconnect" });
+    button.focus();
+    await user.keyboard("{Enter}");
+    expect(button).toHaveTextContent("Disconnecting…");
+    expect(button).toHaveAttribute("aria-disabled", "true");
+    expect(button).toBeEnabled();
+    expect(button).toHaveFocus();
+    await user.keyboard("{Enter}");
+    expect(api.disconnectSpotify).toHaveBeenCalledTimes(1);
+    api.fetchImportOverview.mockResolvedValue({ ok: true, value: { ...connected, connected: false } });
+    await act(async () => settle({ ok: true, value: { disconnected: true } }));
+    await waitFor(() => expect(screen.getByRole("heading", { name: "Import your music", level: 1 })).toHaveFocus());
   });
 });

@@ -12,7 +12,7 @@ import { entityPath } from "../../api/ids";
 import { resolveArtworkUrl } from "../../api/images";
 import { LoadState } from "../../components/fallbacks";
 import { AppLink } from "../../components/AppLink";
-import { useFocusAfterRemoval } from "../../components/keep-focus";
+import { busyButton, useFocusAfterRemoval } from "../../components/keep-focus";
 import { useUIStore } from "../../components/ui-store";
 import { listenForConnectCallbacks } from "../../desktop/plugins";
 import type { Result } from "../../api/client";
@@ -103,7 +103,7 @@ export function ImportScreen() {
 const primaryButton =
   "inline-flex items-center justify-center gap-2 rounded-full bg-accent-bright px-5 py-2 text-sm font-bold text-on-accent transition-transform hover:scale-[1.03] disabled:pointer-events-none disabled:opacity-50";
 const outlineButton =
-  "inline-flex items-center justify-center gap-2 rounded-full border border-border-muted px-5 py-2 text-sm font-bold transition-transform hover:scale-[1.03] disabled:pointer-events-none disabled:opacity-50";
+  "inline-flex items-center justify-center gap-2 rounded-full border border-border-muted px-5 py-2 text-sm font-bold transition-transform hover:scale-[1.03] disabled:pointer-events-none disabled:opacity-50 aria-disabled:opacity-50 aria-disabled:hover:scale-100";
 
 const IMPORT_KEY = importQuery().queryKey;
 
@@ -134,8 +134,9 @@ function ImportContent({ overview }: { overview: ImportOverview }) {
   const [startingId, setStartingId] = useState<string | null>(null);
   const [disconnecting, setDisconnecting] = useState(false);
   const heading = useRef<HTMLHeadingElement>(null);
-  // A dismissed import's card goes with its focused Dismiss button.
-  const noteCardGoes = useFocusAfterRemoval(heading);
+  // A dismissed import's card goes with its focused Dismiss button, and a disconnect changes the
+  // view, taking its focused button away.
+  const noteRemoval = useFocusAfterRemoval(heading);
 
   const job = useImportJob(current, (finished) => {
     const { message, error } = finishedJobToast(finished);
@@ -199,7 +200,7 @@ function ImportContent({ overview }: { overview: ImportOverview }) {
         <JobCard
           job={job}
           onDismiss={(event) => {
-            noteCardGoes(event);
+            noteRemoval(event);
             setCurrent(null);
           }}
         />
@@ -259,7 +260,14 @@ function ImportContent({ overview }: { overview: ImportOverview }) {
                 </p>
               )}
             </div>
-            <button type="button" className={outlineButton} disabled={disconnecting} onClick={() => void disconnect()}>
+            <button
+              type="button"
+              className={outlineButton}
+              {...busyButton(disconnecting, (event) => {
+                noteRemoval(event);
+                void disconnect();
+              })}
+            >
               {disconnecting ? "Disconnecting…" : kind === "profile" ? "Change profile" : "Disconnect"}
             </button>
           </header>
