@@ -1,3 +1,5 @@
+import { busyButton } from "./keep-focus";
+
 export interface SwitchProps {
   checked: boolean;
   onChange: (checked: boolean) => void;
@@ -20,11 +22,8 @@ export function Switch({ checked, onChange, label, disabled, busy = false, id }:
       role="switch"
       aria-checked={checked}
       aria-label={label}
-      aria-disabled={busy || undefined}
       disabled={disabled}
-      onClick={() => {
-        if (!busy) onChange(!checked);
-      }}
+      {...busyButton(busy, () => onChange(!checked))}
       className={`relative inline-flex h-6 w-11 shrink-0 items-center rounded-full transition-colors disabled:opacity-40 aria-disabled:opacity-40 ${
         checked ? "bg-accent-bright" : "bg-border-muted"
       }`}

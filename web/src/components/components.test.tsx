@@ -3,7 +3,9 @@ import { describe, expect, it, vi } from "vitest";
 import { Route, Routes, useLocation } from "react-router";
 import { SERVICE_ORIGIN } from "../config";
 import { renderWithProviders } from "../test/render";
+import { useState } from "react";
 import { AppLink } from "./AppLink";
+import { LoadState } from "./fallbacks";
 import { FormMessage } from "./FormMessage";
 import { Modal } from "./Modal";
 import { ToastHost } from "./ToastHost";
@@ -135,5 +137,32 @@ describe("focusReturnTarget", () => {
     menus();
     document.getElementById(focused)!.focus();
     expect(focusReturnTarget()?.id).toBe("more");
+  });
+});
+
+describe("LoadState", () => {
+  /** A screen whose first read failed; "Try again" reads it again, and then it loads. */
+  function Screen({ headingInside }: { headingInside: boolean }) {
+    const [failed, setFailed] = useState(true);
+    return (
+      <div>
+        {!headingInside && <h1>Outside</h1>}
+        <LoadState isLoading={false} error={failed ? { message: "Connection lost." } : null} onRetry={() => setFailed(false)}>
+          {headingInside && <h1>Inside</h1>}
+          <button type="button">Play</button>
+        </LoadState>
+      </div>
+    );
+  }
+
+  it.each([
+    { headingInside: false, heading: "Outside" },
+    { headingInside: true, heading: "Inside" },
+  ])("Try again pressed from the keyboard leaves the focus on the screen's heading ($heading) once it has loaded", async ({ headingInside, heading }) => {
+    const { user } = renderWithProviders(<Screen headingInside={headingInside} />);
+    screen.getByRole("button", { name: "Try again" }).focus();
+    await user.keyboard("{Enter}");
+    expect(screen.queryByRole("button", { name: "Try again" })).toBeNull();
+    expect(screen.getByRole("heading", { name: heading })).toHaveFocus();
   });
 });

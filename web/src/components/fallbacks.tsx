@@ -1,8 +1,9 @@
 // What shows while something loads: the full-window mark, the per-route
 // skeletons, and the shared loading and error frame of the screens.
 
-import { Component, type ErrorInfo, type ReactNode } from "react";
+import { Component, useRef, type ErrorInfo, type MouseEvent, type ReactNode } from "react";
 import { useLocation } from "react-router";
+import { useFocusAfterRemoval } from "./keep-focus";
 import { retryFailedScreenModules } from "./lazy";
 import { matchesPattern } from "../lib/paths";
 
@@ -149,12 +150,26 @@ export interface LoadStateProps {
 
 /** The screens' shared loading and error frame. */
 export function LoadState({ isLoading, error, onRetry, children }: LoadStateProps) {
+  // "Try again" goes once the screen has loaded: the focus it held goes to the screen's first heading.
+  const frame = useRef<Element | null>(null);
+  const noteRetryGoes = useFocusAfterRemoval(() => {
+    const heading = frame.current?.isConnected ? frame.current.querySelector<HTMLElement>("h1, h2") : null;
+    if (heading && !heading.hasAttribute("tabindex")) heading.tabIndex = -1;
+    return heading;
+  });
+  const retry =
+    onRetry &&
+    ((event: MouseEvent<HTMLButtonElement>) => {
+      frame.current = event.currentTarget.closest('[role="alert"]')?.parentElement ?? null;
+      noteRetryGoes(event);
+      onRetry();
+    });
   if (isLoading) return <RouteFallback />;
-  if (error) return <ErrorPanel message={error.message || "Something went wrong."} onRetry={onRetry} />;
+  if (error) return <ErrorPanel message={error.message || "Something went wrong."} onRetry={retry} />;
   return <>{children}</>;
 }
 
-function ErrorPanel({ message, onRetry }: { message: string; onRetry?: () => void }) {
+function ErrorPanel({ message, onRetry }: { message: string; onRetry?: (event: MouseEvent<HTMLButtonElement>) => void }) {
   return (
     <div role="alert" className="flex min-h-[40vh] flex-col items-center justify-center gap-4 px-8 text-center">
       <p className="text-fg-muted">{message}</p>

@@ -1,8 +1,10 @@
 // Dialogs opened without a trigger of their own (by state, a shortcut or a menu
 // item) give the focus back to whatever had it when they opened; for a menu
-// item, which goes with its menu, that is the button that opened the menu.
+// item, which goes with its menu, that is the button that opened the menu. An
+// opener that has gone in the meantime hands on to what stands in its place.
 
 import { useRef, useState } from "react";
+import { focusBack } from "./keep-focus";
 
 /** A menu opened at a point has a stand-in button; this maps it to the element the menu was opened from. */
 export const pointMenuOpeners = new WeakMap<Element, HTMLElement>();
@@ -39,7 +41,7 @@ export function useFocusReturn(isOpen = true) {
       event.preventDefault();
       const element = opened.opener ?? openedLater.current;
       openedLater.current = null;
-      if (element?.isConnected) element.focus({ preventScroll: true });
+      if (element) focusBack(element);
     },
   };
 }

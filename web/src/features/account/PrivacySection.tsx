@@ -1,7 +1,8 @@
-import { useState } from "react";
+import { useRef, useState, type MouseEvent } from "react";
 import type { UserRef } from "../../api/account-contracts";
 import { AppLink } from "../../components/AppLink";
 import { FormMessage } from "../../components/FormMessage";
+import { busyButton, useFocusAfterRemoval } from "../../components/keep-focus";
 import { runChange } from "../../query/change";
 import { blockUserChange } from "../social";
 import { Card, quietButtonClass, SectionFrame } from "./ui";
@@ -10,8 +11,12 @@ export function PrivacySection({ initial }: { initial: readonly UserRef[] }) {
   const [people, setPeople] = useState<UserRef[]>(() => [...initial]);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const heading = useRef<HTMLHeadingElement>(null);
+  // An unblocked person's row goes, and with it the focused Unblock button.
+  const noteRemoval = useFocusAfterRemoval(heading, "button[data-unblock]");
 
-  const unblock = async (person: UserRef) => {
+  const unblock = async (event: MouseEvent<HTMLButtonElement>, person: UserRef) => {
+    noteRemoval(event);
     setBusy(true);
     setError(null);
     const result = await runChange(blockUserChange, { targetUserId: person.userId, blocked: false });
@@ -22,6 +27,7 @@ export function PrivacySection({ initial }: { initial: readonly UserRef[] }) {
 
   return (
     <SectionFrame
+      headingRef={heading}
       title="Blocked accounts"
       intro="Blocked people can't follow you, see your profile or playlists, invite you, or join your Jams and Blends."
     >
@@ -41,9 +47,9 @@ export function PrivacySection({ initial }: { initial: readonly UserRef[] }) {
                 <button
                   type="button"
                   className={quietButtonClass}
-                  disabled={busy}
+                  data-unblock=""
                   aria-label={`Unblock ${person.displayName}`}
-                  onClick={() => void unblock(person)}
+                  {...busyButton(busy, (event) => void unblock(event, person))}
                 >
                   Unblock
                 </button>

@@ -4,6 +4,7 @@ import type { LoginRecord } from "../../api/account-contracts";
 import { changePassword, deleteAccount, logoutEverywhere } from "../../api/endpoints";
 import { invoke } from "../../desktop/bridge";
 import { notifyAuthChanged } from "../../query/session";
+import { busyButton } from "../../components/keep-focus";
 import { Modal } from "../../components/Modal";
 import { useStillShown } from "../../components/still-shown";
 import { runChange, sendChange, THROWN_REASON } from "../../query/change";
@@ -177,6 +178,7 @@ function PasswordDialog({ error, setError, busy, setBusy, onClose }: DialogProps
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
+    if (busy) return;
     setBusy(true);
     if (next !== confirm) {
       setError(SECURITY_MESSAGES.mismatch);
@@ -210,7 +212,7 @@ function PasswordDialog({ error, setError, busy, setBusy, onClose }: DialogProps
           Confirm New Password
           <input className={fieldClass} type="password" required minLength={8} autoComplete="new-password" value={confirm} onChange={(e) => setConfirm(e.currentTarget.value)} />
         </label>
-        <button type="submit" className={primaryButtonClass} disabled={busy}>
+        <button type="submit" className={primaryButtonClass} {...busyButton(busy)}>
           {busy && <Spinner />}
           Update Password
         </button>
@@ -278,9 +280,8 @@ function DevicesDialog({
           </p>
           <button
             type="button"
-            className="inline-flex items-center gap-2 rounded-full bg-red-600 px-5 py-2 font-bold text-white hover:bg-red-500 disabled:opacity-50"
-            disabled={busy}
-            onClick={() => void signOutEverywhere()}
+            className="inline-flex items-center gap-2 rounded-full bg-red-600 px-5 py-2 font-bold text-white hover:bg-red-500 aria-disabled:opacity-50"
+            {...busyButton(busy, () => void signOutEverywhere())}
           >
             {busy && <Spinner />}
             Sign Out Everywhere
@@ -299,6 +300,7 @@ function DeleteDialog({ hasPassword, error, setError, busy, setBusy, onClose }: 
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
+    if (busy) return;
     setBusy(true);
     if (confirmation !== DELETE_CONFIRMATION) {
       setError(SECURITY_MESSAGES.typeDelete);
@@ -370,8 +372,9 @@ function DeleteDialog({ hasPassword, error, setError, busy, setBusy, onClose }: 
           <button
             type="submit"
             aria-label="Delete forever"
-            className="inline-flex min-w-32 items-center justify-center rounded-full bg-red-600 px-5 py-2 font-bold text-white hover:bg-red-500 disabled:cursor-not-allowed disabled:opacity-50"
-            disabled={busy || !canDelete(confirmation, hasPassword, password)}
+            className="inline-flex min-w-32 items-center justify-center rounded-full bg-red-600 px-5 py-2 font-bold text-white hover:bg-red-500 disabled:cursor-not-allowed disabled:opacity-50 aria-disabled:cursor-not-allowed aria-disabled:opacity-50"
+            disabled={!canDelete(confirmation, hasPassword, password)}
+            {...busyButton(busy)}
           >
             {busy ? <Spinner /> : "Delete forever"}
           </button>

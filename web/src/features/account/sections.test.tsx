@@ -12,6 +12,7 @@ import { followAccountPreferences, playerStore } from "../player";
 import { AccountScreen, useAccountTab, useDiscordFlash } from "./AccountScreen";
 import { NotificationsSection } from "./NotificationsSection";
 import { PlaybackSection } from "./PlaybackSection";
+import { PrivacySection } from "./PrivacySection";
 import { ProfileSection } from "./ProfileSection";
 import { SecuritySection } from "./SecuritySection";
 
@@ -517,6 +518,52 @@ describe("the security section", () => {
     alert.mockRestore();
   });
 
+  it.each([
+    {
+      button: "Update Password",
+      route: "POST /api/v1/account/password",
+      fill: async (user: ReturnType<typeof renderWithProviders>["user"]) => {
+        await user.click(screen.getByRole("button", { name: /Change Password/ }));
+        await user.type(screen.getByLabelText("Current Password"), "old password");
+        await user.type(screen.getByLabelText("New Password"), "new password");
+        await user.type(screen.getByLabelText("Confirm New Password"), "new password");
+      },
+    },
+    {
+      button: "Sign Out Everywhere",
+      route: "POST /api/v1/auth/logout-all",
+      fill: async (user: ReturnType<typeof renderWithProviders>["user"]) => {
+        await user.click(screen.getByRole("button", { name: /Active Sessions/ }));
+      },
+    },
+    {
+      button: "Delete forever",
+      route: "DELETE /api/v1/account",
+      fill: async (user: ReturnType<typeof renderWithProviders>["user"]) => {
+        await user.click(screen.getByRole("button", { name: "Delete Account" }));
+        await user.type(screen.getByLabelText("Current password"), "secret");
+        await user.type(screen.getByPlaceholderText("DELETE"), "DELETE");
+      },
+    },
+  ])("$button pressed from the keyboard keeps the focus while its request runs, and takes no second press", async ({ button, route, fill }) => {
+    const pending = deferred<Result<unknown>>();
+    const [method, path] = route.split(" ") as [string, string];
+    const service = fakeService({ [route]: () => pending.promise });
+    const { user } = renderWithProviders(<SecuritySection logins={[]} hasPassword />);
+    await fill(user);
+    const pressed = screen.getByRole("button", { name: button });
+    pressed.focus();
+    await user.keyboard("{Enter}");
+    await waitFor(() => expect(pressed).toHaveAttribute("aria-disabled", "true"));
+    // A disabled button would drop the focus to the page's body.
+    expect(pressed).toBeEnabled();
+    expect(pressed).toHaveFocus();
+    await user.keyboard("{Enter}");
+    expect(service.of(method, path)).toHaveLength(1);
+    await act(async () => pending.resolve(refused(400, "Not now.")));
+    await waitFor(() => expect(pressed).not.toHaveAttribute("aria-disabled"));
+  });
+
   it("deleting an account with a password needs it, and shows the service's refusal", async () => {
     const service = fakeService({ "DELETE /api/v1/account": () => refused(400, "Your current password is incorrect.") });
     const { user } = renderWithProviders(<SecuritySection logins={[]} hasPassword />);
@@ -533,6 +580,38 @@ describe("the security section", () => {
     expect(service.of("DELETE", "/api/v1/account").map((s) => s.body)).toEqual([{ confirmText: "DELETE", currentPassword: "wrong one" }]);
     expect(bridge.commands()).toEqual([]);
     expect(authChanges).toBe(0);
+  });
+});
+
+describe("the blocked accounts", () => {
+  const person = (id: string) => ({ userId: id, handle: id, displayName: `Person ${id}`, avatarUrl: null });
+
+  it("an Unblock pressed from the keyboard keeps the focus while it runs, then hands it to the next row, the last row, the heading", async () => {
+    let pending = deferred<Result<unknown>>();
+    const service = fakeService({ "DELETE /api/v1/social/block": () => pending.promise });
+    const { user } = renderWithProviders(<PrivacySection initial={[person("a"), person("b"), person("c")]} />);
+    const unblock = (id: string) => screen.getByRole("button", { name: `Unblock Person ${id}` });
+    const heading = screen.getByRole("heading", { name: "Blocked accounts" });
+    for (const [pressed, next] of [
+      ["b", unblock("c")],
+      ["c", unblock("a")],
+      ["a", heading],
+    ] as const) {
+      unblock(pressed).focus();
+      await user.keyboard("{Enter}");
+      // Every Unblock reads as busy, none is disabled (that would drop the focus to the page's body).
+      for (const button of screen.getAllByRole("button", { name: /^Unblock / })) {
+        expect(button).toHaveAttribute("aria-disabled", "true");
+        expect(button).toBeEnabled();
+      }
+      expect(unblock(pressed)).toHaveFocus();
+      await user.keyboard("{Enter}");
+      await act(async () => pending.resolve(ok({ isBlocked: false })));
+      await waitFor(() => expect(screen.queryByRole("button", { name: `Unblock Person ${pressed}` })).toBeNull());
+      expect(next).toHaveFocus();
+      pending = deferred<Result<unknown>>();
+    }
+    expect(service.of("DELETE", "/api/v1/social/block").map((s) => s.body)).toEqual([{ targetUserId: "b" }, { targetUserId: "c" }, { targetUserId: "a" }]);
   });
 });
 

@@ -1,6 +1,6 @@
 // Small pieces the account sections share.
 
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode, type Ref } from "react";
 import { m } from "framer-motion";
 import { Loader2 } from "lucide-react";
 import { twMerge } from "tailwind-merge";
@@ -12,10 +12,10 @@ export const fieldClass =
   "w-full rounded-md border border-border-subtle bg-inset px-3 py-2 text-sm text-fg outline-none placeholder:text-fg-muted focus:border-ink";
 
 export const primaryButtonClass =
-  "inline-flex items-center justify-center gap-2 rounded-full bg-ink px-5 py-2 text-sm font-bold text-paper transition-transform hover:scale-[1.02] disabled:cursor-not-allowed disabled:opacity-50 disabled:hover:scale-100";
+  "inline-flex items-center justify-center gap-2 rounded-full bg-ink px-5 py-2 text-sm font-bold text-paper transition-transform hover:scale-[1.02] disabled:cursor-not-allowed disabled:opacity-50 disabled:hover:scale-100 aria-disabled:cursor-not-allowed aria-disabled:opacity-50 aria-disabled:hover:scale-100";
 
 export const quietButtonClass =
-  "inline-flex items-center justify-center gap-2 rounded-full border border-border-muted px-4 py-1.5 text-sm font-semibold text-fg hover:border-ink disabled:cursor-not-allowed disabled:opacity-50";
+  "inline-flex items-center justify-center gap-2 rounded-full border border-border-muted px-4 py-1.5 text-sm font-semibold text-fg hover:border-ink disabled:cursor-not-allowed disabled:opacity-50 aria-disabled:cursor-not-allowed aria-disabled:opacity-50";
 
 /** A section, fading in and rising 10 px as it is shown. */
 export function SectionFrame({
@@ -24,6 +24,7 @@ export function SectionFrame({
   children,
   aside,
   heading = true,
+  headingRef,
 }: {
   title: string;
   intro?: string;
@@ -31,6 +32,8 @@ export function SectionFrame({
   aside?: ReactNode;
   /** False when the section's own panels carry their headings. */
   heading?: boolean;
+  /** Given when the focus may be put on the heading (a focused control of the section went away). */
+  headingRef?: Ref<HTMLHeadingElement>;
 }) {
   return (
     <m.section
@@ -43,7 +46,9 @@ export function SectionFrame({
       {heading && (
         <div className="flex items-start justify-between gap-4">
           <div>
-            <h2 className="text-2xl font-bold">{title}</h2>
+            <h2 ref={headingRef} tabIndex={headingRef ? -1 : undefined} className="text-2xl font-bold">
+              {title}
+            </h2>
             {intro && <p className="mt-1 text-sm text-fg-muted">{intro}</p>}
           </div>
           {aside}

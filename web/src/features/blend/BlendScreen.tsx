@@ -8,6 +8,7 @@ import type { BlendSummary } from "../../api/account-contracts";
 import { LoadState } from "../../components/fallbacks";
 import { AppLink } from "../../components/AppLink";
 import { ContextMenu } from "../../components/ContextMenu";
+import { useFocusAfterRemoval, type NoteRemoval } from "../../components/keep-focus";
 import { MENU_WIDTH, useContextMenu } from "../../components/context-menu";
 import { copyToClipboard } from "../collection";
 import { useUIStore } from "../../components/ui-store";
@@ -31,6 +32,9 @@ const toast = () => useUIStore.getState();
 
 export function BlendScreen() {
   const blends = useQuery(blendsQuery());
+  const listHeading = useRef<HTMLHeadingElement>(null);
+  // A removed Blend's card goes with the options button its menu gives the focus back to.
+  const noteCardGoes = useFocusAfterRemoval(listHeading, "button[data-card-menu]");
   return (
     <div className="flex flex-col gap-6 px-6 pb-16 pt-6" data-screen="BlendScreen">
       <header className="flex flex-col gap-1">
@@ -44,13 +48,13 @@ export function BlendScreen() {
       <LoadState isLoading={blends.isPending} error={blends.data ? null : blends.error} onRetry={() => void blends.refetch()}>
         <CreateCard />
         <section aria-labelledby="blend-list-heading" className="flex flex-col gap-4">
-          <h2 id="blend-list-heading" className="text-2xl font-bold">
+          <h2 id="blend-list-heading" ref={listHeading} tabIndex={-1} className="text-2xl font-bold">
             Your Blends
           </h2>
           {blends.data && blends.data.blends.length > 0 ? (
             <ul className="grid grid-cols-[repeat(auto-fill,minmax(180px,1fr))] gap-4">
               {blends.data.blends.map((blend) => (
-                <BlendCard key={blend.publicId} blend={blend} />
+                <BlendCard key={blend.publicId} blend={blend} onMenu={noteCardGoes} />
               ))}
             </ul>
           ) : (
@@ -105,9 +109,10 @@ function CreateCard() {
       <div>
         <button
           type="button"
-          disabled={busy}
+          // Busy, not disabled, so that it keeps the focus; create() refuses a press while busy.
+          aria-disabled={busy || undefined}
           onClick={() => void create()}
-          className="rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-on-accent hover:scale-[1.03] disabled:opacity-50 disabled:hover:scale-100"
+          className="rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-on-accent hover:scale-[1.03] aria-disabled:opacity-50 aria-disabled:hover:scale-100"
         >
           {busy ? "Creating…" : "Create a Blend"}
         </button>
@@ -135,7 +140,7 @@ function CreateCard() {
   );
 }
 
-function BlendCard({ blend }: { blend: BlendSummary }) {
+function BlendCard({ blend, onMenu }: { blend: BlendSummary; onMenu: NoteRemoval }) {
   const navigate = useNavigate();
   const menu = useContextMenu();
   const resolving = useRef(false);
@@ -169,6 +174,7 @@ function BlendCard({ blend }: { blend: BlendSummary }) {
 
   // Under its button, whether pressed by pointer or keyboard.
   const openMenu = (event: MouseEvent<HTMLButtonElement>) => {
+    onMenu(event);
     event.preventDefault();
     event.stopPropagation();
     const box = event.currentTarget.getBoundingClientRect();
@@ -206,6 +212,7 @@ function BlendCard({ blend }: { blend: BlendSummary }) {
         type="button"
         aria-label={`More options for ${blend.name}`}
         aria-haspopup="menu"
+        data-card-menu=""
         onClick={openMenu}
         // On the cover: a dark button with light marks in either theme.
         data-on-media=""

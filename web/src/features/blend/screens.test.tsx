@@ -1,5 +1,5 @@
 import { act, useEffect, type ReactNode } from "react";
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, type QueryClient } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { screen, waitFor, within } from "@testing-library/react";
 import { Route, Routes, useLocation, useNavigate, type NavigateFunction } from "react-router";
@@ -21,6 +21,7 @@ const actions = await import("./actions");
 const { BlendScreen } = await import("./BlendScreen");
 const { BlendInviteScreen } = await import("./BlendInviteScreen");
 const { blendsQuery } = await import("../../query/queries");
+const { queryClient: pageQueryClient } = await import("../../query/client");
 
 const ok = (value: unknown = { ok: true }) => ({ ok: true, value });
 const fail = (code: string) => ({ ok: false, failure: { code, message: code, httpStatus: 400, retryAfterSeconds: null } });
@@ -71,7 +72,7 @@ function ListStatus() {
   return <output data-testid="list-status">{useQuery(blendsQuery()).status}</output>;
 }
 
-const render = (path: string, beside: ReactNode = null) =>
+const render = (path: string, beside: ReactNode = null, queryClient?: QueryClient) =>
   renderWithProviders(
     <>
       <Routes>
@@ -82,7 +83,7 @@ const render = (path: string, beside: ReactNode = null) =>
       <Where />
       {beside}
     </>,
-    { route: path },
+    { route: path, queryClient },
   );
 
 const setCopy = (works: boolean) => {
@@ -258,15 +259,19 @@ describe("the Blend screen", () => {
     expect(screen.getByTestId("blend-card")).toHaveTextContent("Demo + Alex");
   });
 
-  it("a second press while creating does nothing; a failure is a toast", async () => {
+  it("a second press while creating does nothing, and the button keeps the focus; a failure is a toast", async () => {
     api.fetchBlends.mockResolvedValue(ok({ blends: [] }));
     let settle: (value: unknown) => void = () => {};
     api.createBlend.mockReturnValue(new Promise((resolve) => (settle = resolve)));
     const { user } = render("/blend");
     const button = await screen.findByRole("button", { name: "Create a Blend" });
-    await user.click(button);
+    button.focus();
+    await user.keyboard("{Enter}");
     expect(button).toHaveTextContent("Creating…");
-    expect(button).toBeDisabled();
+    // Busy, not disabled: a disabled button would drop the focus to the page's body.
+    expect(button).toHaveAttribute("aria-disabled", "true");
+    expect(button).toBeEnabled();
+    expect(button).toHaveFocus();
     await user.click(button);
     expect(api.createBlend).toHaveBeenCalledTimes(1);
     await act(async () => settle(fail("rate_limited")));
@@ -291,6 +296,32 @@ describe("the Blend screen", () => {
       expect(navigator.clipboard.writeText).toHaveBeenCalledWith(actions.blendInviteLink("inviteCodeForBlendOne"));
     } else expect(api.removeBlend).toHaveBeenCalledWith("b1");
     expect(screen.getByTestId("where")).toHaveTextContent("/blend");
+  });
+});
+
+describe("removing a Blend from the keyboard", () => {
+  // The removal marks the page's cache stale, so the screen reads from that cache here.
+  afterEach(() => pageQueryClient.clear());
+  const options = (name: string) => screen.getByRole("button", { name: `More options for ${name}` });
+
+  it.each([
+    { remove: "Demo + Sam", left: ["Demo + Alex", "Demo + Kim"], then: () => options("Demo + Kim") },
+    { remove: "Demo + Kim", left: ["Demo + Alex", "Demo + Sam"], then: () => options("Demo + Sam") },
+    { remove: "Demo + Alex", left: [], then: () => screen.getByRole("heading", { name: "Your Blends" }) },
+  ])("hands the focus of $remove's options button to the next card's, else the previous one's, else the heading", async ({ remove, left, then }) => {
+    const all = remove === "Demo + Alex" ? [remove] : ["Demo + Alex", "Demo + Sam", "Demo + Kim"];
+    const card = (name: string) => blend({ publicId: name, name });
+    api.fetchBlends.mockResolvedValue(ok({ blends: all.map(card) }));
+    api.removeBlend.mockImplementation(() => {
+      api.fetchBlends.mockResolvedValue(ok({ blends: left.map(card) }));
+      return Promise.resolve(ok());
+    });
+    const { user } = render("/blend", null, pageQueryClient);
+    (await screen.findByRole("button", { name: `More options for ${remove}` })).focus();
+    await user.keyboard("{Enter}");
+    await user.click(await screen.findByRole("menuitem", { name: "Remove Blend" }));
+    await waitFor(() => expect(screen.queryByRole("button", { name: `More options for ${remove}` })).toBeNull());
+    await waitFor(() => expect(then()).toHaveFocus());
   });
 });
 

@@ -7,6 +7,7 @@ import { AnimatePresence, m } from "framer-motion";
 import { Car, Globe, Laptop, MonitorSpeaker, Pause, Play, SkipBack, SkipForward, Smartphone, Speaker, Tablet, Tv, X } from "lucide-react";
 import { forgetConnectDevice } from "../../api/endpoints";
 import { imageUrl } from "../../api/images";
+import { busyButton } from "../../components/keep-focus";
 import { Popover } from "../../components/Popover";
 import { useRunningKeys } from "../../components/running-keys";
 import { useUIStore } from "../../components/ui-store";
@@ -105,7 +106,7 @@ export interface DeviceRowProps {
   name?: string;
   now: number;
   canForget?: boolean;
-  /** Its forget request runs: the remove button is off. */
+  /** Its forget request runs: the remove button is busy. */
   forgetting?: boolean;
   onPick(): void;
   onForget(): void;
@@ -131,9 +132,7 @@ export function DeviceRow({ device, name = device.name, now, canForget = true, f
         <button
           type="button"
           aria-label={`Forget ${device.name}`}
-          // Busy, not disabled: a disabled button would drop the focus of the keyboard user who pressed it.
-          aria-disabled={forgetting || undefined}
-          onClick={onForget}
+          {...busyButton(forgetting, onForget)}
           className="absolute right-1 rounded p-1 opacity-0 hover:bg-ink/10 focus-visible:opacity-100 group-hover:opacity-100"
         >
           <X aria-hidden className="size-4" />

@@ -2,7 +2,7 @@
 // by public profile or by signing in with Spotify; follow the running import
 // and list the earlier ones.
 
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent, type MouseEvent } from "react";
 import { useQuery, type QueryKey } from "@tanstack/react-query";
 import { useLocation, useNavigate } from "react-router";
 import { Check, Loader2, Music } from "lucide-react";
@@ -12,6 +12,7 @@ import { entityPath } from "../../api/ids";
 import { resolveArtworkUrl } from "../../api/images";
 import { LoadState } from "../../components/fallbacks";
 import { AppLink } from "../../components/AppLink";
+import { busyButton, useFocusAfterRemoval } from "../../components/keep-focus";
 import { useUIStore } from "../../components/ui-store";
 import { listenForConnectCallbacks } from "../../desktop/plugins";
 import type { Result } from "../../api/client";
@@ -102,7 +103,7 @@ export function ImportScreen() {
 const primaryButton =
   "inline-flex items-center justify-center gap-2 rounded-full bg-accent-bright px-5 py-2 text-sm font-bold text-on-accent transition-transform hover:scale-[1.03] disabled:pointer-events-none disabled:opacity-50";
 const outlineButton =
-  "inline-flex items-center justify-center gap-2 rounded-full border border-border-muted px-5 py-2 text-sm font-bold transition-transform hover:scale-[1.03] disabled:pointer-events-none disabled:opacity-50";
+  "inline-flex items-center justify-center gap-2 rounded-full border border-border-muted px-5 py-2 text-sm font-bold transition-transform hover:scale-[1.03] disabled:pointer-events-none disabled:opacity-50 aria-disabled:opacity-50 aria-disabled:hover:scale-100";
 
 const IMPORT_KEY = importQuery().queryKey;
 
@@ -132,6 +133,10 @@ function ImportContent({ overview }: { overview: ImportOverview }) {
   const [current, setCurrent] = useState<ImportJob | null>(() => overview.history.find((job) => !isFinished(job)) ?? null);
   const [startingId, setStartingId] = useState<string | null>(null);
   const [disconnecting, setDisconnecting] = useState(false);
+  const heading = useRef<HTMLHeadingElement>(null);
+  // A dismissed import's card goes with its focused Dismiss button, and a disconnect changes the
+  // view, taking its focused button away.
+  const noteRemoval = useFocusAfterRemoval(heading);
 
   const job = useImportJob(current, (finished) => {
     const { message, error } = finishedJobToast(finished);
@@ -191,7 +196,15 @@ function ImportContent({ overview }: { overview: ImportOverview }) {
   const linkForm = (
     <div className="flex flex-col gap-4">
       <TextForm form={LINK_FORM} onSubmit={startFromLink} />
-      {job && <JobCard job={job} onDismiss={() => setCurrent(null)} />}
+      {job && (
+        <JobCard
+          job={job}
+          onDismiss={(event) => {
+            noteRemoval(event);
+            setCurrent(null);
+          }}
+        />
+      )}
     </div>
   );
   const kind = overview.connectionKind === "profile" ? "profile" : "account";
@@ -200,13 +213,17 @@ function ImportContent({ overview }: { overview: ImportOverview }) {
     <>
       {!overview.configured ? (
         <>
-          <h1 className="text-3xl font-bold">Import your music</h1>
+          <h1 ref={heading} tabIndex={-1} className="text-3xl font-bold">
+            Import your music
+          </h1>
           {linkForm}
         </>
       ) : !overview.connected ? (
         <>
           <header className="flex flex-col gap-3">
-            <h1 className="text-3xl font-bold">Import your music</h1>
+            <h1 ref={heading} tabIndex={-1} className="text-3xl font-bold">
+            Import your music
+          </h1>
             <p className="max-w-3xl text-fg-muted">
               Bring your Spotify playlists to Quorvane. Enter your Spotify profile to pick from your public playlists,
               or paste a link to any public playlist, album or song. We build a native Quorvane playlist you fully own,
@@ -233,7 +250,9 @@ function ImportContent({ overview }: { overview: ImportOverview }) {
               <p className="text-xs font-bold uppercase tracking-wider text-fg-muted">
                 Import your music
               </p>
-              <h1 className="text-3xl font-bold">Your Spotify Playlists</h1>
+              <h1 ref={heading} tabIndex={-1} className="text-3xl font-bold">
+                Your Spotify Playlists
+              </h1>
               <p className="text-fg-muted">Bring your favorite Spotify music natively into Quorvane.</p>
               {overview.connectedAccountLabel && (
                 <p className="text-sm text-fg-muted">
@@ -241,7 +260,14 @@ function ImportContent({ overview }: { overview: ImportOverview }) {
                 </p>
               )}
             </div>
-            <button type="button" className={outlineButton} disabled={disconnecting} onClick={() => void disconnect()}>
+            <button
+              type="button"
+              className={outlineButton}
+              {...busyButton(disconnecting, (event) => {
+                noteRemoval(event);
+                void disconnect();
+              })}
+            >
               {disconnecting ? "Disconnecting…" : kind === "profile" ? "Change profile" : "Disconnect"}
             </button>
           </header>
@@ -330,7 +356,7 @@ function TextForm({ form, onSubmit }: { form: FormText; onSubmit: (text: string)
 // ---------------------------------------------------------------------------
 // The current job
 
-function JobCard({ job, onDismiss }: { job: ImportJob; onDismiss: () => void }) {
+function JobCard({ job, onDismiss }: { job: ImportJob; onDismiss: (event: MouseEvent<HTMLButtonElement>) => void }) {
   const finished = isFinished(job);
   const failed = job.status === "failed";
   const progress = jobProgress(job);

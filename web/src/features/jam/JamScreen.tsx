@@ -8,6 +8,7 @@ import { bindingFromSeed } from "../../api/jam-binding";
 import type { JamSeed } from "../../api/account-contracts";
 import { LoadState } from "../../components/fallbacks";
 import { FormMessage } from "../../components/FormMessage";
+import { busyButton, useFocusAfterRemoval, type NoteRemoval } from "../../components/keep-focus";
 import { Switch } from "../../components/Switch";
 import { useRunningKeys } from "../../components/running-keys";
 import { useUIStore } from "../../components/ui-store";
@@ -32,9 +33,9 @@ import {
 import { InvitePanel } from "./InvitePanel";
 
 const primaryButton =
-  "rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-on-accent hover:scale-[1.03] disabled:opacity-50 disabled:hover:scale-100";
+  "rounded-full bg-accent-bright px-6 py-2.5 text-sm font-bold text-on-accent hover:scale-[1.03] disabled:opacity-50 disabled:hover:scale-100 aria-disabled:opacity-50 aria-disabled:hover:scale-100";
 const secondaryButton =
-  "rounded-full border border-ink/30 px-5 py-2 text-sm font-bold hover:border-ink disabled:opacity-50";
+  "rounded-full border border-ink/30 px-5 py-2 text-sm font-bold hover:border-ink disabled:opacity-50 aria-disabled:opacity-50";
 const card = "flex flex-col gap-4 rounded-xl bg-elevated p-6";
 const muted = "text-fg-muted";
 
@@ -48,24 +49,29 @@ const toast = () => useUIStore.getState();
 export function JamScreen() {
   const { user } = useSession();
   const summary = useQuery(jamSummaryQuery(user?.id ?? null, useQueryClient()));
+  const heading = useRef<HTMLHeadingElement>(null);
+  // Starting, joining, leaving or ending replaces the panel with the focused button in it.
+  const notePanelGoes = useFocusAfterRemoval(heading);
 
   return (
     <div className="flex flex-col gap-6 px-6 pb-16 pt-6" data-screen="JamScreen">
       <header className="flex flex-col gap-1">
         <p className={`text-xs font-bold uppercase tracking-widest ${muted}`}>Live Sessions</p>
-        <h1 className="text-4xl font-bold tracking-tight">Jam</h1>
+        <h1 ref={heading} tabIndex={-1} className="text-4xl font-bold tracking-tight">
+          Jam
+        </h1>
         <p className={`max-w-2xl text-sm ${muted}`}>
           Listen together in perfect sync. Everyone in the room hears the same moment of the same track.
         </p>
       </header>
       <LoadState isLoading={summary.isPending} error={summary.error} onRetry={() => void summary.refetch()}>
-        {summary.data ? <RoomPanel summary={summary.data} /> : <StartJoinPanel />}
+        {summary.data ? <RoomPanel summary={summary.data} onPanelGoes={notePanelGoes} /> : <StartJoinPanel onPanelGoes={notePanelGoes} />}
       </LoadState>
     </div>
   );
 }
 
-function StartJoinPanel() {
+function StartJoinPanel({ onPanelGoes }: { onPanelGoes: NoteRemoval }) {
   const [starting, setStarting] = useState(false);
   const [joining, setJoining] = useState(false);
   const [code, setCode] = useState("");
@@ -105,7 +111,14 @@ function StartJoinPanel() {
         </h2>
         <p className={`text-sm ${muted}`}>Open a room, share the link, and everyone hears the same track at the same moment.</p>
         <div>
-          <button type="button" disabled={starting} onClick={() => void start()} className={primaryButton}>
+          <button
+            type="button"
+            {...busyButton(starting, (event) => {
+              onPanelGoes(event);
+              void start();
+            })}
+            className={primaryButton}
+          >
             {starting ? "Working…" : "Start a Jam"}
           </button>
         </div>
@@ -115,7 +128,14 @@ function StartJoinPanel() {
           Join with a code
         </h2>
         <p className={`text-sm ${muted}`}>Already invited? Enter the 6-12 character code the host shared with you.</p>
-        <form onSubmit={(event) => void join(event)} className="flex flex-col gap-2" noValidate>
+        <form
+          onSubmit={(event) => {
+            onPanelGoes(event);
+            void join(event);
+          }}
+          className="flex flex-col gap-2"
+          noValidate
+        >
           <label htmlFor="jam-code" className="text-sm font-bold">
             Jam code
           </label>
@@ -135,7 +155,7 @@ function StartJoinPanel() {
               }}
               className="min-w-0 flex-1 rounded-md bg-highlight px-3 py-2 font-mono tracking-widest placeholder:text-fg-muted"
             />
-            <button type="submit" disabled={joining || code.length < 6} className={primaryButton}>
+            <button type="submit" disabled={code.length < 6} {...busyButton(joining)} className={primaryButton}>
               Join
             </button>
           </div>
@@ -154,12 +174,14 @@ function Chip({ children }: { children: ReactNode }) {
   return <span className="inline-flex items-center gap-1.5 rounded-full bg-ink/10 px-3 py-1 text-xs font-bold">{children}</span>;
 }
 
-function RoomPanel({ summary }: { summary: JamSummary }) {
+function RoomPanel({ summary, onPanelGoes }: { summary: JamSummary; onPanelGoes: NoteRemoval }) {
   const [inviteShown, setInviteShown] = useState(true);
   const inviteButton = useRef<HTMLButtonElement>(null);
   const [closing, setClosing] = useState(false);
   const changing = useRunningKeys<"control" | "queue">();
   const removing = useRunningKeys<string>();
+  const membersHeading = useRef<HTMLHeadingElement>(null);
+  const noteMemberGoes = useFocusAfterRemoval(membersHeading, "button[data-remove-member]");
   const isHost = summary.role === "host";
 
   const close = async () => {
@@ -244,7 +266,14 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
           >
             Invite Friends
           </button>
-          <button type="button" disabled={closing} onClick={() => void close()} className={secondaryButton}>
+          <button
+            type="button"
+            {...busyButton(closing, (event) => {
+              onPanelGoes(event);
+              void close();
+            })}
+            className={secondaryButton}
+          >
             {isHost ? "End Jam" : "Leave Jam"}
           </button>
         </div>
@@ -259,7 +288,7 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
                 <Switch
                   checked={fact.checked}
                   label={fact.switchLabel}
-                  disabled={fact.which !== null && changing.has(fact.which)}
+                  busy={fact.which !== null && changing.has(fact.which)}
                   onChange={() => void toggle(fact.which as "control" | "queue")}
                 />
               )}
@@ -278,7 +307,7 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
         />
       )}
       <section aria-labelledby="jam-members-heading" className={card}>
-        <h2 id="jam-members-heading" className="text-xl font-bold">
+        <h2 id="jam-members-heading" ref={membersHeading} tabIndex={-1} className="text-xl font-bold">
           In this Jam
         </h2>
         <ul className="flex flex-col gap-2">
@@ -310,9 +339,12 @@ function RoomPanel({ summary }: { summary: JamSummary }) {
                   <button
                     type="button"
                     aria-label={`Remove ${name} from the Jam`}
-                    disabled={removing.has(member.userId)}
-                    onClick={() => void remove(member.userId, name)}
-                    className={`rounded-full p-1.5 ${muted} hover:bg-ink/10 hover:text-fg disabled:opacity-40`}
+                    data-remove-member=""
+                    {...busyButton(removing.has(member.userId), (event) => {
+                      noteMemberGoes(event);
+                      void remove(member.userId, name);
+                    })}
+                    className={`rounded-full p-1.5 ${muted} hover:bg-ink/10 hover:text-fg aria-disabled:opacity-40`}
                   >
                     <X aria-hidden className="size-4" />
                   </button>

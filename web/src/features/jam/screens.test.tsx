@@ -24,6 +24,7 @@ const { cleanJoinCodeInput, joinJamRoom, lookupJamInvite, removeJamMember, setJa
 const { copyInviteLink, drawInviteQr, jamInviteLink } = await import("./InvitePanel");
 const { JamScreen } = await import("./JamScreen");
 const { JamInviteScreen } = await import("./JamInviteScreen");
+const { queryClient: pageQueryClient } = await import("../../query/client");
 
 const ok = (value: unknown = { ok: true }) => ({ ok: true, value });
 const fail = (code: string) => ({ ok: false, failure: { code, message: code, httpStatus: 400, retryAfterSeconds: null } });
@@ -370,10 +371,10 @@ describe("the room panel", () => {
     const control = await screen.findByRole("switch", { name: "Allow guests to control playback" });
     await user.click(control);
     expect(api.updateJamPermissions.mock.calls[0]?.[0]).toEqual({ guestsCanControlPlayback: true });
-    expect(control).toBeDisabled();
-    expect(screen.getByRole("switch", { name: "Allow guests to manage the queue" })).toBeEnabled();
+    expect(control).toHaveAttribute("aria-disabled", "true");
+    expect(screen.getByRole("switch", { name: "Allow guests to manage the queue" })).not.toHaveAttribute("aria-disabled");
     await act(async () => settle(fail("forbidden")));
-    expect(control).toBeEnabled();
+    expect(control).not.toHaveAttribute("aria-disabled");
     expect(toasts).toEqual([{ message: "Could not update Jam permissions.", variant: "error" }]);
   });
 
@@ -385,15 +386,15 @@ describe("the room panel", () => {
     const queue = screen.getByRole("switch", { name: "Allow guests to manage the queue" });
     await user.click(control);
     await user.click(queue);
-    expect(control).toBeDisabled();
-    expect(queue).toBeDisabled();
+    expect(control).toHaveAttribute("aria-disabled", "true");
+    expect(queue).toHaveAttribute("aria-disabled", "true");
     fireEvent.click(control);
     expect(api.updateJamPermissions).toHaveBeenCalledTimes(2);
     await act(async () => settles[1]?.(ok()));
-    expect(queue).toBeEnabled();
-    expect(control).toBeDisabled();
+    expect(queue).not.toHaveAttribute("aria-disabled");
+    expect(control).toHaveAttribute("aria-disabled", "true");
     await act(async () => settles[0]?.(ok()));
-    expect(control).toBeEnabled();
+    expect(control).not.toHaveAttribute("aria-disabled");
   });
 
   it.each([
@@ -449,6 +450,45 @@ describe("the room panel", () => {
     api.fetchJamRoom.mockResolvedValue(fail("internal"));
     renderWithProviders(<JamScreen />);
     expect(await screen.findByRole("button", { name: "Try again" })).toBeInTheDocument();
+  });
+});
+
+describe("the Jam screen from the keyboard", () => {
+  const roomAnswer = ok({ jam: seed, snapshot: null });
+  const noRoom = ok({ jam: null, snapshot: null });
+  const jamHeading = () => screen.getByRole("heading", { name: "Jam", level: 1 });
+  // The screen's changes mark the page's cache stale, so the screen reads from that cache here.
+  afterEach(() => pageQueryClient.clear());
+
+  it.each([
+    { press: "Allow guests to control playback", endpoint: "updateJamPermissions", before: roomAnswer, after: roomAnswer, then: () => screen.getByRole("switch", { name: "Allow guests to control playback" }) },
+    { press: "End Jam", endpoint: "endJam", before: roomAnswer, after: noRoom, then: jamHeading },
+    { press: "Start a Jam", endpoint: "createJam", before: noRoom, after: roomAnswer, then: jamHeading },
+    { press: "Join", endpoint: "joinJam", before: noRoom, after: roomAnswer, then: jamHeading },
+    { press: "Jam code", endpoint: "joinJam", before: noRoom, after: roomAnswer, then: jamHeading },
+    { press: "Remove GUS from the Jam", endpoint: "kickJamParticipant", before: roomAnswer, after: roomAnswer, then: () => screen.getByRole("button", { name: "Remove COLE from the Jam" }) },
+  ] as const)("$press keeps the focus while it runs, then leaves it on a control that stays", async ({ press, endpoint, before, after, then }) => {
+    let settle: (value: unknown) => void = () => {};
+    api[endpoint].mockReturnValue(new Promise((resolve) => (settle = resolve)));
+    api.fetchActiveJam.mockResolvedValue(before);
+    api.fetchJamRoom.mockResolvedValue(ok(room()));
+    const { user } = renderWithProviders(<JamScreen />, { queryClient: pageQueryClient });
+    if (press === "Join" || press === "Jam code") await user.type(await screen.findByLabelText("Jam code"), "abc123");
+    const pressed = press === "Jam code" ? screen.getByLabelText(press) : await screen.findByRole(press.startsWith("Allow") ? "switch" : "button", { name: press });
+    pressed.focus();
+    await user.keyboard("{Enter}");
+    expect(api[endpoint]).toHaveBeenCalledTimes(1);
+    // A disabled control would drop the focus to the page's body (Enter in the field presses Join).
+    const busy = press === "Jam code" ? screen.getByRole("button", { name: "Join" }) : pressed;
+    expect(busy).toHaveAttribute("aria-disabled", "true");
+    expect(busy).toBeEnabled();
+    expect(pressed).toHaveFocus();
+    await user.keyboard("{Enter}");
+    expect(api[endpoint]).toHaveBeenCalledTimes(1);
+    api.fetchActiveJam.mockResolvedValue(after);
+    api.fetchJamRoom.mockResolvedValue(ok(room({ members: [member("hana", { role: "host" }), member("cole", { role: "cohost" })] })));
+    await act(async () => settle(ok({ publicId: "p", joinCode: "ABC123", seed })));
+    await waitFor(() => expect(then()).toHaveFocus());
   });
 });
 

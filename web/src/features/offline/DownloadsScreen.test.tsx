@@ -40,4 +40,14 @@ describe("DownloadsScreen", () => {
       else expect(document.activeElement).toBe(screen.getByRole("heading", { name: "Downloads", level: 1 }));
     }
   });
+
+  it("removing all downloads from the keyboard leaves the focus on the heading, not the page", async () => {
+    await act(() => downloadManager().downloadTracks([track("d"), track("e")]));
+    const { user } = renderWithProviders(<DownloadsScreen TrackList={() => null} />);
+    screen.getByRole("button", { name: "Remove all downloads" }).focus();
+    await user.keyboard("{Enter}");
+    await user.click(screen.getByRole("button", { name: "Remove all" }));
+    await waitFor(() => expect(screen.queryByRole("button", { name: "Remove all downloads" })).toBeNull());
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("heading", { name: "Downloads", level: 1 })));
+  });
 });

@@ -1,9 +1,10 @@
-import { useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode, type RefObject } from "react";
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Heart, RotateCw, Trash2, WifiOff } from "lucide-react";
 import { twMerge } from "tailwind-merge";
 import type { Track } from "../../api/contracts";
 import { artworkImageProps } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
+import { useFocusAfterRemoval, type NoteRemoval } from "../../components/keep-focus";
 import { Modal } from "../../components/Modal";
 import { ProgressRing } from "../../components/ProgressRing";
 import { Switch } from "../../components/Switch";
@@ -80,35 +81,7 @@ function Section({ title, action, children }: { title: string; action?: ReactNod
   );
 }
 
-/** Notes where the focus was when a Remove button that held it was pressed; its row goes with the removal. */
-type RemovalFocus = (event: MouseEvent<HTMLButtonElement>) => void;
-
-/**
- * Where the focus goes once a Remove button that held it has taken its row away: to the Remove button
- * now in the same place of the same list (the next row's, or the last row's), else to the screen's
- * heading. Checked whenever the index changes.
- */
-function useFocusAfterRemoval(heading: RefObject<HTMLElement | null>, index: unknown): RemovalFocus {
-  const pending = useRef<{ list: Element; position: number } | null>(null);
-  useEffect(() => {
-    const at = pending.current;
-    if (at === null) return;
-    pending.current = null;
-    const active = document.activeElement;
-    if (active !== null && active !== document.body) return;
-    const rows = at.list.isConnected ? Array.from(at.list.children) : [];
-    const row = rows[Math.min(at.position, rows.length - 1)];
-    (row?.querySelector<HTMLElement>("button[data-remove]") ?? heading.current)?.focus();
-  }, [heading, index]);
-  return (event) => {
-    const row = event.currentTarget.closest("li");
-    const list = row?.parentElement;
-    if (event.currentTarget !== document.activeElement || !row || !list) return;
-    pending.current = { list, position: Array.prototype.indexOf.call(list.children, row) };
-  };
-}
-
-function RemoveButton({ label, onClick, focus }: { label: string; onClick: () => void; focus: RemovalFocus }) {
+function RemoveButton({ label, onClick, focus }: { label: string; onClick: () => void; focus: NoteRemoval }) {
   return (
     <button
       type="button"
@@ -125,7 +98,7 @@ function RemoveButton({ label, onClick, focus }: { label: string; onClick: () =>
   );
 }
 
-function DownloadRow({ entry, received, focus }: { entry: OfflineEntry; received: number | undefined; focus: RemovalFocus }) {
+function DownloadRow({ entry, received, focus }: { entry: OfflineEntry; received: number | undefined; focus: NoteRemoval }) {
   const { track } = entry;
   return (
     <li data-testid="download-row" data-state={entry.state} className="flex items-center gap-3 rounded-md px-2 py-1.5 hover:bg-ink/5">
@@ -142,7 +115,7 @@ function DownloadRow({ entry, received, focus }: { entry: OfflineEntry; received
   );
 }
 
-function CollectionRow({ collection, done, focus }: { collection: OfflineCollection; done: number; focus: RemovalFocus }) {
+function CollectionRow({ collection, done, focus }: { collection: OfflineCollection; done: number; focus: NoteRemoval }) {
   return (
     <li data-testid="download-collection" className="flex items-center gap-3 rounded-md px-2 py-1.5 hover:bg-ink/5">
       <AppLink
@@ -213,7 +186,7 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
   const blocked = useOfflineStore((s) => s.blocked);
   const [confirming, setConfirming] = useState(false);
   const heading = useRef<HTMLHeadingElement>(null);
-  const removalFocus = useFocusAfterRemoval(heading, index);
+  const removalFocus = useFocusAfterRemoval(heading, "button[data-remove]");
 
   const entries = useMemo(() => Object.values(index.tracks).sort(newestFirst), [index.tracks]);
   const done = entries.filter((entry) => entry.state === "done");
@@ -334,7 +307,11 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
           <div>
             <button
               type="button"
-              onClick={() => setConfirming(true)}
+              onClick={(event) => {
+                // Once all is removed this button goes: the focus it gets back from the dialog goes to the heading.
+                removalFocus(event);
+                setConfirming(true);
+              }}
               className="inline-flex items-center gap-2 rounded-full border border-ink/20 px-4 py-2 text-sm font-semibold hover:border-ink/60"
             >
               <Trash2 aria-hidden className="size-4" />

@@ -9,6 +9,7 @@ import type { CapsuleArtist, CapsuleMonths, CapsulePayload, CapsuleTrack } from 
 import { resolveArtworkUrl } from "../../../api/images";
 import { LoadState, RouteFallback } from "../../../components/fallbacks";
 import { AppLink } from "../../../components/AppLink";
+import { useFocusAfterRemoval } from "../../../components/keep-focus";
 import { ContextMenu } from "../../../components/ContextMenu";
 import { useTrackMenu } from "../../collection";
 import { useContextMenu } from "../../../components/context-menu";
@@ -72,23 +73,23 @@ export function CapsuleScreen() {
   const capsule = useCapsule(periodKey);
   const months = useQuery(capsuleMonthsQuery());
   const list = months.data?.months ?? [];
+  // Only the month's body waits for its capsule: the month arrows and strip stay, so moving to
+  // another month keeps the focus on the arrow or month that was pressed.
   return (
-    <CapsuleFrame query={capsule}>
-      {() => {
-        const payload = readyPayload(capsule.data);
-        return (
-          <div className={page} data-screen="CapsuleScreen">
-            <AppLink href="/stats" className="flex w-fit items-center gap-1 text-sm font-semibold hover:underline">
-              <ChevronLeft aria-hidden className="size-4" />
-              Your Sound Capsule
-            </AppLink>
-            <MonthNavigation periodKey={periodKey} months={list} />
-            {payload === null ? <PreparingView subject={monthTitle(periodKey)} /> : <CapsuleBody periodKey={periodKey} payload={payload} />}
-            <EarlierCapsules periodKey={periodKey} months={list} />
-          </div>
-        );
-      }}
-    </CapsuleFrame>
+    <div className={page} data-screen="CapsuleScreen">
+      <AppLink href="/stats" className="flex w-fit items-center gap-1 text-sm font-semibold hover:underline">
+        <ChevronLeft aria-hidden className="size-4" />
+        Your Sound Capsule
+      </AppLink>
+      <MonthNavigation periodKey={periodKey} months={list} />
+      <CapsuleFrame query={capsule}>
+        {() => {
+          const payload = readyPayload(capsule.data);
+          return payload === null ? <PreparingView subject={monthTitle(periodKey)} /> : <CapsuleBody periodKey={periodKey} payload={payload} />;
+        }}
+      </CapsuleFrame>
+      <EarlierCapsules periodKey={periodKey} months={list} />
+    </div>
   );
 }
 
@@ -98,6 +99,9 @@ function MonthNavigation({ periodKey, months }: { periodKey: string; months: Cap
     periodKey,
   );
   const current = useRef<HTMLLIElement>(null);
+  const heading = useRef<HTMLHeadingElement>(null);
+  // An arrow pressed to the first or last month turns into the inert mark: the focus goes to the heading.
+  const noteArrowGoes = useFocusAfterRemoval(heading);
   useEffect(() => {
     current.current?.scrollIntoView?.({ behavior: "smooth", block: "nearest", inline: "center" });
   }, [periodKey]);
@@ -107,7 +111,7 @@ function MonthNavigation({ periodKey, months }: { periodKey: string; months: Cap
         {icon}
       </span>
     ) : (
-      <AppLink href={capsuleHref(target)} aria-label={label} className="flex size-9 items-center justify-center rounded-full bg-ink/10 hover:bg-ink/20">
+      <AppLink href={capsuleHref(target)} aria-label={label} onClick={noteArrowGoes} className="flex size-9 items-center justify-center rounded-full bg-ink/10 hover:bg-ink/20">
         {icon}
       </AppLink>
     );
@@ -115,7 +119,9 @@ function MonthNavigation({ periodKey, months }: { periodKey: string; months: Cap
     <nav aria-label="Sound Capsule months" className="flex flex-col gap-4">
       <div className="flex items-center gap-3">
         {arrow(older, "Previous month", <ChevronLeft aria-hidden className="size-5" />)}
-        <h1 className="text-4xl font-extrabold tracking-tight">{monthTitle(periodKey)}</h1>
+        <h1 ref={heading} tabIndex={-1} className="text-4xl font-extrabold tracking-tight">
+          {monthTitle(periodKey)}
+        </h1>
         {arrow(newer, "Next month", <ChevronRight aria-hidden className="size-5" />)}
       </div>
       {months.length > 1 && (

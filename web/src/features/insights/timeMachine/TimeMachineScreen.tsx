@@ -5,6 +5,7 @@ import { ChevronLeft, ChevronRight, Music, Play, Shuffle } from "lucide-react";
 import type { TimeMachine } from "../../../api/account-contracts";
 import { resolveArtworkUrl } from "../../../api/images";
 import { AppLink } from "../../../components/AppLink";
+import { busyButton } from "../../../components/keep-focus";
 import { playerStore } from "../../player";
 import { loadTimeMachine } from "../requests";
 import { Avatar, localTime } from "../ui";
@@ -154,8 +155,9 @@ function StepButton({
       type="button"
       aria-label={label}
       disabled={to === null && !loading}
-      aria-disabled={to === null || undefined}
-      onClick={() => to !== null && onStep(to)}
+      {...busyButton(to === null, () => {
+        if (to !== null) onStep(to);
+      })}
       className="flex size-9 items-center justify-center rounded-full bg-ink/10 hover:bg-ink/15 disabled:opacity-30 aria-disabled:opacity-30"
     >
       {children}

@@ -1,7 +1,8 @@
-import { useId, useMemo, useState, type CSSProperties, type FormEvent, type ReactNode } from "react";
+import { useId, useMemo, useRef, useState, type CSSProperties, type FormEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { Plus, Trash2 } from "lucide-react";
 import { useQueryClient } from "@tanstack/react-query";
+import { useFocusAfterRemoval, type NoteRemoval } from "../../../components/keep-focus";
 import { Switch } from "../../../components/Switch";
 import { savePreferences } from "../../../query/preferences";
 import {
@@ -73,6 +74,10 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
   };
   const update = (partial: Partial<AudioEffects>) => store.getState().update(partial);
   const gap = compact ? "gap-5" : "gap-8";
+  const presetsHeading = useRef<HTMLHeadingElement>(null);
+  const profilesHeading = useRef<HTMLHeadingElement>(null);
+  const notePresetGoes = useFocusAfterRemoval(presetsHeading, "button[data-delete]");
+  const noteProfileGoes = useFocusAfterRemoval(profilesHeading, "button[data-delete]");
 
   return (
     <div className={`flex flex-col ${gap} text-sm`} data-testid="equalizer-panel">
@@ -113,7 +118,9 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
       </div>
 
       <section className="flex flex-col gap-2">
-        <h4 className="font-bold">Presets</h4>
+        <h4 ref={presetsHeading} tabIndex={-1} className="font-bold">
+          Presets
+        </h4>
         <div className="flex flex-wrap gap-2">
           {BUILT_IN_PRESETS.map((preset) => (
             <Chip
@@ -125,14 +132,14 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
             </Chip>
           ))}
           {customPresets.map((preset) => (
-            <span key={preset.id} className="flex items-center">
+            <span key={preset.id} data-row="" className="flex items-center">
               <Chip
                 pressed={effects.enabled && effects.presetId === preset.id}
                 onClick={() => actions.applyPreset(preset.id)}
               >
                 {preset.name}
               </Chip>
-              <DeleteButton label={`Delete preset ${preset.name}`} onClick={() => actions.deletePreset(preset.id)} />
+              <DeleteButton label={`Delete preset ${preset.name}`} note={notePresetGoes} onClick={() => actions.deletePreset(preset.id)} />
             </span>
           ))}
         </div>
@@ -270,18 +277,20 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
       </section>
 
       <section className="flex flex-col gap-2">
-        <h4 className="font-bold">Sound profiles</h4>
+        <h4 ref={profilesHeading} tabIndex={-1} className="font-bold">
+          Sound profiles
+        </h4>
         <p className="text-fg-muted">
           A profile keeps the whole sound (curve, spatial, balance, width, leveler) for one setup, like headphones or the car.
         </p>
         {profiles.length > 0 && (
           <div className="flex flex-wrap gap-2">
             {profiles.map((profile) => (
-              <span key={profile.id} className="flex items-center">
+              <span key={profile.id} data-row="" className="flex items-center">
                 <Chip pressed={false} onClick={() => actions.applyProfile(profile.id)}>
                   {profile.name}
                 </Chip>
-                <DeleteButton label={`Delete profile ${profile.name}`} onClick={() => actions.deleteProfile(profile.id)} />
+                <DeleteButton label={`Delete profile ${profile.name}`} note={noteProfileGoes} onClick={() => actions.deleteProfile(profile.id)} />
               </span>
             ))}
           </div>
@@ -373,13 +382,18 @@ function Chip({ pressed, onClick, children }: { pressed: boolean; onClick: () =>
   );
 }
 
-function DeleteButton({ label, onClick }: { label: string; onClick: () => void }) {
+/** Deletes a saved preset or profile; the focus it held goes to the next one's, else the section's heading. */
+function DeleteButton({ label, note, onClick }: { label: string; note: NoteRemoval; onClick: () => void }) {
   return (
     <button
       type="button"
       aria-label={label}
       title={label}
-      onClick={onClick}
+      data-delete=""
+      onClick={(event) => {
+        note(event);
+        onClick();
+      }}
       className="ml-0.5 rounded-full p-1 text-fg-muted hover:text-fg"
     >
       <Trash2 aria-hidden className="size-3.5" />
