@@ -376,3 +376,25 @@ describe("the mini player", () => {
     await mini.getByRole("slider", { name: "Volume level" }).waitFor({ state: "detached" });
   });
 });
+
+describe("the like buttons of the player's views", () => {
+  it.each([
+    ["the player bar", "player-bar", /^Save to your library$/, async (_page: Page) => {}],
+    ["the Now Playing View", "now-playing-panel", /Liked Songs$/, (page: Page) => page.getByRole("button", { name: /^Now Playing View$/ }).click()],
+    ["the mini player", "mini-player", /Liked Songs$/, (page: Page) => page.evaluate(() => window.__QUORVANE_TEST__!.toggleMiniPlayer())],
+  ] as const)("in %s, pressed from the keyboard, keeps the focus while its like runs", async (_place, scope, name, show) => {
+    const { page } = await openSignedIn();
+    const { "Tone 1": track } = await tones(page);
+    await load(page, track!);
+    await show(page);
+    const like = page.getByTestId(scope).getByRole("button", { name });
+    await expect.poll(() => like.isEnabled(), { timeout: 20_000 }).toBe(true);
+    const before = await like.getAttribute("aria-pressed");
+    await like.focus();
+    await page.keyboard.press("Enter");
+    await expect.poll(() => like.getAttribute("aria-pressed")).not.toBe(before);
+    await expect.poll(() => like.getAttribute("aria-disabled")).toBeNull();
+    await settled(page);
+    expect(await like.evaluate((element) => element === document.activeElement)).toBe(true);
+  });
+});

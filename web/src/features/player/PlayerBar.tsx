@@ -24,6 +24,7 @@ import {
 } from "lucide-react";
 import { twMerge } from "tailwind-merge";
 import { AppLink } from "../../components/AppLink";
+import { busyButton } from "../../components/keep-focus";
 import { Slider } from "../../components/Slider";
 import { useUIStore } from "../../components/ui-store";
 import { enterMiniPlayer } from "../../desktop/mini-player";
@@ -84,6 +85,7 @@ export function IconButton({
   disabled,
   onClick,
   busy,
+  pending = false,
   className,
   children,
 }: {
@@ -92,6 +94,8 @@ export function IconButton({
   pressed?: boolean;
   disabled?: boolean;
   busy?: boolean;
+  /** A request of this button runs: it reads as disabled and takes no press, but keeps the focus. */
+  pending?: boolean;
   onClick?: (event: MouseEvent<HTMLButtonElement>) => void;
   className?: string;
   children: ReactNode;
@@ -104,9 +108,9 @@ export function IconButton({
       aria-pressed={pressed}
       aria-busy={busy || undefined}
       disabled={disabled}
-      onClick={onClick}
+      {...busyButton(pending, onClick)}
       className={twMerge(
-        "relative flex size-8 items-center justify-center rounded-full text-fg-muted transition-colors hover:text-fg disabled:cursor-default disabled:opacity-40 disabled:hover:text-fg-muted",
+        "relative flex size-8 items-center justify-center rounded-full text-fg-muted transition-colors hover:text-fg disabled:cursor-default disabled:opacity-40 disabled:hover:text-fg-muted aria-disabled:cursor-default aria-disabled:opacity-40 aria-disabled:hover:text-fg-muted",
         className,
         pressed && "text-accent-bright hover:text-accent-bright",
       )}
@@ -124,7 +128,8 @@ function LikeButton() {
       label="Save to your library"
       tooltip={liked ? "Remove from Your Library" : "Save to Your Library"}
       pressed={liked === true}
-      disabled={track === null || busy || liked === undefined}
+      disabled={track === null || liked === undefined}
+      pending={busy}
       onClick={toggle}
     >
       <Heart aria-hidden className={twMerge("size-4", liked && "fill-current")} />

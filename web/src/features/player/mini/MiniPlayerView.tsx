@@ -150,7 +150,8 @@ function Buttons() {
       <IconButton
         label={likeLabel}
         pressed={liked}
-        disabled={track === null || like.busy}
+        disabled={track === null}
+        pending={like.busy}
         onClick={toggleLike}
         className={BUTTON}
       >
