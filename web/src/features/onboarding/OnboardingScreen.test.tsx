@@ -102,3 +102,28 @@ describe("saving the first taste", () => {
     expect(screen.queryByRole("alert")).not.toBeInTheDocument();
   });
 });
+
+describe("the steps from the keyboard", () => {
+  const heading = (name: RegExp | string) => screen.getByRole("heading", { level: 1, name });
+
+  it("Continue and Back give the focus to the heading of the step they lead to", async () => {
+    const { user } = renderScreen();
+    for (const genre of ["Pop", "Rock", "Jazz"]) await user.click(await screen.findByRole("button", { name: genre }));
+    // Each press leaves a button that turns disabled (Continue with nothing chosen, Back on the first
+    // step) or becomes another one ("Start listening"), so the focus must go somewhere that stays.
+    const steps: [string, RegExp | string][] = [
+      ["Continue", "Which languages do you listen in?"],
+      ["Back", /^What moves you/],
+      ["Continue", "Which languages do you listen in?"],
+    ];
+    for (const [press, next] of steps) {
+      screen.getByRole("button", { name: press }).focus();
+      await user.keyboard("{Enter}");
+      await vi.waitFor(() => expect(heading(next)).toHaveFocus());
+    }
+    await user.click(screen.getByRole("button", { name: "English" }));
+    screen.getByRole("button", { name: "Continue" }).focus();
+    await user.keyboard("{Enter}");
+    await vi.waitFor(() => expect(heading("Pick a few artists you love")).toHaveFocus());
+  });
+});

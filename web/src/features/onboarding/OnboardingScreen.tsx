@@ -1,7 +1,7 @@
 // "/onboarding": three steps of taste (genres, languages, artists), saved to
 // the service, after which the guard leads to "/home".
 
-import { useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { AnimatePresence, m } from "framer-motion";
 import { Check, Loader2, User } from "lucide-react";
@@ -157,6 +157,18 @@ export function OnboardingScreen() {
   const client = useQueryClient();
   const save = useMutation(changeOptions(tasteChange(setSubmitError), client));
   const saving = save.isPending;
+  // A step changed by Continue or Back: the button pressed may turn disabled (or become "Start
+  // listening"), so the focus goes to the heading of the step that follows once it is shown.
+  const focusNextHeading = useRef(false);
+  const stepHeading = useCallback((node: HTMLHeadingElement | null) => {
+    if (node === null || !focusNextHeading.current) return;
+    focusNextHeading.current = false;
+    node.focus();
+  }, []);
+  const goToStep = (next: number) => {
+    focusNextHeading.current = true;
+    setStep(next);
+  };
 
   if (options.isPending) return <RouteFallback />;
   if (options.isError) {
@@ -212,7 +224,9 @@ export function OnboardingScreen() {
           >
             <div className="flex flex-col gap-2">
               <p className="text-sm font-bold uppercase tracking-wide text-fg-muted">Step {step + 1} of 3</p>
-              <h1 className="text-3xl font-black">{current.title}</h1>
+              <h1 ref={stepHeading} tabIndex={-1} className="text-3xl font-black">
+                {current.title}
+              </h1>
               <p className="text-fg-muted">{current.caption}</p>
             </div>
             {step === 0 && <ChipChoices options={data.genres} chosen={genres} onToggle={(g) => setGenres((list) => toggleChoice(list, g))} />}
@@ -237,7 +251,7 @@ export function OnboardingScreen() {
           <button
             type="button"
             disabled={step === 0}
-            onClick={() => setStep((s) => Math.max(0, s - 1))}
+            onClick={() => goToStep(Math.max(0, step - 1))}
             className="rounded-full px-6 py-2 text-sm font-bold ring-1 ring-ink/30 disabled:opacity-40"
           >
             Back
@@ -249,7 +263,7 @@ export function OnboardingScreen() {
             <button
               type="button"
               disabled={!ready}
-              onClick={() => setStep((s) => Math.min(2, s + 1))}
+              onClick={() => goToStep(Math.min(2, step + 1))}
               className="rounded-full bg-accent-bright px-6 py-2 text-sm font-bold text-on-accent disabled:opacity-40"
             >
               Continue
