@@ -126,4 +126,20 @@ describe("the steps from the keyboard", () => {
     await user.keyboard("{Enter}");
     await vi.waitFor(() => expect(heading("Pick a few artists you love")).toHaveFocus());
   });
+
+  it("a chosen artist unchosen from its chip hands the focus to the next chip, then to the search field", async () => {
+    const { user } = renderScreen();
+    for (const genre of ["Pop", "Rock", "Jazz"]) await user.click(await screen.findByRole("button", { name: genre }));
+    await user.click(screen.getByRole("button", { name: "Continue" }));
+    await user.click(await screen.findByRole("button", { name: "English" }));
+    await user.click(screen.getByRole("button", { name: "Continue" }));
+    for (const name of ["Ana", "Bo"]) await user.click(await screen.findByRole("button", { name }));
+    const chips = () => within(screen.getByRole("list", { name: "Chosen artists" }));
+    chips().getByRole("button", { name: "Ana" }).focus();
+    await user.keyboard("{Enter}");
+    await vi.waitFor(() => expect(chips().getByRole("button", { name: "Bo" })).toHaveFocus());
+    await user.keyboard("{Enter}");
+    expect(screen.queryByRole("list", { name: "Chosen artists" })).toBeNull();
+    await vi.waitFor(() => expect(screen.getByRole("searchbox", { name: "Search artists" })).toHaveFocus());
+  });
 });

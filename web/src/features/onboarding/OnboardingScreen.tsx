@@ -9,6 +9,7 @@ import type { OnboardingArtist } from "../../api/account-contracts";
 import { saveTaste } from "../../api/endpoints";
 import { resolveArtworkUrl } from "../../api/images";
 import { LoadState, RouteFallback } from "../../components/fallbacks";
+import { useFocusAfterRemoval } from "../../components/keep-focus";
 import { setPostSignInPath } from "../../lib/paths";
 import { notifyAuthChanged } from "../../query/session";
 import { answerOf, changeOptions, type ChangeSpec } from "../../query/change";
@@ -47,6 +48,9 @@ function ArtistPicker({
   onToggle: (artist: OnboardingArtist) => void;
 }) {
   const search = useArtistSearch();
+  // An unchosen chip goes away: the focus goes to the chip now in its place, or to the search field.
+  const searchField = useRef<HTMLInputElement>(null);
+  const noteChipGoes = useFocusAfterRemoval(searchField, "button");
   const searching = search.query.trim().length >= 2;
   const list = searching ? search.artists : popular;
   const busy = search.status === "debouncing" || search.status === "loading";
@@ -56,6 +60,7 @@ function ArtistPicker({
     <div className="flex flex-col gap-4">
       <div className="flex items-center gap-2 rounded-full bg-highlight px-4">
         <input
+          ref={searchField}
           type="search"
           aria-label="Search artists"
           placeholder="Search artists"
@@ -71,7 +76,14 @@ function ArtistPicker({
         <ul aria-label="Chosen artists" className="flex flex-wrap gap-2">
           {chosen.map((artist) => (
             <li key={artist.id}>
-              <button type="button" onClick={() => onToggle(artist)} className={`${chip(true)} flex items-center gap-1`}>
+              <button
+                type="button"
+                onClick={(event) => {
+                  noteChipGoes(event);
+                  onToggle(artist);
+                }}
+                className={`${chip(true)} flex items-center gap-1`}
+              >
                 {artist.name}
                 <Check aria-hidden className="size-4" />
               </button>
