@@ -142,4 +142,20 @@ describe("the steps from the keyboard", () => {
     expect(screen.queryByRole("list", { name: "Chosen artists" })).toBeNull();
     await vi.waitFor(() => expect(screen.getByRole("searchbox", { name: "Search artists" })).toHaveFocus());
   });
+
+  it("Start listening keeps the focus while the taste is saved and after a refusal, and takes no second press", async () => {
+    let settle: (result: Result<never>) => void = () => {};
+    mocked.saveTaste.mockReturnValue(new Promise((resolve) => (settle = resolve)));
+    const { user } = renderScreen();
+    await chooseAndSubmit(user);
+    const start = screen.getByRole("button", { name: /Saving/ });
+    start.focus();
+    expect(start).toBeEnabled();
+    expect(start).toHaveAttribute("aria-disabled", "true");
+    await user.keyboard("{Enter}");
+    expect(mocked.saveTaste).toHaveBeenCalledTimes(1);
+    settle({ ok: false, failure: failure("rate_limited", "Too many requests. Try again soon.", 429) });
+    expect(await screen.findByRole("alert")).toHaveTextContent("Too many requests. Try again soon.");
+    expect(screen.getByRole("button", { name: "Start listening" })).toHaveFocus();
+  });
 });

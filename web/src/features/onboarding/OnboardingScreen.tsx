@@ -9,7 +9,7 @@ import type { OnboardingArtist } from "../../api/account-contracts";
 import { saveTaste } from "../../api/endpoints";
 import { resolveArtworkUrl } from "../../api/images";
 import { LoadState, RouteFallback } from "../../components/fallbacks";
-import { useFocusAfterRemoval } from "../../components/keep-focus";
+import { busyButton, useFocusAfterRemoval } from "../../components/keep-focus";
 import { setPostSignInPath } from "../../lib/paths";
 import { notifyAuthChanged } from "../../query/session";
 import { answerOf, changeOptions, type ChangeSpec } from "../../query/change";
@@ -283,9 +283,10 @@ export function OnboardingScreen() {
           ) : (
             <button
               type="button"
-              disabled={!ready || saving}
-              onClick={() => void submit()}
-              className="flex items-center gap-2 rounded-full bg-accent-bright px-6 py-2 text-sm font-bold text-on-accent disabled:opacity-40"
+              disabled={!ready}
+              // While the taste is saved the button reads as busy but keeps the focus of the keyboard user.
+              {...busyButton(saving, submit)}
+              className="flex items-center gap-2 rounded-full bg-accent-bright px-6 py-2 text-sm font-bold text-on-accent disabled:opacity-40 aria-disabled:opacity-40"
             >
               {saving ? (
                 <>
