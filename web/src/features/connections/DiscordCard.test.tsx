@@ -1,4 +1,4 @@
-import { act, fireEvent, screen } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Route, Routes, useLocation } from "react-router";
 import type { DiscordSettings } from "../../api/account-contracts";
@@ -113,6 +113,27 @@ describe("DiscordCard", () => {
     expect(api.disconnectDiscord).toHaveBeenCalledTimes(1);
     expect(toast()?.message).toBe("Discord disconnected. Your listening activity is no longer shared.");
     expect(screen.getByText("Sharing off")).toBeInTheDocument();
+  });
+
+  it("Disconnect pressed from the keyboard keeps the focus while it runs, then gives it to the card's heading", async () => {
+    let settle: (result: Result<{ ok: true }>) => void = () => {};
+    vi.mocked(api.disconnectDiscord).mockReturnValue(new Promise((resolve) => (settle = resolve)));
+    const { user, update } = renderCard(connected);
+    const button = screen.getByRole("button", { name: "Disconnect Discord" });
+    button.focus();
+    await user.keyboard("{Enter}{Enter}");
+    expect(api.disconnectDiscord).toHaveBeenCalledTimes(1);
+    expect(button).toHaveAttribute("aria-disabled", "true");
+    expect(button).toBeEnabled();
+    expect(button).toHaveFocus();
+    await user.keyboard("{Enter}");
+    expect(api.disconnectDiscord).toHaveBeenCalledTimes(1);
+    await act(async () => settle({ ok: true, value: { ok: true } }));
+    expect(button).toHaveFocus();
+    // The refreshed settings replace the connected view, the button with it.
+    update(notConnected, null);
+    expect(screen.queryByRole("button", { name: /Disconnect/ })).toBeNull();
+    await waitFor(() => expect(screen.getByRole("heading", { name: "Discord" })).toHaveFocus());
   });
 
   it("an error flash shows at once; success waits until the settings say connected", async () => {

@@ -7,6 +7,7 @@ import type { QueryKey } from "@tanstack/react-query";
 import { Loader2 } from "lucide-react";
 import type { DiscordSettings } from "../../api/account-contracts";
 import * as api from "../../api/endpoints";
+import { busyButton, useFocusAfterRemoval } from "../../components/keep-focus";
 import { Switch } from "../../components/Switch";
 import { useUIStore } from "../../components/ui-store";
 import type { Result } from "../../api/client";
@@ -71,8 +72,10 @@ export function DiscordCard({ initialSettings: settings, flash }: DiscordCardPro
   const [sharing, setSharing] = useState(settings.enabled);
   const [busy, setBusy] = useState(false);
   const [armed, setArmed] = useState(false);
-  const armTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const shownFlash = useRef<DiscordFlash | null>(null);
+  // A confirmed disconnect takes its button away with the connected view: the focus goes to the heading.
+  const heading = useRef<HTMLHeadingElement>(null);
+  const noteDisconnectGoes = useFocusAfterRemoval(heading);
 
   // Fresh settings from the service replace the shown value unless a change runs.
   const [seenEnabled, setSeenEnabled] = useState(settings.enabled);
@@ -81,7 +84,12 @@ export function DiscordCard({ initialSettings: settings, flash }: DiscordCardPro
     if (!busy) setSharing(settings.enabled);
   }
 
-  useEffect(() => () => clearTimeout(armTimer.current), []);
+  // An armed Disconnect falls back after a while; the second press (or leaving) ends the wait.
+  useEffect(() => {
+    if (!armed) return;
+    const timer = setTimeout(() => setArmed(false), DISCONNECT_ARM_MS);
+    return () => clearTimeout(timer);
+  }, [armed]);
 
   // A refusal shows at once; success only once the service says connected.
   useEffect(() => {
@@ -108,10 +116,8 @@ export function DiscordCard({ initialSettings: settings, flash }: DiscordCardPro
   const disconnect = async () => {
     if (!armed) {
       setArmed(true);
-      armTimer.current = setTimeout(() => setArmed(false), DISCONNECT_ARM_MS);
       return;
     }
-    clearTimeout(armTimer.current);
     setArmed(false);
     setBusy(true);
     const result = await runChange(disconnectChange, undefined);
@@ -138,7 +144,9 @@ export function DiscordCard({ initialSettings: settings, flash }: DiscordCardPro
           <DiscordMark />
         </span>
         <div className="flex-1">
-          <h3 className="text-lg font-bold">Discord</h3>
+          <h3 ref={heading} tabIndex={-1} className="text-lg font-bold">
+            Discord
+          </h3>
           <p className="text-sm text-fg-muted">Show what you're listening to on your Discord profile.</p>
         </div>
         {busy && (
@@ -169,9 +177,12 @@ export function DiscordCard({ initialSettings: settings, flash }: DiscordCardPro
           </div>
           <button
             type="button"
-            disabled={busy}
-            onClick={() => void disconnect()}
-            className={`${button} border border-border-muted ${armed ? "bg-red-600 text-fg" : ""}`}
+            // Busy while a change runs, yet focusable: a press does nothing.
+            {...busyButton(busy, (event) => {
+              if (armed) noteDisconnectGoes(event);
+              void disconnect();
+            })}
+            className={`${button} border border-border-muted aria-disabled:opacity-50 ${armed ? "bg-red-600 text-fg" : ""}`}
           >
             {armed ? "Confirm disconnect" : "Disconnect Discord"}
           </button>
