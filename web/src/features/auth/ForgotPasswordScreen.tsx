@@ -8,7 +8,7 @@ const IDLE: ForgotState = { status: "idle" };
 const sendLink = (data: FormData) => forgotPasswordAction(data);
 
 export function ForgotPasswordScreen() {
-  const { state, pending, formKey, formRef, onSubmit } = useSubmission(sendLink, IDLE);
+  const { state, pending, formKey, formRef, outcomeRef, onSubmit } = useSubmission(sendLink, IDLE);
   return (
     <AuthCard
       title="Reset your password"
@@ -20,7 +20,9 @@ export function ForgotPasswordScreen() {
       {state.status === "sent" ? (
         <div className="flex flex-col items-center text-center" role="status">
           <MailCheck aria-hidden className="mb-4 size-12 text-[rgb(30_215_96)]" />
-          <h2 className="text-xl font-bold text-fg">Check your inbox</h2>
+          <h2 ref={outcomeRef} tabIndex={-1} className="text-xl font-bold text-fg">
+            Check your inbox
+          </h2>
           <p className="mt-2 text-sm leading-relaxed text-[rgb(179_179_179)]">
             {`We sent a reset link to ${state.email}. The link works once and expires in 24 hours.`}
           </p>

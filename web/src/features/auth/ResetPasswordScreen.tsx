@@ -1,4 +1,4 @@
-import { useCallback, type ReactNode } from "react";
+import { useCallback, type ReactNode, type Ref } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useSearchParams } from "react-router";
 import { CircleCheck, Link2Off, TimerOff } from "lucide-react";
@@ -27,11 +27,23 @@ const DEAD_VIEWS: Record<DeadReason, { title: string; text: string }> = {
   },
 };
 
-function Outcome({ mark, title, text, href, label }: { mark: ReactNode; title: string; text: string; href: string; label: string }) {
+interface OutcomeProps {
+  mark: ReactNode;
+  title: string;
+  text: string;
+  href: string;
+  label: string;
+  /** The heading, which takes the focus when the outcome replaces the form that had it. */
+  headingRef?: Ref<HTMLHeadingElement>;
+}
+
+function Outcome({ mark, title, text, href, label, headingRef }: OutcomeProps) {
   return (
     <div className="flex flex-col items-center text-center" role="status">
       {mark}
-      <h2 className="text-xl font-bold text-fg">{title}</h2>
+      <h2 ref={headingRef} tabIndex={-1} className="text-xl font-bold text-fg">
+        {title}
+      </h2>
       <p className="mt-2 text-sm leading-relaxed text-[rgb(179_179_179)]">{text}</p>
       <AppLink href={href} className={LINK_BUTTON_CLASS}>
         {label}
@@ -40,7 +52,7 @@ function Outcome({ mark, title, text, href, label }: { mark: ReactNode; title: s
   );
 }
 
-function DeadLink({ reason }: { reason: DeadReason }) {
+function DeadLink({ reason, headingRef }: { reason: DeadReason; headingRef?: Ref<HTMLHeadingElement> }) {
   const view = DEAD_VIEWS[reason];
   const Mark = reason === "expired" ? TimerOff : Link2Off;
   return (
@@ -50,14 +62,15 @@ function DeadLink({ reason }: { reason: DeadReason }) {
       text={view.text}
       href="/forgot-password"
       label="Request a new link"
+      headingRef={headingRef}
     />
   );
 }
 
 function ResetForm({ token }: { token: string }) {
   const reset = useCallback((data: FormData) => resetPasswordAction(token, data), [token]);
-  const { state, pending, formKey, formRef, onSubmit } = useSubmission(reset, IDLE);
-  if (state.status === "dead") return <DeadLink reason={state.reason} />;
+  const { state, pending, formKey, formRef, outcomeRef, onSubmit } = useSubmission(reset, IDLE);
+  if (state.status === "dead") return <DeadLink reason={state.reason} headingRef={outcomeRef} />;
   if (state.status === "done") {
     return (
       <Outcome
@@ -66,6 +79,7 @@ function ResetForm({ token }: { token: string }) {
         text="You have been signed out everywhere else. Log in with your new password to pick up where you left off."
         href="/login"
         label="Log in"
+        headingRef={outcomeRef}
       />
     );
   }

@@ -9,7 +9,9 @@ const FOCUSABLE = 'input:not([type="hidden"]):not(:disabled), textarea:not(:disa
  * when it ends the form is rebuilt (`formKey` changes), so every field starts
  * again from its default value and nothing typed is kept. Focus that was in
  * the form when it was submitted goes to the rebuilt form's first field (the
- * element that had it is gone), unless something else has taken it.
+ * element that had it is gone), or, when an outcome is shown in place of the
+ * form, to the outcome's heading (`outcomeRef`, with tabIndex -1), unless
+ * something else has taken it.
  */
 export function useSubmission<S>(action: (data: FormData) => Promise<S>, initial: S) {
   const [state, setState] = useState<S>(initial);
@@ -18,6 +20,7 @@ export function useSubmission<S>(action: (data: FormData) => Promise<S>, initial
   const busy = useRef(false);
   const mounted = useRef(true);
   const formRef = useRef<HTMLFormElement | null>(null);
+  const outcomeRef = useRef<HTMLHeadingElement | null>(null);
   const focusWasIn = useRef(false);
 
   useEffect(() => {
@@ -32,7 +35,7 @@ export function useSubmission<S>(action: (data: FormData) => Promise<S>, initial
     focusWasIn.current = false;
     const active = document.activeElement;
     if (active !== null && active !== document.body) return;
-    formRef.current?.querySelector<HTMLElement>(FOCUSABLE)?.focus();
+    (formRef.current?.querySelector<HTMLElement>(FOCUSABLE) ?? outcomeRef.current)?.focus();
   }, [formKey]);
 
   const onSubmit = useCallback(
@@ -60,5 +63,5 @@ export function useSubmission<S>(action: (data: FormData) => Promise<S>, initial
     [action, initial],
   );
 
-  return { state, setState, pending, formKey, formRef, onSubmit };
+  return { state, setState, pending, formKey, formRef, outcomeRef, onSubmit };
 }
