@@ -109,6 +109,23 @@ describe("the search box", () => {
     expect(sent.map((r) => r.query.q)).toEqual(["c++ (live"]);
   });
 
+  it("a press on the list keeps the focus in the field: after removing a recent search or a press on the heading, typing fills the field", async () => {
+    const { page } = await openSignedIn("/home");
+    await page.evaluate(() => localStorage.setItem("quorvane-search-history", JSON.stringify({ state: { recent: ["alpha", "beta"] }, version: 0 })));
+    await page.reload();
+    const box = page.getByRole("combobox", { name: "Search" });
+    await box.waitFor({ timeout: 20_000 });
+    await box.click();
+    await page.getByText("Recent searches").waitFor();
+    await page.getByTitle('Remove "alpha" from recent searches').click();
+    await page.getByTitle('Remove "alpha" from recent searches').waitFor({ state: "detached" });
+    expect(await box.evaluate((element) => element === document.activeElement)).toBe(true);
+    await page.keyboard.type("x");
+    await page.getByText("Recent searches").click();
+    await page.keyboard.type("y");
+    expect(await box.inputValue()).toBe("xy");
+  });
+
   it("a failing search says it is unavailable when nothing else can be listed", async () => {
     const { page } = await openSignedIn("/home");
     const box = page.getByRole("combobox", { name: "Search" });

@@ -1,6 +1,7 @@
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useRef, useState, type MouseEvent, type ReactNode } from "react";
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import { AppLink } from "../AppLink";
+import { useFocusAfterRemoval } from "../keep-focus";
 
 export interface ShelfScrollerProps {
   title: string;
@@ -44,7 +45,12 @@ export function ShelfScroller({ title, href, emptyMessage = "Nothing here yet.",
     };
   }, [measure, isEmpty]);
 
-  const scrollBy = (direction: 1 | -1) => {
+  // A scroll button goes once the row reaches that end: the focus moves to the other one.
+  const buttons = useRef<HTMLDivElement>(null);
+  const noteButtonGoes = useFocusAfterRemoval(() => buttons.current?.querySelector("button") ?? null);
+
+  const scrollBy = (event: MouseEvent<HTMLButtonElement>, direction: 1 | -1) => {
+    noteButtonGoes(event);
     const element = row.current;
     if (element) element.scrollBy({ left: direction * element.clientWidth * 0.8, behavior: "smooth" });
   };
@@ -61,12 +67,12 @@ export function ShelfScroller({ title, href, emptyMessage = "Nothing here yet.",
             title
           )}
         </h2>
-        <div className="flex gap-2">
+        <div ref={buttons} className="flex gap-2">
           {can.back && (
             <button
               type="button"
               aria-label={`Scroll ${title} backwards`}
-              onClick={() => scrollBy(-1)}
+              onClick={(event) => scrollBy(event, -1)}
               className="flex size-8 items-center justify-center rounded-full bg-ink/10 hover:bg-ink/20"
             >
               <ChevronLeft aria-hidden className="size-5" />
@@ -76,7 +82,7 @@ export function ShelfScroller({ title, href, emptyMessage = "Nothing here yet.",
             <button
               type="button"
               aria-label={`Scroll ${title} forwards`}
-              onClick={() => scrollBy(1)}
+              onClick={(event) => scrollBy(event, 1)}
               className="flex size-8 items-center justify-center rounded-full bg-ink/10 hover:bg-ink/20"
             >
               <ChevronRight aria-hidden className="size-5" />

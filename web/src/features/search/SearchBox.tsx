@@ -243,7 +243,9 @@ export function SearchBox() {
           </div>
         }
       >
-        <div data-testid="search-dropdown">
+        {/* A press in the list leaves the focus in the field, which keeps the list's keys (Escape, the arrows, typing). */}
+        {/* eslint-disable-next-line jsx-a11y/no-static-element-interactions -- it only keeps the focus where it is */}
+        <div data-testid="search-dropdown" onMouseDown={(event) => event.preventDefault()}>
           {showRecentHeader && (
             <div className="flex items-center justify-between px-2 py-1">
               <span className="text-sm font-bold">Recent searches</span>
