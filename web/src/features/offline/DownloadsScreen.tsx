@@ -305,7 +305,10 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
           )}
           {doneTracks.length > 0 && (
             <Section title={`Downloaded songs • ${doneTracks.length}`}>
-              <TrackList tracks={doneTracks} />
+              {/* A song's menu can remove it; with the last one the list goes, and the focus to the heading. */}
+              <div onContextMenuCapture={removalFocus} onClickCapture={removalFocus}>
+                <TrackList tracks={doneTracks} />
+              </div>
             </Section>
           )}
           <div>
