@@ -167,6 +167,21 @@ describe("the Downloads screen", () => {
     expect(await storedIndex(page)).toMatchObject({ tracks: {}, collections: {} });
   }, 240_000);
 
+  it("removing the last downloaded song from its menu by keyboard leaves the focus on the heading", async () => {
+    const { page } = await openDownloads();
+    await manager(page, "downloadTracks", [tones[0]]);
+    const songs = section(page, "Downloaded songs • 1");
+    await songs.waitFor({ timeout: 30_000 });
+    await songs.getByRole("row", { name: tones[0]!.title }).focus();
+    await page.keyboard.press("Shift+F10");
+    await page.getByRole("menuitem", { name: "Remove download" }).focus();
+    await page.keyboard.press("Enter");
+    await songs.waitFor({ state: "detached" });
+    await expect
+      .poll(() => page.evaluate(() => document.activeElement?.textContent))
+      .toBe("Downloads");
+  });
+
   it("waits for a connection while the computer is offline", async () => {
     const { page, context } = await openDownloads();
     await context.setOffline(true);

@@ -11,9 +11,18 @@ let bridge: FakeBridge;
 
 beforeAll(async () => {
   bridge = installFakeBridge();
-  // Downloads stay running until cancelled, as the shell ends a cancelled one.
+  // Downloads stay running until cancelled, as the shell ends a cancelled one; a "refused" song is
+  // refused once, and its next try runs.
   const running = new Map<string, (reason: unknown) => void>();
-  bridge.on("offline_download", (args) => new Promise((_resolve, reject) => running.set(String(args.trackId), reject)));
+  const refused = new Set<string>();
+  bridge.on("offline_download", (args) => {
+    const id = String(args.trackId);
+    if (id.startsWith("refused") && !refused.has(id)) {
+      refused.add(id);
+      return Promise.reject({ code: "forbidden", message: "This song can't be downloaded." });
+    }
+    return new Promise((_resolve, reject) => running.set(id, reject));
+  });
   bridge.on("offline_cancel", (args) => running.get(String(args.trackId))?.({ code: "cancelled", message: "Cancelled." }));
   setApiClient({
     request: async () => ({ ok: true, value: { success: true, data: [{ id: "x", downloadUrl: [{ quality: "96", url: "https://m/x" }] }] } }),
@@ -49,5 +58,16 @@ describe("DownloadsScreen", () => {
     await user.click(screen.getByRole("button", { name: "Remove all" }));
     await waitFor(() => expect(screen.queryByRole("button", { name: "Remove all downloads" })).toBeNull());
     await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("heading", { name: "Downloads", level: 1 })));
+  });
+
+  it("Retry all from the keyboard leaves the focus on the heading once the failed songs are on their way", async () => {
+    await act(() => downloadManager().downloadTracks([track("refused-1"), track("refused-2")]));
+    const { user } = renderWithProviders(<DownloadsScreen TrackList={() => null} />);
+    const retry = await screen.findByRole("button", { name: "Retry all" });
+    retry.focus();
+    await user.keyboard("{Enter}");
+    await waitFor(() => expect(screen.queryByRole("button", { name: "Retry all" })).toBeNull());
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("heading", { name: "Downloads", level: 1 })));
+    await act(() => downloadManager().removeAll());
   });
 });

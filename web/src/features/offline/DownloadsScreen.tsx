@@ -270,7 +270,11 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
               action={
                 <button
                   type="button"
-                  onClick={() => void manager.retryFailed()}
+                  onClick={(event) => {
+                    // The failed songs go back on their way and this section goes with them.
+                    removalFocus(event);
+                    void manager.retryFailed();
+                  }}
                   className="inline-flex items-center gap-1.5 rounded-full border border-ink/20 px-3 py-1 text-sm font-semibold hover:border-ink/60"
                 >
                   <RotateCw aria-hidden className="size-3.5" />
@@ -301,7 +305,10 @@ export function DownloadsScreen({ TrackList }: { TrackList: DownloadedTrackList 
           )}
           {doneTracks.length > 0 && (
             <Section title={`Downloaded songs • ${doneTracks.length}`}>
-              <TrackList tracks={doneTracks} />
+              {/* A song's menu can remove it; with the last one the list goes, and the focus to the heading. */}
+              <div onContextMenuCapture={removalFocus} onClickCapture={removalFocus}>
+                <TrackList tracks={doneTracks} />
+              </div>
             </Section>
           )}
           <div>

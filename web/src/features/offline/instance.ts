@@ -65,7 +65,9 @@ export function startOfflineDownloads(options: OfflineStartOptions = {}): () => 
 
   const onOnline = () => {
     manager.connectionChanged();
-    void syncArtwork(manager.store.getState().index);
+    // Before start the store holds the default index, which wants no artwork at all; the stored
+    // index is synced when start publishes it.
+    if (manager.store.getState().started) void syncArtwork(manager.store.getState().index);
   };
   const onOffline = () => manager.connectionChanged();
   window.addEventListener("online", onOnline);

@@ -71,6 +71,22 @@ describe("pins", () => {
     expect(h.manager.store.getState().progress).toEqual({});
   });
 
+  it("a song removed while its source is looked up is not fetched at all", async () => {
+    // The shell has no download to cancel yet: the song would be fetched whole and then deleted.
+    const lookups = new Map<string, () => void>();
+    const h = harness({
+      resolveUrl: (id) => new Promise((resolve) => lookups.set(id, () => resolve(`https://media.example/${id}`))),
+    });
+    await h.manager.start();
+    await h.manager.downloadTracks([track("s1"), track("s2")]);
+    await settle();
+    await h.manager.removeTracks(["s1"]);
+    for (const found of lookups.values()) found();
+    await settle();
+    expect(h.running()).toEqual(["s2"]);
+    expect(h.entry("s1")).toBeUndefined();
+  });
+
   it("removeAll deletes every song and collection and clears a full-disk block", async () => {
     const h = await started();
     await h.manager.downloadCollection({ key: "liked", kind: "liked", title: "Liked Songs", artworkUrl: null }, [

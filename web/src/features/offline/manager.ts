@@ -269,6 +269,8 @@ export function createDownloadManager(options: DownloadManagerOptions): Download
         throw new DownloadError("storage_full", MESSAGES.lowSpace);
       }
       const url = await resolveUrl(id);
+      // Removed meanwhile: the shell had no download to cancel yet, so none is started.
+      if (!index().tracks[id]) return;
       const saved = await files.download(id, url, (received) => {
         if (running.has(id)) setProgress(id, received);
       });
