@@ -35,10 +35,12 @@ TEST(OfflinePlayback, ADownloadedSongPlaysWithTheServiceStopped) {
 
   ASSERT_EQ(app.value("fetch(__QUORVANE_TEST__.serviceOrigin + '/api/v1/health').then(() => 'up', () => 'down')"), "down");
   // As the player makes its elements: crossOrigin "anonymous", so Web Audio may read the samples, and wired
-  // through an analyser into the sink before it is given its source.
+  // through an analyser into the sink of a context made for playback (larger buffers, fewer breaks under
+  // load) before it is given its source.
   const auto loaded = app.value(
       "new Promise(r => { const a = window.a = new Audio(); a.crossOrigin = 'anonymous'; "
-      "  const ctx = window.ctx = new AudioContext(); const an = window.an = ctx.createAnalyser(); "
+      "  const ctx = window.ctx = new AudioContext({latencyHint: 'playback'}); "
+      "  const an = window.an = ctx.createAnalyser(); "
       "  ctx.createMediaElementSource(a).connect(an); an.connect(ctx.destination); "
       "  a.onloadedmetadata = () => r(a.duration); a.onerror = () => r('error'); "
       "  a.src = __SHELL_INTERNALS__.convertFileSrc(" + json(file).dump() + "); })",
@@ -61,7 +63,9 @@ TEST(OfflinePlayback, ADownloadedSongPlaysWithTheServiceStopped) {
       "  return peak; })()",
       30s);
   EXPECT_NEAR(peak.get<double>(), 0.398, 0.05) << "the analyser's peak of a -8 dBFS sine";
-  EXPECT_NEAR(playback_e2e::hear_steady(800), -8, 2);
+  const auto heard = playback_e2e::hear_steady(800);
+  std::cout << "the monitor heard " << heard << "\n";
+  EXPECT_NEAR(heard.level, -8, 2) << heard;
   EXPECT_EQ(app.value("a.paused === false && a.currentTime >= 20"), true)
       << app.value("({paused: a.paused, time: a.currentTime, ended: a.ended, error: a.error && a.error.code})");
 }

@@ -27,7 +27,7 @@ TEST(ElementPlayback, ASineReachesTheSinkAtItsLevelAndPausingSilencesIt) {
   EXPECT_TRUE(e2e::eventually([] { return !sound::sink_inputs().empty(); })) << "no stream reached the sink";
 
   const auto loud = hear_steady(1000);
-  EXPECT_NEAR(loud, -8.0, 1.5) << "the 1 kHz sine at -8 dBFS";
+  EXPECT_NEAR(loud.level, -8.0, 1.5) << "the 1 kHz sine at -8 dBFS: " << loud;
 
   app.value("a.pause()");
   EXPECT_TRUE(e2e::eventually([] { return sound::rms_dbfs(sound::record(400ms).samples) < -70; }, 30s))
@@ -37,7 +37,7 @@ TEST(ElementPlayback, ASineReachesTheSinkAtItsLevelAndPausingSilencesIt) {
   app.value("a.volume = 0.5");
   app.value("a.play()");
   const auto half = hear_steady(1000);
-  EXPECT_NEAR(half - loud, -6.0, 1.0) << "volume 0.5 gave " << half << " dBFS against " << loud;
+  EXPECT_NEAR(half - loud, -6.0, 1.0) << "volume 0.5 gave " << half << " against " << loud;
 }
 
 TEST(ElementPlayback, CompressedFormatsAndAStreamWithoutLengthPlay) {

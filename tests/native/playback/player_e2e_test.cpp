@@ -235,8 +235,8 @@ TEST(PlayerPlayback, MediaCommandsPauseVolumeAndAnEqualiserPresetAreHeard) {
   p.restore({"qtsine1khz8db", "qtsine60hz8db", "qtsine8khz8db"});
   p.app.value("(" + kPlayer + ".setVolume(1), true)");
   ASSERT_TRUE(p.press_play(1));
-  const double full = hear_steady(800);
-  EXPECT_NEAR(full, -8, 2) << "the 1 kHz sine at full volume; " << sound::sink_inputs().size()
+  const auto full = hear_steady(800);
+  EXPECT_NEAR(full.level, -8, 2) << "the 1 kHz sine at full volume: " << full << "; " << sound::sink_inputs().size()
                            << " streams in the sink; " << p.describe();
 
   p.command({{"action", "pause"}});
@@ -257,9 +257,9 @@ TEST(PlayerPlayback, MediaCommandsPauseVolumeAndAnEqualiserPresetAreHeard) {
   p.app.value("(" + kPlayer + ".setVolume(0.5), true)");
   p.command({{"action", "toggle"}});
   ASSERT_TRUE(p.app.wait_until(state("s.isPlaying && s.progress > 10500"), 30s)) << p.describe();
-  const double half = hear_steady(800);
-  std::cout << "1 kHz: volume 1 " << full << " dBFS, volume 0.5 " << half << " dBFS\n";
-  EXPECT_NEAR(half - full, -6, 1) << sound::sink_inputs().size() << " streams in the sink; " << p.describe();
+  const auto half = hear_steady(800);
+  std::cout << "1 kHz: volume 1 " << full.level << " dBFS, volume 0.5 " << half.level << " dBFS\n";
+  EXPECT_NEAR(half - full, -6, 1) << "volume 0.5: " << half << " against " << full << "; " << sound::sink_inputs().size() << " streams in the sink; " << p.describe();
   // Volume 0 is silence: nothing of the element reaches the sink beside the graph.
   p.app.value("(" + kPlayer + ".setVolume(0), true)");
   EXPECT_TRUE(e2e::eventually([] { return sound::rms_dbfs(sound::record(400ms).samples) < -70; }, 10s))

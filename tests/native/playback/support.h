@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,24 +57,88 @@ inline std::string start(const std::string& name, const std::string& url) {
          "; a.play().catch(() => {}); })";
 }
 
-// The level (dBFS) the monitor hears steadily once sound arrives: once a recording of `ms` is heard through
-// most of its length, the median of the tenths of a second of the next one, so that a buffer or two the
-// loaded machine dropped does not lower it, while a level that is wrong throughout (two streams at once, a
-// volume not applied) still shows. A recording that only catches a moment of sound is no arrival: on a
-// loaded machine a start may sound for a moment and then wait for its stream (the player shows it stalled)
-// before it plays on. On a machine loaded far beyond the test run's, the sound server has also been heard
-// to go silent for most of a second just after an arrival, the page's graph playing on and its sound back
-// a moment later: a next recording that hears nothing is taken again, twice at most, so that only a
-// silence that lasts reads as one. -200 when no recording within 20 of them is heard so.
-inline double hear_steady(int ms) {
-  const auto heard = [ms] { return sound::median(sound::envelope(sound::record(std::chrono::milliseconds(ms)), 100ms)); };
-  for (int i = 0; i < 20; ++i) {
-    if (heard() <= -60) continue;
-    double level = heard();
-    for (int again = 0; again < 2 && level <= -60; ++again) level = heard();
-    return level;
+// What the monitor hears steadily once sound arrives: its level (dBFS), and for each tenth of a second it
+// was taken from, the level of what sounded in it and the share of it lost to gaps, so that a failing
+// case shows whether a level was wrong throughout or the sound broke up. It reads as its level.
+struct Heard {
+  double level = -200;
+  std::vector<double> tenths;
+  std::vector<double> gaps;  // 0 to 1, for each tenth
+  int recordings = 0;        // how many recordings were taken before this one was kept
+  operator double() const { return level; }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Heard& heard) {
+  out << heard.level << " dBFS (tenths:";
+  for (double tenth : heard.tenths) out << ' ' << std::round(tenth * 10) / 10;
+  out << "; gaps:";
+  for (double gap : heard.gaps) out << ' ' << std::lround(gap * 100) << '%';
+  return out << "; after " << heard.recordings << " recordings)";
+}
+
+// Each tenth of a second of a recording: the level (dBFS, against a full-scale sine) of what sounded in
+// it, and the share of it lost to gaps, silences of 2 ms or more. A gap is what the sink plays when the
+// engine's output falls behind: on a loaded machine the sound breaks up for a moment and plays on. The
+// level leaves the gaps out, so a sound that breaks up keeps its level while a volume not applied or two
+// streams at once still show; a tenth that is mostly gap reads as silence (-200).
+inline void tenths_of(const sound::Recording& recording, Heard& heard) {
+  const size_t size = sound::kRate / 10, least = sound::kRate / 500;
+  heard.tenths.clear();
+  heard.gaps.clear();
+  for (size_t at = 0; at + size <= recording.samples.size(); at += size) {
+    double sum = 0;
+    size_t sounding = 0, lost = 0, run = 0;
+    const auto end_run = [&] {
+      if (run >= least) {
+        lost += run;
+      } else {
+        sounding += run;  // a sine's own crossing of zero
+      }
+      run = 0;
+    };
+    for (size_t i = at; i < at + size; ++i) {
+      const double v = recording.samples[i];
+      if (std::abs(v) < 1e-4) {
+        ++run;
+        continue;
+      }
+      end_run();
+      sum += v * v;
+      ++sounding;
+    }
+    end_run();
+    heard.gaps.push_back(static_cast<double>(lost) / static_cast<double>(size));
+    heard.tenths.push_back(sounding < size / 5 || sum == 0
+                               ? -200
+                               : 20 * std::log10(std::sqrt(sum / static_cast<double>(sounding)) * std::sqrt(2.0)));
   }
-  return -200;
+}
+
+// The level the monitor hears steadily once sound arrives: once a recording of `ms` is heard through most
+// of its length, the median of the tenths of a second of the next one, so that a moment the loaded machine
+// dropped does not lower it, while a level that is wrong throughout (two streams at once, a volume not
+// applied) still shows. A recording that only catches a moment of sound is no arrival: on a loaded machine
+// a start may sound for a moment and then wait for its stream (the player shows it stalled) before it
+// plays on. On a machine loaded far beyond the test run's, the sound server has also been heard to go
+// silent for most of a second just after an arrival, the page's graph playing on and its sound back a
+// moment later: a next recording that hears nothing is taken again, twice at most, so that only a silence
+// that lasts reads as one. -200 when no recording within 20 of them is heard so.
+inline Heard hear_steady(int ms) {
+  Heard heard;
+  const auto take = [&] {
+    ++heard.recordings;
+    tenths_of(sound::record(std::chrono::milliseconds(ms)), heard);
+    heard.level = sound::median(heard.tenths);
+  };
+  for (int i = 0; i < 20; ++i) {
+    take();
+    if (heard.level <= -60) continue;
+    take();
+    for (int again = 0; again < 2 && heard.level <= -60; ++again) take();
+    return heard;
+  }
+  heard.level = -200;
+  return heard;
 }
 
 // The MPRIS players on the session bus (their bus names), sorted.
