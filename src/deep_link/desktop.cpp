@@ -118,8 +118,20 @@ std::optional<std::string> write_default_handler(const fs::path& config_home) {
   fs::create_directories(config_home, ec);
   const fs::path file = config_home / "mimeapps.list";
   GKeyFile* keys = g_key_file_new();
-  g_key_file_load_from_file(keys, file.c_str(),
-                            static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS), nullptr);
+  GError* error = nullptr;
+  if (!g_key_file_load_from_file(keys, file.c_str(),
+                                 static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS),
+                                 &error)) {
+    // Only a missing file may be started afresh: one that cannot be read whole stays as it is, since
+    // writing back what was read of it would drop the user's other choices.
+    if (!g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
+      std::string message = "cannot read " + file.string() + ": " + (error->message ? error->message : "unknown error");
+      g_clear_error(&error);
+      g_key_file_free(keys);
+      return message;
+    }
+    g_clear_error(&error);
+  }
   g_key_file_set_string(keys, "Default Applications", kSchemeMimeType, kHandlerEntryName);
   gsize length = 0;
   gchar* data = g_key_file_to_data(keys, &length, nullptr);

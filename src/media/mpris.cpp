@@ -63,9 +63,11 @@ const char* status_text(Status s) {
   }
 }
 
-GVariant* metadata_variant(const Metadata& m) {
+// Empty while there is no track: the track id would name one.
+GVariant* metadata_variant(const Metadata& m, bool has_track) {
   GVariantBuilder b;
   g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
+  if (!has_track) return g_variant_builder_end(&b);
   g_variant_builder_add(&b, "{sv}", "mpris:trackid", g_variant_new_object_path(kTrackId));
   if (m.title) g_variant_builder_add(&b, "{sv}", "xesam:title", g_variant_new_string(m.title->c_str()));
   if (m.artist) {
@@ -130,6 +132,8 @@ struct MprisService::Impl {
   // Touched on the service's main context only.
   Metadata metadata;
   Playback playback;
+  // Whether the page has reported a track yet; until it has, there is nothing to play, pause or seek in.
+  bool has_track = false;
 
   // What changed since the last announcement: the player's properties by name, and a jump's position.
   // Sent together once the main loop has nothing else to do in this turn.
@@ -199,11 +203,10 @@ struct MprisService::Impl {
     }
     if (n == "PlaybackStatus") return g_variant_new_string(status_text(playback.status));
     if (n == "Rate" || n == "Volume" || n == "MinimumRate" || n == "MaximumRate") return g_variant_new_double(1.0);
-    if (n == "Metadata") return metadata_variant(metadata);
+    if (n == "Metadata") return metadata_variant(metadata, has_track);
     if (n == "Position") return g_variant_new_int64(playback.status == Status::stopped ? 0 : playback.position_us);
-    if (n == "CanGoNext" || n == "CanGoPrevious" || n == "CanPlay" || n == "CanPause" || n == "CanSeek" ||
-        n == "CanControl")
-      return g_variant_new_boolean(TRUE);
+    if (n == "CanPlay" || n == "CanPause" || n == "CanSeek") return g_variant_new_boolean(has_track);
+    if (n == "CanGoNext" || n == "CanGoPrevious" || n == "CanControl") return g_variant_new_boolean(TRUE);
     return nullptr;
   }
 
@@ -354,10 +357,15 @@ std::optional<std::string> MprisService::set_metadata(Metadata metadata) {
   metadata.art_url = valid_utf8(std::move(metadata.art_url));
   return post([metadata = std::move(metadata)](Impl& s) {
     // The page reports the whole track again with each report; only a change is announced.
-    if (metadata == s.metadata) return;
+    const bool first = !s.has_track;
+    if (metadata == s.metadata && !first) return;
     s.new_track = true;
     s.metadata = metadata;
+    s.has_track = true;
     s.mark_changed("Metadata");
+    if (first) {
+      for (const char* can : {"CanPlay", "CanPause", "CanSeek"}) s.mark_changed(can);
+    }
   });
 }
 

@@ -149,6 +149,22 @@ TEST(Register, WritesTheDefaultHandlerItselfWithoutTools) {
   g_key_file_free(keys);
 }
 
+// A mimeapps.list that does not read as a key file (a hand-edited line that is not "key=value") is
+// never replaced by one holding only the handler: the user's other choices would be lost with it.
+TEST(Register, LeavesAMimeappsListItCannotReadAsItWas) {
+  Temp tmp;
+  const fs::path home = tmp.path / "home";
+  fs::create_directories(home / ".config");
+  const std::string mine =
+      "[Default Applications]\nx-scheme-handler/https=browser.desktop\nthis line is not a pair\n"
+      "[Added Associations]\ntext/plain=editor.desktop;\n";
+  std::ofstream(home / ".config/mimeapps.list") << mine;
+  fs::create_directories(tmp.path / "empty-bin");
+  auto env = env_of({{"HOME", home.string()}, {"PATH", (tmp.path / "empty-bin").string()}});
+  EXPECT_NE(deep_link::register_with_desktop("/opt/Quorvane.AppImage", env), std::nullopt);
+  EXPECT_EQ(read(home / ".config/mimeapps.list"), mine);
+}
+
 // With the desktop's own tools the handler is set through them, and the desktop then names it.
 TEST(Register, UsesXdgMimeWhenPresent) {
   gchar* xdg_mime = g_find_program_in_path("xdg-mime");

@@ -23,6 +23,10 @@ json with(json v, const char* key, json value) {
 
 std::string pc(const std::string& args) { return output_of("playerctl -p quorvane " + args); }
 
+std::string player_property(const std::string& name) {
+  return property("org.mpris.MediaPlayer2.quorvane", "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player", name);
+}
+
 // The unique connection name that owns `name` on the bus ("" when nobody does).
 std::string owner_of(const std::string& name) {
   GVariant* reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
@@ -44,11 +48,16 @@ TEST(MediaE2e, PlayerctlSeesTheTrackAndItsRequestsReachThePage) {
   EXPECT_EQ(owner_of("org.mpris.MediaPlayer2.quorvane"), owner_of("in.quorvane.desktop"));
   EXPECT_NE(owner_of("in.quorvane.desktop"), "");
   EXPECT_EQ(pc("status"), "Stopped");
+  // Before the page reports a track there is none: no track id, and nothing to play, pause or seek in
+  // (a desktop that lists the players that can play shows no empty one).
+  EXPECT_EQ(player_property("Metadata"), "{}");
+  for (auto name : {"CanPlay", "CanPause", "CanSeek"}) EXPECT_EQ(player_property(name), "false") << name;
 
   EXPECT_EQ(app.value(settle("media_update", {{"playing", kTrack}})), outcome(true, nullptr));
   const std::string format = "--format '{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|{{mpris:artUrl}}|{{mpris:length}}'";
   EXPECT_TRUE(e2e::eventually([&] { return pc("metadata " + format) == "Song|Band|Record|https://img.test/a.jpg|200000000"; }))
       << pc("metadata");
+  for (auto name : {"CanPlay", "CanPause", "CanSeek"}) EXPECT_EQ(player_property(name), "true") << name;
   EXPECT_EQ(pc("status"), "Playing");
   EXPECT_EQ(pc("position").substr(0, 3), "1.5");  // playerctl counts on while playing
   EXPECT_EQ(property("org.mpris.MediaPlayer2.quorvane", "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2", "Identity"),
@@ -137,7 +146,9 @@ TEST(MediaE2e, ChangesComeTogetherAndJumpsAreAnnounced) {
     return got;
   };
   const auto paused = with(kTrack, "isPlaying", false);
-  EXPECT_EQ(report(with(kTrack, "positionMs", 0)), (Signals{"PropertiesChanged Metadata PlaybackStatus"}));
+  // The first track also makes the player one that can play, pause and seek.
+  EXPECT_EQ(report(with(kTrack, "positionMs", 0)),
+            (Signals{"PropertiesChanged Metadata CanPlay CanPause CanSeek PlaybackStatus"}));
   EXPECT_EQ(report_moved_on(kTrack, 0), Signals{});  // where it would be by now
   EXPECT_EQ(report(with(kTrack, "positionMs", 20000)), (Signals{"Seeked 20000000"}));
   EXPECT_EQ(pc("position").substr(0, 2), "20");
