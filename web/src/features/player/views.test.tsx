@@ -11,7 +11,7 @@ import { PlayerBar } from "./PlayerBar";
 import { playerStore } from "./playerStore";
 import { QueuePanel } from "./QueuePanel";
 import { QueueScreen } from "./QueueScreen";
-import { PlayerSlotsProvider } from "./slots";
+import { PlayerSlotsProvider, type QueueTrackRowProps } from "./slots";
 import { initialPlayerFields } from "./store";
 import { track } from "./testing";
 
@@ -333,6 +333,44 @@ describe("the queue panel", () => {
     renderInPlayer(<QueuePanel />);
     act(() => playerStore.setState({ isFullScreen: false }));
     expect(useUIStore.getState().queuePanelOpen).toBe(false);
+  });
+});
+
+describe("controls that go as they are pressed from the keyboard", () => {
+  // The queue screen's rows as the frame gives them: a row that plays by its own button or Enter.
+  const rowSlots = {
+    TrackRow: ({ track: shown, onPlay }: QueueTrackRowProps) => (
+      <div role="row" tabIndex={0} aria-label={shown.title}>
+        <button type="button" onClick={onPlay}>{`Play ${shown.title}`}</button>
+      </div>
+    ),
+  };
+  const panel = () => {
+    useUIStore.setState({ queuePanelOpen: true });
+    return <QueuePanel />;
+  };
+  const queueScreen = () => (
+    <PlayerSlotsProvider slots={rowSlots}>
+      <QueueScreen />
+    </PlayerSlotsProvider>
+  );
+  const focused = () =>
+    document.activeElement?.getAttribute("aria-label") ?? `${document.activeElement?.tagName}:${document.activeElement?.textContent}`;
+
+  it.each([
+    ["the panel's remove button", 4, panel, "Remove Song 2 from queue", "Remove Song 3 from queue"],
+    ["the panel's remove button of the last row", 4, panel, "Remove Song 4 from queue", "Remove Song 3 from queue"],
+    ["the panel's remove button of the only row", 2, panel, "Remove Song 2 from queue", "H2:Queue"],
+    ["the panel's play button", 4, panel, "Play Song 2", "Play Song 3"],
+    ["the panel's play button of the last row", 4, panel, "Play Song 4", "H2:Queue"],
+    ["the screen's row play", 4, queueScreen, "Play Song 2", "Song 3"],
+    ["the screen's Clear queue", 4, queueScreen, "Clear queue", "H1:Queue"],
+  ])("%s hands the focus on", async (_name, count, ui, press, expected) => {
+    load(count);
+    const { user } = renderInPlayer(ui());
+    act(() => screen.getByRole("button", { name: press }).focus());
+    await user.keyboard("{Enter}");
+    expect(focused()).toBe(expected);
   });
 });
 
