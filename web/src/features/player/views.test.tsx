@@ -354,6 +354,11 @@ describe("controls that go as they are pressed from the keyboard", () => {
       <QueueScreen />
     </PlayerSlotsProvider>
   );
+  const bar = () => {
+    const error = { code: "network", message: "Network error", trackId: null, retryable: true, retryAfterSeconds: null, occurredAtMs: 0 } as const;
+    act(() => playerStore.setState({ error }));
+    return <PlayerBar />;
+  };
   const focused = () =>
     document.activeElement?.getAttribute("aria-label") ?? `${document.activeElement?.tagName}:${document.activeElement?.textContent}`;
 
@@ -365,6 +370,7 @@ describe("controls that go as they are pressed from the keyboard", () => {
     ["the panel's play button of the last row", 4, panel, "Play Song 4", "H2:Queue"],
     ["the screen's row play", 4, queueScreen, "Play Song 2", "Song 3"],
     ["the screen's Clear queue", 4, queueScreen, "Clear queue", "H1:Queue"],
+    ["the player error's Dismiss", 2, bar, "Dismiss", "Pause"],
   ])("%s hands the focus on", async (_name, count, ui, press, expected) => {
     load(count);
     const { user } = renderInPlayer(ui());
