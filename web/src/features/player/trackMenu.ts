@@ -2,7 +2,7 @@
 // to a playlist (the library's entry, through the frame) or the queue, go to
 // its artist or album, copy its link.
 
-import { useCallback } from "react";
+import { useCallback, useEffect } from "react";
 import { useNavigate } from "react-router";
 import { shortId } from "../../api/endpoints";
 import type { Track } from "../../api/contracts";
@@ -74,6 +74,14 @@ export function belowElement(element: Element): MouseEvent {
 }
 
 export const LINK_COPIED = "Link copied to clipboard";
+
+/**
+ * Closes a menu of the playing track once another track plays: its entries were built for the
+ * track it was opened on, which the view no longer shows.
+ */
+export function useCloseWithTrack(trackId: string | null | undefined, close: () => void): void {
+  useEffect(() => close(), [trackId, close]);
+}
 
 export interface TrackMenuOptions {
   /** Offer "Add to queue" (the Now Playing View does). */

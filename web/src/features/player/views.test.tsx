@@ -6,6 +6,7 @@ import { useUIStore } from "../../components/ui-store";
 import { renderWithProviders } from "../../test/render";
 import { AudioEngineContext, type AudioEngineValue } from "./audioEngineContext";
 import type { JamBinding } from "./jam";
+import { FullScreenPlayer } from "./fullscreen/FullScreenPlayer";
 import { NowPlayingPanel } from "./NowPlayingPanel";
 import { PlayerBar } from "./PlayerBar";
 import { playerStore } from "./playerStore";
@@ -406,5 +407,33 @@ describe("the queue screen and the Now Playing View", () => {
     expect(screen.getByRole("heading", { name: "Blue Hours" })).toBeTruthy();
     await user.click(screen.getByRole("button", { name: "Open Queue" }));
     expect(useUIStore.getState()).toMatchObject({ queuePanelOpen: true, nowPlayingPanelOpen: false });
+  });
+});
+
+describe("menus of the playing track", () => {
+  const nowPlayingView = () => {
+    useUIStore.setState({ nowPlayingPanelOpen: true });
+    return <NowPlayingPanel />;
+  };
+  const fullScreen = () => {
+    act(() => playerStore.setState({ isFullScreen: true }));
+    return <FullScreenPlayer />;
+  };
+
+  // Its entries act on the track the menu was opened for; left open, they would add or link that one.
+  it.each([
+    ["the Now Playing View's More options", nowPlayingView, "More options"],
+    ["the Now Playing View's track menu", nowPlayingView, "More options for this track"],
+    ["the full-screen player's More options", fullScreen, "More options"],
+  ])("%s closes when the next track plays, and gives the focus back", async (_name, ui, opener) => {
+    load(3);
+    const { user } = renderInPlayer(ui());
+    const button = screen.getByRole("button", { name: opener });
+    act(() => button.focus());
+    await user.keyboard("{Enter}");
+    expect(await screen.findByRole("menuitem", { name: "Add to queue" })).toBeTruthy();
+    act(() => playerStore.getState().next());
+    await vi.waitFor(() => expect(screen.queryByRole("menu")).toBeNull());
+    await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByRole("button", { name: opener })));
   });
 });

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import * as Dialog from "@radix-ui/react-dialog";
 import { AnimatePresence, m } from "framer-motion";
 import { useQuery } from "@tanstack/react-query";
@@ -27,7 +27,7 @@ import { Transport, VolumeControls } from "../PlayerBar";
 import { playerStore, usePlayerStore } from "../playerStore";
 import { QueuePanel } from "../QueuePanel";
 import { usePlayerSlots } from "../slots";
-import { copyTrackLink } from "../trackMenu";
+import { copyTrackLink, useCloseWithTrack } from "../trackMenu";
 import { contextHeading } from "../viewRules";
 import { ArtistSide, artistDetailQuery } from "./ArtistSide";
 import { bindDesktopFullScreen } from "./binding";
@@ -75,6 +75,8 @@ export function FullScreenView({ focusReturn }: { focusReturn: FocusReturn }) {
   const [showLyrics, setShowLyrics] = useState(false);
   const [equalizerOpen, setEqualizerOpen] = useState(false);
   const [menu, setMenu] = useState<ContextMenuState | null>(null);
+  const closeMenu = useCallback(() => setMenu(null), []);
+  useCloseWithTrack(track?.id, closeMenu);
   const moreButton = useRef<HTMLButtonElement>(null);
   const artistId = firstArtistId(track);
   const artist = useQuery({ ...artistDetailQuery(artistId), enabled: artistId !== "" && mode === "artist" });
@@ -271,7 +273,7 @@ export function FullScreenView({ focusReturn }: { focusReturn: FocusReturn }) {
             <QueuePanel />
           </div>
 
-          <ContextMenu state={menu} onClose={() => setMenu(null)} />
+          <ContextMenu state={menu} onClose={closeMenu} />
           <Modal isOpen={equalizerOpen} onClose={() => setEqualizerOpen(false)} title="Equalizer & sound" className="max-w-2xl">
             <EqualizerPanel compact />
           </Modal>
