@@ -78,6 +78,7 @@ export function QueueScreen() {
                   <TrackRow
                     track={item.track}
                     index={position}
+                    isCurrent={false}
                     onPlay={() => playerStore.getState().jumpToQueueIndex(queueIndex + 1 + position)}
                   />
                 </div>
