@@ -135,8 +135,9 @@ function LikeButton() {
       label="Save to your library"
       tooltip={liked ? "Remove from Your Library" : "Save to Your Library"}
       pressed={liked === true}
-      disabled={track === null || liked === undefined}
-      pending={busy}
+      disabled={track === null}
+      // Still unknown (a new song's state is being looked up): no press, but the focus stays.
+      pending={busy || liked === undefined}
       onClick={toggle}
     >
       <Heart aria-hidden className={twMerge("size-4", liked && "fill-current")} />
