@@ -1,5 +1,5 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
-import type { ReactNode } from "react";
+import { useSyncExternalStore, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useUIStore } from "../../components/ui-store";
@@ -7,6 +7,8 @@ import { renderWithProviders } from "../../test/render";
 import { AudioEngineContext, type AudioEngineValue } from "./audioEngineContext";
 import type { JamBinding } from "./jam";
 import { FullScreenPlayer } from "./fullscreen/FullScreenPlayer";
+import { connectPlayerLibrary } from "./libraryLinks";
+import { MiniPlayerView } from "./mini/MiniPlayerView";
 import { NowPlayingPanel } from "./NowPlayingPanel";
 import { PlayerBar } from "./PlayerBar";
 import { playerStore } from "./playerStore";
@@ -435,5 +437,61 @@ describe("menus of the playing track", () => {
     act(() => playerStore.getState().next());
     await vi.waitFor(() => expect(screen.queryByRole("menu")).toBeNull());
     await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByRole("button", { name: opener })));
+  });
+});
+
+describe("the mini player's like", () => {
+  // Liked states kept here: a like runs until the test answers it, and then takes or not.
+  function fakeLikes() {
+    const liked = new Map<string, boolean>();
+    const running = new Set<string>();
+    const listeners = new Set<() => void>();
+    let version = 0;
+    const changed = () => {
+      version += 1;
+      for (const listener of listeners) listener();
+    };
+    const subscribe = (listener: () => void) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    };
+    return {
+      useTrackLike(id: string | null | undefined) {
+        useSyncExternalStore(subscribe, () => version);
+        const key = id ?? "";
+        return {
+          liked: liked.get(key) ?? false,
+          busy: running.has(key),
+          toggle: () => {
+            running.add(key);
+            changed();
+          },
+        };
+      },
+      answer(id: string, took: boolean) {
+        running.delete(id);
+        if (took) liked.set(id, !(liked.get(id) ?? false));
+        changed();
+      },
+    };
+  }
+
+  it.each([
+    ["a like that took", true, null],
+    ["a like that failed", false, "Could not update Liked Songs."],
+  ])("answered after the next song started, reports %s by its own song", async (_name, took, toast) => {
+    const likes = fakeLikes();
+    const disconnect = connectPlayerLibrary(likes);
+    try {
+      useUIStore.setState({ toast: null });
+      load(2);
+      const { user } = renderInPlayer(<MiniPlayerView />);
+      await user.click(screen.getByRole("button", { name: "Add to Liked Songs" }));
+      act(() => playerStore.getState().next());
+      act(() => likes.answer("quorvane:track:1", took));
+      expect(useUIStore.getState().toast?.message ?? null).toBe(toast);
+    } finally {
+      disconnect();
+    }
   });
 });
