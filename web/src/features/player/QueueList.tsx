@@ -127,6 +127,9 @@ export function QueueRow({ item, queuePosition, focus }: { item: QueueItem; queu
   );
 }
 
+/** A queued row being moved (by the pointer or the keyboard): an Escape now puts it back. */
+export const MOVING_QUEUE_ROW = "[data-queue-moving]";
+
 function SortableRow({ uid, children }: { uid: string; children: ReactNode }) {
   const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging } = useSortable({ id: uid });
   // The row itself is what a key picks up: Enter or Space on its buttons (play, remove) press them.
@@ -142,7 +145,15 @@ function SortableRow({ uid, children }: { uid: string; children: ReactNode }) {
     zIndex: isDragging ? 1 : undefined,
   };
   return (
-    <li ref={setRow} style={style} data-queue-uid={uid} {...attributes} {...listeners} aria-roledescription="Draggable item">
+    <li
+      ref={setRow}
+      style={style}
+      data-queue-uid={uid}
+      data-queue-moving={isDragging || undefined}
+      {...attributes}
+      {...listeners}
+      aria-roledescription="Draggable item"
+    >
       {children}
     </li>
   );

@@ -329,6 +329,27 @@ describe("the queue panel", () => {
     expect(row.getAttribute("aria-pressed")).not.toBe("true");
   });
 
+  it("in the full-screen player, Escape that puts a picked-up row back leaves the panel and the view open", async () => {
+    load(4);
+    act(() => playerStore.setState({ isFullScreen: true }));
+    useUIStore.setState({ queuePanelOpen: true });
+    const { user } = renderInPlayer(<FullScreenPlayer />);
+    const row = within(screen.getByRole("list", { name: "Next in queue" }))
+      .getByRole("button", { name: "Remove Song 3 from queue" })
+      .closest("li")!;
+    act(() => row.focus());
+    await user.keyboard(" ");
+    expect(row.getAttribute("aria-pressed")).toBe("true");
+    await user.keyboard("{Escape}");
+    expect(row.getAttribute("aria-pressed")).not.toBe("true");
+    expect(useUIStore.getState().queuePanelOpen).toBe(true);
+    expect(playerStore.getState().isFullScreen).toBe(true);
+    // The next Escape closes the panel, as ever.
+    await user.keyboard("{Escape}");
+    expect(useUIStore.getState().queuePanelOpen).toBe(false);
+    expect(playerStore.getState().isFullScreen).toBe(true);
+  });
+
   it("closes when the full-screen player closes", () => {
     load();
     act(() => playerStore.setState({ isFullScreen: true }));
