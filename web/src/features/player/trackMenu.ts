@@ -9,6 +9,7 @@ import type { Track } from "../../api/contracts";
 import { serviceUrl } from "../../api/images";
 import type { MenuItem } from "../../components/context-menu";
 import { useUIStore } from "../../components/ui-store";
+import { copyToClipboard } from "../../lib/format";
 import { playerStore } from "./playerStore";
 import { usePlayerSlots } from "./slots";
 
@@ -57,14 +58,9 @@ export function goToAlbumItem(track: Track, navigate: (path: string) => void): M
   };
 }
 
-/** Copies the track's service link; answers whether the clipboard took it. */
-export async function copyTrackLink(track: Track): Promise<boolean> {
-  try {
-    await navigator.clipboard.writeText(trackLink(track));
-    return true;
-  } catch {
-    return false;
-  }
+/** Copies the track's service link (the page's copy command when the clipboard refuses); answers whether it was copied. */
+export function copyTrackLink(track: Track): Promise<boolean> {
+  return copyToClipboard(trackLink(track));
 }
 
 /** A pointer position at the lower left corner of `element`, to open a menu below a button. */

@@ -516,3 +516,24 @@ describe("the mini player's like", () => {
     }
   });
 });
+
+describe("Copy link to song in the player's menus", () => {
+  afterEach(() => {
+    Reflect.deleteProperty(navigator, "clipboard");
+    Reflect.deleteProperty(document, "execCommand");
+  });
+
+  it("copies through the page's copy command when the clipboard refuses, as every other song menu does", async () => {
+    useUIStore.setState({ toast: null, nowPlayingPanelOpen: true });
+    load(1);
+    const { user } = renderInPlayer(<NowPlayingPanel />);
+    // After the test's user, which brings a clipboard of its own.
+    Object.defineProperty(navigator, "clipboard", { configurable: true, value: { writeText: () => Promise.reject(new Error("denied")) } });
+    const copy = vi.fn(() => true);
+    Object.defineProperty(document, "execCommand", { configurable: true, value: copy });
+    await user.click(screen.getByRole("button", { name: "More options" }));
+    await user.click(await screen.findByRole("menuitem", { name: "Copy link to song" }));
+    await vi.waitFor(() => expect(useUIStore.getState().toast?.message).toBe("Link copied to clipboard"));
+    expect(copy).toHaveBeenCalledWith("copy");
+  });
+});
