@@ -397,4 +397,23 @@ describe("the like buttons of the player's views", () => {
     await settled(page);
     expect(await like.evaluate((element) => element === document.activeElement)).toBe(true);
   });
+
+  it.each([
+    ["the player bar", "player-bar", /^Save to your library$/, async (_page: Page) => {}],
+    ["the Now Playing View", "now-playing-panel", /Liked Songs$/, (page: Page) => page.getByRole("button", { name: /^Now Playing View$/ }).click()],
+  ] as const)("in %s keeps the focus while the next song's like is looked up", async (_place, scope, name, show) => {
+    const { page } = await openSignedIn();
+    const { "Tone 1": first, "Tone 2": second } = await tones(page);
+    await load(page, first!, 0, first!.durationMs, second!);
+    await show(page);
+    const like = page.getByTestId(scope).getByRole("button", { name });
+    await expect.poll(() => like.isEnabled(), { timeout: 20_000 }).toBe(true);
+    await expect.poll(() => like.getAttribute("aria-disabled")).toBeNull();
+    await like.focus();
+    // The next song shows; its liked state is not known yet.
+    await page.evaluate((next) => window.__QUORVANE_TEST__!.player.setState({ nowPlaying: next, queueIndex: 1 }), second!);
+    await expect.poll(() => like.getAttribute("aria-disabled")).toBeNull();
+    await settled(page);
+    expect(await like.evaluate((element) => element === document.activeElement)).toBe(true);
+  });
 });

@@ -60,6 +60,17 @@ describe("the player's places in the frame", () => {
     expect(playerStore.getState().nowPlaying?.title).toBe("Song 3");
   });
 
+  it("an upcoming copy of the playing song is not the playing row: its button plays that copy, not pause", async () => {
+    playThree();
+    act(() => playerStore.getState().addToQueue(track("1")));
+    const { user } = renderInFrame(<QueueScreen />);
+    const next = within(screen.getByRole("list", { name: "Next in queue" }));
+    expect(next.queryByRole("button", { name: "Pause Song 1" })).toBeNull();
+    await user.click(next.getByRole("button", { name: "Play Song 1" }));
+    expect(playerStore.getState()).toMatchObject({ queueIndex: 1, isPlaying: true });
+    expect(playerStore.getState().queue[1]?.source).toBe("user");
+  });
+
   it("gives queue rows the track menu of rows", async () => {
     playThree();
     renderInFrame(<QueueScreen />);

@@ -10,7 +10,7 @@ import { DeviceChip, DevicePicker, RemotePlaybackBanner } from "../../features/c
 import type { PlayerSlots, QueueTrackRowProps } from "../../features/player";
 
 /** A row of the queue screen as the library's track row, with the track menu of rows. */
-function QueueTrackRow({ track, index, onPlay, playbackContext }: QueueTrackRowProps) {
+function QueueTrackRow({ track, index, onPlay, isCurrent, playbackContext }: QueueTrackRowProps) {
   const menu = useContextMenu();
   const buildMenu = useTrackMenu();
   return (
@@ -21,6 +21,7 @@ function QueueTrackRow({ track, index, onPlay, playbackContext }: QueueTrackRowP
         variant="track"
         showArtwork
         onPlay={onPlay}
+        isCurrent={isCurrent}
         playbackContext={playbackContext}
         onRequestMenu={(event, row, info) => menu.open(event, buildMenu(row, { placement: "row", ...info }))}
       />

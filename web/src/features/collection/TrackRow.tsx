@@ -61,6 +61,8 @@ export interface TrackRowProps {
   variant: TrackListVariant;
   isUnavailable?: boolean;
   onPlay?: () => void;
+  /** Whether the row is what plays (marked, its button pauses); by default any row of the playing song. */
+  isCurrent?: boolean;
   playbackContext?: PlaybackContext;
   onRequestMenu?: (event: MouseEvent, track: Track, info: { unavailable: boolean; givenUnavailable: boolean }) => void;
   trailingSlot?: ReactNode;
@@ -125,6 +127,7 @@ function TrackRowView({
   variant,
   isUnavailable = false,
   onPlay,
+  isCurrent: givenCurrent,
   playbackContext,
   onRequestMenu,
   trailingSlot,
@@ -139,7 +142,8 @@ function TrackRowView({
   const downloadState = collectionLinks.useTrackDownloadState(track.id);
   const notDownloaded = offlineMode && downloadState !== "done";
   const unavailable = isUnavailable || notDownloaded;
-  const isCurrent = usePlayerStore((s) => isSameTrack(s.nowPlaying?.id, track.id));
+  const playingSong = usePlayerStore((s) => isSameTrack(s.nowPlaying?.id, track.id));
+  const isCurrent = givenCurrent ?? playingSong;
   const isPlaying = usePlayerStore((s) => isCurrent && s.isPlaying);
   const layout = rowLayout(variant);
   const album = albumTitle ?? track.albumTitle;

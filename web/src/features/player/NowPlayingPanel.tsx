@@ -21,7 +21,7 @@ import { artistNames } from "./QueueList";
 import { ArtistLinks } from "./TrackLinks";
 import { SidePanel } from "./QueuePanel";
 import { shortTrackId } from "./trackIds";
-import { belowElement, useTrackMenu } from "./trackMenu";
+import { belowElement, useCloseWithTrack, useTrackMenu } from "./trackMenu";
 
 export const NOW_PLAYING_PANEL_WIDTH = 340;
 const LISTENERS = new Intl.NumberFormat("en-US");
@@ -37,11 +37,12 @@ function ActionRow({ track }: { track: Track }) {
   const { liked, busy, toggle } = playerLibrary().useTrackLike(track.id);
   const menu = useContextMenu();
   const trackMenu = useTrackMenu();
+  useCloseWithTrack(track.id, menu.close);
   const likeLabel = liked ? "Remove from Liked Songs" : "Save to Liked Songs";
   return (
     <div className="flex items-center gap-2">
       <PlayPauseButton className="size-10" />
-      <IconButton label={likeLabel} pressed={liked === true} disabled={liked === undefined} pending={busy} onClick={toggle}>
+      <IconButton label={likeLabel} pressed={liked === true} pending={busy || liked === undefined} onClick={toggle}>
         <Heart aria-hidden className={twMerge("size-5", liked && "fill-current")} />
       </IconButton>
       <IconButton
@@ -122,6 +123,7 @@ function PanelContent() {
   const { DeviceChip, TrackActionRow } = usePlayerSlots();
   const menu = useContextMenu();
   const trackMenu = useTrackMenu();
+  useCloseWithTrack(track?.id, menu.close);
   const heading = contextHeading(context);
   const eyebrow = heading?.eyebrow ?? "Now playing";
   const title = contextTitle(context) ?? track?.albumTitle ?? "Now Playing View";

@@ -1,7 +1,7 @@
 // The now-playing bar at the bottom of the signed-in frame: the error notice,
 // what plays, the transport, the seek bar and the right-hand controls.
 
-import { useEffect, useState, type MouseEvent, type ReactNode } from "react";
+import { useEffect, useRef, useState, type MouseEvent, type ReactNode, type RefObject } from "react";
 import {
   CircleAlert,
   Heart,
@@ -24,7 +24,7 @@ import {
 } from "lucide-react";
 import { twMerge } from "tailwind-merge";
 import { AppLink } from "../../components/AppLink";
-import { busyButton } from "../../components/keep-focus";
+import { busyButton, useFocusAfterRemoval } from "../../components/keep-focus";
 import { Slider } from "../../components/Slider";
 import { useUIStore } from "../../components/ui-store";
 import { enterMiniPlayer } from "../../desktop/mini-player";
@@ -53,8 +53,12 @@ function noticeTone(code: PlayerErrorCode): string {
   return "border-red-400/40 bg-red-500/10 text-danger";
 }
 
-function ErrorNotice() {
+const PLAY_PAUSE = 'button[aria-label="Play"], button[aria-label="Pause"]';
+
+/** The notice of a playback error; Dismiss, pressed from the keyboard, leaves the focus on the bar's play button. */
+function ErrorNotice({ bar }: { bar: RefObject<HTMLElement | null> }) {
   const error = usePlayerStore((s) => s.error);
+  const noteDismissed = useFocusAfterRemoval(() => bar.current?.querySelector<HTMLElement>(PLAY_PAUSE) ?? null);
   if (error === null) return null;
   const Icon = error.code === "offline" ? WifiOff : CircleAlert;
   return (
@@ -69,7 +73,10 @@ function ErrorNotice() {
       {error.retryAfterSeconds !== null && <span className="tabular-nums">{`${error.retryAfterSeconds}s`}</span>}
       <button
         type="button"
-        onClick={() => playerStore.getState().clearError()}
+        onClick={(event) => {
+          noteDismissed(event);
+          playerStore.getState().clearError();
+        }}
         className="rounded px-1.5 font-semibold underline-offset-2 hover:underline"
       >
         Dismiss
@@ -128,8 +135,9 @@ function LikeButton() {
       label="Save to your library"
       tooltip={liked ? "Remove from Your Library" : "Save to Your Library"}
       pressed={liked === true}
-      disabled={track === null || liked === undefined}
-      pending={busy}
+      disabled={track === null}
+      // Still unknown (a new song's state is being looked up): no press, but the focus stays.
+      pending={busy || liked === undefined}
       onClick={toggle}
     >
       <Heart aria-hidden className={twMerge("size-4", liked && "fill-current")} />
@@ -342,6 +350,7 @@ export function PlayerBar() {
   const { RemotePlaybackStrip } = usePlayerSlots();
   // Under the full-screen player, which shows its own.
   const covered = usePlayerStore((s) => s.isFullScreen);
+  const bar = useRef<HTMLElement>(null);
   const onClick = (event: MouseEvent<HTMLElement>) => {
     const target = event.target;
     // A pop-over of the bar's controls (the device picker's panel) is drawn elsewhere in the page,
@@ -353,13 +362,14 @@ export function PlayerBar() {
   return (
     // eslint-disable-next-line jsx-a11y/click-events-have-key-events, jsx-a11y/no-noninteractive-element-interactions -- a click on the bar's empty space is a pointer shortcut; the keyboard has the Full screen view button
     <section
+      ref={bar}
       aria-label="Playback controls"
       data-frame-region="player-bar"
       data-testid="player-bar"
       onClick={onClick}
       className="shrink-0 bg-paper px-4 pb-2 pt-1 text-fg"
     >
-      <ErrorNotice />
+      <ErrorNotice bar={bar} />
       <div className="grid grid-cols-[minmax(0,1fr)_minmax(0,2fr)_minmax(0,1fr)] items-center gap-4">
         <TrackInfo />
         <Transport held={covered} />

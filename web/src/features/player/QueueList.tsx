@@ -1,7 +1,7 @@
 // The upcoming items of the queue as rows that can be dragged into a new
 // order; a drop hands the new order to the store.
 
-import type { CSSProperties, ReactNode } from "react";
+import type { CSSProperties, ReactNode, RefObject } from "react";
 import {
   closestCenter,
   DndContext,
@@ -22,6 +22,7 @@ import { Play, X } from "lucide-react";
 import type { Track } from "../../api/contracts";
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu } from "../../components/context-menu";
+import { useFocusAfterRemoval, type NoteRemoval } from "../../components/keep-focus";
 import { Artwork } from "./Artwork";
 import { formatTime } from "./viewRules";
 import { playerStore } from "./playerStore";
@@ -63,8 +64,25 @@ export function TrackLine({ track, action, trailing }: { track: Track; action?: 
   );
 }
 
+/** Notes, as a row's button is pressed, that the button may go with its row. */
+export interface QueueRowFocus {
+  play: NoteRemoval;
+  remove: NoteRemoval;
+}
+
+/**
+ * Where the focus goes when a row's play or remove button takes its row out of the upcoming list:
+ * to the same button of the row now in its place, else to `fallback`. Use it in the component that
+ * draws the whole queue (the list itself goes with its last row).
+ */
+export function useQueueRowFocus(fallback: RefObject<HTMLElement | null>): QueueRowFocus {
+  const play = useFocusAfterRemoval(fallback, "[data-queue-play]");
+  const remove = useFocusAfterRemoval(fallback, "[data-queue-remove]");
+  return { play, remove };
+}
+
 /** The queue panel's row of an upcoming item. */
-export function QueueRow({ item, queuePosition }: { item: QueueItem; queuePosition: number }) {
+export function QueueRow({ item, queuePosition, focus }: { item: QueueItem; queuePosition: number; focus?: QueueRowFocus }) {
   const { track } = item;
   const menu = useContextMenu();
   const trackMenu = useTrackMenu();
@@ -76,7 +94,11 @@ export function QueueRow({ item, queuePosition }: { item: QueueItem; queuePositi
           <button
             type="button"
             aria-label={`Play ${track.title}`}
-            onClick={() => playerStore.getState().jumpToQueueIndex(queuePosition)}
+            data-queue-play=""
+            onClick={(event) => {
+              focus?.play(event);
+              playerStore.getState().jumpToQueueIndex(queuePosition);
+            }}
             onPointerDown={(event) => event.stopPropagation()}
             className="absolute inset-0 flex items-center justify-center rounded bg-black/60 opacity-0 focus-visible:opacity-100 group-hover:opacity-100"
           >
@@ -88,7 +110,11 @@ export function QueueRow({ item, queuePosition }: { item: QueueItem; queuePositi
             type="button"
             aria-label={`Remove ${track.title} from queue`}
             title="Remove from queue"
-            onClick={() => playerStore.getState().removeFromQueue(item.uid)}
+            data-queue-remove=""
+            onClick={(event) => {
+              focus?.remove(event);
+              playerStore.getState().removeFromQueue(item.uid);
+            }}
             onPointerDown={(event) => event.stopPropagation()}
             className="flex size-7 shrink-0 items-center justify-center rounded-full text-fg-muted opacity-0 hover:text-fg focus-visible:opacity-100 group-hover:opacity-100"
           >
@@ -100,6 +126,9 @@ export function QueueRow({ item, queuePosition }: { item: QueueItem; queuePositi
     </div>
   );
 }
+
+/** A queued row being moved (by the pointer or the keyboard): an Escape now puts it back. */
+export const MOVING_QUEUE_ROW = "[data-queue-moving]";
 
 function SortableRow({ uid, children }: { uid: string; children: ReactNode }) {
   const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging } = useSortable({ id: uid });
@@ -116,7 +145,15 @@ function SortableRow({ uid, children }: { uid: string; children: ReactNode }) {
     zIndex: isDragging ? 1 : undefined,
   };
   return (
-    <li ref={setRow} style={style} data-queue-uid={uid} {...attributes} {...listeners} aria-roledescription="Draggable item">
+    <li
+      ref={setRow}
+      style={style}
+      data-queue-uid={uid}
+      data-queue-moving={isDragging || undefined}
+      {...attributes}
+      {...listeners}
+      aria-roledescription="Draggable item"
+    >
       {children}
     </li>
   );

@@ -6,7 +6,7 @@ import { X } from "lucide-react";
 import { useFocusReturn } from "../../components/focus-return";
 import { useUIStore } from "../../components/ui-store";
 import { playerStore, usePlayerStore } from "./playerStore";
-import { QueueRow, TrackLine, UpcomingList } from "./QueueList";
+import { QueueRow, TrackLine, UpcomingList, useQueueRowFocus } from "./QueueList";
 
 export const QUEUE_PANEL_WIDTH = 320;
 
@@ -25,10 +25,14 @@ function PanelContent() {
   const queue = usePlayerStore((s) => s.queue);
   const queueIndex = usePlayerStore((s) => s.queueIndex);
   const upcoming = queue.slice(queueIndex + 1);
+  const heading = useRef<HTMLHeadingElement>(null);
+  const rowFocus = useQueueRowFocus(heading);
   return (
     <>
       <header className="flex items-center gap-2 px-4 pb-2 pt-4">
-        <h2 className="flex-1 text-base font-bold">Queue</h2>
+        <h2 ref={heading} tabIndex={-1} className="flex-1 text-base font-bold">
+          Queue
+        </h2>
         {queue.length > 0 && (
           <button
             type="button"
@@ -70,7 +74,9 @@ function PanelContent() {
                 <UpcomingList
                   label="Next in queue"
                   upcoming={upcoming}
-                  renderRow={(item, position) => <QueueRow item={item} queuePosition={queueIndex + 1 + position} />}
+                  renderRow={(item, position) => (
+                    <QueueRow item={item} queuePosition={queueIndex + 1 + position} focus={rowFocus} />
+                  )}
                 />
               </section>
             )}

@@ -1,9 +1,11 @@
 // The "/queue" screen: what plays and what comes next, in the main panel.
 
+import { useRef, type KeyboardEvent } from "react";
+import { useFocusAfterRemoval } from "../../components/keep-focus";
 import { usePlayerSlots } from "./slots";
 import { playerStore, usePlayerStore } from "./playerStore";
 import { QueueEmpty } from "./QueuePanel";
-import { QueueRow, TrackLine, UpcomingList } from "./QueueList";
+import { QueueRow, TrackLine, UpcomingList, useQueueRowFocus } from "./QueueList";
 import type { PlaybackContext } from "./store";
 
 export const QUEUE_CONTEXT: PlaybackContext = { type: "queue", id: null, label: "Queue" };
@@ -14,6 +16,15 @@ export function QueueScreen() {
   const queueIndex = usePlayerStore((s) => s.queueIndex);
   const { TrackRow } = usePlayerSlots();
   const upcoming = queue.slice(queueIndex + 1);
+  const heading = useRef<HTMLHeadingElement>(null);
+  // A row played from the keyboard leaves the upcoming list (it is what plays now), and Clear queue
+  // goes with the list: the focus goes to the row now in its place, else to the heading.
+  const rowFocus = useQueueRowFocus(heading);
+  const noteRowGoes = useFocusAfterRemoval(heading, '[role="row"]');
+  const noteRowKey = (event: KeyboardEvent<HTMLElement>) => {
+    if (event.key === "Enter") noteRowGoes(event);
+  };
+  const noteClearGoes = useFocusAfterRemoval(heading);
 
   if (nowPlaying === null && upcoming.length === 0) {
     return (
@@ -25,11 +36,16 @@ export function QueueScreen() {
   return (
     <section className="px-8 pb-16 pt-6" data-screen="QueueScreen">
       <div className="mb-6 flex items-center gap-4">
-        <h1 className="flex-1 text-3xl font-bold tracking-tight">Queue</h1>
+        <h1 ref={heading} tabIndex={-1} className="flex-1 text-3xl font-bold tracking-tight">
+          Queue
+        </h1>
         {upcoming.length > 0 && (
           <button
             type="button"
-            onClick={() => playerStore.getState().clearQueue()}
+            onClick={(event) => {
+              noteClearGoes(event);
+              playerStore.getState().clearQueue();
+            }}
             className="rounded-full border border-ink/30 px-4 py-1.5 text-sm font-semibold hover:border-ink"
           >
             Clear queue
@@ -58,13 +74,16 @@ export function QueueScreen() {
             upcoming={upcoming}
             renderRow={(item, position) =>
               TrackRow ? (
-                <TrackRow
-                  track={item.track}
-                  index={position}
-                  onPlay={() => playerStore.getState().jumpToQueueIndex(queueIndex + 1 + position)}
-                />
+                <div onClickCapture={noteRowGoes} onKeyDownCapture={noteRowKey}>
+                  <TrackRow
+                    track={item.track}
+                    index={position}
+                    isCurrent={false}
+                    onPlay={() => playerStore.getState().jumpToQueueIndex(queueIndex + 1 + position)}
+                  />
+                </div>
               ) : (
-                <QueueRow item={item} queuePosition={queueIndex + 1 + position} />
+                <QueueRow item={item} queuePosition={queueIndex + 1 + position} focus={rowFocus} />
               )
             }
           />

@@ -16,6 +16,8 @@ export interface QueueTrackRowProps {
   index: number;
   /** What playing the row does; without it the row's own play starts it under `playbackContext`. */
   onPlay?: () => void;
+  /** Whether the row is what plays; an upcoming copy of the playing song is not. */
+  isCurrent?: boolean;
   playbackContext?: PlaybackContext;
 }
 

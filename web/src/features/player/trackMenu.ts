@@ -2,13 +2,14 @@
 // to a playlist (the library's entry, through the frame) or the queue, go to
 // its artist or album, copy its link.
 
-import { useCallback } from "react";
+import { useCallback, useEffect } from "react";
 import { useNavigate } from "react-router";
 import { shortId } from "../../api/endpoints";
 import type { Track } from "../../api/contracts";
 import { serviceUrl } from "../../api/images";
 import type { MenuItem } from "../../components/context-menu";
 import { useUIStore } from "../../components/ui-store";
+import { copyToClipboard } from "../../lib/format";
 import { playerStore } from "./playerStore";
 import { usePlayerSlots } from "./slots";
 
@@ -57,14 +58,9 @@ export function goToAlbumItem(track: Track, navigate: (path: string) => void): M
   };
 }
 
-/** Copies the track's service link; answers whether the clipboard took it. */
-export async function copyTrackLink(track: Track): Promise<boolean> {
-  try {
-    await navigator.clipboard.writeText(trackLink(track));
-    return true;
-  } catch {
-    return false;
-  }
+/** Copies the track's service link (the page's copy command when the clipboard refuses); answers whether it was copied. */
+export function copyTrackLink(track: Track): Promise<boolean> {
+  return copyToClipboard(trackLink(track));
 }
 
 /** A pointer position at the lower left corner of `element`, to open a menu below a button. */
@@ -74,6 +70,14 @@ export function belowElement(element: Element): MouseEvent {
 }
 
 export const LINK_COPIED = "Link copied to clipboard";
+
+/**
+ * Closes a menu of the playing track once another track plays: its entries were built for the
+ * track it was opened on, which the view no longer shows.
+ */
+export function useCloseWithTrack(trackId: string | null | undefined, close: () => void): void {
+  useEffect(() => close(), [trackId, close]);
+}
 
 export interface TrackMenuOptions {
   /** Offer "Add to queue" (the Now Playing View does). */

@@ -1,17 +1,20 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
-import type { ReactNode } from "react";
+import { useSyncExternalStore, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useUIStore } from "../../components/ui-store";
 import { renderWithProviders } from "../../test/render";
 import { AudioEngineContext, type AudioEngineValue } from "./audioEngineContext";
 import type { JamBinding } from "./jam";
+import { FullScreenPlayer } from "./fullscreen/FullScreenPlayer";
+import { connectPlayerLibrary } from "./libraryLinks";
+import { MiniPlayerView } from "./mini/MiniPlayerView";
 import { NowPlayingPanel } from "./NowPlayingPanel";
 import { PlayerBar } from "./PlayerBar";
 import { playerStore } from "./playerStore";
 import { QueuePanel } from "./QueuePanel";
 import { QueueScreen } from "./QueueScreen";
-import { PlayerSlotsProvider } from "./slots";
+import { PlayerSlotsProvider, type QueueTrackRowProps } from "./slots";
 import { initialPlayerFields } from "./store";
 import { track } from "./testing";
 
@@ -326,6 +329,27 @@ describe("the queue panel", () => {
     expect(row.getAttribute("aria-pressed")).not.toBe("true");
   });
 
+  it("in the full-screen player, Escape that puts a picked-up row back leaves the panel and the view open", async () => {
+    load(4);
+    act(() => playerStore.setState({ isFullScreen: true }));
+    useUIStore.setState({ queuePanelOpen: true });
+    const { user } = renderInPlayer(<FullScreenPlayer />);
+    const row = within(screen.getByRole("list", { name: "Next in queue" }))
+      .getByRole("button", { name: "Remove Song 3 from queue" })
+      .closest("li")!;
+    act(() => row.focus());
+    await user.keyboard(" ");
+    expect(row.getAttribute("aria-pressed")).toBe("true");
+    await user.keyboard("{Escape}");
+    expect(row.getAttribute("aria-pressed")).not.toBe("true");
+    expect(useUIStore.getState().queuePanelOpen).toBe(true);
+    expect(playerStore.getState().isFullScreen).toBe(true);
+    // The next Escape closes the panel, as ever.
+    await user.keyboard("{Escape}");
+    expect(useUIStore.getState().queuePanelOpen).toBe(false);
+    expect(playerStore.getState().isFullScreen).toBe(true);
+  });
+
   it("closes when the full-screen player closes", () => {
     load();
     act(() => playerStore.setState({ isFullScreen: true }));
@@ -333,6 +357,50 @@ describe("the queue panel", () => {
     renderInPlayer(<QueuePanel />);
     act(() => playerStore.setState({ isFullScreen: false }));
     expect(useUIStore.getState().queuePanelOpen).toBe(false);
+  });
+});
+
+describe("controls that go as they are pressed from the keyboard", () => {
+  // The queue screen's rows as the frame gives them: a row that plays by its own button or Enter.
+  const rowSlots = {
+    TrackRow: ({ track: shown, onPlay }: QueueTrackRowProps) => (
+      <div role="row" tabIndex={0} aria-label={shown.title}>
+        <button type="button" onClick={onPlay}>{`Play ${shown.title}`}</button>
+      </div>
+    ),
+  };
+  const panel = () => {
+    useUIStore.setState({ queuePanelOpen: true });
+    return <QueuePanel />;
+  };
+  const queueScreen = () => (
+    <PlayerSlotsProvider slots={rowSlots}>
+      <QueueScreen />
+    </PlayerSlotsProvider>
+  );
+  const bar = () => {
+    const error = { code: "network", message: "Network error", trackId: null, retryable: true, retryAfterSeconds: null, occurredAtMs: 0 } as const;
+    act(() => playerStore.setState({ error }));
+    return <PlayerBar />;
+  };
+  const focused = () =>
+    document.activeElement?.getAttribute("aria-label") ?? `${document.activeElement?.tagName}:${document.activeElement?.textContent}`;
+
+  it.each([
+    ["the panel's remove button", 4, panel, "Remove Song 2 from queue", "Remove Song 3 from queue"],
+    ["the panel's remove button of the last row", 4, panel, "Remove Song 4 from queue", "Remove Song 3 from queue"],
+    ["the panel's remove button of the only row", 2, panel, "Remove Song 2 from queue", "H2:Queue"],
+    ["the panel's play button", 4, panel, "Play Song 2", "Play Song 3"],
+    ["the panel's play button of the last row", 4, panel, "Play Song 4", "H2:Queue"],
+    ["the screen's row play", 4, queueScreen, "Play Song 2", "Song 3"],
+    ["the screen's Clear queue", 4, queueScreen, "Clear queue", "H1:Queue"],
+    ["the player error's Dismiss", 2, bar, "Dismiss", "Pause"],
+  ])("%s hands the focus on", async (_name, count, ui, press, expected) => {
+    load(count);
+    const { user } = renderInPlayer(ui());
+    act(() => screen.getByRole("button", { name: press }).focus());
+    await user.keyboard("{Enter}");
+    expect(focused()).toBe(expected);
   });
 });
 
@@ -362,5 +430,110 @@ describe("the queue screen and the Now Playing View", () => {
     expect(screen.getByRole("heading", { name: "Blue Hours" })).toBeTruthy();
     await user.click(screen.getByRole("button", { name: "Open Queue" }));
     expect(useUIStore.getState()).toMatchObject({ queuePanelOpen: true, nowPlayingPanelOpen: false });
+  });
+});
+
+describe("menus of the playing track", () => {
+  const nowPlayingView = () => {
+    useUIStore.setState({ nowPlayingPanelOpen: true });
+    return <NowPlayingPanel />;
+  };
+  const fullScreen = () => {
+    act(() => playerStore.setState({ isFullScreen: true }));
+    return <FullScreenPlayer />;
+  };
+
+  // Its entries act on the track the menu was opened for; left open, they would add or link that one.
+  it.each([
+    ["the Now Playing View's More options", nowPlayingView, "More options"],
+    ["the Now Playing View's track menu", nowPlayingView, "More options for this track"],
+    ["the full-screen player's More options", fullScreen, "More options"],
+  ])("%s closes when the next track plays, and gives the focus back", async (_name, ui, opener) => {
+    load(3);
+    const { user } = renderInPlayer(ui());
+    const button = screen.getByRole("button", { name: opener });
+    act(() => button.focus());
+    await user.keyboard("{Enter}");
+    expect(await screen.findByRole("menuitem", { name: "Add to queue" })).toBeTruthy();
+    act(() => playerStore.getState().next());
+    await vi.waitFor(() => expect(screen.queryByRole("menu")).toBeNull());
+    await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByRole("button", { name: opener })));
+  });
+});
+
+describe("the mini player's like", () => {
+  // Liked states kept here: a like runs until the test answers it, and then takes or not.
+  function fakeLikes() {
+    const liked = new Map<string, boolean>();
+    const running = new Set<string>();
+    const listeners = new Set<() => void>();
+    let version = 0;
+    const changed = () => {
+      version += 1;
+      for (const listener of listeners) listener();
+    };
+    const subscribe = (listener: () => void) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    };
+    return {
+      useTrackLike(id: string | null | undefined) {
+        useSyncExternalStore(subscribe, () => version);
+        const key = id ?? "";
+        return {
+          liked: liked.get(key) ?? false,
+          busy: running.has(key),
+          toggle: () => {
+            running.add(key);
+            changed();
+          },
+        };
+      },
+      answer(id: string, took: boolean) {
+        running.delete(id);
+        if (took) liked.set(id, !(liked.get(id) ?? false));
+        changed();
+      },
+    };
+  }
+
+  it.each([
+    ["a like that took", true, null],
+    ["a like that failed", false, "Could not update Liked Songs."],
+  ])("answered after the next song started, reports %s by its own song", async (_name, took, toast) => {
+    const likes = fakeLikes();
+    const disconnect = connectPlayerLibrary(likes);
+    try {
+      useUIStore.setState({ toast: null });
+      load(2);
+      const { user } = renderInPlayer(<MiniPlayerView />);
+      await user.click(screen.getByRole("button", { name: "Add to Liked Songs" }));
+      act(() => playerStore.getState().next());
+      act(() => likes.answer("quorvane:track:1", took));
+      expect(useUIStore.getState().toast?.message ?? null).toBe(toast);
+    } finally {
+      disconnect();
+    }
+  });
+});
+
+describe("Copy link to song in the player's menus", () => {
+  afterEach(() => {
+    Reflect.deleteProperty(navigator, "clipboard");
+    Reflect.deleteProperty(document, "execCommand");
+  });
+
+  it("copies through the page's copy command when the clipboard refuses, as every other song menu does", async () => {
+    useUIStore.setState({ toast: null, nowPlayingPanelOpen: true });
+    load(1);
+    const { user } = renderInPlayer(<NowPlayingPanel />);
+    // After the test's user, which brings a clipboard of its own.
+    Object.defineProperty(navigator, "clipboard", { configurable: true, value: { writeText: () => Promise.reject(new Error("denied")) } });
+    const copy = vi.fn(() => true);
+    Object.defineProperty(document, "execCommand", { configurable: true, value: copy });
+    await user.click(screen.getByRole("button", { name: "More options" }));
+    await user.click(await screen.findByRole("menuitem", { name: "Copy link to song" }));
+    await vi.waitFor(() => expect(useUIStore.getState().toast?.message).toBe("Link copied to clipboard"));
+    expect(copy).toHaveBeenCalledWith("copy");
   });
 });

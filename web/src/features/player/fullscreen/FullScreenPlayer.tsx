@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import * as Dialog from "@radix-ui/react-dialog";
 import { AnimatePresence, m } from "framer-motion";
 import { useQuery } from "@tanstack/react-query";
@@ -25,9 +25,10 @@ import { EqualizerPanel } from "../equalizer/EqualizerPanel";
 import { LyricsView } from "../lyrics/LyricsView";
 import { Transport, VolumeControls } from "../PlayerBar";
 import { playerStore, usePlayerStore } from "../playerStore";
+import { MOVING_QUEUE_ROW } from "../QueueList";
 import { QueuePanel } from "../QueuePanel";
 import { usePlayerSlots } from "../slots";
-import { copyTrackLink } from "../trackMenu";
+import { copyTrackLink, useCloseWithTrack } from "../trackMenu";
 import { contextHeading } from "../viewRules";
 import { ArtistSide, artistDetailQuery } from "./ArtistSide";
 import { bindDesktopFullScreen } from "./binding";
@@ -75,7 +76,10 @@ export function FullScreenView({ focusReturn }: { focusReturn: FocusReturn }) {
   const [showLyrics, setShowLyrics] = useState(false);
   const [equalizerOpen, setEqualizerOpen] = useState(false);
   const [menu, setMenu] = useState<ContextMenuState | null>(null);
+  const closeMenu = useCallback(() => setMenu(null), []);
+  useCloseWithTrack(track?.id, closeMenu);
   const moreButton = useRef<HTMLButtonElement>(null);
+  const view = useRef<HTMLDivElement>(null);
   const artistId = firstArtistId(track);
   const artist = useQuery({ ...artistDetailQuery(artistId), enabled: artistId !== "" && mode === "artist" });
   const artistImage = mode === "artist" ? artistStageImage(artist.data?.imageUrl) : null;
@@ -92,9 +96,12 @@ export function FullScreenView({ focusReturn }: { focusReturn: FocusReturn }) {
     };
   }, []);
 
-  // Escape closes the innermost layer: a menu or dialog on top takes its own; then the queue panel; then the view.
+  // Escape closes the innermost layer: a menu or dialog on top takes its own (a moved queue row too); then the
+  // queue panel; then the view.
   const onEscape = (event: KeyboardEvent) => {
     event.preventDefault();
+    // A queued row being moved takes the Escape itself: the move is cancelled, the panel stays.
+    if (view.current?.querySelector(MOVING_QUEUE_ROW)) return;
     const ui = useUIStore.getState();
     if (ui.queuePanelOpen) ui.closeQueuePanel();
     else playerStore.getState().toggleFullScreen();
@@ -144,6 +151,7 @@ export function FullScreenView({ focusReturn }: { focusReturn: FocusReturn }) {
         onInteractOutside={(event) => event.preventDefault()}
       >
         <m.div
+          ref={view}
           tabIndex={-1}
           data-on-media=""
           data-testid="full-screen-player"
@@ -271,7 +279,7 @@ export function FullScreenView({ focusReturn }: { focusReturn: FocusReturn }) {
             <QueuePanel />
           </div>
 
-          <ContextMenu state={menu} onClose={() => setMenu(null)} />
+          <ContextMenu state={menu} onClose={closeMenu} />
           <Modal isOpen={equalizerOpen} onClose={() => setEqualizerOpen(false)} title="Equalizer & sound" className="max-w-2xl">
             <EqualizerPanel compact />
           </Modal>

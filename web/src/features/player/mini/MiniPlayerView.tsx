@@ -131,15 +131,18 @@ function Buttons() {
 
   // The toggle shows the new mark at once and puts the old one back when the
   // service refuses; a mark back where it was when the toggle ends is a failure.
-  const toggleFrom = useRef<boolean | null>(null);
+  // It is read on the toggled song, which may no longer be the one playing.
+  const [toggled, setToggled] = useState<{ trackId: string; from: boolean } | null>(null);
+  const toggledLike = playerLibrary().useTrackLike(toggled?.trackId ?? null);
+  const ended = useRef<typeof toggled>(null);
   useEffect(() => {
-    const from = toggleFrom.current;
-    if (from === null || like.busy) return;
-    toggleFrom.current = null;
-    if ((like.liked === true) === from) useUIStore.getState().showError("Could not update Liked Songs.");
-  }, [like.busy, like.liked]);
+    if (toggled === null || toggledLike.busy || ended.current === toggled) return;
+    ended.current = toggled;
+    if ((toggledLike.liked === true) === toggled.from) useUIStore.getState().showError("Could not update Liked Songs.");
+  }, [toggled, toggledLike.busy, toggledLike.liked]);
   const toggleLike = () => {
-    toggleFrom.current = like.liked === true;
+    if (track === null) return;
+    setToggled({ trackId: track.id, from: like.liked === true });
     like.toggle();
   };
   const liked = like.liked === true;
