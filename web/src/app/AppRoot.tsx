@@ -6,6 +6,7 @@ import { lazyScreen, loadScreenModule } from "../components/lazy";
 import { LoadingScreen, RootErrorBoundary, ScreenErrorBoundary } from "../components/fallbacks";
 import { RouteAnnouncer } from "../components/RouteAnnouncer";
 import { RouteTitle } from "./route-title";
+import { exitMiniPlayer } from "../desktop/mini-player";
 import { listenForNavigation } from "../desktop/navigation";
 import { listenForBeforeQuit } from "../desktop/quit";
 import { SessionProvider, useSession } from "../query/session";
@@ -102,6 +103,11 @@ function startPlayerLinksWhenLoaded(): () => void {
 
 export function SignedOutApp() {
   const { pathname } = useLocation();
+  // A session that ended while the mini player was on (or a page that came back signed out) would leave
+  // the sign-in screens in its small window, which cannot be resized: the window comes back whole.
+  useEffect(() => {
+    void exitMiniPlayer();
+  }, []);
   return (
     <Suspense fallback={<LoadingScreen />}>
       <AuthLayout>

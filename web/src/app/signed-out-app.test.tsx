@@ -1,6 +1,7 @@
 import { act } from "@testing-library/react";
 import { useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { useMiniPlayer } from "../desktop/mini-player";
 import { SessionProvider } from "../query/session";
 import { flushPromises, installFakeBridge, type FakeBridge } from "../test/fake-bridge";
 import { fakeReachability } from "../test/fakes";
@@ -65,5 +66,16 @@ describe("the signed-out frame", () => {
       unmount?.();
       unmount = undefined;
     }
+  });
+});
+
+describe("the signed-out frame after the mini player", () => {
+  it("gives the whole window back: the sign-in screens cannot be used in the mini player's small, fixed window", async () => {
+    // The session ended (or the page came back signed out) while the signed-in frame showed the mini player.
+    useMiniPlayer.setState({ active: true, busy: false });
+    await mountSignedOut("/login", []);
+    expect(useMiniPlayer.getState().active).toBe(false);
+    expect(bridge.calls).toContainEqual({ command: "plugin:window|set_always_on_top", args: expect.objectContaining({ value: false }) });
+    expect(bridge.calls).toContainEqual({ command: "plugin:window|set_resizable", args: expect.objectContaining({ value: true }) });
   });
 });

@@ -1,4 +1,4 @@
-import { useCallback, type ReactNode, type Ref } from "react";
+import { useCallback, useState, type ReactNode, type Ref } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useSearchParams } from "react-router";
 import { CircleCheck, Link2Off, TimerOff } from "lucide-react";
@@ -97,9 +97,13 @@ function ResetForm({ token }: { token: string }) {
 
 function TokenBody({ token }: { token: string }) {
   const { data: status, isPending } = useQuery(resetTokenQuery(token));
+  // Once the form is shown it stays: its own submission tells what became of the link. A later read
+  // of the status (the reset itself uses the link up) must not take away the form or its outcome.
+  const [formShown, setFormShown] = useState(false);
+  if (status === "valid" && !formShown) setFormShown(true);
+  if (formShown || status === "valid") return <ResetForm token={token} />;
   if (isPending) return null;
-  if (status !== "valid") return <DeadLink reason={status ?? "invalid"} />;
-  return <ResetForm token={token} />;
+  return <DeadLink reason={status ?? "invalid"} />;
 }
 
 export function ResetPasswordScreen() {
@@ -115,7 +119,7 @@ export function ResetPasswordScreen() {
   }
   return (
     <AuthCard title="Choose a new password" subtitle="Pick something you have not used on Quorvane before." {...footer}>
-      <TokenBody token={token} />
+      <TokenBody key={token} token={token} />
     </AuthCard>
   );
 }

@@ -1,4 +1,4 @@
-import { screen, waitFor } from "@testing-library/react";
+import { act, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import * as api from "../../api/endpoints";
 import { failure } from "../../api/client";
@@ -50,5 +50,24 @@ describe("a password form submitted from the keyboard and replaced by its outcom
     const { user } = renderWithProviders(<Screen />, { route });
     await fill(user);
     await waitFor(() => expect(screen.getByRole("heading", { name: outcome })).toHaveFocus());
+  });
+});
+
+describe("the reset screen once its form is shown", () => {
+  it("keeps the outcome of the reset when the link's status is read again and now says used", async () => {
+    mocked.resetPassword.mockResolvedValue({ ok: true, value: undefined });
+    const { user, queryClient } = renderWithProviders(<ResetPasswordScreen />, { route: "/reset-password?token=t1" });
+    await chooseNewPassword(user);
+    await screen.findByRole("heading", { name: "Password updated" });
+    // The reset itself used the link up; a later read of its status (back online, say) says so.
+    mocked.fetchResetTokenStatus.mockResolvedValue({ ok: true, value: { status: "used" } } as never);
+    await act(async () => {
+      await queryClient.refetchQueries({ queryKey: ["auth", "reset-token", "t1"] });
+      // The cache tells the screen of the new answer on a later task.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    });
+    expect(queryClient.getQueryData(["auth", "reset-token", "t1"])).toBe("used");
+    expect(screen.getByRole("heading", { name: "Password updated" })).toBeInTheDocument();
+    expect(screen.queryByText("This link has already been used")).toBeNull();
   });
 });

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
+import { useStillShown } from "../../components/still-shown";
 
 /** What takes the focus back in a rebuilt form: its first field or button that can take it. */
 const FOCUSABLE = 'input:not([type="hidden"]):not(:disabled), textarea:not(:disabled), button:not(:disabled)';
@@ -18,17 +19,10 @@ export function useSubmission<S>(action: (data: FormData) => Promise<S>, initial
   const [pending, setPending] = useState(false);
   const [formKey, setFormKey] = useState(0);
   const busy = useRef(false);
-  const mounted = useRef(true);
+  const stillShown = useStillShown();
   const formRef = useRef<HTMLFormElement | null>(null);
   const outcomeRef = useRef<HTMLHeadingElement | null>(null);
   const focusWasIn = useRef(false);
-
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
 
   useEffect(() => {
     if (!focusWasIn.current) return;
@@ -54,13 +48,13 @@ export function useSubmission<S>(action: (data: FormData) => Promise<S>, initial
         )
         .then((next) => {
           busy.current = false;
-          if (!mounted.current) return;
+          if (!stillShown.current) return;
           setState(next);
           setPending(false);
           setFormKey((k) => k + 1);
         });
     },
-    [action, initial],
+    [action, initial, stillShown],
   );
 
   return { state, setState, pending, formKey, formRef, outcomeRef, onSubmit };
