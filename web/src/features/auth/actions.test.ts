@@ -15,12 +15,12 @@ function form(fields: Record<string, string>): FormData {
   return data;
 }
 
-function commands(answer: () => Promise<unknown> = async () => ({ signedIn: true })) {
+function commands(answer: (command: string) => Promise<unknown> = async () => ({ signedIn: true })) {
   const log: string[] = [];
   const given: AuthCommands & { invoke: ReturnType<typeof vi.fn> } = {
     invoke: vi.fn(async (command: string) => {
       log.push(command);
-      return answer();
+      return answer(command);
     }),
     notifyAuthChanged: () => log.push("auth-changed"),
     setPostSignInPath: (path: string) => log.push(`next ${path}`),
@@ -96,10 +96,15 @@ describe("providerSignInAction", () => {
   });
 
   it.each([
-    [new Error("Sign in timed out."), "Sign in timed out."],
-    [new Error(""), "Sign in failed. Try again."],
-  ])("answers the toast text of a failure", async (error, message) => {
-    const { given } = commands(() => Promise.reject(error));
+    // The session after the failure: signed out, unreadable, or signed in another way meanwhile.
+    [new Error("Sign in timed out."), { signedIn: false }, "Sign in timed out."],
+    [new Error(""), { signedIn: false }, "Sign in failed. Try again."],
+    [new Error("Sign in was cancelled."), new Error("no vault"), "Sign in was cancelled."],
+    [new Error("Sign in timed out."), { signedIn: true, user: null }, null],
+  ])("answers the toast text of a failure %#", async (error, status, message) => {
+    const { given } = commands((command) =>
+      command === "auth_status" ? (status instanceof Error ? Promise.reject(status) : Promise.resolve(status)) : Promise.reject(error),
+    );
     expect(await providerSignInAction(form({ provider: "github", next: "" }), given)).toEqual({ ok: false, message });
   });
 

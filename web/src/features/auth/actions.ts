@@ -5,7 +5,7 @@
 import { requestPasswordReset, resetPassword } from "../../api/endpoints";
 import { setPostSignInPath } from "../../lib/paths";
 import { invokeCommand } from "../../desktop/bridge";
-import { notifyAuthChanged } from "../../query/session";
+import { notifyAuthChanged, toVaultStatus } from "../../query/session";
 import { DEFAULT_NEXT_PATH } from "./safe-next-path";
 
 export type AuthFormState =
@@ -87,7 +87,11 @@ export async function registerAction(data: FormData, commands: AuthCommands = pa
   return IDLE_FORM;
 }
 
-/** A browser sign-in; answers the message of a failure to show as a toast, or null. */
+/**
+ * A browser sign-in; answers the message of a failure to show as a toast, or null. A browser sign-in
+ * waits up to five minutes for its answer: one that fails after the user has signed in another way
+ * (by e-mail, or with another provider) says nothing, as it no longer has anything to tell.
+ */
 export async function providerSignInAction(
   data: FormData,
   commands: AuthCommands = pageCommands,
@@ -98,7 +102,11 @@ export async function providerSignInAction(
   try {
     await commands.invoke("auth_oauth_start", { provider });
   } catch (error) {
-    return { ok: false, message: messageOf(error, MESSAGES.providerFailed) };
+    const signedIn = await commands.invoke("auth_status", {}).then(
+      (status) => toVaultStatus(status).signedIn,
+      () => false,
+    );
+    return { ok: false, message: signedIn ? null : messageOf(error, MESSAGES.providerFailed) };
   }
   commands.notifyAuthChanged();
   return { ok: true };
