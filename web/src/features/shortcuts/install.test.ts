@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { useMiniPlayer } from "../../desktop/mini-player";
 import { syncDesktopFullscreen, type AppWindow } from "../../desktop/window";
 import { installShortcuts } from "./install";
+import { useShortcutHelp } from "./run";
 
 afterEach(() => useMiniPlayer.setState({ active: false, busy: false }));
 
@@ -20,5 +21,16 @@ describe("Escape in a window the client knows as fullscreen", () => {
     window.dispatchEvent(event);
     remove();
     expect(event.defaultPrevented).toBe(taken);
+  });
+});
+
+describe("removing the handler (sign-out)", () => {
+  // The help dialog's store outlives the signed-in frame: left open, it would show again at the next sign-in.
+  it("closes the help dialog", () => {
+    const remove = installShortcuts(() => {});
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "/", ctrlKey: true, cancelable: true }));
+    expect(useShortcutHelp.getState().open).toBe(true);
+    remove();
+    expect(useShortcutHelp.getState().open).toBe(false);
   });
 });

@@ -4,7 +4,7 @@ import { useMiniPlayer } from "../../desktop/mini-player";
 import { isDesktopFullscreen, syncDesktopFullscreen } from "../../desktop/window";
 import { acceptShortcut } from "./keys";
 import { isRegionKey, moveBetweenRegions } from "./regions";
-import { runShortcut } from "./run";
+import { runShortcut, useShortcutHelp } from "./run";
 
 /** Installs the key handler on the window; answers the function that removes it. */
 export function installShortcuts(navigate: (path: string) => void, win: Window = window): () => void {
@@ -25,5 +25,9 @@ export function installShortcuts(navigate: (path: string) => void, win: Window =
     runShortcut(action, navigate);
   };
   win.addEventListener("keydown", onKeyDown);
-  return () => win.removeEventListener("keydown", onKeyDown);
+  return () => {
+    win.removeEventListener("keydown", onKeyDown);
+    // Removed at sign-out: a help dialog left open would show again at the next sign-in.
+    useShortcutHelp.getState().setOpen(false);
+  };
 }
