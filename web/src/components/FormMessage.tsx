@@ -18,7 +18,7 @@ export function FormMessage({ message, tone = "error" }: FormMessageProps) {
       transition={{ duration: 0.28 }}
       className={
         isError
-          ? "flex items-start gap-2 rounded-md bg-red-500/10 px-3 py-2 text-sm text-danger"
+          ? "flex items-start gap-2 rounded-md bg-danger/10 px-3 py-2 text-sm text-danger"
           : "flex items-start gap-2 rounded-md bg-accent/12 px-3 py-2 text-sm text-accent-bright"
       }
     >

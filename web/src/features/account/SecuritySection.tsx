@@ -37,7 +37,7 @@ async function settleCommand(command: string): Promise<void> {
 function DialogError({ message }: { message: string | null }) {
   if (!message) return null;
   return (
-    <p role="alert" className="flex items-start gap-2 rounded-md bg-red-500/10 px-3 py-2 text-sm text-danger">
+    <p role="alert" className="flex items-start gap-2 rounded-md bg-danger/10 px-3 py-2 text-sm text-danger">
       <TriangleAlert aria-hidden className="mt-0.5 size-4 shrink-0" />
       {message}
     </p>
@@ -115,7 +115,7 @@ export function SecuritySection({ logins, hasPassword }: SecuritySectionProps) {
           onClick={() => open("sessions")}
         />
       </Card>
-      <Card className="border-red-500/40">
+      <Card className="border-danger/40">
         <h3 className="font-bold text-danger">Danger Zone</h3>
         <p className="mb-3 mt-1 text-sm text-fg-muted">Once you delete your account, there is no going back. Please be certain.</p>
         <button type="button" className="rounded-full bg-red-600 px-5 py-2 text-sm font-bold text-white hover:bg-red-500" onClick={() => open("delete")}>
@@ -273,7 +273,7 @@ function DevicesDialog({
           </>
         )}
         <DialogError message={error} />
-        <div className="rounded-lg border border-red-500/40 p-4">
+        <div className="rounded-lg border border-danger/40 p-4">
           <h3 className="font-bold">Sign out everywhere</h3>
           <p className="mb-3 mt-1 text-fg-muted">
             This ends every active session on every device, including this one. You&apos;ll need to log back in.

@@ -255,7 +255,7 @@ export function OnboardingScreen() {
           </m.section>
         </AnimatePresence>
         {submitError && (
-          <p role="alert" className="rounded-md bg-red-500/15 px-4 py-3 text-sm text-danger">
+          <p role="alert" className="rounded-md bg-danger/15 px-4 py-3 text-sm text-danger">
             {submitError}
           </p>
         )}

@@ -50,7 +50,7 @@ function noticeTone(code: PlayerErrorCode): string {
     return "border-amber-400/40 bg-amber-400/10 text-warning";
   }
   if (code === "autoplay_blocked") return "border-sky-400/40 bg-sky-400/10 text-info";
-  return "border-red-400/40 bg-red-500/10 text-danger";
+  return "border-danger/40 bg-danger/10 text-danger";
 }
 
 const PLAY_PAUSE = 'button[aria-label="Play"], button[aria-label="Pause"]';

@@ -114,7 +114,7 @@ function NameList({
           {names.map((name) => (
             <li
               key={name}
-              className={`flex items-center gap-1 rounded-full py-1 pl-3 pr-1 text-sm ${danger ? "bg-red-500/20 text-danger" : "bg-highlight"}`}
+              className={`flex items-center gap-1 rounded-full py-1 pl-3 pr-1 text-sm ${danger ? "bg-danger/20 text-danger" : "bg-highlight"}`}
             >
               {name}
               <button

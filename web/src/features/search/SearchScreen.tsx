@@ -276,7 +276,7 @@ export function SearchScreen() {
             </p>
           )}
           {search.status === "error" && (
-            <p role="alert" className="flex items-center gap-2 rounded-md bg-red-500/10 px-4 py-3 text-sm">
+            <p role="alert" className="flex items-center gap-2 rounded-md bg-danger/10 px-4 py-3 text-sm">
               <AlertCircle aria-hidden className="size-4 shrink-0 text-danger" />
               <span>{search.errorMessage}</span>
               {search.retryAfterSeconds !== null && search.errorMessage !== null && search.errorMessage.includes("too fast") && (
