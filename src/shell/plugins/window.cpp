@@ -147,9 +147,15 @@ Commands window_commands() {
       // Closing goes through the window's close path, whose handler decides what closing means.
       {"close", [](Context& c) { gtk_window_close(target_window(c)); answer(c); }},
       {"center", [](Context& c) { center_window(target_window(c)); answer(c); }},
-      {"show", [](Context& c) { gtk_widget_show(GTK_WIDGET(target_window(c))); answer(c); }},
-      {"hide", [](Context& c) { gtk_widget_hide(GTK_WIDGET(target_window(c))); answer(c); }},
-      {"set_focus", [](Context& c) { gtk_window_present(target_window(c)); answer(c); }},
+      {"show", [](Context& c) { view::show_window(target_window(c)); answer(c); }},
+      {"hide", [](Context& c) { view::hide_window(target_window(c)); answer(c); }},
+      {"set_focus",
+       [](Context& c) {
+         GtkWindow* w = target_window(c);
+         view::show_window(w);
+         gtk_window_present(w);
+         answer(c);
+       }},
       {"start_dragging", [](Context& c) { start_dragging(target_window(c)); answer(c); }},
       {"set_size",
        [](Context& c) {
