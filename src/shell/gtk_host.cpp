@@ -38,7 +38,7 @@ class GtkHost final : public Host {
   void focus_main() override {
     rt::post_main([] {
       if (GtkWindow* w = app_state().window.load()) {
-        gtk_widget_show(GTK_WIDGET(w));
+        view::show_window(w);
         gtk_window_deiconify(w);
         gtk_window_present(w);
       }
@@ -47,7 +47,7 @@ class GtkHost final : public Host {
 
   void hide_main() override {
     rt::post_main([] {
-      if (GtkWindow* w = app_state().window.load()) gtk_widget_hide(GTK_WIDGET(w));
+      if (GtkWindow* w = app_state().window.load()) view::hide_window(w);
     });
   }
 

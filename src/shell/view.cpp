@@ -198,6 +198,51 @@ void tune(WebKitWebView* view, const ViewTuning& tuning) {
   }
 }
 
+namespace {
+
+constexpr const char* kKeptPlace = "quorvane-kept-place";
+
+std::vector<Rect> monitor_areas(GdkDisplay* display) {
+  std::vector<Rect> areas;
+  const int count = display ? gdk_display_get_n_monitors(display) : 0;
+  for (int i = 0; i < count; ++i) {
+    GdkRectangle r{};
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &r);
+    areas.push_back({r.x, r.y, r.width, r.height});
+  }
+  return areas;
+}
+
+}  // namespace
+
+void hide_window(GtkWindow* window) {
+  if (!window || !gtk_widget_get_visible(GTK_WIDGET(window))) return;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  const auto state = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
+  // A maximised or fullscreen window's place is the screen's, not its own: the toolkit brings the state back.
+  if (gtk_widget_get_mapped(GTK_WIDGET(window)) && !(state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN))) {
+    auto* frame = new Rect{};
+    gtk_window_get_position(window, &frame->x, &frame->y);
+    gtk_window_get_size(window, &frame->width, &frame->height);
+    g_object_set_data_full(G_OBJECT(window), kKeptPlace, frame, [](gpointer data) { delete static_cast<Rect*>(data); });
+  } else {
+    g_object_set_data(G_OBJECT(window), kKeptPlace, nullptr);
+  }
+  gtk_widget_hide(GTK_WIDGET(window));
+}
+
+void show_window(GtkWindow* window) {
+  if (!window) return;
+  if (!gtk_widget_get_visible(GTK_WIDGET(window))) {
+    std::unique_ptr<Rect> frame(static_cast<Rect*>(g_object_steal_data(G_OBJECT(window), kKeptPlace)));
+    // Moved while hidden, the window takes that place when it is mapped.
+    if (frame && on_some_monitor(*frame, monitor_areas(gtk_widget_get_display(GTK_WIDGET(window))))) {
+      gtk_window_move(window, frame->x, frame->y);
+    }
+  }
+  gtk_widget_show(GTK_WIDGET(window));
+}
+
 void on_close(GtkWindow* window, std::function<void()> handler) {
   if (!window || !handler) return;
   g_signal_connect_data(window, "delete-event", G_CALLBACK(on_delete_event), new std::function<void()>(std::move(handler)),

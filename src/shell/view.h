@@ -23,6 +23,13 @@ bool dark_theme();
 
 void tune(WebKitWebView* view, const ViewTuning& tuning);
 
+// Hiding and showing the main window. GTK forgets a window's place when it is hidden and places it anew
+// when it is shown again (centred, for the main window): `hide_window` keeps the place, and `show_window`
+// puts a hidden window back there, unless that place now lies off every monitor (one was unplugged
+// meanwhile), where the window is placed anew instead.
+void hide_window(GtkWindow* window);
+void show_window(GtkWindow* window);
+
 // A close request calls `handler` and leaves the window alive (hidden or not is the handler's call).
 void on_close(GtkWindow* window, std::function<void()> handler);
 

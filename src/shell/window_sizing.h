@@ -3,6 +3,7 @@
 // that is made not resizable back to its default size; instead "not resizable" fixes the window at the
 // size last asked for (minimum = maximum), and resizable again restores the minimum alone.
 #include <optional>
+#include <span>
 
 namespace shell {
 
@@ -10,6 +11,17 @@ struct Size {
   int width = 0, height = 0;  // logical pixels
   bool operator==(const Size&) const = default;
 };
+
+// A window's frame or a monitor's area, in logical pixels of the screen.
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Whether a window at `frame` could still be seen and taken hold of on one of `monitors`: a piece of it
+// at least kGrip square (the whole window when smaller) lies on one monitor. A place kept from before
+// a monitor went away may lie off every one, and is then not used again.
+inline constexpr int kGrip = 32;
+bool on_some_monitor(const Rect& frame, std::span<const Rect> monitors);
 
 struct SizeHints {
   std::optional<Size> min, max;

@@ -115,6 +115,12 @@ void start_dragging(GtkWindow* w) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
   if (!pointer) throw ArgError{"no pointer to drag the window with"};
+  // The page asks once its press has come through; a short click may be over by then. A move started
+  // without the button held is never ended by its release: the window would follow the pointer until
+  // the next click. A click moves nothing.
+  GdkModifierType buttons{};
+  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w))) gdk_device_get_state(pointer, gdk, nullptr, &buttons);
+  if (!(buttons & GDK_BUTTON1_MASK)) return;
   int x = 0, y = 0;
   gdk_device_get_position(pointer, nullptr, &x, &y);
   gtk_window_begin_move_drag(w, 1, x, y, gtk_get_current_event_time());
@@ -147,9 +153,15 @@ Commands window_commands() {
       // Closing goes through the window's close path, whose handler decides what closing means.
       {"close", [](Context& c) { gtk_window_close(target_window(c)); answer(c); }},
       {"center", [](Context& c) { center_window(target_window(c)); answer(c); }},
-      {"show", [](Context& c) { gtk_widget_show(GTK_WIDGET(target_window(c))); answer(c); }},
-      {"hide", [](Context& c) { gtk_widget_hide(GTK_WIDGET(target_window(c))); answer(c); }},
-      {"set_focus", [](Context& c) { gtk_window_present(target_window(c)); answer(c); }},
+      {"show", [](Context& c) { view::show_window(target_window(c)); answer(c); }},
+      {"hide", [](Context& c) { view::hide_window(target_window(c)); answer(c); }},
+      {"set_focus",
+       [](Context& c) {
+         GtkWindow* w = target_window(c);
+         view::show_window(w);
+         gtk_window_present(w);
+         answer(c);
+       }},
       {"start_dragging", [](Context& c) { start_dragging(target_window(c)); answer(c); }},
       {"set_size",
        [](Context& c) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,6 +90,35 @@ TEST(WindowSizing, EdgesResizeOnlyAFreeWindow) {
   EXPECT_FALSE(sizing.edges_resize(false, true));
   sizing.set_resizable(false, {800, 600});
   EXPECT_FALSE(sizing.edges_resize(false, false));
+}
+
+// A window shown again goes back to its kept place only while a piece of it to take hold of is on a monitor.
+TEST(WindowPlace, AKeptPlaceIsUsedOnlyWhileItLiesOnAMonitor) {
+  using shell::Rect;
+  const std::vector<Rect> two{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+  struct Case {
+    const char* name;
+    Rect frame;
+    std::vector<Rect> monitors;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"inside the first monitor", {100, 80, 1280, 820}, two, true},
+      {"across both monitors", {1500, 100, 1280, 820}, two, true},
+      {"on the second monitor", {2000, 50, 1000, 700}, two, true},
+      {"on the second monitor, which is gone", {2000, 50, 1000, 700}, {two[0]}, false},
+      {"left of every monitor", {-1400, 100, 1280, 820}, two, false},
+      {"below the second monitor, beside the first's bottom", {2000, 1030, 900, 600}, two, false},
+      {"only a sliver on screen", {1900, 100, 1280, 820}, {two[0]}, false},
+      {"a corner of 32 px on screen", {-1248, -788, 1280, 820}, two, true},
+      {"a corner of 31 px on screen", {-1249, 100, 1280, 820}, two, false},
+      {"a tiny window wholly on screen", {10, 10, 20, 20}, two, true},
+      {"no monitors at all", {100, 80, 1280, 820}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shell::on_some_monitor(c.frame, c.monitors), c.kept);
+  }
 }
 
 }  // namespace

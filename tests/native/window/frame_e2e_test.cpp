@@ -88,12 +88,13 @@ TEST(Frame, TheWindowResizesFromItsEdgesAndCorners) {
   EXPECT_EQ(app.value("[window.innerWidth, window.innerHeight]"), json({1320, 780}));
 }
 
-TEST(Frame, APressOnADragRegionMovesTheWindowButNotOneOnAControlInIt) {
-  e2e::App app;
+// The app's window, active, with a title bar as the page draws it: a drag region 64 px high across the
+// top, with a section (x 200 to 400) and a button (x 600 to 720) inside. The page counts presses on the
+// bar and clicks of the button. Empty when the window was not found.
+std::string window_with_title_bar(e2e::App& app) {
   const std::string window = window_of(app.pid());
-  ASSERT_FALSE(window.empty());
+  if (window.empty()) return window;
   xdo("windowactivate --sync " + window);
-  // A title bar as the page draws it: a drag region with a section and a button inside.
   app.value(R"((() => {
     const bar = document.createElement('div');
     bar.setAttribute('data-shell-drag-region', '');
@@ -113,6 +114,13 @@ TEST(Frame, APressOnADragRegionMovesTheWindowButNotOneOnAControlInIt) {
     document.body.appendChild(bar);
     return true;
   })())");
+  return window;
+}
+
+TEST(Frame, APressOnADragRegionMovesTheWindowButNotOneOnAControlInIt) {
+  e2e::App app;
+  const std::string window = window_with_title_bar(app);
+  ASSERT_FALSE(window.empty());
   Geometry before = geometry(window);
   // The window manager takes over once the press has gone through the page to it, which may take a
   // while on a busy machine: the window moves with the rest of the drag, at least part of the way.
@@ -139,6 +147,30 @@ TEST(Frame, APressOnADragRegionMovesTheWindowButNotOneOnAControlInIt) {
   xdo("mousemove " + std::to_string(again.x + 650) + " " + std::to_string(again.y + 30) + " click 1");
   EXPECT_TRUE(app.wait_until("window.__clicks === 1"));
   EXPECT_EQ(geometry(window).x, again.x);
+}
+
+// A click on a drag region (to focus the window, say) is over before the page's request for a move
+// arrives: no move starts, so the window does not follow the pointer after the button is up.
+TEST(Frame, AQuickClickOnADragRegionDoesNotLeaveTheWindowFollowingThePointer) {
+  e2e::App app;
+  const std::string window = window_with_title_bar(app);
+  ASSERT_FALSE(window.empty());
+  Geometry before = geometry(window);
+  xdo("mousemove " + std::to_string(before.x + 900) + " " + std::to_string(before.y + 30));
+  std::this_thread::sleep_for(300ms);
+  xdo("click 1");  // pressed and released before the page can ask for a move
+  ASSERT_TRUE(app.wait_until("window.__presses === 1"));
+  // The page's request went before this one: once this is answered, a move would have been asked for.
+  app.value(invoke("plugin:window|is_visible"));
+  std::this_thread::sleep_for(300ms);
+  for (int step = 1; step <= 5; ++step) {
+    xdo("mousemove " + std::to_string(before.x + 900 + 30 * step) + " " + std::to_string(before.y + 30 + 20 * step));
+    std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_for(800ms);
+  Geometry after = geometry(window);
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
 }
 
 TEST(Frame, ThePageReadsAndFollowsTheDesktopsColourScheme) {

@@ -44,6 +44,34 @@ TEST(Window, TheWindowManagersCloseHidesAndALaterLaunchBringsItBack) {
   EXPECT_TRUE(app.running());
 }
 
+// Hidden by a close and shown again (a later launch; the tray's show item takes the same way), the window
+// comes back where the user had moved it and at the size it had, not placed anew.
+TEST(Window, AWindowShownAgainAfterACloseKeepsItsPlaceAndSize) {
+  e2e::App app;
+  const std::string window = window_of(app.pid());
+  ASSERT_FALSE(window.empty());
+  e2e::output_of("xdotool windowsize --sync " + window + " 1000 640");
+  e2e::output_of("xdotool windowmove --sync " + window + " 37 45");
+  desktop_window::Geometry before;
+  ASSERT_TRUE(e2e::eventually([&] {
+    before = desktop_window::geometry(window);
+    return before.width == 1000 && before.height == 640 && before.x != 0;
+  })) << "the window manager did not move the window";
+
+  e2e::output_of("xdotool windowactivate --sync " + window);
+  e2e::output_of("xdotool key --clearmodifiers alt+F4");
+  ASSERT_TRUE(e2e::eventually([&] { return !mapped(window); })) << "the window is still shown";
+  EXPECT_EQ(app.launch_again({}), 0);
+  ASSERT_TRUE(e2e::eventually([&] { return mapped(window); })) << "the window did not come back";
+
+  desktop_window::Geometry after;
+  EXPECT_TRUE(e2e::eventually([&] {
+    after = desktop_window::geometry(window);
+    return after.x == before.x && after.y == before.y && after.width == before.width && after.height == before.height;
+  })) << "shown at " << after.x << "," << after.y << " " << after.width << "x" << after.height << " instead of "
+      << before.x << "," << before.y << " " << before.width << "x" << before.height;
+}
+
 // Unmapped by another program (a window manager or a pager; here xdotool) while the program has not hidden
 // it, the window's page counts itself hidden, as after the program's own hide, and so stops painting;
 // mapped again, it is shown, and keys typed in the window reach it again.
