@@ -68,6 +68,7 @@ export interface PlaylistDetailsVars {
 /**
  * Name and description: shown at once on the page and in the library; a
  * failure puts back the values this change replaced while they still show.
+ * A null description is not sent, so the one shown stays.
  */
 export function playlistDetailsChange(
   onFailure: (reason: string) => void,
@@ -77,20 +78,20 @@ export function playlistDetailsChange(
     apply: ({ playlistId, name, description }, client) => {
       const page = client.getQueryData<PlaylistDetailWithBlend>(playlistKey(playlistId))?.detail;
       const stored = useLibraryStore.getState().playlists.find((p) => p.id === playlistId);
-      const next = { name, description };
+      const sent = (value: { name: string; description: string | null }) =>
+        description === null ? { name: value.name } : { name: value.name, description: value.description };
+      const next = sent({ name, description });
       editPlaylistData(client, playlistId, (detail) => ({ ...detail, ...next }));
       editLibraryData(client, (data) => ({
         playlists: data.playlists.map((p) => (p.id === playlistId ? { ...p, ...next } : p)),
       }));
       return () => {
         const holds = (value: { name: string; description: string | null }) =>
-          value.name === name && value.description === description;
-        if (page) editPlaylistData(client, playlistId, (detail) => (holds(detail) ? { ...detail, name: page.name, description: page.description } : detail));
+          value.name === name && (description === null || value.description === description);
+        if (page) editPlaylistData(client, playlistId, (detail) => (holds(detail) ? { ...detail, ...sent(page) } : detail));
         if (stored) {
           editLibraryData(client, (data) => ({
-            playlists: data.playlists.map((p) =>
-              p.id === playlistId && holds(p) ? { ...p, name: stored.name, description: stored.description } : p,
-            ),
+            playlists: data.playlists.map((p) => (p.id === playlistId && holds(p) ? { ...p, ...sent(stored) } : p)),
           }));
         }
       };

@@ -35,7 +35,7 @@ import { queryClient } from "../../query/client";
 import { useUIStore } from "../../components/ui-store";
 import { QueryObserver } from "@tanstack/react-query";
 import { runChange } from "../../query/change";
-import { libraryQuery } from "../../query/queries";
+import { libraryQuery, playlistQuery } from "../../query/queries";
 import { addSongsChange, playlistDetailsChange, sidebarOrderChange } from "./changes";
 
 vi.mock("../../api/endpoints", async (importOriginal) => {
@@ -456,6 +456,25 @@ describe("optimistic library changes", () => {
     expect(mocked.toggleAlbumSave.mock.calls.map((call) => call[0].isSaved)).toEqual([false, true]);
     expect(isAlbumSaved("al1")).toBe(false);
     expect(useUIStore.getState().toast?.message).toBe("Couldn't update Your Library. Try again.");
+  });
+});
+
+describe("playlist details change", () => {
+  it.each([
+    ["an emptied description is not sent, so the old one stays shown", null, "Old words"],
+    ["a typed description shows at once", "New words", "New words"],
+  ])("%s", async (_name, description, shown) => {
+    applyLibrarySnapshot({ ...emptyLibraryData(), playlists: [{ ...playlist("p"), description: "Old words" }] });
+    queryClient.setQueryData(playlistQuery("p").queryKey, { detail: { id: "p", name: "p", description: "Old words", entries: [] } } as never);
+    const answer = deferred<Result<{ version: number; visibility: null }>>();
+    mocked.updatePlaylist.mockReturnValueOnce(answer.promise as never);
+    const running = runChange(playlistDetailsChange(() => {}), { playlistId: "p", name: "New", description });
+    await vi.waitFor(() => expect(useLibraryStore.getState().playlists[0]?.name).toBe("New"));
+    const page = () => queryClient.getQueryData<{ detail: { name: string; description: string | null } }>(playlistQuery("p").queryKey)?.detail;
+    expect(useLibraryStore.getState().playlists[0]?.description).toBe(shown);
+    expect(page()).toMatchObject({ name: "New", description: shown });
+    answer.resolve(ok({ version: 2, visibility: null }));
+    await running;
   });
 });
 
