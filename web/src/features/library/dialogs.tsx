@@ -9,7 +9,7 @@ import { createPlaylistFolderAction } from "./library-actions";
 import { deletePlaylistAction } from "./playlist-actions";
 import { changeOptions, type ChangeSpec } from "../../query/change";
 import { playlistQuery } from "../../query/queries";
-import { libraryChange } from "./changes";
+import { libraryChange, profilesKey } from "./changes";
 
 export const FOLDER_NAME_LIMIT = 80;
 
@@ -19,11 +19,11 @@ const createFolderChange: ChangeSpec<{ name: string }, object> = {
 };
 
 /**
- * Deleting a playlist settles the library; its own page is only marked stale
- * (refetching a deleted playlist while its page still shows would flash "not found").
+ * Deleting a playlist settles the library and the profile pages that list it; its own page is only
+ * marked stale (refetching a deleted playlist while its page still shows would flash "not found").
  */
-const deletePlaylistChange: ChangeSpec<{ playlistId: string }, object> = {
-  ...libraryChange(deletePlaylistAction),
+export const deletePlaylistChange: ChangeSpec<{ playlistId: string }, object> = {
+  ...libraryChange(deletePlaylistAction, undefined, () => [profilesKey]),
   onFailure: () => useUIStore.getState().showError("Failed to delete playlist"),
   onSuccess: (_result, { playlistId }, client) =>
     void client.invalidateQueries({ queryKey: playlistQuery(playlistId).queryKey, refetchType: "none" }),

@@ -26,6 +26,7 @@ import {
   flipPlaylistVisibility,
   isAlbumSaved,
   removeSavedPlaylist,
+  savePlaylistCopy,
   setFolderPinned,
   setPlaylistPinned,
   setPlaylistTasteExcluded,
@@ -37,6 +38,8 @@ import { QueryObserver } from "@tanstack/react-query";
 import { runChange } from "../../query/change";
 import { libraryQuery, playlistQuery } from "../../query/queries";
 import { addSongsChange, playlistDetailsChange, sidebarOrderChange } from "./changes";
+import { deletePlaylistChange } from "./dialogs";
+import { createNamedPlaylist } from "./playlist-flows";
 
 vi.mock("../../api/endpoints", async (importOriginal) => {
   const actual = await importOriginal<typeof import("../../api/endpoints")>();
@@ -53,6 +56,8 @@ vi.mock("../../api/endpoints", async (importOriginal) => {
     toggleAlbumSave: vi.fn(),
     fetchLyricLines: vi.fn(),
     addPlaylistTrack: vi.fn(),
+    copyPlaylist: vi.fn(),
+    deletePlaylist: vi.fn(),
   };
 });
 
@@ -562,9 +567,15 @@ describe("the profile pages", () => {
     ["a rename", () => runChange(playlistDetailsChange(() => {}), { playlistId: "p", name: "New", description: null })],
     ["a visibility change", () => flipPlaylistVisibility("p", "public")],
     ["an added song", () => runChange(addSongsChange, { playlistId: "p", tracks: [track as never] })],
+    ["a new playlist", () => createNamedPlaylist()],
+    ["a saved copy", () => savePlaylistCopy("p")],
+    ["a deletion", () => runChange(deletePlaylistChange, { playlistId: "p" })],
   ])("%s settles the profile pages that list the playlist", async (_name, run) => {
     mocked.updatePlaylist.mockResolvedValue(ok({ version: 2, visibility: "private" }) as never);
     mocked.addPlaylistTrack.mockResolvedValue(ok({ version: 2, trackCount: 1 }) as never);
+    mocked.createPlaylist.mockResolvedValue(ok({ id: "new" }) as never);
+    mocked.copyPlaylist.mockResolvedValue(ok({ id: "copy", trackCount: 0 }) as never);
+    mocked.deletePlaylist.mockResolvedValue(ok({ ok: true }) as never);
     queryClient.setQueryData(["profile", "me"], {});
     await run();
     expect(queryClient.getQueryState(["profile", "me"])?.isInvalidated).toBe(true);

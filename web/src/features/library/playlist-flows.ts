@@ -4,12 +4,13 @@
 
 import type { Track } from "../../api/contracts";
 import { runChange } from "../../query/change";
-import { addSongsChange, libraryChange } from "./changes";
+import { addSongsChange, libraryChange, profilesKey } from "./changes";
 import { nextPlaylistName } from "./naming";
 import { createPlaylistAction } from "./playlist-actions";
 import { useLibraryStore } from "./store";
 
-const createChange = libraryChange(createPlaylistAction);
+// A new playlist is listed on its owner's profile page too.
+const createChange = libraryChange(createPlaylistAction, undefined, () => [profilesKey]);
 
 export const CREATE_FAILED = "Failed to create playlist";
 export const DUPLICATE_NAME = "Playlist with this name already exists";
