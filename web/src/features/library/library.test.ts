@@ -34,7 +34,7 @@ import {
 } from "./menu-actions";
 import { queryClient } from "../../query/client";
 import { useUIStore } from "../../components/ui-store";
-import { QueryObserver } from "@tanstack/react-query";
+import { onlineManager, QueryObserver } from "@tanstack/react-query";
 import { runChange } from "../../query/change";
 import { libraryQuery, playlistQuery } from "../../query/queries";
 import { addSongsChange, playlistDetailsChange, sidebarOrderChange } from "./changes";
@@ -480,6 +480,22 @@ describe("playlist details change", () => {
     expect(page()).toMatchObject({ name: "New", description: shown });
     answer.resolve(ok({ version: 2, visibility: null }));
     await running;
+  });
+});
+
+describe("a change while the browser reports no network", () => {
+  afterEach(() => onlineManager.setOnline(true));
+
+  it("is sent at once: its failure puts the old state back and is told, instead of the change waiting for a connection", async () => {
+    onlineManager.setOnline(false);
+    useLibraryStore.setState({ playlists: [{ ...playlist("p"), isPinned: false }] });
+    mocked.updatePlaylist.mockResolvedValue(fail("network"));
+    const run = setPlaylistPinned("p", true);
+    for (let tick = 0; tick < 5; tick += 1) await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(mocked.updatePlaylist).toHaveBeenCalledTimes(1);
+    expect(await run).toBe(false);
+    expect(useLibraryStore.getState().playlists[0]?.isPinned).toBe(false);
+    expect(useUIStore.getState().toast?.message).toBe("Couldn't update the pin. Try again.");
   });
 });
 
