@@ -617,6 +617,29 @@ describe("song counts", () => {
   });
 });
 
+describe("song counts of two quick additions", () => {
+  it("an earlier addition answered last does not put its older count over the later one's", async () => {
+    applyLibrarySnapshot({ ...emptyLibraryData(), playlists: [{ ...playlist("p"), trackCount: 17 }] });
+    const observer = new QueryObserver(queryClient, { ...libraryQuery(), staleTime: 30_000, retry: false });
+    const stop = observer.subscribe(() => {});
+    const answers = [deferred<Result<{ version: number; trackCount: number }>>(), deferred<Result<{ version: number; trackCount: number }>>()];
+    let call = 0;
+    mocked.addPlaylistTrack.mockImplementation((() => answers[call++]!.promise) as never);
+    mocked.fetchLibrary.mockResolvedValue(fail("timeout"));
+    const song = (id: string) => ({ id: `quorvane:track:${id}`, title: id, artists: [], durationMs: 1000, artworkUrl: null }) as never;
+    const first = runChange(addSongsChange, { playlistId: "p", tracks: [song("t1")] });
+    const second = runChange(addSongsChange, { playlistId: "p", tracks: [song("t2")] });
+    await vi.waitFor(() => expect(mocked.addPlaylistTrack).toHaveBeenCalledTimes(2));
+    answers[1]!.resolve(ok({ version: 6, trackCount: 19 }));
+    await second;
+    answers[0]!.resolve(ok({ version: 5, trackCount: 18 }));
+    await first;
+    expect(useLibraryStore.getState().playlists[0]?.trackCount).toBe(19);
+    expect(queryClient.getQueryData<LibrarySnapshot>(libraryQuery().queryKey)?.playlists[0]?.trackCount).toBe(19);
+    stop();
+  });
+});
+
 describe("library menu changes", () => {
   const folder = { id: "f", name: "F", isPinned: false, playlistIds: [], createdAt: "2026-01-01T00:00:00Z" };
   const start = (): LibrarySnapshot => ({ ...emptyLibraryData(), playlists: [playlist("p")], folders: [folder] });
