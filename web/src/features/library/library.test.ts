@@ -415,6 +415,23 @@ describe("playlist names", () => {
   });
 });
 
+describe("new playlists created in quick succession", () => {
+  it("each takes its own first free name, the one still being created counting as taken", async () => {
+    useLibraryStore.setState({ playlists: [playlist("My Playlist #1"), playlist("Mix")] });
+    const answers = [deferred<Result<{ id: string }>>(), deferred<Result<{ id: string }>>()];
+    let call = 0;
+    mocked.createPlaylist.mockImplementation((() => answers[call++]!.promise) as never);
+    mocked.fetchLibrary.mockResolvedValue(fail("timeout"));
+    const first = createNamedPlaylist();
+    const second = createNamedPlaylist();
+    await vi.waitFor(() => expect(mocked.createPlaylist).toHaveBeenCalledTimes(2));
+    answers[0]!.resolve(ok({ id: "a" }));
+    answers[1]!.resolve(ok({ id: "b" }));
+    await Promise.all([first, second]);
+    expect(mocked.createPlaylist.mock.calls.map((args) => args[0])).toEqual(["My Playlist #3", "My Playlist #4"]);
+  });
+});
+
 describe("useLibraryStore size states", () => {
   it.each([
     [{ isCollapsed: false, isExpanded: true }, "setCollapsed", true, { isCollapsed: true, isExpanded: false }],
