@@ -3,6 +3,7 @@
 import { useState, type FormEvent } from "react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useLocation, useNavigate } from "react-router";
+import { busyButton } from "../../components/keep-focus";
 import { Modal } from "../../components/Modal";
 import { useUIStore } from "../../components/ui-store";
 import { createPlaylistFolderAction } from "./library-actions";
@@ -66,7 +67,8 @@ export function CreateFolderDialog({ isOpen, onClose }: { isOpen: boolean; onClo
           <button type="button" onClick={onClose} className={secondary}>
             Cancel
           </button>
-          <button type="submit" disabled={name.trim() === "" || busy} className={primary}>
+          {/* Busy, not disabled, while the request runs: a disabled button would drop the keyboard's focus. */}
+          <button type="submit" disabled={name.trim() === ""} {...busyButton(busy)} className={`${primary} aria-disabled:opacity-50`}>
             Create
           </button>
         </div>
