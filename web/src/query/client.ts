@@ -64,7 +64,9 @@ export function createQueryClient(): QueryClient {
         // A screen showing a failure loads again by itself once the service answers.
         refetchInterval: recoveryInterval,
       },
-      mutations: { retry: 0 },
+      // A change is sent even while the browser reports no network: its request answers that failure
+      // itself, so the change is undone and told at once instead of waiting, shown, for a connection.
+      mutations: { retry: 0, networkMode: "always" },
     },
   });
 }

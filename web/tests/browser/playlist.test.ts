@@ -291,13 +291,18 @@ describe("the playlist page", () => {
     expect(labels).not.toContain("Health, versions & activity");
   });
 
-  it("cover uploads: big and small pictures, a 12 MB PNG and a PDF", async () => {
+  /** An own playlist's page with its "Edit details" dialog open. */
+  async function openOwnEditDetails() {
     const own = await find((p) => p.role === "owner" && !p.blend);
     const { page } = await openSignedIn(playlistPath(own.id));
     await page.getByRole("heading", { level: 1, name: own.name }).waitFor({ timeout: 20_000 });
     await page.getByRole("button", { name: `More options for ${own.name}` }).click();
     await page.getByRole("menuitem", { name: "Edit details" }).click();
-    const edit = page.getByRole("dialog", { name: "Edit details" });
+    return { own, page, edit: page.getByRole("dialog", { name: "Edit details" }) };
+  }
+
+  it("cover uploads: big and small pictures, a 12 MB PNG and a PDF", async () => {
+    const { own, page, edit } = await openOwnEditDetails();
     const input = edit.getByTestId("image-upload-cover");
 
     // The 12 MB picture is made in the page: sent from here it is 16 MB of base64 through the
@@ -336,5 +341,25 @@ describe("the playlist page", () => {
     expect(body).toContain('name="crop"');
     expect(body).toContain(`name="playlistId"\r\n\r\n${own.id}`);
     // Reads every playlist of the library and frames a picture: slow on a busy machine.
+  }, 240_000);
+
+  it("Remove photo from the keyboard: a refusal leaves the focus on it, a removal keeps it in the dialog", async () => {
+    const { page, edit } = await openOwnEditDetails();
+    await edit.getByTestId("image-upload-cover").setInputFiles({ name: "cover.png", mimeType: "image/png", buffer: png(800, 800) });
+    const crop = page.getByRole("dialog", { name: "Crop playlist cover" });
+    await crop.getByRole("button", { name: "Save" }).click();
+    await crop.waitFor({ state: "detached" });
+    const focused = (button: ReturnType<typeof edit.getByRole>) => button.evaluate((element) => element === document.activeElement);
+
+    const remove = edit.getByRole("button", { name: "Remove photo" });
+    await control(fakeControlUrl, "/fail", { path: "^/api/v1/media/cover$", method: "DELETE", mode: "status", status: 500, times: 1 });
+    await remove.focus();
+    await page.keyboard.press("Enter");
+    await edit.getByRole("alert").waitFor({ timeout: 10_000 });
+    await expect.poll(() => focused(remove)).toBe(true);
+
+    await page.keyboard.press("Enter");
+    await remove.waitFor({ state: "detached", timeout: 10_000 });
+    await expect.poll(() => edit.evaluate((dialog) => dialog.contains(document.activeElement))).toBe(true);
   }, 240_000);
 });

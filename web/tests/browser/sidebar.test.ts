@@ -228,6 +228,40 @@ describe("the library sidebar", () => {
     await expect.poll(() => focused(page).evaluate((element) => element === document.activeElement)).toBe(true);
   });
 
+  it.each([
+    {
+      dialog: "Edit details",
+      menu: ["Edit details"],
+      fail: (id: string) => ({ path: `^/api/v1/playlists/${id}$`, method: "PATCH" }),
+      press: "Save",
+      told: "Failed to update playlist",
+    },
+    {
+      dialog: "Create folder",
+      menu: ["Move to folder", "+ Create folder"],
+      fail: () => ({ path: "^/api/v1/library/folders$", method: "POST" }),
+      press: "Create",
+      told: "Failed to create folder",
+    },
+  ])("$dialog refused by the service, saved from the keyboard, leaves the focus on $press", async ({ menu, fail, press, told }) => {
+    const { page } = await openSidebar();
+    const target = (await drawnInOrder(page)).find((entry) => entry.draggable && !FOLDERS.test(entry.label))!;
+    await control(controlUrl, "/fail", { ...fail(target.id), mode: "status", status: 500, times: 1 });
+    await byId(page, target.id).focus();
+    await page.keyboard.press("Shift+F10");
+    for (const item of menu) {
+      await page.getByRole("menuitem", { name: item, exact: true }).focus();
+      await page.keyboard.press(item === menu.at(-1) ? "Enter" : "ArrowRight");
+    }
+    const dialog = page.getByRole("dialog");
+    if (press === "Create") await dialog.getByRole("textbox", { name: "Folder name" }).fill("Evening");
+    const button = dialog.getByRole("button", { name: press, exact: true });
+    await button.focus();
+    await page.keyboard.press("Enter");
+    await page.getByText(told).first().waitFor({ timeout: 10_000 });
+    await expect.poll(() => button.evaluate((element) => element === document.activeElement)).toBe(true);
+  });
+
   it("a pin the service refuses says so and the entry stays unpinned", async () => {
     const { page } = await openSidebar();
     const target = (await shown(page)).find((entry) => entry.draggable && !FOLDERS.test(entry.label))!;

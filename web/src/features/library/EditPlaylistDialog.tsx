@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { busyButton } from "../../components/keep-focus";
 import { Music, Pencil } from "lucide-react";
 import { Modal } from "../../components/Modal";
 import { useUIStore } from "../../components/ui-store";
@@ -92,11 +93,11 @@ function EditPlaylistForm({
                 </button>
               </div>
               {picture && (
+                // Busy, not disabled, while a request runs: a disabled button would drop the keyboard's focus.
                 <button
                   type="button"
-                  disabled={upload.busy}
-                  onClick={() => void upload.remove()}
-                  className="text-left text-sm text-fg-muted underline hover:text-fg"
+                  {...busyButton(upload.busy, () => void upload.remove())}
+                  className="text-left text-sm text-fg-muted underline hover:text-fg aria-disabled:opacity-50"
                 >
                   Remove photo
                 </button>

@@ -23,9 +23,13 @@ describe("the playlist name-and-description form", () => {
     else expect(onSave).toHaveBeenCalledWith(saved);
   });
 
-  it("while a save runs, Save reads \"Saving...\" and cannot be pressed", async () => {
+  it("while a save runs, Save reads \"Saving...\" and cannot be pressed (it keeps the focus)", async () => {
     const onSave = vi.fn();
-    renderWithProviders(<PlaylistDetailsForm initialName="Road" onSave={onSave} busy />);
-    expect(screen.getByRole("button", { name: "Saving..." })).toBeDisabled();
+    const { user } = renderWithProviders(<PlaylistDetailsForm initialName="Road" onSave={onSave} busy />);
+    const saving = screen.getByRole("button", { name: "Saving..." });
+    expect(saving).toHaveAttribute("aria-disabled", "true");
+    await user.click(saving);
+    await user.type(screen.getByLabelText("Name"), "{Enter}");
+    expect(onSave).not.toHaveBeenCalled();
   });
 });

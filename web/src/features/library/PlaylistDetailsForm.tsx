@@ -2,6 +2,7 @@
 // quick edit and the full "Edit details" dialog (which puts the cover beside it).
 
 import { useState, type FormEvent, type ReactNode } from "react";
+import { busyButton } from "../../components/keep-focus";
 
 export const PLAYLIST_NAME_LIMIT = 120;
 export const PLAYLIST_DESCRIPTION_LIMIT = 300;
@@ -17,7 +18,7 @@ export interface PlaylistDetailsFormProps {
   initialName: string;
   initialDescription?: string | null;
   onSave: (details: PlaylistDetails) => void;
-  /** A save runs: "Save" reads "Saving..." and is disabled. */
+  /** A save runs: "Save" reads "Saving..." and takes no press. */
   busy?: boolean;
   error?: string | null;
   /** Shown before the fields (the cover of the full dialog). */
@@ -73,10 +74,12 @@ export function PlaylistDetailsForm({
           </p>
         )}
         <div className="flex justify-end">
+          {/* Busy, not disabled, while a save runs: a disabled button would drop the keyboard's focus. */}
           <button
             type="submit"
-            disabled={blank || busy}
-            className="rounded-full bg-ink px-6 py-2 text-sm font-bold text-paper disabled:opacity-50"
+            disabled={blank}
+            {...busyButton(busy)}
+            className="rounded-full bg-ink px-6 py-2 text-sm font-bold text-paper disabled:opacity-50 aria-disabled:opacity-50"
           >
             {busy ? "Saving..." : "Save"}
           </button>

@@ -26,11 +26,23 @@ export const profilesKey: QueryKey = ["profile"];
 /** What a change of one playlist's name, visibility or songs touches: its page, the library and the profile pages. */
 export const playlistTouches = (playlistId: string): QueryKey[] => [playlistKey(playlistId), libraryKey, profilesKey];
 
+/** By playlist, the newest version whose song count the library shows (kept with the library entry, so they go with the cache). */
+const shownVersions = new WeakMap<object, Map<string, number>>();
+
 /**
  * A song count the service answered goes into the library at once: the
  * library's own refetch may be slow, fail or be cut short by another change.
+ * With the playlist's version, a count older than one already shown (two quick
+ * changes answered out of order) is left out.
  */
-export function showTrackCount(client: QueryClient, playlistId: string, trackCount: number): void {
+export function showTrackCount(client: QueryClient, playlistId: string, trackCount: number, version?: number): void {
+  if (version !== undefined) {
+    const entry = client.getQueryCache().find({ queryKey: libraryKey, exact: true }) ?? client;
+    const versions = shownVersions.get(entry) ?? new Map<string, number>();
+    shownVersions.set(entry, versions);
+    if ((versions.get(playlistId) ?? -1) > version) return;
+    versions.set(playlistId, version);
+  }
   editLibraryData(client, (data) => ({
     playlists: data.playlists.map((p) => (p.id === playlistId ? { ...p, trackCount } : p)),
   }));
@@ -68,6 +80,7 @@ export interface PlaylistDetailsVars {
 /**
  * Name and description: shown at once on the page and in the library; a
  * failure puts back the values this change replaced while they still show.
+ * A null description is not sent, so the one shown stays.
  */
 export function playlistDetailsChange(
   onFailure: (reason: string) => void,
@@ -77,20 +90,20 @@ export function playlistDetailsChange(
     apply: ({ playlistId, name, description }, client) => {
       const page = client.getQueryData<PlaylistDetailWithBlend>(playlistKey(playlistId))?.detail;
       const stored = useLibraryStore.getState().playlists.find((p) => p.id === playlistId);
-      const next = { name, description };
+      const sent = (value: { name: string; description: string | null }) =>
+        description === null ? { name: value.name } : { name: value.name, description: value.description };
+      const next = sent({ name, description });
       editPlaylistData(client, playlistId, (detail) => ({ ...detail, ...next }));
       editLibraryData(client, (data) => ({
         playlists: data.playlists.map((p) => (p.id === playlistId ? { ...p, ...next } : p)),
       }));
       return () => {
         const holds = (value: { name: string; description: string | null }) =>
-          value.name === name && value.description === description;
-        if (page) editPlaylistData(client, playlistId, (detail) => (holds(detail) ? { ...detail, name: page.name, description: page.description } : detail));
+          value.name === name && (description === null || value.description === description);
+        if (page) editPlaylistData(client, playlistId, (detail) => (holds(detail) ? { ...detail, ...sent(page) } : detail));
         if (stored) {
           editLibraryData(client, (data) => ({
-            playlists: data.playlists.map((p) =>
-              p.id === playlistId && holds(p) ? { ...p, name: stored.name, description: stored.description } : p,
-            ),
+            playlists: data.playlists.map((p) => (p.id === playlistId && holds(p) ? { ...p, ...sent(stored) } : p)),
           }));
         }
       };
@@ -130,7 +143,7 @@ export const addSongChange: ChangeSpec<AddSongVars, { version: number; trackCoun
         entries: detail.entries.filter((entry) => entry.playlistTrackId !== rowId),
       }));
   },
-  onSuccess: ({ trackCount }, { playlistId }, client) => showTrackCount(client, playlistId, trackCount),
+  onSuccess: ({ trackCount, version }, { playlistId }, client) => showTrackCount(client, playlistId, trackCount, version),
   touches: ({ playlistId }) => playlistTouches(playlistId),
 };
 
@@ -161,7 +174,7 @@ export const removeSongChange: ChangeSpec<RemoveSongVars, { version: number; tra
       });
     };
   },
-  onSuccess: ({ trackCount }, { playlistId }, client) => showTrackCount(client, playlistId, trackCount),
+  onSuccess: ({ trackCount, version }, { playlistId }, client) => showTrackCount(client, playlistId, trackCount, version),
   touches: ({ playlistId }) => playlistTouches(playlistId),
 };
 
@@ -188,20 +201,25 @@ export function libraryChange<V, R extends object>(
  * Songs added one after another to a playlist; answers how many were added
  * (failures of single songs are silent) and the last song count answered.
  */
-export const addSongsChange: ChangeSpec<{ playlistId: string; tracks: readonly Track[] }, { added: number; trackCount: number | null }> = {
-  ...playlistChange(async ({ playlistId, tracks }): Promise<ActionAnswer<{ added: number; trackCount: number | null }>> => {
+export const addSongsChange: ChangeSpec<
+  { playlistId: string; tracks: readonly Track[] },
+  { added: number; trackCount: number | null; version: number | null }
+> = {
+  ...playlistChange(async ({ playlistId, tracks }): Promise<ActionAnswer<{ added: number; trackCount: number | null; version: number | null }>> => {
     let added = 0;
     let trackCount: number | null = null;
+    let version: number | null = null;
     for (const track of tracks) {
       const result = await addTrackToPlaylistAction({ playlistId, track: playlistTrackInput(track) });
       if (!result.ok) continue;
       added += 1;
       trackCount = result.trackCount;
+      version = result.version;
     }
-    return { ok: true, added, trackCount };
+    return { ok: true, added, trackCount, version };
   }),
-  onSuccess: ({ trackCount }, { playlistId }, client) => {
-    if (trackCount !== null) showTrackCount(client, playlistId, trackCount);
+  onSuccess: ({ trackCount, version }, { playlistId }, client) => {
+    if (trackCount !== null) showTrackCount(client, playlistId, trackCount, version ?? undefined);
   },
 };
 

@@ -3,13 +3,14 @@
 import { useState, type FormEvent } from "react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useLocation, useNavigate } from "react-router";
+import { busyButton } from "../../components/keep-focus";
 import { Modal } from "../../components/Modal";
 import { useUIStore } from "../../components/ui-store";
 import { createPlaylistFolderAction } from "./library-actions";
 import { deletePlaylistAction } from "./playlist-actions";
 import { changeOptions, type ChangeSpec } from "../../query/change";
 import { playlistQuery } from "../../query/queries";
-import { libraryChange } from "./changes";
+import { libraryChange, profilesKey } from "./changes";
 
 export const FOLDER_NAME_LIMIT = 80;
 
@@ -19,11 +20,11 @@ const createFolderChange: ChangeSpec<{ name: string }, object> = {
 };
 
 /**
- * Deleting a playlist settles the library; its own page is only marked stale
- * (refetching a deleted playlist while its page still shows would flash "not found").
+ * Deleting a playlist settles the library and the profile pages that list it; its own page is only
+ * marked stale (refetching a deleted playlist while its page still shows would flash "not found").
  */
-const deletePlaylistChange: ChangeSpec<{ playlistId: string }, object> = {
-  ...libraryChange(deletePlaylistAction),
+export const deletePlaylistChange: ChangeSpec<{ playlistId: string }, object> = {
+  ...libraryChange(deletePlaylistAction, undefined, () => [profilesKey]),
   onFailure: () => useUIStore.getState().showError("Failed to delete playlist"),
   onSuccess: (_result, { playlistId }, client) =>
     void client.invalidateQueries({ queryKey: playlistQuery(playlistId).queryKey, refetchType: "none" }),
@@ -66,7 +67,8 @@ export function CreateFolderDialog({ isOpen, onClose }: { isOpen: boolean; onClo
           <button type="button" onClick={onClose} className={secondary}>
             Cancel
           </button>
-          <button type="submit" disabled={name.trim() === "" || busy} className={primary}>
+          {/* Busy, not disabled, while the request runs: a disabled button would drop the keyboard's focus. */}
+          <button type="submit" disabled={name.trim() === ""} {...busyButton(busy)} className={`${primary} aria-disabled:opacity-50`}>
             Create
           </button>
         </div>

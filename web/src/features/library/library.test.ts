@@ -26,6 +26,7 @@ import {
   flipPlaylistVisibility,
   isAlbumSaved,
   removeSavedPlaylist,
+  savePlaylistCopy,
   setFolderPinned,
   setPlaylistPinned,
   setPlaylistTasteExcluded,
@@ -33,10 +34,12 @@ import {
 } from "./menu-actions";
 import { queryClient } from "../../query/client";
 import { useUIStore } from "../../components/ui-store";
-import { QueryObserver } from "@tanstack/react-query";
+import { onlineManager, QueryObserver } from "@tanstack/react-query";
 import { runChange } from "../../query/change";
-import { libraryQuery } from "../../query/queries";
+import { libraryQuery, playlistQuery } from "../../query/queries";
 import { addSongsChange, playlistDetailsChange, sidebarOrderChange } from "./changes";
+import { deletePlaylistChange } from "./dialogs";
+import { createNamedPlaylist } from "./playlist-flows";
 
 vi.mock("../../api/endpoints", async (importOriginal) => {
   const actual = await importOriginal<typeof import("../../api/endpoints")>();
@@ -53,6 +56,8 @@ vi.mock("../../api/endpoints", async (importOriginal) => {
     toggleAlbumSave: vi.fn(),
     fetchLyricLines: vi.fn(),
     addPlaylistTrack: vi.fn(),
+    copyPlaylist: vi.fn(),
+    deletePlaylist: vi.fn(),
   };
 });
 
@@ -410,6 +415,23 @@ describe("playlist names", () => {
   });
 });
 
+describe("new playlists created in quick succession", () => {
+  it("each takes its own first free name, the one still being created counting as taken", async () => {
+    useLibraryStore.setState({ playlists: [playlist("My Playlist #1"), playlist("Mix")] });
+    const answers = [deferred<Result<{ id: string }>>(), deferred<Result<{ id: string }>>()];
+    let call = 0;
+    mocked.createPlaylist.mockImplementation((() => answers[call++]!.promise) as never);
+    mocked.fetchLibrary.mockResolvedValue(fail("timeout"));
+    const first = createNamedPlaylist();
+    const second = createNamedPlaylist();
+    await vi.waitFor(() => expect(mocked.createPlaylist).toHaveBeenCalledTimes(2));
+    answers[0]!.resolve(ok({ id: "a" }));
+    answers[1]!.resolve(ok({ id: "b" }));
+    await Promise.all([first, second]);
+    expect(mocked.createPlaylist.mock.calls.map((args) => args[0])).toEqual(["My Playlist #3", "My Playlist #4"]);
+  });
+});
+
 describe("useLibraryStore size states", () => {
   it.each([
     [{ isCollapsed: false, isExpanded: true }, "setCollapsed", true, { isCollapsed: true, isExpanded: false }],
@@ -456,6 +478,41 @@ describe("optimistic library changes", () => {
     expect(mocked.toggleAlbumSave.mock.calls.map((call) => call[0].isSaved)).toEqual([false, true]);
     expect(isAlbumSaved("al1")).toBe(false);
     expect(useUIStore.getState().toast?.message).toBe("Couldn't update Your Library. Try again.");
+  });
+});
+
+describe("playlist details change", () => {
+  it.each([
+    ["an emptied description is not sent, so the old one stays shown", null, "Old words"],
+    ["a typed description shows at once", "New words", "New words"],
+  ])("%s", async (_name, description, shown) => {
+    applyLibrarySnapshot({ ...emptyLibraryData(), playlists: [{ ...playlist("p"), description: "Old words" }] });
+    queryClient.setQueryData(playlistQuery("p").queryKey, { detail: { id: "p", name: "p", description: "Old words", entries: [] } } as never);
+    const answer = deferred<Result<{ version: number; visibility: null }>>();
+    mocked.updatePlaylist.mockReturnValueOnce(answer.promise as never);
+    const running = runChange(playlistDetailsChange(() => {}), { playlistId: "p", name: "New", description });
+    await vi.waitFor(() => expect(useLibraryStore.getState().playlists[0]?.name).toBe("New"));
+    const page = () => queryClient.getQueryData<{ detail: { name: string; description: string | null } }>(playlistQuery("p").queryKey)?.detail;
+    expect(useLibraryStore.getState().playlists[0]?.description).toBe(shown);
+    expect(page()).toMatchObject({ name: "New", description: shown });
+    answer.resolve(ok({ version: 2, visibility: null }));
+    await running;
+  });
+});
+
+describe("a change while the browser reports no network", () => {
+  afterEach(() => onlineManager.setOnline(true));
+
+  it("is sent at once: its failure puts the old state back and is told, instead of the change waiting for a connection", async () => {
+    onlineManager.setOnline(false);
+    useLibraryStore.setState({ playlists: [{ ...playlist("p"), isPinned: false }] });
+    mocked.updatePlaylist.mockResolvedValue(fail("network"));
+    const run = setPlaylistPinned("p", true);
+    for (let tick = 0; tick < 5; tick += 1) await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(mocked.updatePlaylist).toHaveBeenCalledTimes(1);
+    expect(await run).toBe(false);
+    expect(useLibraryStore.getState().playlists[0]?.isPinned).toBe(false);
+    expect(useUIStore.getState().toast?.message).toBe("Couldn't update the pin. Try again.");
   });
 });
 
@@ -543,9 +600,15 @@ describe("the profile pages", () => {
     ["a rename", () => runChange(playlistDetailsChange(() => {}), { playlistId: "p", name: "New", description: null })],
     ["a visibility change", () => flipPlaylistVisibility("p", "public")],
     ["an added song", () => runChange(addSongsChange, { playlistId: "p", tracks: [track as never] })],
+    ["a new playlist", () => createNamedPlaylist()],
+    ["a saved copy", () => savePlaylistCopy("p")],
+    ["a deletion", () => runChange(deletePlaylistChange, { playlistId: "p" })],
   ])("%s settles the profile pages that list the playlist", async (_name, run) => {
     mocked.updatePlaylist.mockResolvedValue(ok({ version: 2, visibility: "private" }) as never);
     mocked.addPlaylistTrack.mockResolvedValue(ok({ version: 2, trackCount: 1 }) as never);
+    mocked.createPlaylist.mockResolvedValue(ok({ id: "new" }) as never);
+    mocked.copyPlaylist.mockResolvedValue(ok({ id: "copy", trackCount: 0 }) as never);
+    mocked.deletePlaylist.mockResolvedValue(ok({ ok: true }) as never);
     queryClient.setQueryData(["profile", "me"], {});
     await run();
     expect(queryClient.getQueryState(["profile", "me"])?.isInvalidated).toBe(true);
@@ -567,6 +630,29 @@ describe("song counts", () => {
     expect(mocked.fetchLibrary).toHaveBeenCalled();
     expect(useLibraryStore.getState().playlists[0]?.trackCount).toBe(18);
     expect(queryClient.getQueryData<LibrarySnapshot>(libraryQuery().queryKey)?.playlists[0]?.trackCount).toBe(18);
+    stop();
+  });
+});
+
+describe("song counts of two quick additions", () => {
+  it("an earlier addition answered last does not put its older count over the later one's", async () => {
+    applyLibrarySnapshot({ ...emptyLibraryData(), playlists: [{ ...playlist("p"), trackCount: 17 }] });
+    const observer = new QueryObserver(queryClient, { ...libraryQuery(), staleTime: 30_000, retry: false });
+    const stop = observer.subscribe(() => {});
+    const answers = [deferred<Result<{ version: number; trackCount: number }>>(), deferred<Result<{ version: number; trackCount: number }>>()];
+    let call = 0;
+    mocked.addPlaylistTrack.mockImplementation((() => answers[call++]!.promise) as never);
+    mocked.fetchLibrary.mockResolvedValue(fail("timeout"));
+    const song = (id: string) => ({ id: `quorvane:track:${id}`, title: id, artists: [], durationMs: 1000, artworkUrl: null }) as never;
+    const first = runChange(addSongsChange, { playlistId: "p", tracks: [song("t1")] });
+    const second = runChange(addSongsChange, { playlistId: "p", tracks: [song("t2")] });
+    await vi.waitFor(() => expect(mocked.addPlaylistTrack).toHaveBeenCalledTimes(2));
+    answers[1]!.resolve(ok({ version: 6, trackCount: 19 }));
+    await second;
+    answers[0]!.resolve(ok({ version: 5, trackCount: 18 }));
+    await first;
+    expect(useLibraryStore.getState().playlists[0]?.trackCount).toBe(19);
+    expect(queryClient.getQueryData<LibrarySnapshot>(libraryQuery().queryKey)?.playlists[0]?.trackCount).toBe(19);
     stop();
   });
 });

@@ -149,8 +149,9 @@ export function folderOfPlaylist(playlistId: string): LibraryFolder | undefined 
   return useLibraryStore.getState().folders.find((folder) => folder.playlistIds.includes(playlistId));
 }
 
+/** The copy is the user's own playlist, listed on their profile page too. */
 export function savePlaylistCopy(playlistId: string): Promise<boolean> {
-  return change(copyPlaylistAction, { playlistId }, { done: TEXTS.copied, failed: TEXTS.copyFailed });
+  return change(copyPlaylistAction, { playlistId }, { done: TEXTS.copied, failed: TEXTS.copyFailed }, undefined, () => [profilesKey]);
 }
 
 /** The save request flips the saved state: an answer that it is saved (it had left the library elsewhere) is no removal. */

@@ -46,9 +46,9 @@ const fixChange: ChangeSpec<
   onFailure: () => useUIStore.getState().showError("Could not clean up this playlist"),
 };
 
-const restoreChange: ChangeSpec<{ playlistId: string; versionId: string }, { value: { trackCount: number } }> = {
+const restoreChange: ChangeSpec<{ playlistId: string; versionId: string }, { value: { trackCount: number; version: number } }> = {
   action: async ({ playlistId, versionId }) => answerOf(await api.restorePlaylistSnapshot(playlistId, versionId)),
-  onSuccess: ({ value }, { playlistId }, client) => showTrackCount(client, playlistId, value.trackCount),
+  onSuccess: ({ value }, { playlistId }, client) => showTrackCount(client, playlistId, value.trackCount, value.version),
   touches: ({ playlistId }) => playlistTouches(playlistId),
   onFailure: () => useUIStore.getState().showError("Could not restore that version"),
 };
