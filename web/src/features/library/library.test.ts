@@ -270,9 +270,10 @@ describe("toggleTrackLike", () => {
     mocked.toggleLike.mockReturnValueOnce(answer.promise);
     const run = toggleTrackLike("a");
     await vi.waitFor(() => expect(isTrackLiked("a")).toBe(true));
-    expect(await toggleTrackLike("a")).toBe(false);
+    expect(toggleTrackLike("a")).toBeNull();
     answer.resolve(ok({ isLiked: true }));
-    expect(await run).toBe(true);
+    expect(run).not.toBeNull();
+    await run;
     expect(isTrackLiked("a")).toBe(true);
 
     mocked.toggleLike.mockResolvedValueOnce(fail("rate_limited"));
@@ -281,13 +282,40 @@ describe("toggleTrackLike", () => {
     expect(mocked.toggleLike).toHaveBeenCalledTimes(2);
   });
 
-  it("the mark is made after a running look-up of the track is cut off, so the look-up cannot land over it", async () => {
+  it("ignores a press on a state not known yet and asks for it instead; a failed look-up is asked again", async () => {
+    vi.useFakeTimers();
+    const lookups = [deferred<Result<{ liked: Record<string, boolean> }>>(), deferred<Result<{ liked: Record<string, boolean> }>>()];
+    let call = 0;
+    mocked.fetchLikedMap.mockImplementation(() => lookups[call++]!.promise as never);
+    // While the look-up of a shown row runs: the press shares it.
+    const looking = ensureLikeState("a");
+    expect(toggleTrackLike("a")).toBeNull();
+    await vi.advanceTimersByTimeAsync(50);
+    expect(mocked.fetchLikedMap).toHaveBeenCalledTimes(1);
+    lookups[0]!.resolve(fail("internal_error"));
+    await looking;
+    expect(isTrackLiked("a")).toBeUndefined();
+    // After a failed look-up: the press asks again, and still flips nothing.
+    expect(toggleTrackLike("a")).toBeNull();
+    await vi.advanceTimersByTimeAsync(50);
+    expect(mocked.fetchLikedMap).toHaveBeenCalledTimes(2);
+    lookups[1]!.resolve(ok({ liked: { a: true } }));
+    await vi.waitFor(() => expect(isTrackLiked("a")).toBe(true));
+    expect(mocked.toggleLike).not.toHaveBeenCalled();
+    // Known now: the next press un-likes the liked song, as the button shows.
+    mocked.toggleLike.mockResolvedValueOnce(ok({ isLiked: false }));
+    await toggleTrackLike("a");
+    expect(mocked.toggleLike).toHaveBeenCalledTimes(1);
+    expect(isTrackLiked("a")).toBe(false);
+  });
+
+  it("the shortcut's mark is made after a running look-up of the track is cut off, so the look-up cannot land over it", async () => {
     const lookup = deferred<Result<{ liked: Record<string, boolean> }>>();
     mocked.fetchLikedMap.mockReturnValueOnce(lookup.promise as never);
     mocked.toggleLike.mockResolvedValueOnce(ok({ isLiked: true }));
     const looking = queryClient.fetchQuery(likedStateQuery("a")).catch(() => undefined);
     await vi.waitFor(() => expect(mocked.fetchLikedMap).toHaveBeenCalled());
-    const run = toggleTrackLike("a");
+    const run = likeTrack("a");
     await vi.waitFor(() => expect(isTrackLiked("a")).toBe(true));
     lookup.resolve(ok({ liked: { a: false } }));
     await looking;

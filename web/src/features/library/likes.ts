@@ -134,17 +134,22 @@ const likeChange: ChangeSpec<string, { isLiked: boolean }> = {
 
 /**
  * The like toggle of every like button: ignored while one runs for the same
- * track. Answers whether a request was made.
+ * track, and while the track's state is not known yet: the service's request
+ * flips the state, so a press meant to like a song not yet known to be liked
+ * would un-like it. Such a press asks for the state instead (a look-up that
+ * runs already is shared), and the button shows it once it is known. Answers
+ * the running toggle, or null when the press was ignored.
  */
-export async function toggleTrackLike(trackId: string): Promise<boolean> {
-  if (trackId === "" || useLikesStore.getState().toggling[trackId]) return false;
-  setToggling(trackId, true);
-  try {
-    await runChange(likeChange, trackId);
-  } finally {
-    setToggling(trackId, false);
+export function toggleTrackLike(trackId: string): Promise<void> | null {
+  if (trackId === "" || useLikesStore.getState().toggling[trackId]) return null;
+  if (isTrackLiked(trackId) === undefined) {
+    void ensureLikeState(trackId);
+    return null;
   }
-  return true;
+  setToggling(trackId, true);
+  return runChange(likeChange, trackId)
+    .then(() => undefined)
+    .finally(() => setToggling(trackId, false));
 }
 
 /**
@@ -155,17 +160,22 @@ export function likeTrack(trackId: string): Promise<ActionAnswer<{ isLiked: bool
   return runChange(likeChange, trackId);
 }
 
-/** Liked state of one track for a like button: looked up when unknown (only while mounted). */
+/**
+ * Liked state of one track for a like button: looked up when unknown (only
+ * while mounted). Busy while a toggle runs and while the unknown state is
+ * being looked up; `toggle` answers whether the press started a toggle.
+ */
 export function useTrackLike(trackId: string | null | undefined): {
   liked: boolean | undefined;
   busy: boolean;
-  toggle: () => void;
+  toggle: () => boolean;
 } {
   const id = trackId ?? "";
   // The page's cache, which the toggle writes too.
-  const liked = useQuery(likedStateQuery(id), pageQueryClient).data;
-  const busy = useLikesStore((s) => s.toggling[id] === true);
-  const toggle = useCallback(() => void toggleTrackLike(id), [id]);
+  const { data: liked, fetchStatus } = useQuery(likedStateQuery(id), pageQueryClient);
+  const toggling = useLikesStore((s) => s.toggling[id] === true);
+  const busy = toggling || (liked === undefined && fetchStatus !== "idle");
+  const toggle = useCallback(() => toggleTrackLike(id) !== null, [id]);
   return { liked, busy, toggle };
 }
 

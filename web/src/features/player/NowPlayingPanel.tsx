@@ -42,7 +42,7 @@ function ActionRow({ track }: { track: Track }) {
   return (
     <div className="flex items-center gap-2">
       <PlayPauseButton className="size-10" />
-      <IconButton label={likeLabel} pressed={liked === true} pending={busy || liked === undefined} onClick={toggle}>
+      <IconButton label={likeLabel} pressed={liked === true} pending={busy} onClick={toggle}>
         <Heart aria-hidden className={twMerge("size-5", liked && "fill-current")} />
       </IconButton>
       <IconButton

@@ -136,8 +136,8 @@ function LikeButton() {
       tooltip={liked ? "Remove from Your Library" : "Save to Your Library"}
       pressed={liked === true}
       disabled={track === null}
-      // Still unknown (a new song's state is being looked up): no press, but the focus stays.
-      pending={busy || liked === undefined}
+      // A toggle or a look-up runs: no press, but the focus stays.
+      pending={busy}
       onClick={toggle}
     >
       <Heart aria-hidden className={twMerge("size-4", liked && "fill-current")} />

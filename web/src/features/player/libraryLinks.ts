@@ -5,8 +5,10 @@
 
 export interface TrackLikeState {
   liked: boolean | undefined;
+  /** A toggle runs, or the unknown state is being looked up: a press is ignored. */
   busy: boolean;
-  toggle: () => void;
+  /** Answers whether the press started a toggle (none while busy or while the state is unknown). */
+  toggle: () => boolean;
 }
 
 export interface PlayerLibraryLinks {
@@ -15,7 +17,7 @@ export interface PlayerLibraryLinks {
 }
 
 const unconnected: PlayerLibraryLinks = {
-  useTrackLike: () => ({ liked: undefined, busy: true, toggle: () => {} }),
+  useTrackLike: () => ({ liked: undefined, busy: true, toggle: () => false }),
 };
 
 let links: PlayerLibraryLinks = unconnected;

@@ -462,8 +462,9 @@ describe("menus of the playing track", () => {
 });
 
 describe("the mini player's like", () => {
-  // Liked states kept here: a like runs until the test answers it, and then takes or not.
-  function fakeLikes() {
+  // Liked states kept here: a like runs until the test answers it, and then takes or not;
+  // a song whose state is not known takes no like.
+  function fakeLikes(unknown = new Set<string>()) {
     const liked = new Map<string, boolean>();
     const running = new Set<string>();
     const listeners = new Set<() => void>();
@@ -484,8 +485,10 @@ describe("the mini player's like", () => {
           liked: liked.get(key) ?? false,
           busy: running.has(key),
           toggle: () => {
+            if (unknown.has(key)) return false;
             running.add(key);
             changed();
+            return true;
           },
         };
       },
@@ -511,6 +514,20 @@ describe("the mini player's like", () => {
       act(() => playerStore.getState().next());
       act(() => likes.answer("quorvane:track:1", took));
       expect(useUIStore.getState().toast?.message ?? null).toBe(toast);
+    } finally {
+      disconnect();
+    }
+  });
+
+  it("reports nothing for a press the like ignores (the song's state not known yet)", async () => {
+    const likes = fakeLikes(new Set(["quorvane:track:1"]));
+    const disconnect = connectPlayerLibrary(likes);
+    try {
+      useUIStore.setState({ toast: null });
+      load(1);
+      const { user } = renderInPlayer(<MiniPlayerView />);
+      await user.click(screen.getByRole("button", { name: "Add to Liked Songs" }));
+      expect(useUIStore.getState().toast).toBeNull();
     } finally {
       disconnect();
     }

@@ -142,8 +142,8 @@ function Buttons() {
   }, [toggled, toggledLike.busy, toggledLike.liked]);
   const toggleLike = () => {
     if (track === null) return;
-    setToggled({ trackId: track.id, from: like.liked === true });
-    like.toggle();
+    // A press the toggle ignores (its state still unknown) has nothing to report.
+    if (like.toggle()) setToggled({ trackId: track.id, from: like.liked === true });
   };
   const liked = like.liked === true;
   const likeLabel = liked ? "Remove from Liked Songs" : "Add to Liked Songs";
