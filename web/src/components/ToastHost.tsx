@@ -4,14 +4,14 @@ import { CircleCheck, TriangleAlert, X } from "lucide-react";
 import { useUIStore, type Toast } from "./ui-store";
 
 /** Keeps an error toast up while it is pointed at or holds the focus (the store ignores this for other toasts). */
-function useToastHold() {
+function useToastHold(id: number) {
   const holdToast = useUIStore((s) => s.holdToast);
   const releaseToast = useUIStore((s) => s.releaseToast);
   const inside = useRef({ pointer: false, focus: false });
   const update = (change: Partial<typeof inside.current>) => {
     inside.current = { ...inside.current, ...change };
-    if (inside.current.pointer || inside.current.focus) holdToast();
-    else releaseToast();
+    if (inside.current.pointer || inside.current.focus) holdToast(id);
+    else releaseToast(id);
   };
   return {
     onMouseEnter: () => update({ pointer: true }),
@@ -25,12 +25,13 @@ function useToastHold() {
 
 /**
  * One toast. Its hold follows the pointer and the focus on this toast only: a toast dismissed from under
- * the pointer or the focus never sees them leave, and the next one must not inherit that.
+ * the pointer or the focus never sees them leave, and the next one must not inherit that. While it
+ * leaves, the next toast is already the current one: its buttons and hold act on this toast alone.
  */
 function ToastCard({ toast }: { toast: Toast }) {
   const dismiss = useUIStore((s) => s.dismissToast);
   const isError = toast.variant === "error";
-  const hold = useToastHold();
+  const hold = useToastHold(toast.id);
   return (
     <m.div
       role={isError ? "alert" : "status"}
@@ -50,7 +51,7 @@ function ToastCard({ toast }: { toast: Toast }) {
       <button
         type="button"
         aria-label="Dismiss notification"
-        onClick={dismiss}
+        onClick={() => dismiss(toast.id)}
         className="rounded p-1 text-fg-muted hover:text-fg"
       >
         <X aria-hidden className="size-4" />

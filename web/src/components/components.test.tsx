@@ -1,9 +1,11 @@
-import { act, fireEvent, screen } from "@testing-library/react";
+import { act, fireEvent, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { Route, Routes, useLocation } from "react-router";
 import { SERVICE_ORIGIN } from "../config";
 import { renderWithProviders } from "../test/render";
 import { useState } from "react";
+import { LazyMotion } from "framer-motion";
+import motionFeatures from "./motion-features";
 import { AppLink } from "./AppLink";
 import { LoadState } from "./fallbacks";
 import { FormMessage } from "./FormMessage";
@@ -110,6 +112,39 @@ describe("ToastHost", () => {
       // Tabbed into and out of again: nothing holds it any more.
       fireEvent.focus(dismiss);
       fireEvent.blur(dismiss, { relatedTarget: null });
+      act(() => vi.advanceTimersByTime(5_000));
+      expect(useUIStore.getState().toast).toBeNull();
+    } finally {
+      act(() => useUIStore.getState().dismissToast());
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe("a toast that is leaving", () => {
+  // The first toast's exit animation runs while the second one is already the current toast.
+  it.each([
+    ["its Dismiss removes only itself", (leaving: HTMLElement) => {
+      fireEvent.click(within(leaving).getByRole("button", { name: "Dismiss notification" }));
+    }],
+    ["pointing at it does not hold the toast that replaced it", (leaving: HTMLElement) => {
+      fireEvent.mouseEnter(leaving);
+    }],
+  ])("%s", async (_name, touch) => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      // With the app root's animation features: without them a toast leaves at once.
+      renderWithProviders(
+        <LazyMotion features={motionFeatures}>
+          <ToastHost />
+        </LazyMotion>,
+      );
+      act(() => useUIStore.getState().showError("First"));
+      act(() => useUIStore.getState().showError("Second"));
+      const leaving = screen.getByRole("alert");
+      expect(leaving.textContent).toContain("First");
+      touch(leaving);
+      expect(useUIStore.getState().toast?.message).toBe("Second");
       act(() => vi.advanceTimersByTime(5_000));
       expect(useUIStore.getState().toast).toBeNull();
     } finally {

@@ -23,11 +23,15 @@ export interface UIState {
   closeNowPlayingPanel: () => void;
   showToast: (message: string, variant?: ToastVariant) => void;
   showError: (message: string) => void;
-  dismissToast: () => void;
+  /**
+   * Removes the toast. With an id, only when that toast is the one shown: a toast that is leaving
+   * (its exit animation runs while the next one is already current) acts on itself only.
+   */
+  dismissToast: (id?: number) => void;
   /** An error toast stays while the user points at it or has focus in it... */
-  holdToast: () => void;
+  holdToast: (id?: number) => void;
   /** ...and gets its full time again once they leave it. */
-  releaseToast: () => void;
+  releaseToast: (id?: number) => void;
 }
 
 let hideTimer: ReturnType<typeof setTimeout> | undefined;
@@ -62,16 +66,19 @@ export const useUIStore = create<UIState>()((set, get) => {
       scheduleHide(id, variant);
     },
     showError: (message) => get().showToast(message, "error"),
-    dismissToast: () => {
+    dismissToast: (id) => {
+      if (id !== undefined && get().toast?.id !== id) return;
       cancelHide();
       set({ toast: null });
     },
-    holdToast: () => {
-      if (get().toast?.variant === "error") cancelHide();
-    },
-    releaseToast: () => {
+    holdToast: (id) => {
       const toast = get().toast;
-      if (toast?.variant === "error" && hideTimer === undefined) scheduleHide(toast.id, toast.variant);
+      if (toast?.variant === "error" && (id === undefined || toast.id === id)) cancelHide();
+    },
+    releaseToast: (id) => {
+      const toast = get().toast;
+      if (toast?.variant !== "error" || (id !== undefined && toast.id !== id)) return;
+      if (hideTimer === undefined) scheduleHide(toast.id, toast.variant);
     },
   };
 });
