@@ -1,11 +1,13 @@
+import { useEffect } from "react";
 import { Modal } from "../../components/Modal";
 import { HELP_GROUPS, HELP_ROWS } from "./help";
-import { useShortcutHelp } from "./run";
+import { mountShortcutHelp, useShortcutHelp } from "./run";
 
 /** The dialog listing every shortcut, shown while the help store is open. */
 export function ShortcutHelpDialog() {
   const open = useShortcutHelp((s) => s.open);
   const setOpen = useShortcutHelp((s) => s.setOpen);
+  useEffect(() => mountShortcutHelp(), []);
   return (
     <Modal isOpen={open} onClose={() => setOpen(false)} title="Keyboard shortcuts" className="max-w-xl">
       {/* The list scrolls: it takes the focus itself, so the keyboard scrolls it too. */}

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { useMiniPlayer } from "../../desktop/mini-player";
 import { syncDesktopFullscreen, type AppWindow } from "../../desktop/window";
 import { installShortcuts } from "./install";
-import { useShortcutHelp } from "./run";
+import { mountShortcutHelp, useShortcutHelp } from "./run";
 
 afterEach(() => useMiniPlayer.setState({ active: false, busy: false }));
 
@@ -27,10 +27,15 @@ describe("Escape in a window the client knows as fullscreen", () => {
 describe("removing the handler (sign-out)", () => {
   // The help dialog's store outlives the signed-in frame: left open, it would show again at the next sign-in.
   it("closes the help dialog", () => {
-    const remove = installShortcuts(() => {});
-    window.dispatchEvent(new KeyboardEvent("keydown", { key: "/", ctrlKey: true, cancelable: true }));
-    expect(useShortcutHelp.getState().open).toBe(true);
-    remove();
-    expect(useShortcutHelp.getState().open).toBe(false);
+    const unmountDialog = mountShortcutHelp();
+    try {
+      const remove = installShortcuts(() => {});
+      window.dispatchEvent(new KeyboardEvent("keydown", { key: "/", ctrlKey: true, cancelable: true }));
+      expect(useShortcutHelp.getState().open).toBe(true);
+      remove();
+      expect(useShortcutHelp.getState().open).toBe(false);
+    } finally {
+      unmountDialog();
+    }
   });
 });

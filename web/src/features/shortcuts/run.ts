@@ -60,11 +60,26 @@ export function connectShortcutTargets(given: Partial<ShortcutTargets>): () => v
   };
 }
 
-/** Whether the help dialog is open. */
+/** Help dialogs mounted now. The onboarding page has none: the help shortcut opens nothing there. */
+let helpDialogs = 0;
+
+/**
+ * Whether the help dialog is open: only while one is mounted, so a help asked for where none
+ * shows does not pop up later, when the main frame mounts its dialog.
+ */
 export const useShortcutHelp = create<{ open: boolean; setOpen: (open: boolean) => void }>()((set) => ({
   open: false,
-  setOpen: (open) => set({ open }),
+  setOpen: (open) => set({ open: open && helpDialogs > 0 }),
 }));
+
+/** Notes a mounted help dialog; answers its unmounting, which closes the help once none is left. */
+export function mountShortcutHelp(): () => void {
+  helpDialogs += 1;
+  return () => {
+    helpDialogs -= 1;
+    if (helpDialogs === 0) useShortcutHelp.getState().setOpen(false);
+  };
+}
 
 /** Everything an action reaches; the defaults are the page's own. */
 export interface ShortcutEnvironment extends ShortcutTargets {
