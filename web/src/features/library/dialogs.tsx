@@ -11,6 +11,7 @@ import { deletePlaylistAction } from "./playlist-actions";
 import { changeOptions, type ChangeSpec } from "../../query/change";
 import { playlistQuery } from "../../query/queries";
 import { libraryChange, profilesKey } from "./changes";
+import { collectionKey, downloadManager } from "../offline";
 
 export const FOLDER_NAME_LIMIT = 80;
 
@@ -22,12 +23,16 @@ const createFolderChange: ChangeSpec<{ name: string }, object> = {
 /**
  * Deleting a playlist settles the library and the profile pages that list it; its own page is only
  * marked stale (refetching a deleted playlist while its page still shows would flash "not found").
+ * Its download goes too, as its own Remove would take it: the Downloads screen would otherwise keep
+ * offering a playlist whose page is gone, and songs that nothing else keeps would stay on the disk.
  */
 export const deletePlaylistChange: ChangeSpec<{ playlistId: string }, object> = {
   ...libraryChange(deletePlaylistAction, undefined, () => [profilesKey]),
   onFailure: () => useUIStore.getState().showError("Failed to delete playlist"),
-  onSuccess: (_result, { playlistId }, client) =>
-    void client.invalidateQueries({ queryKey: playlistQuery(playlistId).queryKey, refetchType: "none" }),
+  onSuccess: (_result, { playlistId }, client) => {
+    void client.invalidateQueries({ queryKey: playlistQuery(playlistId).queryKey, refetchType: "none" });
+    void downloadManager().removeCollection(collectionKey("playlist", playlistId));
+  },
 };
 
 const primary =

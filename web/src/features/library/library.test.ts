@@ -40,6 +40,9 @@ import { libraryQuery, playlistQuery } from "../../query/queries";
 import { addSongsChange, playlistDetailsChange, sidebarOrderChange } from "./changes";
 import { deletePlaylistChange } from "./dialogs";
 import { createNamedPlaylist } from "./playlist-flows";
+import { setApiClient, type ApiClient } from "../../api/client";
+import { installFakeBridge } from "../../test/fake-bridge";
+import { downloadManager } from "../offline";
 
 vi.mock("../../api/endpoints", async (importOriginal) => {
   const actual = await importOriginal<typeof import("../../api/endpoints")>();
@@ -640,6 +643,27 @@ describe("the profile pages", () => {
     queryClient.setQueryData(["profile", "me"], {});
     await run();
     expect(queryClient.getQueryState(["profile", "me"])?.isInvalidated).toBe(true);
+  });
+});
+
+describe("deleting a downloaded playlist", () => {
+  it("takes its download along: the songs only it kept go, a song downloaded by itself stays", async () => {
+    const bridge = installFakeBridge();
+    // The songs' sources are still being looked up when the playlist goes.
+    setApiClient({ request: () => new Promise(() => {}) } as unknown as ApiClient);
+    const manager = downloadManager();
+    await manager.start();
+    const song = (id: string) => ({ id, title: id, artists: [], albumId: null, albumTitle: null, artworkUrl: null, durationMs: 1000, isExplicit: false });
+    await manager.downloadCollection({ key: "playlist:p", kind: "playlist", title: "P", artworkUrl: null }, [song("s1"), song("s2")]);
+    await manager.downloadTracks([song("s2")]);
+    mocked.deletePlaylist.mockResolvedValue(ok({ ok: true }) as never);
+    await runChange(deletePlaylistChange, { playlistId: "p" });
+    await vi.waitFor(() => expect(manager.store.getState().index.collections).toEqual({}));
+    expect(Object.keys(manager.store.getState().index.tracks)).toEqual(["s2"]);
+    expect(manager.store.getState().index.tracks.s2?.pins).toEqual(["track"]);
+    await manager.removeAll();
+    setApiClient(null);
+    bridge.uninstall();
   });
 });
 

@@ -1,6 +1,7 @@
 // The start-up wiring of the page's downloads (jsdom: it follows the window's connection events).
 
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import type { ApiClient, Result } from "../../api/client";
 import { STORAGE_KEYS } from "../../lib/storage-keys";
 import { flushPromises, installFakeBridge, type FakeBridge } from "../../test/fake-bridge";
 import { downloadManager, startOfflineDownloads } from "./instance";
@@ -48,5 +49,72 @@ describe("startOfflineDownloads", () => {
     expect(downloadManager().store.getState().index.tracks.s1?.state).toBe("done");
     const removed = bridge.calls.filter((call) => call.command === "offline_remove").map((call) => call.args.fileName);
     expect(removed).toEqual([]);
+  });
+});
+
+describe("a sign-out", () => {
+  afterEach(() => vi.useRealTimers());
+
+  it("stops the queue, fails no song for want of a session, and the next sign-in carries on", async () => {
+    vi.useFakeTimers();
+    // A manager of its own, reading this test's stored index.
+    vi.resetModules();
+    const { startOfflineDownloads: start, downloadManager: manager } = await import("./instance");
+    const { setApiClient } = await import("../../api/client");
+    const queued = (id: string, addedAt: number) => ({
+      track: track(id), state: "queued", pins: ["track"], fileName: null, bytes: 0, attempts: 0, error: null, addedAt,
+    });
+    localStorage.setItem(
+      STORAGE_KEYS.offlineIndex,
+      JSON.stringify({ version: 1, tracks: { s1: queued("s1", 1), s2: queued("s2", 2), s3: queued("s3", 3) }, collections: {}, settings: {} }),
+    );
+    let signedIn = true;
+    const lookups: string[] = [];
+    const source = { ok: true, value: { success: true, data: [{ id: "x", downloadUrl: [{ quality: "320kbps", url: "https://media.example/x" }] }] } };
+    const expired = { ok: false, failure: { code: "unauthenticated", message: "Your session expired. Sign in again.", httpStatus: 401, retryAfterSeconds: null } };
+    setApiClient({
+      request: async (options: { query?: { ids?: string } }) => {
+        lookups.push(`${signedIn ? "in" : "out"}:${options.query?.ids}`);
+        return (signedIn ? source : expired) as Result<unknown>;
+      },
+    } as unknown as ApiClient);
+    // Each file download runs until the shell cancels it or the test lets it finish.
+    const held = new Map<string, { finish: () => void; cancel: () => void }>();
+    bridge.on("offline_directory", () => "/data/offline");
+    bridge.on("offline_download", (args) => new Promise((resolve, reject) => {
+      const id = String(args.trackId);
+      held.set(id, {
+        finish: () => resolve({ fileName: `${id}.audio`, bytes: 10 }),
+        cancel: () => reject({ code: "cancelled", message: "Cancelled." }),
+      });
+    }));
+    bridge.on("offline_cancel", (args) => {
+      held.get(String(args.trackId))?.cancel();
+      held.delete(String(args.trackId));
+    });
+    const downloads = () => bridge.calls.filter((call) => call.command === "offline_download").map((call) => call.args.trackId);
+
+    const stop = start();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(downloads()).toEqual(["s1", "s2"]);
+
+    signedIn = false;
+    stop();
+    // Whatever the sign-out left running ends by itself.
+    for (const download of held.values()) download.finish();
+    held.clear();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(lookups.filter((lookup) => lookup.startsWith("out:"))).toEqual([]);
+    expect(downloads()).toEqual(["s1", "s2"]);
+    for (const id of ["s1", "s2", "s3"]) {
+      expect(manager().store.getState().index.tracks[id]).toMatchObject({ state: "queued", attempts: 0, error: null });
+    }
+
+    signedIn = true;
+    const again = start();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(downloads()).toEqual(["s1", "s2", "s1", "s2"]);
+    again();
+    setApiClient(null);
   });
 });

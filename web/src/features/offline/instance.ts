@@ -55,7 +55,9 @@ export interface OfflineStartOptions {
  * Starts the downloads for the signed-in layout: reads the offline directory,
  * follows the connection, keeps the artwork in step with the index, starts
  * the manager and then the backup keeper. Answers the function that stops
- * what it started (the manager itself lives as long as the page).
+ * what it started and suspends the queue until the layout mounts again (the
+ * manager itself lives as long as the page): signed out, a song's source
+ * cannot be looked up, and the songs wait for the next sign-in.
  */
 export function startOfflineDownloads(options: OfflineStartOptions = {}): () => void {
   const manager = downloadManager();
@@ -82,6 +84,7 @@ export function startOfflineDownloads(options: OfflineStartOptions = {}): () => 
 
   void (async () => {
     setOfflineDirectory(await readOfflineDirectory());
+    if (stopped) return;
     await manager.start();
     if (!stopped && options.player) stopKeeper = startBackupKeeper(options.player, manager);
   })();
@@ -92,5 +95,6 @@ export function startOfflineDownloads(options: OfflineStartOptions = {}): () => 
     window.removeEventListener("offline", onOffline);
     stopIndex();
     stopKeeper?.();
+    manager.suspend();
   };
 }

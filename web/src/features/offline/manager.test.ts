@@ -348,6 +348,70 @@ describe("start", () => {
   });
 });
 
+describe("suspend (signed out)", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  const expired = new DownloadError("unavailable", "Your session expired. Sign in again.");
+
+  /** "a" downloads its file, "b" and "c" wait for their source look-ups, "d" is queued. */
+  async function cutOff() {
+    const lookups = new Map<string, { found: () => void; refused: () => void }>();
+    const h = harness({
+      resolveUrl: (id) =>
+        id === "a"
+          ? Promise.resolve(`https://media.example/${id}`)
+          : new Promise((resolve, reject) =>
+              lookups.set(id, { found: () => resolve(`https://media.example/${id}`), refused: () => reject(expired) }),
+            ),
+    });
+    await h.manager.start();
+    await h.manager.downloadTracks([track("a")]);
+    await vi.advanceTimersByTimeAsync(0);
+    await h.manager.downloadTracks([track("b"), track("c"), track("d")]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.running()).toEqual(["a"]);
+    expect([...lookups.keys()]).toEqual(["b"]);
+    return { h, lookups };
+  }
+
+  it("starts nothing more, and what the sign-out cut off waits as queued without counting an attempt", async () => {
+    const { h, lookups } = await cutOff();
+    h.manager.suspend();
+    expect(h.files.cancelled).toEqual(["a", "b"]);
+    h.files.failWith("a", new DownloadError("cancelled", "The download was cancelled."));
+    lookups.get("b")?.refused();
+    await vi.advanceTimersByTimeAsync(0);
+    // Neither the end of a download, the retry timer nor the connection starts another song.
+    h.manager.connectionChanged();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(h.running()).toEqual([]);
+    expect(lookups.has("c")).toBe(false);
+    for (const id of ["a", "b", "c", "d"]) expect(h.entry(id)).toMatchObject({ state: "queued", attempts: 0, error: null });
+  });
+
+  it("a source found after the sign-out fetches no file", async () => {
+    const { h, lookups } = await cutOff();
+    h.manager.suspend();
+    lookups.get("b")?.found();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.running()).toEqual(["a"]);
+    expect(h.entry("b")?.state).toBe("queued");
+  });
+
+  it("the next start resumes the queue, oldest first", async () => {
+    const { h, lookups } = await cutOff();
+    h.manager.suspend();
+    h.files.failWith("a", new DownloadError("cancelled", "The download was cancelled."));
+    lookups.get("b")?.refused();
+    await vi.advanceTimersByTimeAsync(0);
+    await h.manager.start();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.running()).toEqual(["a"]);
+    expect(h.entry("b")?.state).toBe("downloading");
+  });
+});
+
 describe("refreshCollection", () => {
   it("pins the new songs, lets go of the ones that left, and keeps addedAt", async () => {
     const h = await started();

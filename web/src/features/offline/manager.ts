@@ -70,7 +70,13 @@ export interface CollectionInfo {
 
 export interface DownloadManager {
   store: StoreApi<OfflineState>;
+  /** Reads the stored index the first time; every later call resumes a suspended queue. */
   start(): Promise<void>;
+  /**
+   * Stops the queue until the next `start` (a sign-out): nothing more is started, running downloads are
+   * cancelled and wait as queued, and no failure meanwhile counts against a song.
+   */
+  suspend(): void;
   connectionChanged(): void;
   downloadTracks(tracks: readonly Track[]): Promise<void>;
   downloadCollection(info: CollectionInfo, tracks: readonly Track[]): Promise<void>;
@@ -129,6 +135,10 @@ export function createDownloadManager(options: DownloadManagerOptions): Download
   const waiting = new Set<string>();
   let retryTimer: ReturnType<typeof setTimeout> | null = null;
   let starting: Promise<void> | null = null;
+  // Signed out: the queue waits for the next sign-in, whose source look-ups have a session again.
+  let suspended = false;
+  // Raised by every suspension: a download begun before one was cut off by it.
+  let epoch = 0;
   // Changes asked for before `start` has read the stored index, applied in order after it.
   let deferred: (() => Promise<void>)[] | null = [];
 
@@ -234,7 +244,7 @@ export function createDownloadManager(options: DownloadManagerOptions): Download
 
   function pump(): void {
     const state = store.getState();
-    if (!state.started) return;
+    if (!state.started || suspended) return;
     const reason = blockedReason();
     if (reason !== state.blocked) store.setState({ blocked: reason });
     if (reason !== null) return;
@@ -258,6 +268,7 @@ export function createDownloadManager(options: DownloadManagerOptions): Download
     // Marked before the first wait, so no pump starts it twice.
     running.add(id);
     patchEntry(id, { state: "downloading", error: null });
+    const begun = epoch;
     try {
       let free: number | null = null;
       try {
@@ -271,6 +282,10 @@ export function createDownloadManager(options: DownloadManagerOptions): Download
       const url = await resolveUrl(id);
       // Removed meanwhile: the shell had no download to cancel yet, so none is started.
       if (!index().tracks[id]) return;
+      if (begun !== epoch) {
+        patchEntry(id, { state: "queued" });
+        return;
+      }
       const saved = await files.download(id, url, (received) => {
         if (running.has(id)) setProgress(id, received);
       });
@@ -281,7 +296,12 @@ export function createDownloadManager(options: DownloadManagerOptions): Download
       }
       patchEntry(id, { state: "done", fileName: saved.fileName, bytes: saved.bytes, error: null });
     } catch (raw) {
-      fail(id, asDownloadError(raw));
+      if (begun !== epoch) {
+        // Cut off by a sign-out (cancelled, or looked up without a session): not the song's fault.
+        if (index().tracks[id]) patchEntry(id, { state: "queued" });
+      } else {
+        fail(id, asDownloadError(raw));
+      }
     } finally {
       running.delete(id);
       setProgress(id, null);
@@ -341,6 +361,8 @@ export function createDownloadManager(options: DownloadManagerOptions): Download
   }
 
   async function start(): Promise<void> {
+    const resuming = starting !== null;
+    suspended = false;
     starting ??= (async () => {
       let stored: unknown;
       try {
@@ -362,12 +384,26 @@ export function createDownloadManager(options: DownloadManagerOptions): Download
       write();
       pump();
     })();
-    return starting;
+    await starting;
+    if (resuming) pump();
+  }
+
+  function suspend(): void {
+    suspended = true;
+    epoch += 1;
+    for (const id of running) {
+      try {
+        void Promise.resolve(files.cancel(id)).catch(() => {});
+      } catch {
+        // cancelling never reports errors
+      }
+    }
   }
 
   const manager: DownloadManager = {
     store,
     start,
+    suspend,
 
     connectionChanged() {
       if (store.getState().blocked === "storage_full") store.setState({ blocked: null });

@@ -195,6 +195,26 @@ describe("jam binding: applying the room", () => {
     expect(t.store.getState()).toMatchObject({ isPlaying: true, nowPlaying: { id: "quorvane:track:a" } });
   });
 
+  it.each([
+    ["on the host's speaker, the silent copy is paused", "remote", false],
+    ["on this computer, the music plays on", "local", true],
+  ] as const)("leaving the room %s, and the room is told nothing", (_case, playbackMode, playing) => {
+    const t = setup({ role: "guest", playbackMode });
+    playingA(t, { role: "guest", playbackMode });
+    t.api.leaveJam();
+    expect(t.store.getState()).toMatchObject({ jam: null, isPlaying: playing, status: playing ? "playing" : "paused" });
+    expect(t.sent).toEqual([]);
+  });
+
+  it("leaving a room heard on the host's speaker while the connection is lost: its return does not start the music here", () => {
+    const t = setup({ role: "guest", playbackMode: "remote" });
+    const a = playingA(t, { role: "guest", playbackMode: "remote" });
+    t.store.setState({ isPlaying: false, status: "error", networkHold: { trackId: a.id, resume: true } });
+    t.api.leaveJam();
+    expect(t.store.getState().networkHold).toEqual({ trackId: a.id, resume: false });
+    expect(t.store.getState().status).toBe("error");
+  });
+
   it("a guest stops at the end of a track and waits for the room", () => {
     const t = setup({ role: "guest", canControlPlayback: true });
     playingA(t, { role: "guest" });

@@ -273,6 +273,19 @@ export function createJamBinding(store: PlayerStore, deps: Partial<JamBindingDep
     },
 
     leaveJam() {
+      const state = get();
+      // Joined to listen on the host's speaker, the user heard nothing from this computer: the silent
+      // copy that kept in step must not become audible mid-song as the room goes. It is paused first,
+      // while still silent (no command: pausing here is not the room's business), and is not resumed
+      // by a connection that comes back either.
+      const hold = state.networkHold;
+      if (state.jam?.playbackMode === "remote" && (state.isPlaying || hold?.resume === true)) {
+        store.setState({
+          isPlaying: false,
+          ...(state.isPlaying ? { status: "paused" as const } : {}),
+          networkHold: hold === null ? null : { ...hold, resume: false },
+        });
+      }
       // Out of the room, its notice no longer holds: a room ended by its host closes the host's socket
       // too, often before the end is answered, and "The Jam host controls playback" would stay.
       const error = get().error;

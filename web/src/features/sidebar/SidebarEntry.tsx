@@ -270,10 +270,14 @@ function menuOf(item: SidebarItem, setDialog: (dialog: OpenDialog) => void): Men
       onSelect: () =>
         void getPlaylistTracksForQueueAction(item.id).then((list) => list.length > 0 && playerStore.getState().enqueueTracks(list)),
     },
-    // A saved playlist of someone else leaves the library; an owned one is deleted instead.
-    ...(item.isOwned ? [] : [{ id: "remove", label: "Remove from library", onSelect: () => void removeSavedPlaylist(item.id) }]),
-    { id: "edit", label: "Edit details", onSelect: () => setDialog("edit") },
-    { id: "delete", label: "Delete", destructive: true, onSelect: () => setDialog("delete") },
+    // A saved playlist of someone else leaves the library; only its owner edits or deletes a playlist
+    // (the service refuses anyone else).
+    ...(item.isOwned
+      ? [
+          { id: "edit", label: "Edit details", onSelect: () => setDialog("edit") },
+          { id: "delete", label: "Delete", destructive: true, onSelect: () => setDialog("delete") },
+        ]
+      : [{ id: "remove", label: "Remove from library", onSelect: () => void removeSavedPlaylist(item.id) }]),
     {
       id: "taste",
       label: item.excludeFromTaste ? "Include in taste profile" : "Exclude from taste profile",

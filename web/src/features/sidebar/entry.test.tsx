@@ -82,3 +82,16 @@ describe("a sidebar playlist's Edit details", () => {
     expect(within(dialog).getByLabelText("Description")).toHaveValue(description);
   });
 });
+
+describe("a sidebar playlist's menu", () => {
+  it.each([
+    ["owned: edited and deleted, not removed", true, ["Edit details", "Delete"], ["Remove from library"]],
+    ["saved from someone else: removed, neither edited nor deleted", false, ["Remove from library"], ["Edit details", "Delete"]],
+  ])("%s", async (_case, isOwned, offered, withheld) => {
+    renderEntry({ ...stored, isOwned, canEdit: isOwned, type: "playlist" });
+    fireEvent.contextMenu(screen.getByTestId("sidebar-item"));
+    await screen.findByRole("menuitem", { name: "Add to queue" });
+    for (const label of offered) expect(screen.getByRole("menuitem", { name: label })).toBeInTheDocument();
+    for (const label of withheld) expect(screen.queryByRole("menuitem", { name: label })).toBeNull();
+  });
+});
