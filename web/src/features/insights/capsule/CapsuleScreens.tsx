@@ -7,7 +7,7 @@ import { useQuery } from "@tanstack/react-query";
 import { ChevronLeft, ChevronRight, Loader2, MoreHorizontal, Music, Play, TrendingDown, TrendingUp } from "lucide-react";
 import type { CapsuleArtist, CapsuleMonths, CapsulePayload, CapsuleTrack } from "../../../api/account-contracts";
 import { resolveArtworkUrl } from "../../../api/images";
-import { LoadState, RouteFallback } from "../../../components/fallbacks";
+import { LoadState, queryFrame, RouteFallback } from "../../../components/fallbacks";
 import { AppLink } from "../../../components/AppLink";
 import { useFocusAfterRemoval } from "../../../components/keep-focus";
 import { ContextMenu } from "../../../components/ContextMenu";
@@ -61,7 +61,8 @@ function useCapsule(periodKey: string) {
 /** The loading and error frame over the capsule query. */
 function CapsuleFrame({ query, children }: { query: ReturnType<typeof useCapsule>; children: () => ReactNode }) {
   if (query.isPending) return <RouteFallback />;
-  if (query.isError) return <LoadState isLoading={false} error={query.error} onRetry={() => void query.refetch()} />;
+  const frame = queryFrame(query);
+  if (frame.error) return <LoadState {...frame} />;
   return <>{children()}</>;
 }
 
