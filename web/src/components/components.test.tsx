@@ -1,4 +1,5 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
+import { useQuery } from "@tanstack/react-query";
 import { describe, expect, it, vi } from "vitest";
 import { Route, Routes, useLocation } from "react-router";
 import { SERVICE_ORIGIN } from "../config";
@@ -7,7 +8,8 @@ import { useState } from "react";
 import { LazyMotion } from "framer-motion";
 import motionFeatures from "./motion-features";
 import { AppLink } from "./AppLink";
-import { LoadState } from "./fallbacks";
+import { failure, unwrapResult, type Failure, type Result } from "../api/client";
+import { LoadState, queryFrame } from "./fallbacks";
 import { FormMessage } from "./FormMessage";
 import { Modal } from "./Modal";
 import { ToastHost } from "./ToastHost";
@@ -199,5 +201,70 @@ describe("LoadState", () => {
     await user.keyboard("{Enter}");
     expect(screen.queryByRole("button", { name: "Try again" })).toBeNull();
     expect(screen.getByRole("heading", { name: heading })).toHaveFocus();
+  });
+});
+
+describe("LoadState over a query", () => {
+  const answered = (code: string, message: string, status: number | null): Failure => failure(code, message, status);
+  const offline = answered("network", "Connection lost. Check your network and try again.", null);
+
+  /** A page that reads one query through the frame; each read takes the next answer. */
+  function Page({ answers }: { answers: Array<Result<string>> }) {
+    const query = useQuery({
+      queryKey: ["page"],
+      queryFn: async () => {
+        const next = answers.shift();
+        if (next === undefined) throw new Error("read once too often");
+        return unwrapResult(next);
+      },
+    });
+    return (
+      <>
+        <output data-testid="reads">{`${query.fetchStatus}, ${answers.length} left`}</output>
+        <LoadState {...queryFrame(query)}>
+          <h1>{query.data}</h1>
+        </LoadState>
+      </>
+    );
+  }
+
+  /** Shows the page after its first answer and, when there is one, after a later read's. */
+  async function show(first: Result<string>, then?: Result<string>) {
+    const { queryClient } = renderWithProviders(<Page answers={then ? [first, then] : [first]} />);
+    await vi.waitFor(() => expect(screen.getByTestId("reads").textContent).toBe(`idle, ${then ? 1 : 0} left`));
+    if (then) {
+      // A like (or any change) marks every shown query stale: the page reads again behind the user's back.
+      await act(() => queryClient.invalidateQueries());
+      await vi.waitFor(() => expect(screen.getByTestId("reads").textContent).toBe("idle, 0 left"));
+    }
+  }
+
+  const ok: Result<string> = { ok: true, value: "Road trip" };
+  const failing = (f: Failure): Result<string> => ({ ok: false, failure: f });
+
+  it.each([
+    ["no answer", offline],
+    ["the time limit", answered("network", "Request timed out.", null)],
+    ["a server fault", answered("http_error", "Request failed (503)", 503)],
+    ["a service that is down", answered("unavailable", "Try again later.", 502)],
+    ["rate limiting", answered("rate_limited", "Slow down.", 429)],
+  ])("a later read failing on %s keeps the shown page", async (_why, f) => {
+    await show(ok, failing(f));
+    expect(screen.getByRole("heading", { name: "Road trip" })).toBeTruthy();
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it.each([
+    ["a first read with no answer", offline, undefined],
+    ["a first read answered not found", answered("not_found", "Playlist not found.", 404), undefined],
+    ["a later read answered not found", answered("not_found", "Playlist not found.", 404), ok],
+    ["a later read answered forbidden", answered("forbidden", "You cannot see this playlist.", 403), ok],
+    ["a later read of an ended session", answered("unauthenticated", "Your session expired. Sign in again.", 401), ok],
+  ])("%s shows the error frame with its message", async (_why, f, before) => {
+    if (before) await show(before, failing(f));
+    else await show(failing(f));
+    expect(screen.getByRole("alert").textContent).toContain(f.message);
+    expect(screen.getByRole("button", { name: "Try again" })).toBeTruthy();
+    expect(screen.queryByRole("heading", { name: "Road trip" })).toBeNull();
   });
 });

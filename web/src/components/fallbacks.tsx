@@ -3,6 +3,8 @@
 
 import { Component, useRef, type ErrorInfo, type MouseEvent, type ReactNode } from "react";
 import { useLocation } from "react-router";
+import type { FetchStatus } from "@tanstack/react-query";
+import { mendsWhenServiceAnswers } from "../query/client";
 import { useFocusAfterRemoval } from "./keep-focus";
 import { retryFailedScreenModules } from "./lazy";
 import { matchesPattern } from "../lib/paths";
@@ -146,6 +148,36 @@ export interface LoadStateProps {
   error?: { message?: string } | null;
   onRetry?: () => void;
   children?: ReactNode;
+}
+
+/** What the frame reads of a screen's query. */
+export interface FramedQuery<E> {
+  data: unknown;
+  error: E | null;
+  isPending: boolean;
+  fetchStatus: FetchStatus;
+  refetch: () => unknown;
+}
+
+/**
+ * The error a screen shows in place of its query's data. Once the data is on screen, a later read that
+ * failed in a way the service answering again mends (no answer, time-out, busy or down) leaves it there:
+ * the query keeps its last data and asks again. An answer about the thing itself (gone, no access, the
+ * session ended) replaces it, as does a first read that failed.
+ */
+export function shownError<E>(query: { data: unknown; error: E | null }): E | null {
+  if (query.error === null) return null;
+  if (query.data !== undefined && mendsWhenServiceAnswers(query.error)) return null;
+  return query.error;
+}
+
+/** The frame of one query: loading while its first read runs, its shown error, and "Try again". */
+export function queryFrame<E extends { message?: string }>(query: FramedQuery<E>): Required<Pick<LoadStateProps, "isLoading" | "error" | "onRetry">> {
+  return {
+    isLoading: query.isPending && query.fetchStatus !== "idle",
+    error: shownError(query),
+    onRetry: () => void query.refetch(),
+  };
 }
 
 /** The screens' shared loading and error frame. */

@@ -5,7 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useParams } from "react-router";
 import type { BlendInvite } from "../../api/account-contracts";
 import { resolveArtworkUrl } from "../../api/images";
-import { LoadState } from "../../components/fallbacks";
+import { LoadState, queryFrame } from "../../components/fallbacks";
 import { Modal } from "../../components/Modal";
 import { useStillShown } from "../../components/still-shown";
 import { useUIStore } from "../../components/ui-store";
@@ -17,7 +17,7 @@ export function BlendInviteScreen() {
   const invite = useQuery(blendInviteQuery(code, lookupBlendInvite));
   return (
     <div className="flex flex-col gap-6 px-6 pb-16 pt-6" data-screen="BlendInviteScreen">
-      <LoadState isLoading={code !== "" && invite.isPending} error={invite.error} onRetry={() => void invite.refetch()}>
+      <LoadState {...queryFrame(invite)}>
         {invite.data ? (
           // Another invite is another dialog: nothing of this one carries over.
           <InviteDialog key={code} invite={invite.data} />

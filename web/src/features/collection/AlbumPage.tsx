@@ -18,7 +18,7 @@ import { toggleAlbumSaved, useLibraryStore } from "../library";
 import { DownloadCollectionButton } from "../offline";
 import { playerStore } from "../player";
 import { albumQuery } from "../../query/queries";
-import { LoadState } from "../../components/fallbacks";
+import { LoadState, queryFrame } from "../../components/fallbacks";
 import { ArtistOwnerLine, CardSection, entityCard, Page, plural } from "./common";
 
 export function AlbumScreen() {
@@ -50,7 +50,7 @@ export function AlbumScreen() {
 
   return (
     <Page screen="AlbumScreen">
-      <LoadState isLoading={query.isPending && query.fetchStatus !== "idle"} error={query.error} onRetry={() => void query.refetch()}>
+      <LoadState {...queryFrame(query)}>
         {album && (
           <>
             <EntityHeader

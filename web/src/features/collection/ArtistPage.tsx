@@ -10,7 +10,7 @@ import {
 } from "./";
 import { ArtistContextMenu } from "./ArtistContextMenu";
 import { artistFollowQuery, artistQuery } from "../../query/queries";
-import { LoadState } from "../../components/fallbacks";
+import { LoadState, queryFrame } from "../../components/fallbacks";
 import { CardSection, entityCard, Page, Section } from "./common";
 
 export function ArtistScreen() {
@@ -22,7 +22,7 @@ export function ArtistScreen() {
 
   return (
     <Page screen="ArtistScreen">
-      <LoadState isLoading={query.isPending && query.fetchStatus !== "idle"} error={query.error} onRetry={() => void query.refetch()}>
+      <LoadState {...queryFrame(query)}>
         {artist && (
           <>
             <EntityHeader

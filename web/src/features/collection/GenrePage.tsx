@@ -12,7 +12,7 @@ import {
   ShuffleEntityButton,
 } from "./";
 import { genreQuery } from "../../query/queries";
-import { LoadState } from "../../components/fallbacks";
+import { LoadState, queryFrame } from "../../components/fallbacks";
 import { CardSection, entityCard, Page, plural, Section } from "./common";
 
 /** The songs of a next page that are not listed yet. */
@@ -63,7 +63,7 @@ export function GenreScreen() {
 
   return (
     <Page screen="GenreScreen">
-      <LoadState isLoading={query.isPending && query.fetchStatus !== "idle"} error={query.error} onRetry={() => void query.refetch()}>
+      <LoadState {...queryFrame(query)}>
         {feed && (
           <>
             <EntityHeader

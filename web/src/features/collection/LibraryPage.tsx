@@ -21,7 +21,7 @@ import {
 } from "../library";
 import { libraryQuery } from "../../query/queries";
 import { changeOptions, type ActionAnswer, type ChangeSpec } from "../../query/change";
-import { LoadState } from "../../components/fallbacks";
+import { LoadState, queryFrame } from "../../components/fallbacks";
 import { CardGrid, CardSection, entityCard, Page, plural, Section } from "./common";
 import { LIKED_ARTWORK } from "./LikedPage";
 import { useScreenTitle } from "../../components/screen-title";
@@ -85,7 +85,7 @@ export function LibraryScreen() {
           Create
         </button>
       </div>
-      <LoadState isLoading={query.isPending && query.fetchStatus !== "idle"} error={query.error} onRetry={() => void query.refetch()}>
+      <LoadState {...queryFrame(query)}>
         {library && <LibrarySections library={library} />}
       </LoadState>
       <ContextMenu state={menu.state} onClose={menu.close} />
@@ -348,7 +348,7 @@ export function FolderScreen() {
   const inside = library && folder ? library.playlists.filter((p) => folder.playlistIds.includes(p.id)) : [];
   return (
     <Page screen="FolderScreen">
-      <LoadState isLoading={query.isPending && query.fetchStatus !== "idle"} error={query.error} onRetry={() => void query.refetch()}>
+      <LoadState {...queryFrame(query)}>
         {library && (
           <>
             <div className="px-8 pb-4 pt-6">

@@ -12,7 +12,7 @@ import {
 import { useSession } from "../../query/session";
 import { DownloadCollectionButton } from "../offline";
 import { likedTracksQuery } from "../../query/queries";
-import { LoadState } from "../../components/fallbacks";
+import { LoadState, queryFrame } from "../../components/fallbacks";
 import { Page, plural } from "./common";
 
 export const LIKED_ARTWORK = "/liked-songs.png";
@@ -30,7 +30,7 @@ export function LikedScreen() {
   );
   return (
     <Page screen="LikedScreen">
-      <LoadState isLoading={query.isPending && query.fetchStatus !== "idle"} error={query.error} onRetry={() => void query.refetch()}>
+      <LoadState {...queryFrame(query)}>
         {liked && (
           <>
             <EntityHeader

@@ -8,7 +8,7 @@ import { useContextMenu } from "../../components/context-menu";
 import { TrackRow, useTrackMenu } from "./";
 import type { PlaybackContext } from "../player";
 import { recentsFirstPageQuery } from "../../query/queries";
-import { LoadState } from "../../components/fallbacks";
+import { LoadState, queryFrame } from "../../components/fallbacks";
 import { Page, plural } from "./common";
 import { appendPage, groupEntries, toEntries, type RecentEntry } from "./recents";
 
@@ -57,7 +57,7 @@ export function RecentsScreen() {
   return (
     <Page screen="RecentsScreen">
       <h1 className="px-8 pb-4 pt-6 text-3xl font-bold tracking-tight">Recently Played</h1>
-      <LoadState isLoading={query.isPending && query.fetchStatus !== "idle"} error={query.error} onRetry={() => void query.refetch()}>
+      <LoadState {...queryFrame(query)}>
         <div className="flex flex-col gap-4 px-6">
           {groups.map((group) => {
             const isFolded = folded.has(group.start);

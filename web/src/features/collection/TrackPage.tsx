@@ -15,7 +15,7 @@ import {
   usePlayEntity,
 } from "./";
 import { artistQuery, trackLyricsQuery, trackQuery, trackRecommendationsQuery } from "../../query/queries";
-import { LoadState } from "../../components/fallbacks";
+import { LoadState, queryFrame } from "../../components/fallbacks";
 import { ArtistOwnerLine, CardSection, entityCard, Page, Section } from "./common";
 
 export function TrackScreen() {
@@ -27,7 +27,7 @@ export function TrackScreen() {
 
   return (
     <Page screen="TrackScreen">
-      <LoadState isLoading={query.isPending && query.fetchStatus !== "idle"} error={query.error} onRetry={() => void query.refetch()}>
+      <LoadState {...queryFrame(query)}>
         {detail &&
           (() => {
             const track = toTrack(detail.track);

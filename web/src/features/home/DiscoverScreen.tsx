@@ -2,7 +2,7 @@
 // with the home answer's suggestions.
 
 import { useQuery } from "@tanstack/react-query";
-import { LoadState, RouteFallback } from "../../components/fallbacks";
+import { LoadState, queryFrame, RouteFallback } from "../../components/fallbacks";
 import { discoverQuery, homeQuery } from "../../query/queries";
 import { CatalogueShelf } from "./CatalogueShelf";
 import { SUGGESTED_LABEL } from "./HomeScreen";
@@ -14,7 +14,8 @@ export function DiscoverScreen() {
   const home = useQuery(homeQuery());
 
   if (discover.isPending) return <RouteFallback />;
-  if (discover.isError) return <LoadState isLoading={false} error={discover.error} onRetry={() => void discover.refetch()} />;
+  const frame = queryFrame(discover);
+  if (frame.error || discover.data === undefined) return <LoadState {...frame} />;
   const { trending, newReleases, charts, featuredPlaylists } = discover.data;
   const suggested = home.data?.suggested ?? [];
   const shelves = [

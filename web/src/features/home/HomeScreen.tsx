@@ -5,7 +5,7 @@ import { useEffect, useState, type MouseEvent, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
 import type { MixCard, Track } from "../../api/contracts";
 import { entityPath } from "../../api/ids";
-import { LoadState, RouteFallback } from "../../components/fallbacks";
+import { LoadState, queryFrame, RouteFallback } from "../../components/fallbacks";
 import { ContextMenu } from "../../components/ContextMenu";
 import { useContextMenu } from "../../components/context-menu";
 import { EntityCard, MediaCard, ShelfScroller, useTrackMenu } from "../collection";
@@ -106,7 +106,8 @@ export function HomeScreen() {
   const recent = useRecentlyPlayed(home.data?.recentlyPlayed ?? EMPTY);
 
   if (home.isPending) return <RouteFallback />;
-  if (home.isError) return <LoadState isLoading={false} error={home.error} onRetry={() => void home.refetch()} />;
+  const frame = queryFrame(home);
+  if (frame.error || home.data === undefined) return <LoadState {...frame} />;
   const { madeForYou, suggested, shelves } = home.data;
   const topArtists = discover.data?.topArtists ?? [];
   const empty = recent.length === 0 && madeForYou.length === 0 && suggested.length === 0 && shelves.length === 0 && topArtists.length === 0;

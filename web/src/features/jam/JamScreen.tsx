@@ -6,7 +6,7 @@ import { Music, Pause, Play, Radio, X } from "lucide-react";
 import { resolveArtworkUrl } from "../../api/images";
 import { bindingFromSeed } from "../../api/jam-binding";
 import type { JamSeed } from "../../api/account-contracts";
-import { LoadState } from "../../components/fallbacks";
+import { LoadState, queryFrame } from "../../components/fallbacks";
 import { FormMessage } from "../../components/FormMessage";
 import { busyButton, useFocusAfterRemoval, type NoteRemoval } from "../../components/keep-focus";
 import { Switch } from "../../components/Switch";
@@ -64,7 +64,7 @@ export function JamScreen() {
           Listen together in perfect sync. Everyone in the room hears the same moment of the same track.
         </p>
       </header>
-      <LoadState isLoading={summary.isPending} error={summary.error} onRetry={() => void summary.refetch()}>
+      <LoadState {...queryFrame(summary)}>
         {summary.data ? <RoomPanel summary={summary.data} onPanelGoes={notePanelGoes} /> : <StartJoinPanel onPanelGoes={notePanelGoes} />}
       </LoadState>
     </div>

@@ -8,7 +8,7 @@ import { Check, Loader2, User } from "lucide-react";
 import type { OnboardingArtist } from "../../api/account-contracts";
 import { saveTaste } from "../../api/endpoints";
 import { resolveArtworkUrl } from "../../api/images";
-import { LoadState, RouteFallback } from "../../components/fallbacks";
+import { LoadState, queryFrame, RouteFallback } from "../../components/fallbacks";
 import { busyButton, useFocusAfterRemoval } from "../../components/keep-focus";
 import { setPostSignInPath } from "../../lib/paths";
 import { notifyAuthChanged } from "../../query/session";
@@ -183,9 +183,8 @@ export function OnboardingScreen() {
   };
 
   if (options.isPending) return <RouteFallback />;
-  if (options.isError) {
-    return <LoadState isLoading={false} error={options.error} onRetry={() => void options.refetch()} />;
-  }
+  const frame = queryFrame(options);
+  if (frame.error || options.data === undefined) return <LoadState {...frame} />;
   const data = options.data;
   const name = greetingName(me.data?.user.displayName);
   const steps = [

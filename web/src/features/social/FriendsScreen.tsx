@@ -8,7 +8,7 @@ import type { FriendActivity, FriendListening } from "../../api/account-contract
 import { fetchFriendsListening } from "../../api/endpoints";
 import { pathSegment } from "../../api/ids";
 import { artworkImageProps } from "../../api/images";
-import { LoadState } from "../../components/fallbacks";
+import { LoadState, queryFrame } from "../../components/fallbacks";
 import { AppLink } from "../../components/AppLink";
 import { formatDuration } from "../collection";
 import { friendsActivityQuery } from "../../query/queries";
@@ -351,7 +351,7 @@ function RecentActivitySection() {
         Recent activity
       </h2>
       <p className="text-sm text-fg-muted">Only people who share their activity with you appear here.</p>
-      <LoadState isLoading={query.isPending} error={query.error} onRetry={() => void query.refetch()}>
+      <LoadState {...queryFrame(query)}>
         {data &&
           (data.entries.length === 0 ? (
             <p className="text-sm text-fg-muted">{NO_ACTIVITY}</p>

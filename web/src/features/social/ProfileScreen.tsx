@@ -9,7 +9,7 @@ import type { Profile } from "../../api/account-contracts";
 import { toTracks } from "../../api/contracts";
 import { entityPath } from "../../api/ids";
 import { resolveArtworkUrl } from "../../api/images";
-import { LoadState } from "../../components/fallbacks";
+import { LoadState, queryFrame } from "../../components/fallbacks";
 import { EntityCard, EntityTrackList, tintTriple } from "../collection";
 import { profileQuery } from "../../query/queries";
 import { followUserChange, toggleFollowAction } from "./actions";
@@ -177,7 +177,7 @@ export function ProfileScreen() {
 
   return (
     <section data-screen="ProfileScreen" className="pb-16">
-      <LoadState isLoading={query.isPending && query.fetchStatus !== "idle"} error={query.error} onRetry={() => void query.refetch()}>
+      <LoadState {...queryFrame(query)}>
         {profile && (
           <>
             <ProfileHeader profile={profile} />

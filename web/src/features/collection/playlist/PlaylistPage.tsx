@@ -5,7 +5,7 @@ import { Heart, MoreHorizontal } from "lucide-react";
 import { toTrack, type PlaylistDetailWithBlend, type Track } from "../../../api/contracts";
 import { isUuid, ownTrackId, pathSegment, shortId } from "../../../api/ids";
 import { resolveArtworkUrl } from "../../../api/images";
-import { LoadState } from "../../../components/fallbacks";
+import { LoadState, queryFrame } from "../../../components/fallbacks";
 import { AppLink } from "../../../components/AppLink";
 import { ContextMenu } from "../../../components/ContextMenu";
 import { Modal } from "../../../components/Modal";
@@ -94,7 +94,7 @@ export function PlaylistPage({ id, changeNonce = 0 }: PlaylistPageProps) {
   const query = useQuery(playlistQuery(id));
   return (
     <section data-screen="PlaylistScreen" className="pb-16">
-      <LoadState isLoading={query.isPending && query.fetchStatus !== "idle"} error={query.error} onRetry={() => void query.refetch()}>
+      <LoadState {...queryFrame(query)}>
         {query.data?.detail ? <PlaylistView id={id} data={query.data} changeNonce={changeNonce} /> : null}
       </LoadState>
     </section>

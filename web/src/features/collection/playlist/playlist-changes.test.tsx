@@ -119,6 +119,27 @@ describe("playlist page changes", () => {
     await vi.waitFor(() => expect(heading()).toHaveTextContent("Renamed in Edit details"));
   });
 
+  it.each([
+    ["a server fault keeps the playlist", { code: "http_error", message: "Request failed (503)", httpStatus: 503 }, true],
+    ["the playlist deleted elsewhere gives way to the error frame", { code: "not_found", message: "Playlist not found.", httpStatus: 404 }, false],
+  ])("a refetch behind the user's back: %s", async (_what, answer, kept) => {
+    mocked.fetchPlaylistWithBlend.mockResolvedValueOnce(ok(page("Shown")));
+    mocked.fetchPlaylistWithBlend.mockResolvedValue({ ok: false, failure: { ...answer, retryAfterSeconds: null } });
+    const { queryClient } = renderWithProviders(<PlaylistPage id="p1" />);
+    await vi.waitFor(() => expect(heading()).toHaveTextContent("Shown"));
+    await act(() => queryClient.invalidateQueries());
+    await vi.waitFor(() => expect(queryClient.getQueryState(["playlist", "p1"])?.status).toBe("error"));
+    if (kept) {
+      // The cache tells its screens on a later turn: let that render land.
+      await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+      expect(heading()).toHaveTextContent("Shown");
+      expect(screen.queryByRole("alert")).toBeNull();
+    } else {
+      await vi.waitFor(() => expect(screen.getByRole("alert")).toHaveTextContent("Playlist not found."));
+      expect(screen.queryByRole("heading", { level: 1 })).toBeNull();
+    }
+  });
+
   it("a failed quick edit puts the old name back and tells so without a blocking alert", async () => {
     const alert = vi.spyOn(window, "alert").mockImplementation(() => {});
     mocked.fetchPlaylistWithBlend.mockResolvedValue(ok(page("Before")));

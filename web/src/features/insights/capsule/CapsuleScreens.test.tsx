@@ -1,5 +1,6 @@
-import { screen, waitFor } from "@testing-library/react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { act, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { CapsuleMonths } from "../../../api/account-contracts";
 import * as api from "../../../api/endpoints";
 import { renderWithProviders } from "../../../test/render";
 import { CapsuleScreen } from "./CapsuleScreens";
@@ -50,5 +51,58 @@ describe("moving between capsule months from the keyboard", () => {
     expect(screen.getByTestId("route-fallback")).toBeInTheDocument();
     expect(screen.queryByText("Cooking your stats...")).toBeNull();
     expect(last ? screen.getByRole("heading", { level: 1 }) : pressed).toHaveFocus();
+  });
+});
+
+describe("the month list while a month is being prepared", () => {
+  beforeEach(() => vi.useFakeTimers({ shouldAdvanceTime: true }));
+  afterEach(() => vi.useRealTimers());
+
+  const list = (months: CapsuleMonths["months"]) => ({ ok: true as const, value: { currentPeriodKey: "2026-03", months } });
+  const readyEmpty = {
+    status: "ready" as const,
+    periodKey: "2026-03",
+    totalMsPlayed: 0,
+    uniqueTrackCount: 0,
+    uniqueArtistCount: 0,
+    payload: {
+      minutes: 0,
+      playCount: 0,
+      skipCount: 0,
+      topTrack: null,
+      topArtist: null,
+      topTracks: [],
+      topArtists: [],
+      rankDelta: null,
+      insights: [],
+      totalUniqueArtists: 0,
+      totalUniqueTracks: 0,
+      dailyData: [],
+      dailyAverage: 0,
+      baselineMinutes: 0,
+      percentMore: 0,
+      percentLess: 0,
+    },
+  };
+  const earlier = () => within(screen.getByRole("region", { name: "Earlier capsules" }));
+
+  it("is asked for again with the capsule, and once more when the month turns ready", async () => {
+    mocked.fetchCapsule.mockResolvedValue({ ok: true, value: generating("2026-03") });
+    mocked.fetchCapsuleMonths.mockResolvedValue(list([month("2026-03"), month("2026-02")]));
+    const { queryClient } = renderWithProviders(<CapsuleScreen />, { route: "/capsule?period=2026-03" });
+    await screen.findByText("Cooking your stats...");
+    expect(earlier().getByText("Being prepared")).toBeInTheDocument();
+
+    // Meanwhile the service finished February.
+    mocked.fetchCapsuleMonths.mockResolvedValue(list([month("2026-03"), { ...month("2026-02"), status: "ready", topArtistName: "Nova" }]));
+    await act(() => vi.advanceTimersByTimeAsync(3_100));
+    await waitFor(() => expect(earlier().getByText("Nova")).toBeInTheDocument());
+
+    // March turns ready between two polls of the list; its minutes in the strip come with it.
+    mocked.fetchCapsule.mockResolvedValue({ ok: true, value: readyEmpty });
+    mocked.fetchCapsuleMonths.mockResolvedValue(list([{ ...month("2026-03"), status: "ready", minutes: 240 }, month("2026-02")]));
+    await act(() => queryClient.refetchQueries({ queryKey: ["capsule"] }));
+    await screen.findByText("Nothing played this month yet");
+    await waitFor(() => expect(within(screen.getByTestId("month-strip")).getByText("240 min")).toBeInTheDocument());
   });
 });

@@ -5,9 +5,9 @@ import { useEffect, useRef, type ReactNode } from "react";
 import { Navigate, useParams, useSearchParams } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { ChevronLeft, ChevronRight, Loader2, MoreHorizontal, Music, Play, TrendingDown, TrendingUp } from "lucide-react";
-import type { CapsuleArtist, CapsuleMonths, CapsulePayload, CapsuleTrack } from "../../../api/account-contracts";
+import type { CapsuleArtist, CapsuleMonths, CapsulePayload, CapsuleResponse, CapsuleTrack } from "../../../api/account-contracts";
 import { resolveArtworkUrl } from "../../../api/images";
-import { LoadState, RouteFallback } from "../../../components/fallbacks";
+import { LoadState, queryFrame, RouteFallback } from "../../../components/fallbacks";
 import { AppLink } from "../../../components/AppLink";
 import { useFocusAfterRemoval } from "../../../components/keep-focus";
 import { ContextMenu } from "../../../components/ContextMenu";
@@ -58,10 +58,34 @@ function useCapsule(periodKey: string) {
   });
 }
 
+/**
+ * The month list follows a month being prepared: its minutes and statuses change as the service works, so
+ * it is asked for again with the capsule's poll and once more when that month turns ready.
+ */
+function useCapsuleMonths(periodKey: string, capsule: CapsuleResponse | undefined) {
+  const state = capsule === undefined ? null : readyPayload(capsule) === null ? "preparing" : "ready";
+  const months = useQuery({
+    ...capsuleMonthsQuery(),
+    refetchInterval: (query) => (state === "preparing" ? POLL_INTERVAL_MS : recoveryInterval(query)),
+  });
+  const { refetch } = months;
+  // The month last seen being prepared; its turning ready is what the list has not caught up with.
+  const prepared = useRef<string | null>(null);
+  useEffect(() => {
+    if (state === "preparing") prepared.current = periodKey;
+    else if (state === "ready" && prepared.current === periodKey) {
+      prepared.current = null;
+      void refetch();
+    }
+  }, [periodKey, state, refetch]);
+  return months;
+}
+
 /** The loading and error frame over the capsule query. */
 function CapsuleFrame({ query, children }: { query: ReturnType<typeof useCapsule>; children: () => ReactNode }) {
   if (query.isPending) return <RouteFallback />;
-  if (query.isError) return <LoadState isLoading={false} error={query.error} onRetry={() => void query.refetch()} />;
+  const frame = queryFrame(query);
+  if (frame.error) return <LoadState {...frame} />;
   return <>{children()}</>;
 }
 
@@ -71,7 +95,7 @@ export function CapsuleScreen() {
   const [params] = useSearchParams();
   const periodKey = normaliseMonthKey(params.get("period"), new Date());
   const capsule = useCapsule(periodKey);
-  const months = useQuery(capsuleMonthsQuery());
+  const months = useCapsuleMonths(periodKey, capsule.data);
   const list = months.data?.months ?? [];
   // Only the month's body waits for its capsule: the month arrows and strip stay, so moving to
   // another month keeps the focus on the arrow or month that was pressed.

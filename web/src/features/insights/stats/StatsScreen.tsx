@@ -7,7 +7,7 @@ import { m } from "framer-motion";
 import { Check, ChevronDown, Flame, Sparkles, TrendingDown, TrendingUp } from "lucide-react";
 import type { StatsArtist, StatsPeriod, StatsResponse } from "../../../api/account-contracts";
 import { resolveArtworkUrl } from "../../../api/images";
-import { LoadState, RouteFallback } from "../../../components/fallbacks";
+import { LoadState, queryFrame, RouteFallback } from "../../../components/fallbacks";
 import { AppLink } from "../../../components/AppLink";
 import { AnchoredList } from "../../../components/Popover";
 import { useComboboxList } from "../../../components/combobox";
@@ -63,7 +63,8 @@ export function StatsScreen() {
   // picker) stays where it is.
   const stats = useQuery({ ...statsQuery(period), placeholderData: keepPreviousData });
   if (stats.isPending) return <RouteFallback />;
-  if (stats.isError) return <LoadState isLoading={false} error={stats.error} onRetry={() => void stats.refetch()} />;
+  const frame = queryFrame(stats);
+  if (frame.error || stats.data === undefined) return <LoadState {...frame} />;
   return <StatsPage stats={stats.data} period={period} loading={stats.isPlaceholderData} />;
 }
 
