@@ -99,8 +99,9 @@ function touchedBy(mutation: { meta?: Record<string, unknown>; state: { variable
 /**
  * Puts a change's answer (the whole record) into `key`, when no change on it
  * started after this one. Otherwise only the fields this change sent are
- * taken from it, so a later change's values stay shown (the last change's
- * settling reads the record anew).
+ * taken from it, and of those only the ones that still show what this change
+ * sent: a later change's values stay shown, also on the same field (the last
+ * change's settling reads the record anew).
  */
 export function storeAnswer<T extends object>(
   client: QueryClient,
@@ -109,8 +110,11 @@ export function storeAnswer<T extends object>(
   sent: Partial<T>,
   { newest }: SettleInfo,
 ): void {
-  const mine = Object.fromEntries(Object.keys(sent).map((field) => [field, answer[field as keyof T]]));
-  client.setQueryData<T>(key, (current) => (newest || current === undefined ? answer : { ...current, ...mine }));
+  client.setQueryData<T>(key, (current) => {
+    if (newest || current === undefined) return answer;
+    const fields = (Object.keys(sent) as (keyof T)[]).filter((field) => Object.is(current[field], sent[field]));
+    return { ...current, ...Object.fromEntries(fields.map((field) => [field, answer[field]])) };
+  });
 }
 
 /** Whether a change touching one of `keys` started after the run `self`. */

@@ -53,7 +53,19 @@ export const preferencesChange: ChangeSpec<PreferencesVars, object> = {
   touches: () => [ME_KEY],
 };
 
-/** Saves playback preferences to the account through the change above; never throws. */
-export function savePreferences(patch: UserPreferencesPatch, client: QueryClient = pageQueryClient): Promise<ActionAnswer> {
-  return runChange(preferencesChange, { patch, sent: updateUserPreferences(patch) }, client);
+/**
+ * Saves playback preferences to the account through the change above; never
+ * throws. An account that has no preferences yet gets its first record made
+ * of `inForce` (the values the player uses now) and the patch, so the values
+ * the user did not touch stay what they were instead of the service's own
+ * defaults.
+ */
+export function savePreferences(
+  patch: UserPreferencesPatch,
+  client: QueryClient = pageQueryClient,
+  inForce?: () => UserPreferencesPatch,
+): Promise<ActionAnswer> {
+  const firstRecord = inForce !== undefined && client.getQueryData<MeResponse>(ME_KEY)?.preferences === null;
+  const sent = firstRecord ? { ...inForce(), ...patch } : patch;
+  return runChange(preferencesChange, { patch: sent, sent: updateUserPreferences(sent) }, client);
 }

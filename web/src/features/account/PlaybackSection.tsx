@@ -3,7 +3,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import type { UserPreferences } from "../../api/account-contracts";
 import { Slider } from "../../components/Slider";
 import { Switch } from "../../components/Switch";
-import { playerStore, type PlayerState } from "../player";
+import { playerStore, preferencesInForce, type PlayerState } from "../player";
 import { playbackForm, updatePreferencesAction, type PlaybackNumber, type PlaybackSwitch, type PlaybackValues } from "./actions";
 import { Card, SectionFrame, Spinner } from "./ui";
 
@@ -40,22 +40,17 @@ export function initialPlaybackValues(preferences: UserPreferences | null, playe
       rememberQueue: preferences.rememberQueue,
     };
   }
-  return {
-    autoplay: player.autoplay,
-    crossfadeSeconds: Math.round(player.crossfadeDurationMs / 1000),
-    gaplessPlayback: player.gaplessPlayback,
-    volumeNormalization: player.volumeNormalization,
-    defaultVolume: Math.round(player.volume * 100),
-    autoResume: player.autoResume,
-    rememberQueue: player.rememberQueue,
-  };
+  return { ...preferencesInForce(player), defaultVolume: Math.round(player.volume * 100) };
 }
+
+const playerPreferences = () => preferencesInForce(playerStore.getState());
 
 /**
  * The playback settings. A value shows the account's preferences in the query
  * cache and follows them when they change, except while the user edits it (a
  * switch until its save is answered, a slider until its save is sent and
- * answered). A save sends only the values the user changed.
+ * answered). A save sends only the values the user changed (the first save of
+ * an account without preferences also sends the others, as the player uses them).
  */
 export function PlaybackSection({ preferences }: { preferences: UserPreferences | null }) {
   const client = useQueryClient();
@@ -77,7 +72,7 @@ export function PlaybackSection({ preferences }: { preferences: UserPreferences 
       return next;
     });
 
-  const save = (patch: Partial<PlaybackValues>) => updatePreferencesAction(playbackForm(patch), client);
+  const save = (patch: Partial<PlaybackValues>) => updatePreferencesAction(playbackForm(patch), client, playerPreferences);
 
   // Leaving the section before a slider's save is due sends it at once.
   useEffect(() => () => {

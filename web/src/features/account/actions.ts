@@ -115,12 +115,17 @@ export function preferencesFromForm(form: Readonly<Record<string, unknown>>): Us
   return patch;
 }
 
-/** Saves the playback values a form carries (only those: another screen's values are left as they are). */
+/**
+ * Saves the playback values a form carries (only those: another screen's
+ * values are left as they are; an account without preferences yet also gets
+ * the values `inForce` gives).
+ */
 export async function updatePreferencesAction(
   form: Readonly<Record<string, unknown>>,
   client?: QueryClient,
+  inForce?: () => UserPreferencesPatch,
 ): Promise<ActionOutcome> {
   const patch = preferencesFromForm(form);
   if (Object.keys(patch).length === 0) return { error: MESSAGES.invalidInput };
-  return outcomeOf(await savePreferences(patch, client));
+  return outcomeOf(await savePreferences(patch, client, inForce));
 }

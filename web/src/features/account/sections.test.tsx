@@ -333,6 +333,29 @@ describe("playback settings", () => {
     stop();
   });
 
+  it("an account without preferences yet: the first save keeps the values shown and heard that it does not change", async () => {
+    playerStore.getState().hydratePreferences({ crossfadeSeconds: 6, volumeNormalization: true, autoplay: true });
+    // The service makes the record from its own defaults and the values sent.
+    let state: UserPreferences | null = null;
+    fakeService({
+      "GET /api/v1/me": () => ok({ ...me, preferences: state }),
+      "PATCH /api/v1/me": (sent) => {
+        state = { ...(state ?? preferences), ...(sent.body as Partial<UserPreferences>) };
+        return ok({ ok: true });
+      },
+    });
+    const client = createTestQueryClient();
+    client.setQueryData(["me"], me);
+    const stop = followAccountPreferences(client, playerStore);
+    const { user } = renderWithProviders(<CachedPlayback />, { queryClient: client });
+    await user.click(screen.getByRole("switch", { name: "Autoplay" }));
+    await waitFor(() => expect(client.getQueryData<MeResponse>(["me"])?.preferences).toMatchObject({ autoplay: false }));
+    expect(screen.getByRole("slider", { name: "Crossfade" })).toHaveValue("6");
+    expect(screen.getByRole("switch", { name: "Normalize Volume" })).toHaveAttribute("aria-checked", "true");
+    expect(playerStore.getState()).toMatchObject({ crossfadeDurationMs: 6000, volumeNormalization: true, autoplay: false });
+    stop();
+  });
+
   it("a slider's pending save is sent when the section goes away", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     const service = fakeService({ "PATCH /api/v1/me": () => ok({ ok: true }) });

@@ -8,7 +8,7 @@ import type { MeResponse, UserPreferences } from "../../api/account-contracts";
 import { queryClient as pageQueryClient } from "../../query/client";
 import { meQuery } from "../../query/queries";
 import { playerStore } from "./playerStore";
-import type { PlaybackPreferences } from "./store";
+import type { PlaybackPreferences, PlayerState } from "./store";
 
 const PLAYBACK_KEYS = [
   "autoplay",
@@ -21,6 +21,22 @@ const PLAYBACK_KEYS = [
 ] as const satisfies readonly (keyof PlaybackPreferences & keyof UserPreferences)[];
 
 const ME_HASH = hashKey(meQuery().queryKey);
+
+/**
+ * The playback preferences the player uses now. The default volume is not
+ * among them: the player keeps only the level it plays at, which the user
+ * may have turned down for the moment.
+ */
+export function preferencesInForce(state: PlayerState): Required<Omit<PlaybackPreferences, "defaultVolume">> {
+  return {
+    autoplay: state.autoplay,
+    crossfadeSeconds: Math.round(state.crossfadeDurationMs / 1000),
+    gaplessPlayback: state.gaplessPlayback,
+    volumeNormalization: state.volumeNormalization,
+    autoResume: state.autoResume,
+    rememberQueue: state.rememberQueue,
+  };
+}
 
 /** Starts following; answers the stop. */
 export function followAccountPreferences(client: QueryClient = pageQueryClient, store = playerStore): () => void {

@@ -14,7 +14,7 @@ export { getSoundSettingsStore } from "./soundSettings";
 export { playLoggedStore } from "./playReports";
 export { EqualizerPanel, FullScreenPlayer, MiniPlayerView, prefetchPlayerViews } from "./lazyViews";
 export { connectPlayerLibrary } from "./libraryLinks";
-export { followAccountPreferences } from "./accountPreferences";
+export { followAccountPreferences, preferencesInForce } from "./accountPreferences";
 export type { PlayerLibraryLinks } from "./libraryLinks";
 export { getCrossfadeEngine } from "./engine";
 export { PlayerBar } from "./PlayerBar";

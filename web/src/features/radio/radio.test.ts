@@ -216,6 +216,20 @@ describe("recommendation preferences", () => {
     stop();
   });
 
+  it("two quick changes of one list: the earlier answer leaves the later list shown, so the next change builds on it", async () => {
+    const { server, saves, change, shown, stop } = harness();
+    const runs = [change({ languages: ["hindi"] }), change({ languages: ["hindi", "tamil"] })];
+    await vi.waitFor(() => expect(saves).toHaveLength(2));
+    server.prefs = prefs({ languages: ["hindi", "tamil"] });
+    saves[0]!.answer(prefs({ languages: ["hindi"] }));
+    await runs[0];
+    expect(shown()?.languages).toEqual(["hindi", "tamil"]);
+    saves[1]!.answer(prefs({ languages: ["hindi", "tamil"] }));
+    await runs[1];
+    expect(shown()?.languages).toEqual(["hindi", "tamil"]);
+    stop();
+  });
+
   it("a failed save says so and puts back only its own value; the preferences are read anew after the last change", async () => {
     const { server, saves, failures, change, shown, stop } = harness();
     const runs = [change({ allowExplicit: false }), change({ repetition: "low" })];

@@ -16,7 +16,8 @@ import {
   type LoudnessTarget,
   type SpatialMode,
 } from "../effects";
-import { usePlayerStore } from "../playerStore";
+import { preferencesInForce } from "../accountPreferences";
+import { playerStore, usePlayerStore } from "../playerStore";
 import { getSoundSettingsStore, type SoundSettingsStore } from "../soundSettings";
 import {
   balanceText,
@@ -70,7 +71,7 @@ export function EqualizerPanel({ compact = false, store = getSoundSettingsStore(
   // puts the saved value back (and the player follows it), without a message.
   const savePreference = (patch: Parameters<typeof savePreferences>[0]) => {
     hydratePreferences(patch);
-    void savePreferences(patch, client);
+    void savePreferences(patch, client, () => preferencesInForce(playerStore.getState()));
   };
   const update = (partial: Partial<AudioEffects>) => store.getState().update(partial);
   const gap = compact ? "gap-5" : "gap-8";
