@@ -299,6 +299,12 @@ function currentItem(state: PlayerFields): QueueItem | null {
   return isSameTrack(item.track.id, state.nowPlaying.id) ? item : null;
 }
 
+/** The network hold, when it is the loaded track's: one left behind with another track is over. */
+function ownHold(state: PlayerFields): NetworkHold | null {
+  const hold = state.networkHold;
+  return hold !== null && isSameTrack(hold.trackId, state.nowPlaying?.id) ? hold : null;
+}
+
 function pushHistory(history: readonly string[], previous: Track | null): string[] {
   if (previous === null) return [...history];
   return [previous.id, ...history].slice(0, HISTORY_LIMIT);
@@ -638,7 +644,7 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
           case "wait":
             set({
               recovery: outcome.state,
-              networkHold: { trackId: track.id, resume: state.isPlaying || (state.networkHold?.resume ?? false) },
+              networkHold: { trackId: track.id, resume: state.isPlaying || (ownHold(state)?.resume ?? false) },
               error: playerError("offline", track.id, null, deps.now()),
               status: "error",
               isPlaying: false,
@@ -756,10 +762,11 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
         pause() {
           const state = get();
           if (isReadOnlyGuest(state)) return;
+          const hold = ownHold(state);
           set({
             isPlaying: false,
             status: "paused",
-            networkHold: state.networkHold === null ? null : { ...state.networkHold, resume: false },
+            networkHold: hold === null ? null : { ...hold, resume: false },
           });
           broadcast({ type: "PAUSE", positionMs: Math.round(state.progress) });
         },
@@ -767,9 +774,10 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
         resume() {
           const state = get();
           if (isReadOnlyGuest(state) || state.nowPlaying === null) return;
-          if (state.networkHold !== null) {
+          const hold = ownHold(state);
+          if (hold !== null) {
             if (monitor !== null && !monitor.isOnline()) {
-              set({ networkHold: { ...state.networkHold, resume: true } });
+              set({ networkHold: { ...hold, resume: true } });
               return;
             }
             set({
@@ -780,7 +788,7 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
               loadNonce: state.loadNonce + 1,
             });
           } else {
-            set({ isPlaying: true, status: "playing", error: null });
+            set({ isPlaying: true, status: "playing", error: null, networkHold: null });
           }
           broadcast({ type: "PLAY", positionMs: Math.round(get().progress) });
         },
