@@ -10,6 +10,7 @@ import {
   PLAYER_ERROR_MESSAGES,
   recoveryDecision,
   skipNotice,
+  STALL_TIMEOUT_MS,
   type PlayerErrorCode,
   type RecoveryState,
 } from "./recovery";
@@ -306,6 +307,23 @@ describe("recovery in the store", () => {
     expect(store.getState().status).toBe("stalled");
     await vi.advanceTimersByTimeAsync(1);
     expect(store.getState().recovery).toMatchObject({ failures: 1 });
+  });
+
+  // A "play" from the desktop's media controls or a Connect remote can come while the track still
+  // loads or waits for data: the bar keeps saying so, and the stall watch still reports a failure.
+  it.each([
+    ["loading", false],
+    ["stalled", true],
+  ] as const)("leaves a %s track's status to it when play is pressed again", async (status, stalled) => {
+    const store = playing(fakeMonitor(true, true));
+    if (stalled) {
+      store.getState().reportStatus("playing");
+      store.getState().reportStatus("stalled");
+    }
+    store.getState().resume();
+    expect(store.getState()).toMatchObject({ status, isPlaying: true });
+    await vi.advanceTimersByTimeAsync(STALL_TIMEOUT_MS);
+    if (stalled) expect(store.getState().recovery).toMatchObject({ failures: 1 });
   });
 
   it("leaves a stall that made progress alone", async () => {

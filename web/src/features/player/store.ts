@@ -787,6 +787,9 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
               status: "loading",
               loadNonce: state.loadNonce + 1,
             });
+          } else if (state.isPlaying && (state.status === "loading" || state.status === "stalled")) {
+            // Already on its way: the track is not playing yet, and the watch on its start stays.
+            set({ networkHold: null });
           } else {
             set({ isPlaying: true, status: "playing", error: null, networkHold: null });
           }
