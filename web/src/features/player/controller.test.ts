@@ -524,6 +524,25 @@ describe("play reports", () => {
       ["quorvane:track:2", true, 1_500],
     ]);
   });
+
+  it("reports a track left in its last seconds as skipped when its crossfade had nothing to hand over to", async () => {
+    // The last track of the queue; autoplay finds nothing to follow it.
+    const { store, engine, reports } = setup();
+    store.getState().playTrack(track("1", 10_000));
+    await flush();
+    engine.fire("playing");
+    for (let t = 0; t <= 4_000; t += 250) {
+      engine.audio.currentTime = t / 1000;
+      engine.fire("timeupdate");
+    }
+    engine.fire("crossfadeTrigger");
+    await flush();
+    expect(store.getState().nowPlaying?.id).toBe("quorvane:track:1");
+    store.getState().playTrack(track("2"));
+    await flush();
+    const ends = reports.filter((r) => r.isInitialLog !== true);
+    expect(ends.map((r) => [r.trackId, r.wasSkipped, r.msPlayed])).toEqual([["quorvane:track:1", true, 4_000]]);
+  });
 });
 
 describe("stopping", () => {

@@ -287,7 +287,9 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
     const nonce = state.loadNonce;
     const isRetry = isSameTrack(state.recovery.failedTrackId, track.id);
     if (!(isRetry && reporter.isOpenFor(track.id))) {
-      if (handedOver !== null && handedOver === lastLoadNonce) reporter.ended();
+      // Only the trigger's own advance hands over (without the short fade of a skip); a load that comes
+      // after a trigger with nothing to follow leaves the track, whose end was never heard.
+      if (handedOver !== null && handedOver === lastLoadNonce && !state.immediateFade) reporter.ended();
       else reporter.flushSkipped();
       reporter.load(track, state.context, nonce);
     }
