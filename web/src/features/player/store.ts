@@ -577,11 +577,15 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
         });
       }
 
-      /** The advance of `next`; `early` marks the crossfade trigger's advance while the track still plays. */
-      function advance(immediate: boolean, early: boolean): void {
+      /**
+       * The advance of `next`; `early` marks the crossfade trigger's advance while the track still plays.
+       * `chosen` marks a move to the next item that the user asked for by name (`playNow`): repeating the
+       * current track does not hold it back.
+       */
+      function advance(immediate: boolean, early: boolean, chosen = false): void {
         const state = get();
         if (isReadOnlyGuest(state)) return;
-        if (state.repeatMode === "track" && state.nowPlaying !== null) {
+        if (state.repeatMode === "track" && state.nowPlaying !== null && !chosen) {
           set({ progress: 0, pendingSeekMs: 0, seekNonce: state.seekNonce + 1, isPlaying: true });
           return;
         }
@@ -869,7 +873,7 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
           const queue = [...state.queue];
           queue.splice(state.queueIndex + 1, 0, makeItem(track, source));
           set({ queue });
-          get().next();
+          advance(true, false, true);
         },
 
         enqueueTracks(tracks, source = "user") {
