@@ -350,9 +350,12 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
     store.subscribe(
       (s) => [s.nowPlaying?.id ?? null, s.loadNonce] as const,
       () => void load(get()),
-      { equalityFn: (a, b) => a[0] === b[0] && a[1] === b[1], fireImmediately: true },
+      { equalityFn: (a, b) => a[0] === b[0] && a[1] === b[1] },
     ),
   );
+  // Run once the trigger listens: a first load that moves on in the queue (Offline Mode passing over a
+  // restored track that is not downloaded) asks for its successor's load from within this call.
+  void load(get());
 
   // Stuck-load watch.
   stops.push(
