@@ -147,6 +147,8 @@ interface Setup {
   autoResume?: boolean;
   /** Whether Offline Mode is on (off unless given). */
   offlineMode?: () => boolean;
+  /** Short ids of the tracks that have a downloaded copy ("asset://" + id). */
+  downloaded?: readonly string[];
   /** Runs on the store before the controller starts. */
   before?: (store: ReturnType<typeof createPlayerStore>) => void;
 }
@@ -161,7 +163,13 @@ function setup(options: Setup = {}) {
     notice: () => {},
   });
   const engine = new FakeEngine();
-  const offline = { playableUri: () => null, offlineMode: options.offlineMode ?? (() => false) };
+  const offline = {
+    playableUri: (id: string) => {
+      const short = id.split(":").pop() ?? "";
+      return options.downloaded?.includes(short) ? `asset://${short}` : null;
+    },
+    offlineMode: options.offlineMode ?? (() => false),
+  };
   const lookups: { id: string; answer: (result?: Result<SongsResponse>) => void }[] = [];
   const lookup = vi.fn((id: string) => {
     if (!options.hold) return Promise.resolve(song(id));
@@ -256,6 +264,17 @@ describe("restoring the remembered queue", () => {
     await flush();
     expect(eager.engine.seeks).toEqual([42_000]);
     expect(eager.store.getState()).toMatchObject({ isPlaying: true, status: "playing" });
+  });
+
+  it("passes over a track that is not downloaded in Offline Mode, and does not play the one it loads", async () => {
+    const stored = { [QUEUE_KEY]: JSON.stringify([item("1"), item("2"), item("3")]) };
+    const { store, engine, lookup } = setup({ stored, offlineMode: () => true, downloaded: ["3"] });
+    await flush();
+    expect(store.getState()).toMatchObject({ nowPlaying: { id: "quorvane:track:3" }, queueIndex: 2, isPlaying: false });
+    expect(engine.loaded).toEqual(["asset://3"]);
+    expect([engine.played, engine.plays, lookup.mock.calls]).toEqual([[], 0, []]);
+    engine.metadata(180);
+    expect(store.getState().status).toBe("ready");
   });
 
   it("removes unreadable data", async () => {
@@ -523,6 +542,25 @@ describe("play reports", () => {
       ["quorvane:track:1", false, 9_000],
       ["quorvane:track:2", true, 1_500],
     ]);
+  });
+
+  it("reports a track left in its last seconds as skipped when its crossfade had nothing to hand over to", async () => {
+    // The last track of the queue; autoplay finds nothing to follow it.
+    const { store, engine, reports } = setup();
+    store.getState().playTrack(track("1", 10_000));
+    await flush();
+    engine.fire("playing");
+    for (let t = 0; t <= 4_000; t += 250) {
+      engine.audio.currentTime = t / 1000;
+      engine.fire("timeupdate");
+    }
+    engine.fire("crossfadeTrigger");
+    await flush();
+    expect(store.getState().nowPlaying?.id).toBe("quorvane:track:1");
+    store.getState().playTrack(track("2"));
+    await flush();
+    const ends = reports.filter((r) => r.isInitialLog !== true);
+    expect(ends.map((r) => [r.trackId, r.wasSkipped, r.msPlayed])).toEqual([["quorvane:track:1", true, 4_000]]);
   });
 });
 

@@ -287,7 +287,9 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
     const nonce = state.loadNonce;
     const isRetry = isSameTrack(state.recovery.failedTrackId, track.id);
     if (!(isRetry && reporter.isOpenFor(track.id))) {
-      if (handedOver !== null && handedOver === lastLoadNonce) reporter.ended();
+      // Only the trigger's own advance hands over (without the short fade of a skip); a load that comes
+      // after a trigger with nothing to follow leaves the track, whose end was never heard.
+      if (handedOver !== null && handedOver === lastLoadNonce && !state.immediateFade) reporter.ended();
       else reporter.flushSkipped();
       reporter.load(track, state.context, nonce);
     }
@@ -348,9 +350,12 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
     store.subscribe(
       (s) => [s.nowPlaying?.id ?? null, s.loadNonce] as const,
       () => void load(get()),
-      { equalityFn: (a, b) => a[0] === b[0] && a[1] === b[1], fireImmediately: true },
+      { equalityFn: (a, b) => a[0] === b[0] && a[1] === b[1] },
     ),
   );
+  // Run once the trigger listens: a first load that moves on in the queue (Offline Mode passing over a
+  // restored track that is not downloaded) asks for its successor's load from within this call.
+  void load(get());
 
   // Stuck-load watch.
   stops.push(

@@ -437,6 +437,31 @@ describe("crossfade engine", () => {
       expect(events.includes("error")).toBe(!row.stalls);
     });
 
+    // A stream that cannot be fetched at all fails its element, which then refuses to play as well: one
+    // failure, told once. Told twice, recovery counted a second failure and skipped the track at once
+    // instead of trying it once more with a fresh link.
+    it.each([
+      { name: "in the graph", context: undefined },
+      { name: "without a graph", context: null },
+    ])("tells a stream that cannot be fetched once, $name", async ({ context }) => {
+      const { engine, a, b, events } = setup({ context });
+      FakeElement.metadataByTest = true;
+      // The element that takes the track refuses its start as its load fails, asked to play before or after.
+      const next = context === null ? a : b;
+      let refuse = () => {};
+      next.nextPlay = new Promise((_, reject) => {
+        refuse = () => reject(Object.assign(new Error("no"), { name: "NotSupportedError" }));
+      });
+      const started = engine.playUrl("u1", 6000, true);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(engine.getActiveAudio()).toBe(next);
+      next.error = { code: 4 };
+      next.fire("error");
+      refuse();
+      await started;
+      expect(events.filter((name) => name === "error")).toEqual(["error"]);
+    });
+
     it("leaves an automatic advance's old track playing until its successor starts", async () => {
       const { engine, a, b } = setup();
       await engine.playUrl("u1", 6000);

@@ -204,6 +204,15 @@ function untilMetadata(audio: EngineMediaElement): Promise<void> {
   });
 }
 
+/**
+ * Whether a refused start is a failure the element has told already: an element whose stream failed
+ * tells it by its "error" event and then refuses to play as well. Told twice, one failure would count
+ * as two.
+ */
+function toldByElement(audio: EngineMediaElement): boolean {
+  return audio.error !== null;
+}
+
 /** A channel given a new source: nothing of its previous load carries over. */
 function resetLoad(channel: Channel): void {
   channel.continueAt = null;
@@ -856,7 +865,7 @@ export class CrossfadeEngine {
       try {
         await audio.play();
       } catch (error) {
-        if (generation === this.playGeneration) this.emit("error", error);
+        if (generation === this.playGeneration && !toldByElement(audio)) this.emit("error", error);
       }
       return;
     }
@@ -899,7 +908,7 @@ export class CrossfadeEngine {
       // A start given up because a seek moved the track to the other element is no failure.
       if (generation === this.playGeneration && this.active === next) {
         this.stopInactive();
-        this.emit("error", error);
+        if (!toldByElement(next.audio)) this.emit("error", error);
       }
       return;
     }

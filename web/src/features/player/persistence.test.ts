@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { forgetRememberedQueue, readRememberedQueue } from "./persistence";
+import { forgetRememberedQueue, readRememberedQueue, writeRememberedQueue } from "./persistence";
 import { PROGRESS_KEY, QUEUE_INDEX_KEY, QUEUE_KEY } from "./store";
 import { memoryStorage, track } from "./testing";
 
@@ -64,5 +64,24 @@ describe("reading the remembered queue", () => {
     const storage = memoryStorage({ [QUEUE_KEY]: "[]", [QUEUE_INDEX_KEY]: "0", [PROGRESS_KEY]: "1", other: "kept" });
     forgetRememberedQueue(storage);
     expect(storage.length).toBe(1);
+  });
+});
+
+describe("remembering the queue", () => {
+  // A long playlist (Liked Songs) played past its 200th song comes back at that song, not at the first.
+  it.each([
+    { length: 300, index: 10, first: "m0" },
+    { length: 300, index: 199, first: "m0" },
+    { length: 300, index: 250, first: "m100" },
+    { length: 500, index: 300, first: "m300" },
+  ])("keeps $index of $length, the first item kept $first", ({ length, index, first }) => {
+    const queue = Array.from({ length }, (_, i) => item(`m${i}`));
+    const storage = memoryStorage();
+    writeRememberedQueue(storage, { queue, queueIndex: index, progress: 30_000.4 });
+    const restored = readRememberedQueue(storage, settings);
+    expect(restored?.items).toHaveLength(200);
+    expect(restored?.items[0]?.uid).toBe(`q${first}`);
+    expect(restored?.items[restored.index]?.uid).toBe(`qm${index}`);
+    expect(restored?.positionMs).toBe(30_000);
   });
 });

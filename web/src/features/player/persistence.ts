@@ -87,15 +87,27 @@ export interface QueueToRemember {
   progress: number;
 }
 
-/** Writes the queue (its first items), the index and the position; an empty queue removes them. */
+/**
+ * Where the remembered part of the queue begins: its start while the current item is among its first
+ * items, else far enough on to hold the current item (and as much as follows it as fits), so that a long
+ * queue played past that point comes back at what played.
+ */
+function rememberedStart(length: number, queueIndex: number): number {
+  if (queueIndex < MAX_REMEMBERED_ITEMS) return 0;
+  return Math.max(0, Math.min(queueIndex, length - MAX_REMEMBERED_ITEMS));
+}
+
+/** Writes the queue (at most MAX_REMEMBERED_ITEMS of it), the index and the position; an empty queue removes them. */
 export function writeRememberedQueue(storage: Storage, state: QueueToRemember): void {
   if (state.queue.length === 0) {
     forgetRememberedQueue(storage);
     return;
   }
+  const index = Math.max(0, state.queueIndex);
+  const start = rememberedStart(state.queue.length, index);
   try {
-    storage.setItem(QUEUE_KEY, JSON.stringify(state.queue.slice(0, MAX_REMEMBERED_ITEMS)));
-    storage.setItem(QUEUE_INDEX_KEY, String(Math.max(0, state.queueIndex)));
+    storage.setItem(QUEUE_KEY, JSON.stringify(state.queue.slice(start, start + MAX_REMEMBERED_ITEMS)));
+    storage.setItem(QUEUE_INDEX_KEY, String(index - start));
     storage.setItem(PROGRESS_KEY, String(Math.max(0, Math.round(state.progress) || 0)));
   } catch {
     // A full or refused storage only loses the remembered queue.

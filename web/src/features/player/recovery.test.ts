@@ -10,6 +10,7 @@ import {
   PLAYER_ERROR_MESSAGES,
   recoveryDecision,
   skipNotice,
+  STALL_TIMEOUT_MS,
   type PlayerErrorCode,
   type RecoveryState,
 } from "./recovery";
@@ -226,6 +227,28 @@ describe("recovery in the store", () => {
     expect(store.getState().nowPlaying).toBe(tracks[2]);
   });
 
+  // Offline, the user moves on to another song (a downloaded one plays): the hold of the song left
+  // behind is not that song's, and must neither swallow its play nor lend it its resume flag.
+  it.each([
+    ["the next track", (store: ReturnType<typeof playing>) => store.getState().next()],
+    ["a picked track", (store: ReturnType<typeof playing>) => store.getState().jumpToQueueIndex(2)],
+    ["a new track", (store: ReturnType<typeof playing>) => store.getState().playTrack(tracks[4]!)],
+  ])("lets play start %s chosen after an offline failure", async (_name, move) => {
+    const monitor = fakeMonitor(false);
+    const store = playing(monitor);
+    store.getState().reportError("network");
+    expect(store.getState().networkHold).not.toBeNull();
+    move(store);
+    const moved = store.getState().nowPlaying;
+    store.getState().pause();
+    store.getState().resume();
+    expect(store.getState()).toMatchObject({ nowPlaying: moved, isPlaying: true, status: "playing", networkHold: null });
+    // Its own failure offline holds it, to resume only as it was: paused here.
+    store.getState().pause();
+    store.getState().reportError("network");
+    expect(store.getState().networkHold).toEqual({ trackId: moved!.id, resume: false });
+  });
+
   it("retries a connection failure after 2 s and 6 s, then stops", async () => {
     const store = playing(fakeMonitor());
     const nonce = store.getState().loadNonce;
@@ -284,6 +307,23 @@ describe("recovery in the store", () => {
     expect(store.getState().status).toBe("stalled");
     await vi.advanceTimersByTimeAsync(1);
     expect(store.getState().recovery).toMatchObject({ failures: 1 });
+  });
+
+  // A "play" from the desktop's media controls or a Connect remote can come while the track still
+  // loads or waits for data: the bar keeps saying so, and the stall watch still reports a failure.
+  it.each([
+    ["loading", false],
+    ["stalled", true],
+  ] as const)("leaves a %s track's status to it when play is pressed again", async (status, stalled) => {
+    const store = playing(fakeMonitor(true, true));
+    if (stalled) {
+      store.getState().reportStatus("playing");
+      store.getState().reportStatus("stalled");
+    }
+    store.getState().resume();
+    expect(store.getState()).toMatchObject({ status, isPlaying: true });
+    await vi.advanceTimersByTimeAsync(STALL_TIMEOUT_MS);
+    if (stalled) expect(store.getState().recovery).toMatchObject({ failures: 1 });
   });
 
   it("leaves a stall that made progress alone", async () => {

@@ -109,16 +109,20 @@ describe("starting playback", () => {
 });
 
 describe("editing the queue", () => {
-  it("queues user items in order before the context and plays playNow at once", () => {
-    const { store } = setup();
-    store.getState().playTrack(a!, { contextTracks: [a!, b!] });
-    store.getState().addToQueue(x!);
-    store.getState().addToQueue(y!);
-    expect(ids(store.getState())).toEqual(["a", "x", "y", "b"]);
-    store.getState().playNow(z!);
-    expect(ids(store.getState())).toEqual(["a", "z", "x", "y", "b"]);
-    expect(store.getState().nowPlaying).toBe(z);
-  });
+  it.each(["off", "context", "track"] as const)(
+    "queues user items in order before the context and plays playNow at once, repeat %s",
+    (repeatMode) => {
+      const { store } = setup();
+      store.setState({ repeatMode });
+      store.getState().playTrack(a!, { contextTracks: [a!, b!] });
+      store.getState().addToQueue(x!);
+      store.getState().addToQueue(y!);
+      expect(ids(store.getState())).toEqual(["a", "x", "y", "b"]);
+      store.getState().playNow(z!);
+      expect(ids(store.getState())).toEqual(["a", "z", "x", "y", "b"]);
+      expect(store.getState()).toMatchObject({ nowPlaying: z, queueIndex: 1, status: "loading", isPlaying: true });
+    },
+  );
 
   it("starts the added track when nothing plays", () => {
     const { store, intents } = setup();

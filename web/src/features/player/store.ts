@@ -299,6 +299,12 @@ function currentItem(state: PlayerFields): QueueItem | null {
   return isSameTrack(item.track.id, state.nowPlaying.id) ? item : null;
 }
 
+/** The network hold, when it is the loaded track's: one left behind with another track is over. */
+function ownHold(state: PlayerFields): NetworkHold | null {
+  const hold = state.networkHold;
+  return hold !== null && isSameTrack(hold.trackId, state.nowPlaying?.id) ? hold : null;
+}
+
 function pushHistory(history: readonly string[], previous: Track | null): string[] {
   if (previous === null) return [...history];
   return [previous.id, ...history].slice(0, HISTORY_LIMIT);
@@ -571,11 +577,15 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
         });
       }
 
-      /** The advance of `next`; `early` marks the crossfade trigger's advance while the track still plays. */
-      function advance(immediate: boolean, early: boolean): void {
+      /**
+       * The advance of `next`; `early` marks the crossfade trigger's advance while the track still plays.
+       * `chosen` marks a move to the next item that the user asked for by name (`playNow`): repeating the
+       * current track does not hold it back.
+       */
+      function advance(immediate: boolean, early: boolean, chosen = false): void {
         const state = get();
         if (isReadOnlyGuest(state)) return;
-        if (state.repeatMode === "track" && state.nowPlaying !== null) {
+        if (state.repeatMode === "track" && state.nowPlaying !== null && !chosen) {
           set({ progress: 0, pendingSeekMs: 0, seekNonce: state.seekNonce + 1, isPlaying: true });
           return;
         }
@@ -638,7 +648,7 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
           case "wait":
             set({
               recovery: outcome.state,
-              networkHold: { trackId: track.id, resume: state.isPlaying || (state.networkHold?.resume ?? false) },
+              networkHold: { trackId: track.id, resume: state.isPlaying || (ownHold(state)?.resume ?? false) },
               error: playerError("offline", track.id, null, deps.now()),
               status: "error",
               isPlaying: false,
@@ -756,10 +766,11 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
         pause() {
           const state = get();
           if (isReadOnlyGuest(state)) return;
+          const hold = ownHold(state);
           set({
             isPlaying: false,
             status: "paused",
-            networkHold: state.networkHold === null ? null : { ...state.networkHold, resume: false },
+            networkHold: hold === null ? null : { ...hold, resume: false },
           });
           broadcast({ type: "PAUSE", positionMs: Math.round(state.progress) });
         },
@@ -767,9 +778,10 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
         resume() {
           const state = get();
           if (isReadOnlyGuest(state) || state.nowPlaying === null) return;
-          if (state.networkHold !== null) {
+          const hold = ownHold(state);
+          if (hold !== null) {
             if (monitor !== null && !monitor.isOnline()) {
-              set({ networkHold: { ...state.networkHold, resume: true } });
+              set({ networkHold: { ...hold, resume: true } });
               return;
             }
             set({
@@ -779,8 +791,11 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
               status: "loading",
               loadNonce: state.loadNonce + 1,
             });
+          } else if (state.isPlaying && (state.status === "loading" || state.status === "stalled")) {
+            // Already on its way: the track is not playing yet, and the watch on its start stays.
+            set({ networkHold: null });
           } else {
-            set({ isPlaying: true, status: "playing", error: null });
+            set({ isPlaying: true, status: "playing", error: null, networkHold: null });
           }
           broadcast({ type: "PLAY", positionMs: Math.round(get().progress) });
         },
@@ -858,7 +873,7 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
           const queue = [...state.queue];
           queue.splice(state.queueIndex + 1, 0, makeItem(track, source));
           set({ queue });
-          get().next();
+          advance(true, false, true);
         },
 
         enqueueTracks(tracks, source = "user") {

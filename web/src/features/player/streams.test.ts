@@ -147,12 +147,18 @@ describe("choosing the source", () => {
     expect(lookup).toHaveBeenCalledTimes(2);
   });
 
-  it("moves to the next downloaded track in offline mode", async () => {
+  // A track loaded without playing (the queue restored at start, paused) moves on without starting:
+  // nothing plays by itself.
+  it.each([
+    ["playing", true],
+    ["paused", false],
+  ])("moves to the next downloaded track in offline mode, %s", async (_name, isPlaying) => {
     const offline = { playableUri: (id: string) => (id.endsWith(":c") ? "asset://c" : null), offlineMode: () => true };
     const { resolver, lookup } = setup({ offline: () => offline });
     const store = playing();
+    if (!isPlaying) store.setState({ isPlaying: false, status: "ready" });
     expect(await resolver.chooseSource(store, tracks[0]!)).toEqual({ kind: "moved" });
-    expect(store.getState().nowPlaying).toBe(tracks[2]);
+    expect(store.getState()).toMatchObject({ nowPlaying: tracks[2], queueIndex: 2, isPlaying });
     expect(lookup).not.toHaveBeenCalled();
   });
 

@@ -123,6 +123,8 @@ export function createStreamResolver(overrides: Partial<StreamResolverDeps> = {}
       const target = state.queue.findIndex((item, i) => i >= start && offlineUri(offline, item.track.id) !== null);
       if (target >= 0) {
         state.jumpToQueueIndex(target);
+        // A track that was loaded without playing (a restored queue) is passed over without starting.
+        if (!state.isPlaying) store.setState({ isPlaying: false });
       } else {
         store.setState({ isPlaying: false, status: "paused" });
         deps.notice(OFFLINE_NOTHING_NEXT_NOTICE);
