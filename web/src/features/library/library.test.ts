@@ -18,6 +18,7 @@ import {
   loadLibrarySnapshot,
   MAX_CACHED_VALUES,
   loadSyncedLyrics,
+  loadTrackRecommendations,
   readCacheTesting,
   refreshLibrarySnapshot,
 } from "./read-cache";
@@ -58,6 +59,7 @@ vi.mock("../../api/endpoints", async (importOriginal) => {
     saveSidebarOrder: vi.fn(),
     toggleAlbumSave: vi.fn(),
     fetchLyricLines: vi.fn(),
+    fetchRecommendations: vi.fn(),
     addPlaylistTrack: vi.fn(),
     copyPlaylist: vi.fn(),
     deletePlaylist: vi.fn(),
@@ -211,6 +213,18 @@ describe("loadSyncedLyrics", () => {
     expect(await loadSyncedLyrics(id)).toEqual({ synced: true, lines: [{ timeMs: 0, text: "la" }] });
     expect(await loadSyncedLyrics("quorvane:track:t1")).not.toBeNull();
     expect(mocked.fetchLyricLines.mock.calls.map(([trackId]) => trackId)).toEqual(["t1"]);
+  });
+});
+
+describe("loadTrackRecommendations", () => {
+  it("answers the songs, or no songs for a failure, which it does not ask again for at once", async () => {
+    const song = { id: "quorvane:track:s", title: "S", artists: [], albumId: null, albumTitle: null, artworkUrl: null, durationMs: 1, isExplicit: false };
+    mocked.fetchRecommendations.mockResolvedValueOnce(ok({ seeds: ["t1"], limit: 10, tracks: [song] }));
+    expect(await loadTrackRecommendations("quorvane:track:t1", 10)).toEqual([song]);
+    mocked.fetchRecommendations.mockResolvedValue(fail("internal_error"));
+    expect(await loadTrackRecommendations("quorvane:track:t2", 10)).toEqual([]);
+    expect(await loadTrackRecommendations("quorvane:track:t2", 10)).toEqual([]);
+    expect(mocked.fetchRecommendations.mock.calls.map(([query]) => query.seeds)).toEqual([["t1"], ["t2"]]);
   });
 });
 
