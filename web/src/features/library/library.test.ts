@@ -326,19 +326,22 @@ describe("toggleTrackLike", () => {
     expect(isTrackLiked("a")).toBe(false);
   });
 
-  it("the shortcut's mark is made after a running look-up of the track is cut off, so the look-up cannot land over it", async () => {
+  it("the shortcut's like of a track whose look-up runs waits for it and flips the state it answers", async () => {
     const lookup = deferred<Result<{ liked: Record<string, boolean> }>>();
     mocked.fetchLikedMap.mockReturnValueOnce(lookup.promise as never);
-    mocked.toggleLike.mockResolvedValueOnce(ok({ isLiked: true }));
+    mocked.toggleLike.mockResolvedValueOnce(ok({ isLiked: false }));
     const looking = queryClient.fetchQuery(likedStateQuery("a")).catch(() => undefined);
     await vi.waitFor(() => expect(mocked.fetchLikedMap).toHaveBeenCalled());
     const run = likeTrack("a");
-    await vi.waitFor(() => expect(isTrackLiked("a")).toBe(true));
-    lookup.resolve(ok({ liked: { a: false } }));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(mocked.toggleLike).not.toHaveBeenCalled();
+    expect(isTrackLiked("a")).toBeUndefined();
+    lookup.resolve(ok({ liked: { a: true } }));
     await looking;
-    expect(isTrackLiked("a")).toBe(true);
-    await run;
-    expect(isTrackLiked("a")).toBe(true);
+    expect(await run).toEqual({ ok: true, isLiked: false });
+    expect(mocked.fetchLikedMap).toHaveBeenCalledTimes(1);
+    expect(mocked.toggleLike).toHaveBeenCalledTimes(1);
+    expect(isTrackLiked("a")).toBe(false);
   });
 
   it.each([
