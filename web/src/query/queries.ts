@@ -359,18 +359,26 @@ export const syncedLyricsQuery = (trackId: string) => {
   });
 };
 
-/** Songs like one track, through the batch recommendations request (seed: its short id); [] on failure. */
-export async function fetchSimilarTracks(trackId: string, count: number, signal?: AbortSignal): Promise<Track[]> {
+/** Songs like one track, through the batch recommendations request (seed: its short id); a failure throws. */
+async function readSimilarTracks(trackId: string, count: number, signal?: AbortSignal): Promise<Track[]> {
   const id = shortId(trackId.trim());
   if (id === "") return [];
-  const result = await api.fetchRecommendations({ seeds: [id], limit: count }, { signal }).catch(() => null);
-  return result?.ok ? result.value.tracks : [];
+  return unwrapResult(await api.fetchRecommendations({ seeds: [id], limit: count }, { signal })).tracks;
 }
 
+/** Songs like one track, through the batch recommendations request (seed: its short id); [] on failure. */
+export function fetchSimilarTracks(trackId: string, count: number, signal?: AbortSignal): Promise<Track[]> {
+  return readSimilarTracks(trackId, count, signal).catch(() => []);
+}
+
+/**
+ * Songs like one track. A failed read fails the query (not an empty list), so that songs already shown stay
+ * through a later read the service did not answer.
+ */
 export const similarTracksQuery = (trackId: string, count: number) =>
   queryOptions({
     queryKey: ["track", shortId(trackId.trim()), "recommendations", count] as const,
-    queryFn: ({ signal }) => fetchSimilarTracks(trackId, count, signal),
+    queryFn: ({ signal }) => readSimilarTracks(trackId, count, signal),
     staleTime: SIMILAR_TRACKS_STALE_TIME_MS,
   });
 

@@ -18,6 +18,7 @@ import {
   loadLibrarySnapshot,
   MAX_CACHED_VALUES,
   loadSyncedLyrics,
+  loadTrackRecommendations,
   readCacheTesting,
   refreshLibrarySnapshot,
 } from "./read-cache";
@@ -58,6 +59,7 @@ vi.mock("../../api/endpoints", async (importOriginal) => {
     saveSidebarOrder: vi.fn(),
     toggleAlbumSave: vi.fn(),
     fetchLyricLines: vi.fn(),
+    fetchRecommendations: vi.fn(),
     addPlaylistTrack: vi.fn(),
     copyPlaylist: vi.fn(),
     deletePlaylist: vi.fn(),
@@ -214,6 +216,18 @@ describe("loadSyncedLyrics", () => {
   });
 });
 
+describe("loadTrackRecommendations", () => {
+  it("answers the songs, or no songs for a failure, which it does not ask again for at once", async () => {
+    const song = { id: "quorvane:track:s", title: "S", artists: [], albumId: null, albumTitle: null, artworkUrl: null, durationMs: 1, isExplicit: false };
+    mocked.fetchRecommendations.mockResolvedValueOnce(ok({ seeds: ["t1"], limit: 10, tracks: [song] }));
+    expect(await loadTrackRecommendations("quorvane:track:t1", 10)).toEqual([song]);
+    mocked.fetchRecommendations.mockResolvedValue(fail("internal_error"));
+    expect(await loadTrackRecommendations("quorvane:track:t2", 10)).toEqual([]);
+    expect(await loadTrackRecommendations("quorvane:track:t2", 10)).toEqual([]);
+    expect(mocked.fetchRecommendations.mock.calls.map(([query]) => query.seeds)).toEqual([["t1"], ["t2"]]);
+  });
+});
+
 describe("ensureLikeState", () => {
   beforeEach(() => vi.useFakeTimers());
 
@@ -312,19 +326,22 @@ describe("toggleTrackLike", () => {
     expect(isTrackLiked("a")).toBe(false);
   });
 
-  it("the shortcut's mark is made after a running look-up of the track is cut off, so the look-up cannot land over it", async () => {
+  it("the shortcut's like of a track whose look-up runs waits for it and flips the state it answers", async () => {
     const lookup = deferred<Result<{ liked: Record<string, boolean> }>>();
     mocked.fetchLikedMap.mockReturnValueOnce(lookup.promise as never);
-    mocked.toggleLike.mockResolvedValueOnce(ok({ isLiked: true }));
+    mocked.toggleLike.mockResolvedValueOnce(ok({ isLiked: false }));
     const looking = queryClient.fetchQuery(likedStateQuery("a")).catch(() => undefined);
     await vi.waitFor(() => expect(mocked.fetchLikedMap).toHaveBeenCalled());
     const run = likeTrack("a");
-    await vi.waitFor(() => expect(isTrackLiked("a")).toBe(true));
-    lookup.resolve(ok({ liked: { a: false } }));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(mocked.toggleLike).not.toHaveBeenCalled();
+    expect(isTrackLiked("a")).toBeUndefined();
+    lookup.resolve(ok({ liked: { a: true } }));
     await looking;
-    expect(isTrackLiked("a")).toBe(true);
-    await run;
-    expect(isTrackLiked("a")).toBe(true);
+    expect(await run).toEqual({ ok: true, isLiked: false });
+    expect(mocked.fetchLikedMap).toHaveBeenCalledTimes(1);
+    expect(mocked.toggleLike).toHaveBeenCalledTimes(1);
+    expect(isTrackLiked("a")).toBe(false);
   });
 
   it.each([

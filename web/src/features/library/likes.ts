@@ -154,9 +154,16 @@ export function toggleTrackLike(trackId: string): Promise<void> | null {
 
 /**
  * One like of the track, whatever else runs on it (the like shortcut: every
- * press flips the mark). Answers the service's answer.
+ * press flips the mark). A state not known yet is looked up first and the
+ * known state flipped; when the look-up fails nothing is sent (the service's
+ * request flips, so a guess could un-like a liked song) and the answer is a
+ * failure. Answers the service's answer.
  */
-export function likeTrack(trackId: string): Promise<ActionAnswer<{ isLiked: boolean }>> {
+export async function likeTrack(trackId: string): Promise<ActionAnswer<{ isLiked: boolean }>> {
+  if (isTrackLiked(trackId) === undefined) {
+    await ensureLikeState(trackId);
+    if (isTrackLiked(trackId) === undefined) return { ok: false, reason: "internal_error" };
+  }
   return runChange(likeChange, trackId);
 }
 

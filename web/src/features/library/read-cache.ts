@@ -237,5 +237,6 @@ export function getBatchTrackRecommendationsAction(trackId: string, count: numbe
 }
 
 export function loadTrackRecommendations(trackId: string, count: number): Promise<Track[]> {
-  return readQuery(similarTracksQuery(trackId, count), RECOMMENDATIONS_TTL_MS, false, pageQueryClient);
+  // [] for a failure, and again without a request while it is recent, as the discovery action answers.
+  return readOrNull(similarTracksQuery(trackId, count), RECOMMENDATIONS_TTL_MS, false, pageQueryClient).then((tracks) => tracks ?? []);
 }

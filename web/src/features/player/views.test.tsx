@@ -2,6 +2,8 @@ import { act, fireEvent, screen, within } from "@testing-library/react";
 import { useSyncExternalStore, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { failure, type Result } from "../../api/client";
+import * as api from "../../api/endpoints";
 import { useUIStore } from "../../components/ui-store";
 import { renderWithProviders } from "../../test/render";
 import { AudioEngineContext, type AudioEngineValue } from "./audioEngineContext";
@@ -17,6 +19,18 @@ import { QueueScreen } from "./QueueScreen";
 import { PlayerSlotsProvider, type QueueTrackRowProps } from "./slots";
 import { initialPlayerFields } from "./store";
 import { track } from "./testing";
+
+// The full-screen player's side panels read through these; each answers as the real request unless a test says otherwise.
+vi.mock("../../api/endpoints", async (importOriginal) => {
+  const original = await importOriginal<typeof import("../../api/endpoints")>();
+  return {
+    ...original,
+    fetchArtistDetail: vi.fn(original.fetchArtistDetail),
+    fetchRecommendations: vi.fn(original.fetchRecommendations),
+    fetchLyricLines: vi.fn(original.fetchLyricLines),
+  };
+});
+const mockedApi = vi.mocked(api);
 
 const calls: string[] = [];
 const engine: AudioEngineValue = {
@@ -552,5 +566,81 @@ describe("Copy link to song in the player's menus", () => {
     await user.click(await screen.findByRole("menuitem", { name: "Copy link to song" }));
     await vi.waitFor(() => expect(useUIStore.getState().toast?.message).toBe("Link copied to clipboard"));
     expect(copy).toHaveBeenCalledWith("copy");
+  });
+});
+
+describe("the full-screen player's panels through a later read that fails", () => {
+  afterEach(() => {
+    mockedApi.fetchArtistDetail.mockReset();
+    mockedApi.fetchRecommendations.mockReset();
+    mockedApi.fetchLyricLines.mockReset();
+  });
+
+  const failing = (code: string, message: string, status: number | null): Result<never> => ({
+    ok: false,
+    failure: failure(code, message, status),
+  });
+  const serverFault = failing("http_error", "Request failed (503)", 503);
+  const noAnswer = failing("network", "Connection lost. Check your network and try again.", null);
+  const forbidden = failing("forbidden", "You cannot see this.", 403);
+  const gone = failing("not_found", "Artist not found.", 404);
+
+  const artist = { id: "quorvane:artist:a", name: "Shown Artist", imageUrl: null, monthlyListeners: 1234 };
+  const similar = { seeds: ["1"], limit: 10, tracks: [track("9", 200_000, "Shown Similar")] };
+  const lyrics = { ok: true as const, synced: false, lines: [{ timeMs: null, text: "Shown line" }] };
+
+  // Each panel: how its later read answers, what shows its data, what shows in its place.
+  const panels = {
+    "the artist card": {
+      answer: (result: Result<unknown>) => mockedApi.fetchArtistDetail.mockResolvedValue(result as never),
+      shown: () => screen.queryByText("Shown Artist"),
+      instead: "Artist details unavailable",
+    },
+    "the similar songs": {
+      answer: (result: Result<unknown>) => mockedApi.fetchRecommendations.mockResolvedValue(result as never),
+      shown: () => screen.queryByText("Shown Similar"),
+      instead: "No similar songs found",
+    },
+    "the lyrics": {
+      answer: (result: Result<unknown>) => mockedApi.fetchLyricLines.mockResolvedValue(result as never),
+      shown: () => screen.queryByText("Shown line"),
+      instead: "Lyrics unavailable",
+    },
+  } as const;
+
+  it.each([
+    ["the artist card", "a server fault", "kept", serverFault],
+    ["the artist card", "no answer", "kept", noAnswer],
+    ["the artist card", "the artist gone", "replaced", gone],
+    ["the similar songs", "a server fault", "kept", serverFault],
+    ["the similar songs", "no answer", "kept", noAnswer],
+    ["the similar songs", "a refusal", "replaced", forbidden],
+    ["the lyrics", "a server fault", "kept", serverFault],
+    ["the lyrics", "no answer", "kept", noAnswer],
+    ["the lyrics", "a refusal", "replaced", forbidden],
+  ] as const)("%s, then %s: %s", async (name, _why, outcome, later) => {
+    const panel = panels[name];
+    mockedApi.fetchArtistDetail.mockResolvedValue({ ok: true, value: artist } as never);
+    mockedApi.fetchRecommendations.mockResolvedValue({ ok: true, value: similar } as never);
+    mockedApi.fetchLyricLines.mockResolvedValue({ ok: true, value: lyrics } as never);
+    load(1);
+    act(() => playerStore.setState({ isFullScreen: true }));
+    const { queryClient, user } = renderInPlayer(<FullScreenPlayer />);
+    if (name === "the lyrics") await user.click(screen.getByRole("button", { name: "Lyrics" }));
+    await vi.waitFor(() => expect(panel.shown()).toBeTruthy());
+
+    // A like (or any change) marks every shown query stale: the panels read again behind the user's back.
+    panel.answer(later);
+    await act(() => queryClient.invalidateQueries());
+    await vi.waitFor(() => expect(queryClient.isFetching()).toBe(0));
+    // The cache tells its views on a later turn: let that render land.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    if (outcome === "kept") {
+      expect(panel.shown()).toBeTruthy();
+      expect(screen.queryByText(panel.instead)).toBeNull();
+    } else {
+      expect(panel.shown()).toBeNull();
+      expect(screen.getByText(panel.instead)).toBeTruthy();
+    }
   });
 });

@@ -6,6 +6,7 @@ import type { Track } from "../../../api/contracts";
 import { shortId } from "../../../api/endpoints";
 import { artworkImageProps } from "../../../api/images";
 import { ContextMenu, type ContextMenuState } from "../../../components/ContextMenu";
+import { shownError } from "../../../components/fallbacks";
 import { useUIStore } from "../../../components/ui-store";
 import { artistQuery, similarTracksQuery } from "../../../query/queries";
 import { usePlayerStore } from "../playerStore";
@@ -96,7 +97,7 @@ function AboutArtist({ artistId, onOpen }: { artistId: string; onOpen: () => voi
         <div role="status" aria-label="Loading" className="flex h-40 items-center justify-center rounded-lg bg-black/30">
           <Loader2 aria-hidden className="size-6 animate-spin" />
         </div>
-      ) : detail.isError ? (
+      ) : shownError(detail) !== null || detail.data === undefined ? (
         <p className="rounded-lg bg-black/30 p-4 text-sm text-fg/70">Artist details unavailable</p>
       ) : (
         <button type="button" onClick={onOpen} className="overflow-hidden rounded-lg bg-black/30 text-left hover:bg-black/40">
@@ -161,7 +162,7 @@ function SimilarSongs({ track, go }: { track: Track; go: (path: string) => void 
             <li key={i} className="h-14 rounded bg-ink/10 motion-safe:animate-pulse" />
           ))}
         </ul>
-      ) : similar.isError || similar.data.length === 0 ? (
+      ) : shownError(similar) !== null || similar.data === undefined || similar.data.length === 0 ? (
         <p className="text-sm text-fg/70">No similar songs found</p>
       ) : (
         <ul className="flex flex-col gap-1">

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { usePlayerStore } from "../playerStore";
 import type { PlayerState } from "../store";
+import { shownError } from "../../../components/fallbacks";
 import { syncedLyricsQuery } from "../../../query/queries";
 import { activeLineIndex, lineBrightness, prepareLyrics, type LyricLine } from "./lyrics";
 
@@ -28,7 +29,8 @@ export function LyricsView({ trackId }: { trackId: string }) {
       </div>
     );
   }
-  if (query.isError || query.data === null) {
+  // Lyrics on screen stay through a later read the service did not answer; the cache asks again.
+  if (shownError(query) !== null || query.data === undefined || query.data === null) {
     return (
       <div className="flex h-full items-center justify-center">
         <p className="text-2xl font-bold text-fg/70">Lyrics unavailable</p>
