@@ -35,7 +35,7 @@ test: deps
 N ?= 5
 # The screen sweep and the keyboard table in the real window (WebKitGTK), three zones and languages.
 test-screens: deps
-	@QUORVANE_TEST_SCREENS=1 QUORVANE_TEST_STEPS="dev_build screen_sweep window_keys" JOBS=$(JOBS) bash scripts/test-all.sh $(BUILD)
+	@QUORVANE_TEST_SCREENS=1 QUORVANE_TEST_STEPS="app_build screen_sweep window_keys" JOBS=$(JOBS) bash scripts/test-all.sh $(BUILD)
 
 test-stress: build
 	@STRESS_RUNS=$(N) bash scripts/test-stress.sh $(BUILD)

@@ -4,9 +4,10 @@
 # end), the screen sweep and the keyboard in the real window, and the release build's check that it
 # carries no test hook. Every test starts its own fake service on a free port and works in private
 # folders, so the steps run side by side (and beside `make run` or another checkout's tests). The page
-# tests and the web unit tests start beside the development build; the other steps start once it is
-# done: the screen sweep beside the page tests, the type check, lint and the release build beside the
-# sweep, and the native end-to-end tests once the tests are over.
+# tests and the web unit tests start beside the development build; the screen sweep starts once the
+# program itself is built (its tests build beside it), the other steps once the whole build is done:
+# the type check, lint and the release build beside the sweep, and the native end-to-end tests once the
+# tests are over.
 #
 #   scripts/test-all.sh [BUILD_FOLDER]
 #   QUORVANE_TEST_STEPS="web_pages native_e2e" scripts/test-all.sh   runs only these steps (by function name;
@@ -51,9 +52,13 @@ has_script() { node -e "process.exit(require('./$1/package.json').scripts?.['$2'
 # the release build wait for it: beside it they only took processor time from the build and the page
 # tests, which keep the processors busy from the start, where later they fill what the real window's
 # screens leave idle.
-dev_build() {
-  cmake --preset dev -B "$build" >/dev/null && nice -n 5 cmake --build "$build" -j "${JOBS:-$cores}"
+# The program comes first, as a step of its own: the real window's screens need nothing else, and they
+# are the run's longest path (the program took 36 s of a 90 s build on an idle machine).
+app_build() {
+  cmake --preset dev -B "$build" >/dev/null &&
+    nice -n 5 cmake --build "$build" -j "${JOBS:-$cores}" --target quorvane-desktop
 }
+dev_build() { nice -n 5 cmake --build "$build" -j "${JOBS:-$cores}"; }
 # The benchmark programs, once the development build is done: only built (that they still compile),
 # beside the tests in the real window, and yielding to them.
 bench_build() { nice -n 15 cmake --build "$build" -j "${JOBS:-$cores}" --target benches; }
@@ -112,7 +117,7 @@ release_check() {
     bash scripts/check-release.sh --expect-hooks "$build/quorvane-desktop" "$build/web-dist" &&
     echo "release check: ok"
 }
-export -f has_script dev_build bench_build web_checks web_unit web_unit_far_zone screen_sweep window_keys web_pages web_smoke fake_service native_unit native_e2e release_build release_check
+export -f has_script app_build dev_build bench_build web_checks web_unit web_unit_far_zone screen_sweep window_keys web_pages web_smoke fake_service native_unit native_e2e release_build release_check
 export build cores half STEP_LOGS="$logs"
 
 names=() funcs=() limits=() counts=() afters=()
@@ -123,9 +128,11 @@ step() { names+=("$1"); funcs+=("$2"); limits+=("$3"); counts+=("$4"); afters+=(
 
 # A step's limit is about twice its longest time seen beside the others (the web unit tests took 892 s in
 # one run and were still running at 1,200 s in the next): it ends a step that hangs, not one that is slow.
-# The build starts at once, and so do the page tests (they build a web client of their own) and the web
-# unit tests. The other steps start once the development build is done.
-step "development build" dev_build 2400 0
+# The build starts at once (the program, then its tests), and so do the page tests (they build a web
+# client of their own) and the web unit tests. The screen sweep starts once the program is built, the
+# other steps once the whole development build is done.
+step "program build" app_build 1200 0
+step "development build" dev_build 2400 0 app_build
 has_script web test:browser && step "web pages (headless Chromium)" web_pages 2700 vitest
 has_script web test && step "web unit (vitest)" web_unit 2400 vitest
 has_script web typecheck && has_script web lint && step "web typecheck and lint" web_checks 2700 2 ~dev_build
@@ -140,13 +147,13 @@ step "release build has no test hooks" release_check 300 1 dev_build release_bui
 # build yields to them).
 step "native unit (ctest)" native_unit 1200 ctest dev_build
 step "native end to end (ctest)" native_e2e 2700 ctest dev_build ~web_pages ~web_unit ~web_smoke ~fake_service ~screen_sweep ~window_keys
-# The real window's screens, beside the page tests (most of a page test is waiting for its page: they
+# The real window's screens, beside the page tests and the rest of the build (most of a page test is waiting for its page: they
 # leave half the processors idle; a row waits for what it acts on), then its keyboard table (it took
 # five times as long beside the sweep), then the end-to-end tests. QUORVANE_TEST_SCREENS=0 leaves them
 # out (a quick run while working on something else); `make test-screens` runs only them.
 if [ "${QUORVANE_TEST_SCREENS:-1}" = 1 ]; then
-  step "screen sweep (real window, three zones)" screen_sweep 1800 node dev_build
-  has_script web test:window && step "keyboard in the real window (vitest)" window_keys 1800 vitest dev_build ~screen_sweep
+  step "screen sweep (real window, three zones)" screen_sweep 1800 node app_build
+  has_script web test:window && step "keyboard in the real window (vitest)" window_keys 1800 vitest app_build ~screen_sweep
 fi
 
 # Only the steps asked for, when QUORVANE_TEST_STEPS names some.
