@@ -265,6 +265,19 @@ describe("jam binding: following the room's clock", () => {
     expect(el.playbackRate).toBe(1);
   });
 
+  it.each<[string, (t: ReturnType<typeof setup>) => void]>([
+    ["the room left", (t) => t.api.leaveJam()],
+    ["the room's connection lost", (t) => t.api.applyJamDisconnected()],
+  ])("a rate nudged towards the room returns to normal with %s", (_, lose) => {
+    const t = setup();
+    playingA(t);
+    const el = element(59_700);
+    expect(t.api.followClock(el, () => {})).toBe("rate");
+    lose(t);
+    expect(t.api.followClock(el, () => {})).toBe("skip");
+    expect(el.playbackRate).toBe(1);
+  });
+
   it("steps once a second on the engine's active element until stopped", () => {
     vi.useFakeTimers();
     try {
