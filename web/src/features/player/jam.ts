@@ -215,6 +215,12 @@ export function createJamBinding(store: PlayerStore, deps: Partial<JamBindingDep
           store.setState({ jam: binding, shuffle: binding.shuffle, repeatMode: binding.repeatMode });
           return;
         }
+        // An empty room has no playback to follow: the host's own becomes the room's (the binder sends it
+        // once connected), so a host who starts a Jam mid-song is neither paused nor taken back to the start.
+        if (binding.role === "host" && binding.trackId === null && binding.queue.length === 0 && state.nowPlaying !== null) {
+          store.setState({ jam: binding });
+          return;
+        }
         if (inGrace()) {
           store.setState({ jam: binding });
           return;
