@@ -195,6 +195,25 @@ describe("DevicePicker", () => {
     expect(useUIStore.getState().toast?.message === "Couldn't remove that device. Try again.").toBe(toast);
   });
 
+  const here = { nowPlaying: { id: "t1", title: "Here", artists: [], albumId: null, albumTitle: null, artworkUrl: null, durationMs: 5000, isExplicit: false }, isPlaying: true };
+  const kitchen = device(SPEAKER, { name: "Kitchen", type: "speaker" });
+  const kitchenPlaying = device(SPEAKER, { name: "Kitchen", type: "speaker", isActive: true, state: remoteState });
+  it.each([
+    { what: "moving playback to another device", player: here, before: [me, kitchen], row: /Kitchen/, after: [me, kitchenPlaying] },
+    { what: "taking playback back", player: {}, before: [me, kitchenPlaying], row: /this device/, after: [{ ...me, isActive: true }, kitchen] },
+  ])("$what from the keyboard: the picked row leaves the list once the move is reported, and the focus stays in the open panel", async ({ player, before, row, after }) => {
+    const { socket, view } = await setup(player, before);
+    screen.getByRole("button", { name: "Connect to a device" }).focus();
+    await view.user.keyboard("{Enter}");
+    const panel = screen.getByRole("dialog", { name: "Connect to a device" });
+    within(panel).getByRole("button", { name: row }).focus();
+    await view.user.keyboard("{Enter}");
+    expect(socket.framesOf("CONNECT_COMMAND").length).toBeGreaterThan(0);
+    act(() => socket.receive({ type: "CONNECT_DEVICES", devices: after }));
+    expect(within(panel).queryByRole("button", { name: row })).toBeNull();
+    expect(panel.contains(document.activeElement), "focus in the panel").toBe(true);
+  });
+
   it("forgetting from the keyboard: the row goes with the refreshed list, and the focus stays in the open panel", async () => {
     setApiClient({ request: vi.fn(async () => ({ ok: true, value: { forgotten: true } })) } as unknown as ApiClient);
     const { socket, view } = await setup({}, [me, offline]);

@@ -2,12 +2,12 @@
 // account's devices, the remote player's controls, moving playback), and the
 // strip in the player bar while another device plays.
 
-import { useEffect, useState, type ReactElement } from "react";
+import { useEffect, useRef, useState, type MouseEvent, type ReactElement } from "react";
 import { AnimatePresence, m } from "framer-motion";
 import { Car, Globe, Laptop, MonitorSpeaker, Pause, Play, SkipBack, SkipForward, Smartphone, Speaker, Tablet, Tv, X } from "lucide-react";
 import { forgetConnectDevice } from "../../api/endpoints";
 import { imageUrl } from "../../api/images";
-import { busyButton } from "../../components/keep-focus";
+import { busyButton, useFocusAfterRemoval } from "../../components/keep-focus";
 import { Popover } from "../../components/Popover";
 import { useRunningKeys } from "../../components/running-keys";
 import { useUIStore } from "../../components/ui-store";
@@ -108,7 +108,7 @@ export interface DeviceRowProps {
   canForget?: boolean;
   /** Its forget request runs: the remove button is busy. */
   forgetting?: boolean;
-  onPick(): void;
+  onPick(event: MouseEvent<HTMLButtonElement>): void;
   onForget(): void;
 }
 
@@ -245,6 +245,10 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
   const [open, setOpen] = useState(false);
   const { now, readNow } = useTicking(open);
   const forgetting = useRunningKeys<string>();
+  const heading = useRef<HTMLHeadingElement>(null);
+  // A picked device that starts playing leaves the list (it becomes the device listened on), and
+  // taking playback back removes this device's row: the focus on the row must stay in the panel.
+  const notePicked = useFocusAfterRemoval(() => heading.current?.closest<HTMLElement>('[role="dialog"]') ?? null, "button");
   if (client === null) return null;
 
   const onOpenChange = (opening: boolean) => {
@@ -307,7 +311,9 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
       className="flex w-80 flex-col gap-3 shadow-xl"
     >
       <div className="flex items-center justify-between">
-        <h2 className="text-base font-bold">Connect to a device</h2>
+        <h2 ref={heading} className="text-base font-bold">
+          Connect to a device
+        </h2>
         <span
           title={phase === "open" ? "Connected" : "Connecting"}
           className={`size-2 rounded-full ${phase === "open" ? "bg-green-500" : "bg-yellow-500"}`}
@@ -324,7 +330,17 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
       <p className="text-sm font-semibold">Select another device</p>
       <ul className="max-h-64 overflow-y-auto">
         {remote !== null && self !== null && (
-          <DeviceRow device={self} name={`${self.name} (this device)`} now={now} canForget={false} onPick={() => pick(client, self, canMove)} onForget={() => {}} />
+          <DeviceRow
+            device={self}
+            name={`${self.name} (this device)`}
+            now={now}
+            canForget={false}
+            onPick={(event) => {
+              notePicked(event);
+              pick(client, self, canMove);
+            }}
+            onForget={() => {}}
+          />
         )}
         {others.map((d) => (
           <DeviceRow
@@ -332,7 +348,10 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
             device={d}
             now={now}
             forgetting={forgetting.has(d.id)}
-            onPick={() => pick(client, d, canMove)}
+            onPick={(event) => {
+              notePicked(event);
+              pick(client, d, canMove);
+            }}
             onForget={() => void forget(d)}
           />
         ))}

@@ -1,6 +1,6 @@
 // "/jam": start or join a room, or run the room the user is in.
 
-import { useRef, useState, type FormEvent, type ReactNode } from "react";
+import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Music, Pause, Play, Radio, X } from "lucide-react";
 import { resolveArtworkUrl } from "../../api/images";
@@ -52,9 +52,25 @@ export function JamScreen() {
   const heading = useRef<HTMLHeadingElement>(null);
   // Starting, joining, leaving or ending replaces the panel with the focused button in it.
   const notePanelGoes = useFocusAfterRemoval(heading);
+  // The room can also go from under the user (the host ends it, the user is removed): the panel
+  // holding the focus is replaced without a press here, and the focus would fall to the page's body.
+  const lastFocused = useRef<Element | null>(null);
+  useEffect(() => {
+    const gone = lastFocused.current;
+    if (gone === null || gone.isConnected) return;
+    lastFocused.current = null;
+    const active = document.activeElement;
+    if (active === null || active === document.body) heading.current?.focus();
+  });
 
   return (
-    <div className="flex flex-col gap-6 px-6 pb-16 pt-6" data-screen="JamScreen">
+    <div
+      className="flex flex-col gap-6 px-6 pb-16 pt-6"
+      data-screen="JamScreen"
+      onFocus={(event) => {
+        lastFocused.current = event.target;
+      }}
+    >
       <header className="flex flex-col gap-1">
         <p className={`text-xs font-bold uppercase tracking-widest ${muted}`}>Live Sessions</p>
         <h1 ref={heading} tabIndex={-1} className="text-4xl font-bold tracking-tight">

@@ -492,6 +492,22 @@ describe("the Jam screen from the keyboard", () => {
   });
 });
 
+describe("the Jam screen when the room goes from under the user", () => {
+  afterEach(() => pageQueryClient.clear());
+
+  it.each(["Leave Jam", "Invite Friends"])("the host ends the room while a guest's focus is on %s: the focus goes to the screen's heading", async (name) => {
+    api.fetchActiveJam.mockResolvedValue(ok({ jam: { ...seed, role: "guest" }, snapshot: null }));
+    api.fetchJamRoom.mockResolvedValue(ok(room({ viewerRole: "guest" })));
+    renderWithProviders(<JamScreen />, { queryClient: pageQueryClient });
+    (await screen.findByRole("button", { name })).focus();
+    // The room's socket is closed and the service no longer names the room: the screen reads it again.
+    api.fetchActiveJam.mockResolvedValue(ok({ jam: null, snapshot: null }));
+    await act(() => pageQueryClient.invalidateQueries({ queryKey: ["jam", "active"] }));
+    await screen.findByRole("button", { name: "Start a Jam" });
+    expect(screen.getByRole("heading", { name: "Jam", level: 1 })).toHaveFocus();
+  });
+});
+
 describe("the invite screen", () => {
   function Where() {
     return <output data-testid="where">{useLocation().pathname}</output>;

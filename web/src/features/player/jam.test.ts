@@ -131,6 +131,26 @@ describe("jam binding: applying the room", () => {
     expect(t.store.getState()).toMatchObject({ shuffle: "normal", isPlaying: true, jam: { trackId: "b" } });
   });
 
+  it("a host starting a room mid-song keeps playing where it was, and that becomes the room's", () => {
+    const t = setup(null);
+    playingA(t);
+    t.store.setState({ jam: null });
+    t.api.bindJam(bindingFromSeed({ sessionId: "s2", role: "host", playbackMode: "local", canControlPlayback: true, canAddToQueue: true }, t.now()));
+    // The new room's first state: nothing in it, paused at 0.
+    t.api.applyJamState({ ...t.store.getState().jam!, connected: true, trackId: null, queue: [], queueIndex: -1, isPlaying: false, positionMsAtAnchor: 0 });
+    expect(t.store.getState()).toMatchObject({ isPlaying: true, status: "playing", progress: 60_000, jam: { connected: true } });
+    t.api.syncJamSession(true);
+    expect(t.sent).toMatchObject([{ type: "SESSION_SYNC", trackId: "a", positionMs: 60_000, isPlaying: true }]);
+  });
+
+  it("a guest joining an empty room follows it", () => {
+    const t = setup(null);
+    playingA(t);
+    t.store.setState({ jam: room({ role: "guest", canControlPlayback: false, connected: false, sequence: 0 }) });
+    t.api.applyJamState({ ...t.store.getState().jam!, connected: true, trackId: null, queue: [], queueIndex: -1, isPlaying: false, positionMsAtAnchor: 0 });
+    expect(t.store.getState()).toMatchObject({ isPlaying: false, status: "paused" });
+  });
+
   it("takes the room's queue, starting the room's track where the room is, and never sends it back", () => {
     const t = setup();
     t.store.setState({ jam: room({ trackId: "quorvane:track:b", queue: ["a", "b"], queueIndex: 1, isPlaying: true, positionMsAtAnchor: 5000, anchorServerTimeMs: NOW - 2000 }) });
@@ -261,6 +281,19 @@ describe("jam binding: following the room's clock", () => {
     const t = setup();
     playingA(t, { trackId: "quorvane:track:zz" });
     const el = { ...element(0), playbackRate: 0.97 };
+    expect(t.api.followClock(el, () => {})).toBe("skip");
+    expect(el.playbackRate).toBe(1);
+  });
+
+  it.each<[string, (t: ReturnType<typeof setup>) => void]>([
+    ["the room left", (t) => t.api.leaveJam()],
+    ["the room's connection lost", (t) => t.api.applyJamDisconnected()],
+  ])("a rate nudged towards the room returns to normal with %s", (_, lose) => {
+    const t = setup();
+    playingA(t);
+    const el = element(59_700);
+    expect(t.api.followClock(el, () => {})).toBe("rate");
+    lose(t);
     expect(t.api.followClock(el, () => {})).toBe("skip");
     expect(el.playbackRate).toBe(1);
   });

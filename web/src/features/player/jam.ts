@@ -215,6 +215,12 @@ export function createJamBinding(store: PlayerStore, deps: Partial<JamBindingDep
           store.setState({ jam: binding, shuffle: binding.shuffle, repeatMode: binding.repeatMode });
           return;
         }
+        // An empty room has no playback to follow: the host's own becomes the room's (the binder sends it
+        // once connected), so a host who starts a Jam mid-song is neither paused nor taken back to the start.
+        if (binding.role === "host" && binding.trackId === null && binding.queue.length === 0 && state.nowPlaying !== null) {
+          store.setState({ jam: binding });
+          return;
+        }
         if (inGrace()) {
           store.setState({ jam: binding });
           return;
@@ -331,10 +337,16 @@ export function createJamBinding(store: PlayerStore, deps: Partial<JamBindingDep
     followClock(element, seek) {
       const state = get();
       const jam = state.jam;
-      if (element === null || jam === null || !jam.connected || state.isScrubbing || element.readyState < 1 || inGrace()) return "skip";
+      if (element === null) return "skip";
       const setRate = (rate: number) => {
         if (Math.abs(element.playbackRate - rate) > RATE_EPSILON) element.playbackRate = rate;
       };
+      // Out of the room, or cut off from its clock: a nudge towards it must not go on playing the song fast or slow.
+      if (jam === null || !jam.connected) {
+        setRate(1);
+        return "skip";
+      }
+      if (state.isScrubbing || element.readyState < 1 || inGrace()) return "skip";
       if (jam.trackId === null || !isSameTrack(jam.trackId, state.nowPlaying?.id ?? null)) {
         setRate(1);
         return "skip";
