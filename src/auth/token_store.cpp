@@ -285,7 +285,8 @@ std::optional<AuthError> store(const std::string& account, const std::string& to
       return std::nullopt;
     } else {
       failure = "Could not save your session: " + error;
-      // The token goes to the vault now; an older item must not win the next read.
+      // The token goes to the vault now, which the next read prefers; the older item is removed too
+      // where the keyring lets it (not while locked, nor once it stopped answering).
       if (!calls.timed_out()) delete_items(calls, service, account);
     }
   }
@@ -295,11 +296,15 @@ std::optional<AuthError> store(const std::string& account, const std::string& to
   return AuthError::message(failure);
 }
 
+// The Secret Service is asked first; a token in the vault file still wins over its item. Only a store
+// that fell back to the vault leaves the file, and the item beside it is then older: a store that
+// reaches the Secret Service removes the file, but one that falls back cannot always remove the item
+// (a locked keyring whose unlock was refused keeps it; one that did not answer in time is not asked).
 std::optional<std::string> read(const std::string& account) {
-  if (auto token = secret_read(account)) return token;
+  auto from_secret_service = secret_read(account);
   auto file = file_vault::path(account);
-  if (!file) return std::nullopt;
-  return file_vault::read_at(*file);
+  if (auto from_vault = file ? file_vault::read_at(*file) : std::nullopt) return from_vault;
+  return from_secret_service;
 }
 
 void clear(const std::string& account) {

@@ -17,7 +17,8 @@ inline constexpr const char* kSecretApplication = "quorvane-desktop";
 std::chrono::milliseconds secret_service_deadline();
 
 // The program's token store for `account`: reads, stores and clears the Secret Service item, falling
-// back to the file vault (file_vault::dir()) when the Secret Service cannot keep the token.
+// back to the file vault (file_vault::dir()) when the Secret Service cannot keep the token. A token in
+// the vault is the newer one and wins over an item that could not be removed when it was stored.
 TokenStore system_token_store(std::string account);
 
 // Whether the last read of the Secret Service found the token's item locked after asking to unlock

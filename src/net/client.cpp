@@ -25,6 +25,7 @@
 #include "base/text.h"
 #include "config/identity.h"
 #include "net/address.h"
+#include "net/coding.h"
 #include "net/http.h"
 #include "net/preferred.h"
 #include "net/redirect.h"
@@ -136,6 +137,10 @@ struct Transfer {
   curl_slist* resolve = nullptr;
   Response response;
   bool too_large = false;  // the body went past the request's limit; the transfer was stopped
+  // The final answer's content codings, undone here: libcurl would take a coded body cut off by a
+  // closing connection for a whole one.
+  std::unique_ptr<BodyDecoder> decoder;
+  std::string coding_error;  // the answer's coding cannot be decoded, or its bytes are not valid
   char error[CURL_ERROR_SIZE] = {};
 
   ~Transfer() {
@@ -167,28 +172,61 @@ long remaining_ms(const Transfer& t) {
   return std::max<long>(1, static_cast<long>(left));
 }
 
+// Hands the body's bytes, as received, to `sink` decoded; false (and the reason kept) when they
+// cannot be decoded or the sink stopped.
+bool decode_into(Transfer& t, std::string_view received, const BodyDecoder::Sink& sink) {
+  if (!t.coding_error.empty()) return false;
+  if (!t.decoder) return sink(received);
+  bool stopped = false;
+  const bool ok = t.decoder->feed(received, [&](std::string_view decoded) {
+    if (sink(decoded)) return true;
+    stopped = true;
+    return false;
+  });
+  if (!ok && !stopped) t.coding_error = "the answer's body is not valid for its content coding";
+  return ok;
+}
+
 // libcurl's callbacks are C callbacks: nothing may be thrown through them. A failure aborts the
 // transfer, which then ends as a transport error.
 size_t on_body(char* data, size_t size, size_t n, void* p) {
   try {
     auto* t = static_cast<Transfer*>(p);
+    const std::string_view received(data, size * n);
     if (!t->stream) {
-      if (size * n > t->request.max_body - t->response.body.size()) {
-        t->too_large = true;
-        return 0;  // ends the transfer; nothing above the limit is kept
-      }
-      t->response.body.append(data, size * n);
-      return size * n;
+      const bool kept = decode_into(*t, received, [t](std::string_view decoded) {
+        if (decoded.size() > t->request.max_body - t->response.body.size()) {
+          t->too_large = true;
+          return false;  // ends the transfer; nothing above the limit is kept
+        }
+        t->response.body.append(decoded);
+        return true;
+      });
+      return kept ? size * n : 0;
     }
     auto& s = *t->stream;
     if (s.aborted.load()) return 0;  // ends the transfer with a write error
-    std::lock_guard lock(s.m);
-    if (s.queued >= kQueueLimit) {
-      s.paused = true;
-      return CURL_WRITEFUNC_PAUSE;  // the same bytes come again after the resume
+    {
+      std::lock_guard lock(s.m);
+      if (s.queued >= kQueueLimit) {
+        s.paused = true;
+        return CURL_WRITEFUNC_PAUSE;  // the same bytes come again after the resume
+      }
     }
-    s.queue.emplace_back(data, size * n);
-    s.queued += size * n;
+    // Only this thread adds to the queue: it has room for these bytes, decoded off the lock. The
+    // decoded pieces stay separate chunks, as they come out of the decoder.
+    std::vector<std::string> chunks;
+    const bool decoded = decode_into(*t, received, [&chunks](std::string_view piece) {
+      chunks.emplace_back(piece);
+      return true;
+    });
+    if (!decoded) return 0;
+    if (chunks.empty()) return size * n;
+    std::lock_guard lock(s.m);
+    for (auto& chunk : chunks) {
+      s.queued += chunk.size();
+      s.queue.push_back(std::move(chunk));
+    }
     s.cv.notify_all();
     return size * n;
   } catch (...) {
@@ -223,12 +261,19 @@ size_t read_header(char* data, size_t size, size_t n, Transfer* t) {
     t->response.headers.clear();
     t->response.body.clear();
     t->redirect_pending = false;
+    t->decoder.reset();
+    t->coding_error.clear();
     return size * n;
   }
   if (line.empty()) {
     long status = 0;
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200) return size * n;
+    std::vector<std::string> codings;
+    for (const auto& [name, value] : t->response.headers) {
+      if (name == "content-encoding") codings.push_back(value);
+    }
+    t->decoder = BodyDecoder::for_codings(codings, t->coding_error);
     char* ip = nullptr;
     curl_easy_getinfo(t->easy, CURLINFO_PRIMARY_IP, &ip);
     t->response.peer_address = ip ? ip : "";
@@ -336,6 +381,8 @@ class Client {
     curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, settings_.accept_encoding);
+    // Announced, but undone by the transfer itself (decode_into), which can tell a cut-off coded body.
+    curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     if (settings_.service) {
       // Service redirects are followed hop by hop by `start` (net/redirect.h), never by libcurl itself.
       curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
@@ -459,9 +506,9 @@ class Client {
         s.has_head = true;
       }
       s.finished = true;
-      s.outcome = code == CURLE_OK ? Stream::Wait::end
-                  : code == CURLE_PARTIAL_FILE ? Stream::Wait::incomplete
-                                               : Stream::Wait::failed;
+      // A coded body that ends before its coded stream does was cut off on the way.
+      const bool cut_off = code == CURLE_PARTIAL_FILE || (code == CURLE_OK && t->decoder && !t->decoder->complete());
+      s.outcome = cut_off ? Stream::Wait::incomplete : code == CURLE_OK ? Stream::Wait::end : Stream::Wait::failed;
       s.cv.notify_all();
       return;
     }
@@ -471,7 +518,14 @@ class Client {
       return;
     }
     if (code != CURLE_OK) {
-      deliver(std::move(t->done), t->completion, TransportError{t->error[0] ? t->error : curl_easy_strerror(code)});
+      const std::string message = !t->coding_error.empty() ? t->coding_error
+                                  : t->error[0]             ? std::string(t->error)
+                                                            : std::string(curl_easy_strerror(code));
+      deliver(std::move(t->done), t->completion, TransportError{message});
+      return;
+    }
+    if (t->decoder && !t->decoder->complete()) {
+      deliver(std::move(t->done), t->completion, TransportError{"the answer's coded body was cut off"});
       return;
     }
     long status = 0;

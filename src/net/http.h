@@ -90,7 +90,7 @@ class Stream {
     pending,     // the time ran out first
     end,         // the body is complete
     failed,      // no answer, or the transfer broke
-    incomplete,  // the connection ended before the body's announced length
+    incomplete,  // the connection ended before the body's announced length, or its coded stream's end
   };
 
   struct State;

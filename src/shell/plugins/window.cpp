@@ -111,6 +111,23 @@ void center_window(GtkWindow* w) {
   gtk_window_move(w, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 
+// The window manager judges a request to maximise by the size hints it has of the window. Hints and a
+// size that the page changed just before (the mini player made resizable again on its way back) reach
+// it only when the window next lays itself out; handed over first, they are there when the request
+// comes. Otherwise the request finds the window still fixed at the mini player's size and is dropped.
+void maximize(GtkWindow* w) {
+  gtk_container_check_resize(GTK_CONTAINER(w));
+  gtk_window_maximize(w);
+}
+
+void toggle_maximize(GtkWindow* w) {
+  if (gtk_window_is_maximized(w)) {
+    gtk_window_unmaximize(w);
+  } else {
+    maximize(w);
+  }
+}
+
 void start_dragging(GtkWindow* w) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
@@ -136,20 +153,10 @@ Commands window_commands() {
   return {
       // the window: actions
       {"minimize", [](Context& c) { gtk_window_iconify(target_window(c)); answer(c); }},
-      {"maximize", [](Context& c) { gtk_window_maximize(target_window(c)); answer(c); }},
+      {"maximize", [](Context& c) { maximize(target_window(c)); answer(c); }},
       {"unmaximize", [](Context& c) { gtk_window_unmaximize(target_window(c)); answer(c); }},
-      {"toggle_maximize",
-       [](Context& c) {
-         GtkWindow* w = target_window(c);
-         gtk_window_is_maximized(w) ? gtk_window_unmaximize(w) : gtk_window_maximize(w);
-         answer(c);
-       }},
-      {"internal_toggle_maximize",
-       [](Context& c) {
-         GtkWindow* w = target_window(c);
-         gtk_window_is_maximized(w) ? gtk_window_unmaximize(w) : gtk_window_maximize(w);
-         answer(c);
-       }},
+      {"toggle_maximize", [](Context& c) { toggle_maximize(target_window(c)); answer(c); }},
+      {"internal_toggle_maximize", [](Context& c) { toggle_maximize(target_window(c)); answer(c); }},
       // Closing goes through the window's close path, whose handler decides what closing means.
       {"close", [](Context& c) { gtk_window_close(target_window(c)); answer(c); }},
       {"center", [](Context& c) { center_window(target_window(c)); answer(c); }},

@@ -96,4 +96,50 @@ TEST_F(Keyring, AKeyringDaemonThatRestartedStillKeepsTheToken) {
   EXPECT_EQ(run("secret-tool lookup " + kAttrs), "");
 }
 
+// The keyring is locked while a rotated token is stored and its unlock is refused (here the prompt
+// cannot be shown, so it is dismissed at once): the new token goes to the vault, and the old item,
+// which a locked keyring does not let anyone delete, stays. Once the keyring is unlocked again (the
+// next desktop session), a read must still give the newer token.
+TEST_F(Keyring, ATokenStoredBesideALockedItemWinsOverItOnceUnlocked) {
+  auto store = system_token_store("refresh-token");
+  ASSERT_FALSE(store.store("qrt_old"));
+  run("gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets --method "
+      "org.freedesktop.Secret.Service.Lock \"['/org/freedesktop/secrets/collection/login']\" >/dev/null");
+  ASSERT_FALSE(store.store("qrt_new"));
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(store.read(), "qrt_new");
+
+  run("printf keyring-test-password | gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null 2>&1");
+  ASSERT_EQ(run("secret-tool lookup " + kAttrs), "qrt_old") << "the old item is still there, unlocked";
+  EXPECT_EQ(store.read(), "qrt_new");
+
+  // The next store that reaches the keyring puts the token there and drops the vault file.
+  ASSERT_FALSE(store.store("qrt_next"));
+  EXPECT_EQ(run("secret-tool lookup " + kAttrs), "qrt_next");
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(store.read(), "qrt_next");
+  store.clear();
+}
+
+// A Secret Service that stops answering while a rotated token is stored: past the deadline the token
+// goes to the vault, and the old item stays, as nothing can be asked of the keyring any more. When the
+// keyring answers again, a read must still give the newer token. The deadline that passes leaves the
+// process using the vault from then on, so this case runs in a process of its own (CMakeLists.txt),
+// with the deadline scaled down.
+TEST_F(Keyring, NotAnsweringDuringAStoreLeavesTheNewerTokenWinning) {
+  auto store = system_token_store("refresh-token");
+  ASSERT_FALSE(store.store("qrt_old"));
+  const std::string pid = run(
+      "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method "
+      "org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.secrets | sed -n 's/^(uint32 \\([0-9]*\\),)$/\\1/p'");
+  ASSERT_FALSE(pid.empty());
+  run("kill -STOP " + pid);
+  const bool stored = !store.store("qrt_new");
+  run("kill -CONT " + pid);
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(run("secret-tool lookup " + kAttrs), "qrt_old") << "the old item is still there";
+  EXPECT_EQ(store.read(), "qrt_new");
+  store.clear();
+}
+
 }  // namespace

@@ -183,6 +183,18 @@ TEST(Client, DecodesGzipAndBrotli) {
   }
 }
 
+// A coded answer that gives no length ends with its connection: only the coded stream shows whether
+// it came whole.
+TEST(Client, CodedBodyCutOffIsATransportError) {
+  for (const char* coding : {"gzip", "br"}) {
+    const std::string path = std::string("/bytes?n=200000&length=none&coding=") + coding;
+    EXPECT_EQ(answered({.url = plain(path)}).body.size(), 200000u) << coding;
+    auto cut = send({.url = plain(path + "&cutAfter=150")});
+    ASSERT_TRUE(std::holds_alternative<net::TransportError>(cut)) << coding;
+    EXPECT_EQ(std::get<net::TransportError>(cut).message, "the answer's coded body was cut off");
+  }
+}
+
 TEST(Client, BodiesAboveTheLimitAreATransportError) {
   constexpr std::size_t kLimit = 100000;
   struct Case {

@@ -199,6 +199,12 @@ TEST_F(Downloads, ServerBehaviourToAnswerEventsAndFiles) {
       {"/bytes?n=0&length=missing", incomplete, 0},
       {"/bytes?n=1000&length=wrong", incomplete, 0},
       {"/bytes?n=1000&coding=gzip&length=wrong", incomplete, 0},
+      // No length at all: the body ends with the connection. A coded body shows whether it came whole.
+      {"/bytes?n=200000&length=none", "saved 200000", 0},
+      {"/bytes?n=200000&coding=gzip&length=none", "saved 200000", 0},
+      {"/bytes?n=600000&coding=br&length=none&write=50", "saved 600000", 2},
+      {"/bytes?n=200000&coding=gzip&length=none&cutAfter=600", incomplete, 0},
+      {"/bytes?n=600000&coding=br&length=none&cutAfter=150", incomplete, -1},
       {"/nohead", lost, 0},
       {"/bytes?n=600000&write=100000&stallAfter=300000", "network The download stalled.", 1, 600000},
       {"/chain?n=10&then=%2Fbytes%3Fn%3D10", "saved 10", 0},

@@ -63,6 +63,33 @@ TEST(Frame, NotResizableKeepsTheMiniPlayersSizeAndResizableGivesTheWindowBack) {
   }
 }
 
+// Leaving the mini player of a window that was maximised: the page makes the window resizable again,
+// gives it its size, and asks to maximise it, one request right after the other. The window manager
+// must maximise it although the window was fixed a moment before. (Whether the requests reach the
+// window before or after it next lays itself out is up to timing: a few rounds.)
+TEST(Frame, AWindowMadeResizableAgainIsMaximisedWhenAskedRightAfter) {
+  e2e::App app;
+  const std::string window = window_of(app.pid());
+  ASSERT_FALSE(window.empty());
+  auto maximised = [&] { return wm_state(window).find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos; };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    app.value(invoke("plugin:window|set_min_size", logical("size", 320, 132)));
+    app.value(invoke("plugin:window|set_size", logical("size", 420, 168)));
+    app.value(invoke("plugin:window|set_resizable", "{ value: false }"));
+    ASSERT_TRUE(app.wait_until("window.innerWidth === 420 && window.innerHeight === 168"));
+
+    app.value("(async () => { const w = (c, a) => window.__SHELL_INTERNALS__.invoke(c, a);"
+              " await Promise.all([w('plugin:window|set_resizable', { value: true }),"
+              " w('plugin:window|set_min_size', " + logical("size", 940, 600) + "),"
+              " w('plugin:window|set_size', " + logical("size", 1280, 820) + "),"
+              " w('plugin:window|maximize', {})]); return true; })()");
+    EXPECT_TRUE(e2e::eventually(maximised, 5s)) << wm_state(window);
+    app.value(invoke("plugin:window|unmaximize"));
+    ASSERT_TRUE(e2e::eventually([&] { return !maximised(); }, 5s));
+  }
+}
+
 TEST(Frame, TheWindowResizesFromItsEdgesAndCorners) {
   e2e::App app;
   const std::string window = window_of(app.pid());
