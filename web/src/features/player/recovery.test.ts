@@ -320,8 +320,9 @@ describe("recovery in the store", () => {
       store.getState().reportStatus("playing");
       store.getState().reportStatus("stalled");
     }
+    store.setState({ error: skipNotice("Shown before", "t0", 0) });
     store.getState().resume();
-    expect(store.getState()).toMatchObject({ status, isPlaying: true });
+    expect(store.getState()).toMatchObject({ status, isPlaying: true, error: null });
     await vi.advanceTimersByTimeAsync(STALL_TIMEOUT_MS);
     if (stalled) expect(store.getState().recovery).toMatchObject({ failures: 1 });
   });

@@ -792,8 +792,9 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
               loadNonce: state.loadNonce + 1,
             });
           } else if (state.isPlaying && (state.status === "loading" || state.status === "stalled")) {
-            // Already on its way: the track is not playing yet, and the watch on its start stays.
-            set({ networkHold: null });
+            // Already on its way: the track is not playing yet, and the watch on its start stays. The
+            // press still answers a notice shown (a skipped song's), as any press of play does.
+            set({ networkHold: null, error: null });
           } else {
             set({ isPlaying: true, status: "playing", error: null, networkHold: null });
           }
