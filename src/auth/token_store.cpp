@@ -296,15 +296,15 @@ std::optional<AuthError> store(const std::string& account, const std::string& to
   return AuthError::message(failure);
 }
 
-// The Secret Service is asked first; a token in the vault file still wins over its item. Only a store
-// that fell back to the vault leaves the file, and the item beside it is then older: a store that
-// reaches the Secret Service removes the file, but one that falls back cannot always remove the item
-// (a locked keyring whose unlock was refused keeps it; one that did not answer in time is not asked).
+// A token in the vault file wins over the Secret Service's item, which is then not asked for (nor its
+// unlock prompted). Only a store that fell back to the vault leaves the file, and the item beside it is
+// then older: a store that reaches the Secret Service removes the file, but one that falls back cannot
+// always remove the item (a locked keyring whose unlock was refused keeps it; one that did not answer
+// in time is not asked).
 std::optional<std::string> read(const std::string& account) {
-  auto from_secret_service = secret_read(account);
   auto file = file_vault::path(account);
   if (auto from_vault = file ? file_vault::read_at(*file) : std::nullopt) return from_vault;
-  return from_secret_service;
+  return secret_read(account);
 }
 
 void clear(const std::string& account) {

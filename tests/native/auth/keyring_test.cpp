@@ -108,6 +108,8 @@ TEST_F(Keyring, ATokenStoredBesideALockedItemWinsOverItOnceUnlocked) {
   ASSERT_FALSE(store.store("qrt_new"));
   EXPECT_TRUE(fs::exists(file));
   EXPECT_EQ(store.read(), "qrt_new");
+  // The item the vault wins over is not asked for: no unlock prompt, and no refusal noted for one.
+  EXPECT_FALSE(unlock_refused());
 
   run("printf keyring-test-password | gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null 2>&1");
   ASSERT_EQ(run("secret-tool lookup " + kAttrs), "qrt_old") << "the old item is still there, unlocked";

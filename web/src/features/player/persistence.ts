@@ -3,7 +3,12 @@
 // unreadable data removes the keys.
 
 import { Track } from "../../api/contracts";
-import { PROGRESS_KEY, QUEUE_INDEX_KEY, QUEUE_KEY, type QueueItem } from "./store";
+import { STORAGE_KEYS } from "../../lib/storage-keys";
+import type { QueueItem } from "./store";
+
+const QUEUE_KEY = STORAGE_KEYS.queue;
+const QUEUE_INDEX_KEY = STORAGE_KEYS.queueIndex;
+const PROGRESS_KEY = STORAGE_KEYS.progress;
 
 export const MAX_REMEMBERED_ITEMS = 200;
 const NEAR_END_MARGIN_MS = 5000;
@@ -97,19 +102,34 @@ function rememberedStart(length: number, queueIndex: number): number {
   return Math.max(0, Math.min(queueIndex, length - MAX_REMEMBERED_ITEMS));
 }
 
+/**
+ * Writes the queue (at most MAX_REMEMBERED_ITEMS of it) and the index, and leaves the position: every
+ * write of the queue goes through here, as the index counts from where the remembered part begins.
+ * False when the storage refused it.
+ */
+export function writeRememberedPlace(storage: Storage, queue: readonly QueueItem[], queueIndex: number): boolean {
+  const index = Math.max(0, queueIndex);
+  const start = rememberedStart(queue.length, index);
+  try {
+    storage.setItem(QUEUE_KEY, JSON.stringify(queue.slice(start, start + MAX_REMEMBERED_ITEMS)));
+    storage.setItem(QUEUE_INDEX_KEY, String(index - start));
+    return true;
+  } catch {
+    // A full or refused storage only loses the remembered queue.
+    return false;
+  }
+}
+
 /** Writes the queue (at most MAX_REMEMBERED_ITEMS of it), the index and the position; an empty queue removes them. */
 export function writeRememberedQueue(storage: Storage, state: QueueToRemember): void {
   if (state.queue.length === 0) {
     forgetRememberedQueue(storage);
     return;
   }
-  const index = Math.max(0, state.queueIndex);
-  const start = rememberedStart(state.queue.length, index);
+  if (!writeRememberedPlace(storage, state.queue, state.queueIndex)) return;
   try {
-    storage.setItem(QUEUE_KEY, JSON.stringify(state.queue.slice(start, start + MAX_REMEMBERED_ITEMS)));
-    storage.setItem(QUEUE_INDEX_KEY, String(index - start));
     storage.setItem(PROGRESS_KEY, String(Math.max(0, Math.round(state.progress) || 0)));
   } catch {
-    // A full or refused storage only loses the remembered queue.
+    // A full or refused storage only loses the remembered position.
   }
 }

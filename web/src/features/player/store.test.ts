@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Track } from "../../api/contracts";
 import type { JamBinding, JamIntent } from "./jam";
 import type { RecommendationRequest } from "./recommendations";
+import { readRememberedQueue, writeRememberedQueue } from "./persistence";
 import { createPlayerStore, QUEUE_INDEX_KEY, QUEUE_KEY, SMART_SHUFFLE_NOTICE, type PlayerStoreDeps } from "./store";
 import { memoryStorage, seededRandom, track } from "./testing";
 
@@ -234,6 +235,23 @@ describe("moving in the queue", () => {
     store.getState().jumpToQueueIndex(0);
     store.getState().next();
     expect(storage.getItem(QUEUE_INDEX_KEY)).toBe("1");
+  });
+
+  // The page-hide save keeps the part of a long queue that holds the current song; what the store writes
+  // as it moves on (or appends) must agree with that part, or a start after a crash restores another song.
+  it.each([
+    { what: "moving on past the 200th song", at: 250, expected: "m251" },
+    { what: "moving back before it", at: 120, expected: "m121" },
+  ])("the remembered queue still names the current song after $what", ({ at, expected }) => {
+    const { store, storage } = setup();
+    const tracks = Array.from({ length: 300 }, (_, i) => track(`m${i}`));
+    store.getState().playTrack(tracks[0]!, { contextTracks: tracks });
+    store.getState().jumpToQueueIndex(250);
+    writeRememberedQueue(storage, store.getState());
+    store.getState().jumpToQueueIndex(at);
+    store.getState().next();
+    const restored = readRememberedQueue(storage, { autoResume: false, crossfadeDurationMs: 0 });
+    expect(restored?.items[restored.index]?.track.id.split(":").pop()).toBe(expected);
   });
 });
 

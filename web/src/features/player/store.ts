@@ -28,6 +28,7 @@ import {
   type PlayerErrorCode,
   type RecoveryState,
 } from "./recovery";
+import { writeRememberedPlace } from "./persistence";
 import { isSameTrack, shortTrackId } from "./trackIds";
 import { STORAGE_KEYS } from "../../lib/storage-keys";
 
@@ -385,12 +386,10 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
     return result;
   }
 
-  function write(key: string, value: string): void {
-    try {
-      deps.storage()?.setItem(key, value);
-    } catch {
-      // A full or refused storage only loses the remembered queue.
-    }
+  /** Remembers the queue and where in it the player stands (the position is saved with the page). */
+  function rememberPlace(queue: readonly QueueItem[], queueIndex: number): void {
+    const storage = deps.storage();
+    if (storage !== null) writeRememberedPlace(storage, queue, queueIndex);
   }
 
   function remembers(state: PlayerFields): boolean {
@@ -520,7 +519,7 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
         const after = get();
         if (after.shuffle === "smart" && tracks.length > 0 && after.jam === null) {
           const queue = [...after.queue, ...tracks.map((track) => makeItem(track, "smart"))];
-          if (remembers(after)) write(QUEUE_KEY, JSON.stringify(queue));
+          if (remembers(after)) rememberPlace(queue, after.queueIndex);
           set({ queue });
         }
         honourPendingNext();
@@ -566,8 +565,7 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
         const queue = [...state.queue, ...appended];
         const index = state.queue.length;
         if (remembers(state)) {
-          write(QUEUE_KEY, JSON.stringify(queue));
-          write(QUEUE_INDEX_KEY, String(index));
+          rememberPlace(queue, index);
         }
         set({
           ...loadFields(state, appended[0] as QueueItem, index),
@@ -620,7 +618,7 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
           if (after.queue.length - 1 - i <= 2 && runningRequests === 0) void immediateSmartRequest();
           else armTopUp(item.track.id);
         }
-        if (remembers(after)) write(QUEUE_INDEX_KEY, String(i));
+        if (remembers(after)) rememberPlace(after.queue, i);
       }
 
       function decide(code: PlayerErrorCode, retryAfterSeconds: number | null, online: boolean): void {
