@@ -4,7 +4,7 @@
 // stays focusable and refuses presses, and a control that goes away hands the
 // focus on to the nearest control that stays.
 
-import { useEffect, useRef, type MouseEvent, type RefObject, type SyntheticEvent } from "react";
+import { useEffect, useRef, type FocusEvent, type MouseEvent, type RefObject, type SyntheticEvent } from "react";
 
 /**
  * The props of a button that is busy while its request runs: it reads as disabled and takes no press
@@ -71,5 +71,25 @@ export function useFocusAfterRemoval(fallback: RefObject<HTMLElement | null> | (
       const now = rows[Math.min(position, rows.length - 1)];
       return (control ? now?.querySelector<HTMLElement>(control) : null) ?? (typeof fallback === "function" ? fallback() : fallback.current);
     });
+  };
+}
+
+/**
+ * For a region whose content can be replaced without a press in it (a live change from elsewhere):
+ * when the control last focused in it has gone and the focus fell to the page's body, the focus goes
+ * to `fallback`, a heading with tabIndex -1. Returns the region's focus handler. Checked after each
+ * render of the component that uses it.
+ */
+export function useFocusKeptOnReplace(fallback: RefObject<HTMLElement | null>): (event: FocusEvent<HTMLElement>) => void {
+  const lastFocused = useRef<Element | null>(null);
+  useEffect(() => {
+    const gone = lastFocused.current;
+    if (gone === null || gone.isConnected) return;
+    lastFocused.current = null;
+    const active = document.activeElement;
+    if (active === null || active === document.body) fallback.current?.focus();
+  });
+  return (event) => {
+    lastFocused.current = event.target;
   };
 }

@@ -1,6 +1,6 @@
 // "/jam": start or join a room, or run the room the user is in.
 
-import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { useRef, useState, type FormEvent, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Music, Pause, Play, Radio, X } from "lucide-react";
 import { resolveArtworkUrl } from "../../api/images";
@@ -8,7 +8,7 @@ import { bindingFromSeed } from "../../api/jam-binding";
 import type { JamSeed } from "../../api/account-contracts";
 import { LoadState, queryFrame } from "../../components/fallbacks";
 import { FormMessage } from "../../components/FormMessage";
-import { busyButton, useFocusAfterRemoval, type NoteRemoval } from "../../components/keep-focus";
+import { busyButton, useFocusAfterRemoval, useFocusKeptOnReplace, type NoteRemoval } from "../../components/keep-focus";
 import { Switch } from "../../components/Switch";
 import { useRunningKeys } from "../../components/running-keys";
 import { useUIStore } from "../../components/ui-store";
@@ -54,22 +54,13 @@ export function JamScreen() {
   const notePanelGoes = useFocusAfterRemoval(heading);
   // The room can also go from under the user (the host ends it, the user is removed): the panel
   // holding the focus is replaced without a press here, and the focus would fall to the page's body.
-  const lastFocused = useRef<Element | null>(null);
-  useEffect(() => {
-    const gone = lastFocused.current;
-    if (gone === null || gone.isConnected) return;
-    lastFocused.current = null;
-    const active = document.activeElement;
-    if (active === null || active === document.body) heading.current?.focus();
-  });
+  const keepFocusOnReplace = useFocusKeptOnReplace(heading);
 
   return (
     <div
       className="flex flex-col gap-6 px-6 pb-16 pt-6"
       data-screen="JamScreen"
-      onFocus={(event) => {
-        lastFocused.current = event.target;
-      }}
+      onFocus={keepFocusOnReplace}
     >
       <header className="flex flex-col gap-1">
         <p className={`text-xs font-bold uppercase tracking-widest ${muted}`}>Live Sessions</p>
