@@ -169,7 +169,9 @@ describe("switches pressed from the keyboard", () => {
   ])("%s keeps the focus while its change is sent", async (_name, query, name, path, method) => {
     const { page } = await openAccount(query);
     const control = page.getByRole("switch", { name });
-    await control.waitFor();
+    // The Discord card shows its switch off and disabled until the service's settings are in (the demo
+    // account shares, so they turn it on): the state before the press is the one of an enabled switch.
+    await page.getByRole("switch", { name, disabled: false }).waitFor();
     const before = await control.getAttribute("aria-checked");
     await control.focus();
     await page.keyboard.press("Space");

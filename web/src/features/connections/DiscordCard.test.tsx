@@ -99,6 +99,36 @@ describe("DiscordCard", () => {
     expect(api.updateDiscordSharing).toHaveBeenCalledTimes(1);
   });
 
+  it("the switch starts from the service's settings once they replace the stand-in ones", async () => {
+    vi.mocked(api.updateDiscordSharing).mockResolvedValue({ ok: true, value: { enabled: false } });
+    const { update } = renderCard({ ...notConnected, configured: false });
+    expect(sharingSwitch()).toBeDisabled();
+    update(connected, null);
+    expect(sharingSwitch()).toHaveAttribute("aria-checked", "true");
+    fireEvent.click(sharingSwitch());
+    await waitFor(() => expect(sharingSwitch()).not.toHaveAttribute("aria-disabled"));
+    expect(sharingSwitch()).toHaveAttribute("aria-checked", "false");
+    expect(api.updateDiscordSharing).toHaveBeenCalledWith(false);
+  });
+
+  it("settings read while a change runs do not put the old value back", async () => {
+    let answer!: (r: Result<{ enabled: boolean }>) => void;
+    vi.mocked(api.updateDiscordSharing).mockReturnValue(new Promise((resolve) => (answer = resolve)));
+    const { update } = renderCard({ ...connected, enabled: false });
+    fireEvent.click(sharingSwitch());
+    expect(sharingSwitch()).toHaveAttribute("aria-checked", "true");
+    // A read answered after the service took the change, then one answered before it that lands late.
+    update({ ...connected, enabled: true }, null);
+    update({ ...connected, enabled: false }, null);
+    expect(sharingSwitch()).toHaveAttribute("aria-checked", "true");
+    await act(async () => answer({ ok: true, value: { enabled: true } }));
+    expect(sharingSwitch()).toHaveAttribute("aria-checked", "true");
+    // Settings changed elsewhere are shown again once no change runs.
+    update({ ...connected, enabled: true }, null);
+    update({ ...connected, enabled: false }, null);
+    expect(sharingSwitch()).toHaveAttribute("aria-checked", "false");
+  });
+
   it("disconnect needs a second press within 4 s", async () => {
     vi.useFakeTimers();
     vi.mocked(api.disconnectDiscord).mockResolvedValue({ ok: true, value: { ok: true } } as never);
