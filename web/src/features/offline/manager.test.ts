@@ -399,6 +399,31 @@ describe("suspend (signed out)", () => {
     expect(h.entry("b")?.state).toBe("queued");
   });
 
+  it("a song still checking the free space at the sign-out asks for no source, and the next start looks it up", async () => {
+    const asked: string[] = [];
+    const h = harness({
+      resolveUrl: async (id) => {
+        asked.push(id);
+        return `https://media.example/${id}`;
+      },
+    });
+    const checks: ((free: number | null) => void)[] = [];
+    h.files.freeBytes = () => new Promise((resolve) => checks.push(resolve));
+    await h.manager.start();
+    await h.manager.downloadTracks([track("a")]);
+    h.manager.suspend();
+    for (const answer of checks.splice(0)) answer(null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(asked).toEqual([]);
+    expect(h.entry("a")).toMatchObject({ state: "queued", attempts: 0, error: null });
+
+    h.files.freeBytes = async () => null;
+    await h.manager.start();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(asked).toEqual(["a"]);
+    expect(h.running()).toEqual(["a"]);
+  });
+
   it("the next start resumes the queue, oldest first", async () => {
     const { h, lookups } = await cutOff();
     h.manager.suspend();

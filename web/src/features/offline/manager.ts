@@ -269,6 +269,12 @@ export function createDownloadManager(options: DownloadManagerOptions): Download
     running.add(id);
     patchEntry(id, { state: "downloading", error: null });
     const begun = epoch;
+    // Signed out meanwhile: the song waits, queued, for the next sign-in (no look-up without a session).
+    const cutOff = (): boolean => {
+      if (begun === epoch) return false;
+      patchEntry(id, { state: "queued" });
+      return true;
+    };
     try {
       let free: number | null = null;
       try {
@@ -276,16 +282,13 @@ export function createDownloadManager(options: DownloadManagerOptions): Download
       } catch {
         free = null;
       }
+      if (cutOff()) return;
       if (typeof free === "number" && free < FREE_SPACE_FLOOR) {
         throw new DownloadError("storage_full", MESSAGES.lowSpace);
       }
       const url = await resolveUrl(id);
       // Removed meanwhile: the shell had no download to cancel yet, so none is started.
-      if (!index().tracks[id]) return;
-      if (begun !== epoch) {
-        patchEntry(id, { state: "queued" });
-        return;
-      }
+      if (!index().tracks[id] || cutOff()) return;
       const saved = await files.download(id, url, (received) => {
         if (running.has(id)) setProgress(id, received);
       });
@@ -296,12 +299,8 @@ export function createDownloadManager(options: DownloadManagerOptions): Download
       }
       patchEntry(id, { state: "done", fileName: saved.fileName, bytes: saved.bytes, error: null });
     } catch (raw) {
-      if (begun !== epoch) {
-        // Cut off by a sign-out (cancelled, or looked up without a session): not the song's fault.
-        if (index().tracks[id]) patchEntry(id, { state: "queued" });
-      } else {
-        fail(id, asDownloadError(raw));
-      }
+      // Cut off by a sign-out (cancelled, or looked up without a session): not the song's fault.
+      if (!cutOff()) fail(id, asDownloadError(raw));
     } finally {
       running.delete(id);
       setProgress(id, null);
