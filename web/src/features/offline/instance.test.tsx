@@ -118,3 +118,51 @@ describe("a sign-out", () => {
     setApiClient(null);
   });
 });
+
+describe("the sign-in after a sign-out", () => {
+  afterEach(() => vi.useRealTimers());
+
+  it("keeps the artwork of a song that finished as the user signed out", async () => {
+    vi.useFakeTimers();
+    vi.resetModules();
+    const { startOfflineDownloads: start, downloadManager: manager } = await import("./instance");
+    const { setApiClient } = await import("../../api/client");
+    const song = track("s9", { artworkUrl: "https://img.example/s9-150x150.jpg" });
+    localStorage.setItem(
+      STORAGE_KEYS.offlineIndex,
+      JSON.stringify({
+        version: 1,
+        tracks: { s9: { track: song, state: "queued", pins: ["track"], fileName: null, bytes: 0, attempts: 0, error: null, addedAt: 1 } },
+        collections: {},
+        settings: {},
+      }),
+    );
+    setApiClient({
+      request: async () => ({
+        ok: true,
+        value: { success: true, data: [{ id: "s9", downloadUrl: [{ quality: "320kbps", url: "https://media.example/s9" }] }] },
+      }),
+    } as unknown as ApiClient);
+    let finish = () => {};
+    bridge.on("offline_directory", () => "/data/offline");
+    bridge.on("offline_files", () => []);
+    bridge.on("offline_download", () => new Promise((resolve) => (finish = () => resolve({ fileName: "s9.audio", bytes: 10 }))));
+    // The shell had written the whole file when the cancel came.
+    bridge.on("offline_cancel", () => undefined);
+    bridge.on("offline_save_artwork", () => artworkFileName(song.id));
+    const saved = () => bridge.calls.filter((call) => call.command === "offline_save_artwork").map((call) => call.args.trackId);
+
+    const stop = start();
+    await vi.advanceTimersByTimeAsync(0);
+    stop();
+    finish();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(manager().store.getState().index.tracks.s9?.state).toBe("done");
+
+    const again = start();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(saved()).toEqual(["s9"]);
+    again();
+    setApiClient(null);
+  });
+});

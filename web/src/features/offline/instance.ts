@@ -76,9 +76,11 @@ export function startOfflineDownloads(options: OfflineStartOptions = {}): () => 
   window.addEventListener("offline", onOffline);
 
   let tracks = manager.store.getState().index.tracks;
+  let followed = false;
   const stopIndex = manager.store.subscribe((state) => {
     if (state.index.tracks === tracks) return;
     tracks = state.index.tracks;
+    followed = true;
     void syncArtwork(state.index);
   });
 
@@ -86,7 +88,11 @@ export function startOfflineDownloads(options: OfflineStartOptions = {}): () => 
     setOfflineDirectory(await readOfflineDirectory());
     if (stopped) return;
     await manager.start();
-    if (!stopped && options.player) stopKeeper = startBackupKeeper(options.player, manager);
+    if (stopped) return;
+    // Mounted again after a sign-out, the index was read long ago: a song that finished while
+    // nothing followed it (as the user signed out) gets its artwork now.
+    if (!followed) void syncArtwork(manager.store.getState().index);
+    if (options.player) stopKeeper = startBackupKeeper(options.player, manager);
   })();
 
   return () => {
