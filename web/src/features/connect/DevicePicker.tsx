@@ -2,16 +2,17 @@
 // account's devices, the remote player's controls, moving playback), and the
 // strip in the player bar while another device plays.
 
-import { useEffect, useRef, useState, type MouseEvent, type ReactElement } from "react";
+import { useEffect, useReducer, useRef, useState, type MouseEvent, type ReactElement } from "react";
 import { AnimatePresence, m } from "framer-motion";
 import { Car, Globe, Laptop, MonitorSpeaker, Pause, Play, SkipBack, SkipForward, Smartphone, Speaker, Tablet, Tv, X } from "lucide-react";
 import { forgetConnectDevice } from "../../api/endpoints";
 import { imageUrl } from "../../api/images";
-import { busyButton, useFocusAfterRemoval } from "../../components/keep-focus";
+import { busyButton, useFocusAfterRemoval, useFocusKeptOnReplace } from "../../components/keep-focus";
 import { Popover } from "../../components/Popover";
 import { useRunningKeys } from "../../components/running-keys";
 import { useUIStore } from "../../components/ui-store";
 import { answerOf, runChange, type ChangeSpec } from "../../query/change";
+import type { RemotePlaybackStripProps } from "../player";
 import type { ConnectClient } from "./client";
 import { useConnectClient, useConnectPlayer, useConnectState } from "./ConnectProvider";
 import { projectPosition } from "./describe";
@@ -379,12 +380,17 @@ export function DeviceChip() {
   return <DevicePicker placement="down" variant="chip" />;
 }
 
-export function RemotePlaybackBanner() {
+export function RemotePlaybackBanner({ focusAfterClose = () => null }: RemotePlaybackStripProps) {
   const client = useConnectClient();
   const { self, remote } = useDevices();
   const show = client !== null && remote !== null;
+  // The strip goes once playback is here again (its own "Play on this device" or a move from
+  // elsewhere) or the device leaves: the focus on one of its buttons goes to the bar's control.
+  const keepFocus = useFocusKeptOnReplace(focusAfterClose);
+  // The strip leaves the page only once it has folded away: drawn again then, for that check.
+  const [, folded] = useReducer((n: number) => n + 1, 0);
   return (
-    <AnimatePresence initial={false}>
+    <AnimatePresence initial={false} onExitComplete={folded}>
       {show && (
         <m.div
           key="remote"
@@ -394,6 +400,7 @@ export function RemotePlaybackBanner() {
           transition={{ duration: 0.32 }}
           className="overflow-hidden bg-accent text-on-accent"
           onClick={(event) => event.stopPropagation()}
+          onFocus={keepFocus}
           data-testid="remote-playback-banner"
         >
           <div className="flex items-center gap-3 px-4 py-1 text-xs font-semibold">
