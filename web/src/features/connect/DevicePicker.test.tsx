@@ -232,6 +232,27 @@ describe("DevicePicker", () => {
   });
 });
 
+describe("the picker's panel, changed from elsewhere", () => {
+  const kitchenPlaying = device(SPEAKER, { name: "Kitchen", type: "speaker", isActive: true, state: remoteState });
+  const bedroom = device(OLD, { name: "Bedroom", type: "speaker" });
+  it.each([
+    { what: "the remote player's pause, as the device stops playing", before: [me, kitchenPlaying], role: "button", focused: "Pause", after: [me, { ...kitchenPlaying, isActive: false, state: null }] },
+    { what: "the remote player's volume, as the device leaves", before: [me, kitchenPlaying], role: "slider", focused: "Volume on Kitchen", after: [me] },
+    { what: "a device's row, as the device leaves the list", before: [me, bedroom], role: "button", focused: /Bedroom/, after: [me] },
+  ])("the focus on $what stays in the open panel", async ({ before, role, focused, after }) => {
+    const { socket, view } = await setup({}, before);
+    screen.getByRole("button", { name: "Connect to a device" }).focus();
+    await view.user.keyboard("{Enter}");
+    const panel = screen.getByRole("dialog", { name: "Connect to a device" });
+    const control = within(panel).getByRole(role, { name: focused });
+    control.focus();
+    expect(document.activeElement).toBe(control);
+    act(() => socket.receive({ type: "CONNECT_DEVICES", devices: after }));
+    expect(control.isConnected).toBe(false);
+    expect(panel.contains(document.activeElement), "focus in the panel").toBe(true);
+  });
+});
+
 describe("the remote-playback strip in the player bar", () => {
   const engine = { getEngine: () => { throw new Error("not used"); }, requestPlay: async () => {}, ensureContext: async () => {} };
   const slots = { DevicePicker, RemotePlaybackStrip: RemotePlaybackBanner };

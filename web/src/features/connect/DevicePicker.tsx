@@ -249,7 +249,11 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
   const heading = useRef<HTMLHeadingElement>(null);
   // A picked device that starts playing leaves the list (it becomes the device listened on), and
   // taking playback back removes this device's row: the focus on the row must stay in the panel.
-  const notePicked = useFocusAfterRemoval(() => heading.current?.closest<HTMLElement>('[role="dialog"]') ?? null, "button");
+  const panel = () => heading.current?.closest<HTMLElement>('[role="dialog"]') ?? null;
+  const notePicked = useFocusAfterRemoval(panel, "button");
+  // The list and the remote player's controls change with the devices' reports: a row or a control
+  // that goes with the focus on it leaves the focus in the panel.
+  const keepFocus = useFocusKeptOnReplace(panel);
   if (client === null) return null;
 
   const onOpenChange = (opening: boolean) => {
@@ -267,8 +271,7 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
     if (!result?.ok || !result.value.forgotten) return;
     // The row goes with the refreshed list, and the focus on its Forget button would fall to the
     // page's body with the panel still open: it goes to the panel instead.
-    const panel = from instanceof HTMLElement && from === document.activeElement ? from.closest<HTMLElement>('[role="dialog"]') : null;
-    panel?.focus();
+    if (from instanceof HTMLElement && from === document.activeElement) panel()?.focus();
     client.refresh();
   };
   const canMove = remote !== null || hasLocalTrack;
@@ -311,66 +314,68 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
       side={placement === "up" ? "top" : "bottom"}
       className="flex w-80 flex-col gap-3 shadow-xl"
     >
-      <div className="flex items-center justify-between">
-        <h2 ref={heading} className="text-base font-bold">
-          Connect to a device
-        </h2>
-        <span
-          title={phase === "open" ? "Connected" : "Connecting"}
-          className={`size-2 rounded-full ${phase === "open" ? "bg-green-500" : "bg-yellow-500"}`}
-        />
-      </div>
-      {remote !== null ? (
-        <>
-          <DeviceBadge label="Listening on" device={remote} playing={remote.state?.isPlaying === true} />
-          <RemoteDeviceCard device={remote} />
-        </>
-      ) : (
-        self !== null && <DeviceBadge label="Current device" device={self} playing={localPlaying} />
-      )}
-      <p className="text-sm font-semibold">Select another device</p>
-      <ul className="max-h-64 overflow-y-auto">
-        {remote !== null && self !== null && (
-          <DeviceRow
-            device={self}
-            name={`${self.name} (this device)`}
-            now={now}
-            canForget={false}
-            onPick={(event) => {
-              notePicked(event);
-              pick(client, self, canMove);
-            }}
-            onForget={() => {}}
+      <div className="contents" onFocus={keepFocus}>
+        <div className="flex items-center justify-between">
+          <h2 ref={heading} className="text-base font-bold">
+            Connect to a device
+          </h2>
+          <span
+            title={phase === "open" ? "Connected" : "Connecting"}
+            className={`size-2 rounded-full ${phase === "open" ? "bg-green-500" : "bg-yellow-500"}`}
           />
-        )}
-        {others.map((d) => (
-          <DeviceRow
-            key={d.id}
-            device={d}
-            now={now}
-            forgetting={forgetting.has(d.id)}
-            onPick={(event) => {
-              notePicked(event);
-              pick(client, d, canMove);
-            }}
-            onForget={() => void forget(d)}
-          />
-        ))}
-      </ul>
-      {noOtherOnline && (
-        <div className="rounded-md bg-ink/5 p-3 text-sm">
-          {phase === "open" ? (
-            <>
-              <p className="font-semibold">Don{"\u2019"}t see your device?</p>
-              <p className="text-fg-muted">
-                Open Quorvane on your phone, computer or another browser, signed in to this account. It shows up here in a moment.
-              </p>
-            </>
-          ) : (
-            <p>Connecting…</p>
-          )}
         </div>
-      )}
+        {remote !== null ? (
+          <>
+            <DeviceBadge label="Listening on" device={remote} playing={remote.state?.isPlaying === true} />
+            <RemoteDeviceCard device={remote} />
+          </>
+        ) : (
+          self !== null && <DeviceBadge label="Current device" device={self} playing={localPlaying} />
+        )}
+        <p className="text-sm font-semibold">Select another device</p>
+        <ul className="max-h-64 overflow-y-auto">
+          {remote !== null && self !== null && (
+            <DeviceRow
+              device={self}
+              name={`${self.name} (this device)`}
+              now={now}
+              canForget={false}
+              onPick={(event) => {
+                notePicked(event);
+                pick(client, self, canMove);
+              }}
+              onForget={() => {}}
+            />
+          )}
+          {others.map((d) => (
+            <DeviceRow
+              key={d.id}
+              device={d}
+              now={now}
+              forgetting={forgetting.has(d.id)}
+              onPick={(event) => {
+                notePicked(event);
+                pick(client, d, canMove);
+              }}
+              onForget={() => void forget(d)}
+            />
+          ))}
+        </ul>
+        {noOtherOnline && (
+          <div className="rounded-md bg-ink/5 p-3 text-sm">
+            {phase === "open" ? (
+              <>
+                <p className="font-semibold">Don{"\u2019"}t see your device?</p>
+                <p className="text-fg-muted">
+                  Open Quorvane on your phone, computer or another browser, signed in to this account. It shows up here in a moment.
+                </p>
+              </>
+            ) : (
+              <p>Connecting…</p>
+            )}
+          </div>
+        )}
+      </div>
     </Popover>
   );
 }
