@@ -77,17 +77,20 @@ export function useFocusAfterRemoval(fallback: RefObject<HTMLElement | null> | (
 /**
  * For a region whose content can be replaced without a press in it (a live change from elsewhere):
  * when the control last focused in it has gone and the focus fell to the page's body, the focus goes
- * to `fallback`, a heading with tabIndex -1. Returns the region's focus handler. Checked after each
- * render of the component that uses it.
+ * to `fallback`, a heading with tabIndex -1 or the nearest control that stays (or a function that
+ * finds it then). Returns the region's focus handler. Checked after each render of the component
+ * that uses it.
  */
-export function useFocusKeptOnReplace(fallback: RefObject<HTMLElement | null>): (event: FocusEvent<HTMLElement>) => void {
+export function useFocusKeptOnReplace(
+  fallback: RefObject<HTMLElement | null> | (() => HTMLElement | null),
+): (event: FocusEvent<HTMLElement>) => void {
   const lastFocused = useRef<Element | null>(null);
   useEffect(() => {
     const gone = lastFocused.current;
     if (gone === null || gone.isConnected) return;
     lastFocused.current = null;
     const active = document.activeElement;
-    if (active === null || active === document.body) fallback.current?.focus();
+    if (active === null || active === document.body) (typeof fallback === "function" ? fallback() : fallback.current)?.focus();
   });
   return (event) => {
     lastFocused.current = event.target;

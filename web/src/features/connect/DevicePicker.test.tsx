@@ -5,6 +5,9 @@ import { fakeConnector } from "../../test/fake-socket";
 import { renderWithProviders } from "../../test/render";
 import { failure, setApiClient, type ApiClient, type Result } from "../../api/client";
 import { queryClient } from "../../query/client";
+import { AudioEngineContext, PlayerBar, PlayerSlotsProvider, playerStore } from "../player";
+import { initialPlayerFields } from "../player/store";
+import { track } from "../player/testing";
 import { ConnectProvider } from "./ConnectProvider";
 import { DevicePicker, RemotePlaybackBanner } from "./DevicePicker";
 import type { ConnectPlayerState } from "./playerAdapter";
@@ -226,5 +229,75 @@ describe("DevicePicker", () => {
     act(() => socket.receive({ type: "CONNECT_DEVICES", devices: [me] }));
     expect(within(panel).queryByRole("button", { name: "Forget Old Phone" })).toBeNull();
     expect(panel.contains(document.activeElement), "focus in the panel").toBe(true);
+  });
+});
+
+describe("the picker's panel, changed from elsewhere", () => {
+  const kitchenPlaying = device(SPEAKER, { name: "Kitchen", type: "speaker", isActive: true, state: remoteState });
+  const bedroom = device(OLD, { name: "Bedroom", type: "speaker" });
+  it.each([
+    { what: "the remote player's pause, as the device stops playing", before: [me, kitchenPlaying], role: "button", focused: "Pause", after: [me, { ...kitchenPlaying, isActive: false, state: null }] },
+    { what: "the remote player's volume, as the device leaves", before: [me, kitchenPlaying], role: "slider", focused: "Volume on Kitchen", after: [me] },
+    { what: "a device's row, as the device leaves the list", before: [me, bedroom], role: "button", focused: /Bedroom/, after: [me] },
+  ])("the focus on $what stays in the open panel", async ({ before, role, focused, after }) => {
+    const { socket, view } = await setup({}, before);
+    screen.getByRole("button", { name: "Connect to a device" }).focus();
+    await view.user.keyboard("{Enter}");
+    const panel = screen.getByRole("dialog", { name: "Connect to a device" });
+    const control = within(panel).getByRole(role, { name: focused });
+    control.focus();
+    expect(document.activeElement).toBe(control);
+    act(() => socket.receive({ type: "CONNECT_DEVICES", devices: after }));
+    expect(control.isConnected).toBe(false);
+    expect(panel.contains(document.activeElement), "focus in the panel").toBe(true);
+  });
+});
+
+describe("the remote-playback strip in the player bar", () => {
+  const engine = { getEngine: () => { throw new Error("not used"); }, requestPlay: async () => {}, ensureContext: async () => {} };
+  const slots = { DevicePicker, RemotePlaybackStrip: RemotePlaybackBanner };
+  const kitchenPlaying = device(SPEAKER, { name: "Kitchen", type: "speaker", isActive: true, state: remoteState });
+  const kitchenIdle = device(SPEAKER, { name: "Kitchen", type: "speaker" });
+
+  async function setupBar(loadedHere: boolean) {
+    playerStore.setState(initialPlayerFields());
+    if (loadedHere) act(() => playerStore.getState().playTrack(track("1"), { contextTracks: [track("1")] }));
+    const net = fakeConnector();
+    const fake = fakeConnectPlayer();
+    const view = renderWithProviders(
+      <AudioEngineContext.Provider value={engine}>
+        <ConnectProvider player={fake.store} connect={net.connect}>
+          <PlayerSlotsProvider slots={slots}>
+            <PlayerBar />
+          </PlayerSlotsProvider>
+        </ConnectProvider>
+      </AudioEngineContext.Provider>,
+    );
+    await act(async () => {});
+    const socket = net.last;
+    act(() => {
+      socket.open();
+      socket.receive({ type: "CONNECT_REGISTERED", deviceId: ME });
+      socket.receive({ type: "CONNECT_DEVICES", devices: [me, kitchenPlaying] });
+    });
+    return { socket, view };
+  }
+
+  it.each([
+    { what: "Play on this device pressed", press: "Play on this device", loadedHere: true, after: [{ ...me, isActive: true }, kitchenIdle], focus: "Pause" },
+    { what: "the remote's pause as the remote device leaves", press: "Pause on Kitchen", loadedHere: true, after: [me], focus: "Pause" },
+    { what: "the remote's pause as the remote device stops, nothing loaded here", press: "Pause on Kitchen", loadedHere: false, after: [me, kitchenIdle], focus: "Connect to a device" },
+  ])("the strip closes with the focus on $what: the focus goes to the bar's button $focus", async ({ press, loadedHere, after, focus }) => {
+    const { socket, view } = await setupBar(loadedHere);
+    const strip = screen.getByTestId("remote-playback-banner");
+    within(strip).getByRole("button", { name: press }).focus();
+    if (press === "Play on this device") {
+      await view.user.keyboard("{Enter}");
+      // Taken here, and paused there.
+      expect(socket.framesOf("CONNECT_COMMAND").at(-1)).toMatchObject({ targetDeviceId: SPEAKER, command: { kind: "pause" } });
+    }
+    act(() => socket.receive({ type: "CONNECT_DEVICES", devices: after }));
+    await vi.waitFor(() => expect(screen.queryByTestId("remote-playback-banner")).toBeNull());
+    await vi.waitFor(() => expect(document.activeElement).toBe(within(screen.getByTestId("player-bar")).getByRole("button", { name: focus })));
   });
 });

@@ -2,16 +2,17 @@
 // account's devices, the remote player's controls, moving playback), and the
 // strip in the player bar while another device plays.
 
-import { useEffect, useRef, useState, type MouseEvent, type ReactElement } from "react";
+import { useEffect, useReducer, useRef, useState, type MouseEvent, type ReactElement } from "react";
 import { AnimatePresence, m } from "framer-motion";
 import { Car, Globe, Laptop, MonitorSpeaker, Pause, Play, SkipBack, SkipForward, Smartphone, Speaker, Tablet, Tv, X } from "lucide-react";
 import { forgetConnectDevice } from "../../api/endpoints";
 import { imageUrl } from "../../api/images";
-import { busyButton, useFocusAfterRemoval } from "../../components/keep-focus";
+import { busyButton, useFocusAfterRemoval, useFocusKeptOnReplace } from "../../components/keep-focus";
 import { Popover } from "../../components/Popover";
 import { useRunningKeys } from "../../components/running-keys";
 import { useUIStore } from "../../components/ui-store";
 import { answerOf, runChange, type ChangeSpec } from "../../query/change";
+import type { RemotePlaybackStripProps } from "../player";
 import type { ConnectClient } from "./client";
 import { useConnectClient, useConnectPlayer, useConnectState } from "./ConnectProvider";
 import { projectPosition } from "./describe";
@@ -248,7 +249,11 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
   const heading = useRef<HTMLHeadingElement>(null);
   // A picked device that starts playing leaves the list (it becomes the device listened on), and
   // taking playback back removes this device's row: the focus on the row must stay in the panel.
-  const notePicked = useFocusAfterRemoval(() => heading.current?.closest<HTMLElement>('[role="dialog"]') ?? null, "button");
+  const panel = () => heading.current?.closest<HTMLElement>('[role="dialog"]') ?? null;
+  const notePicked = useFocusAfterRemoval(panel, "button");
+  // The list and the remote player's controls change with the devices' reports: a row or a control
+  // that goes with the focus on it leaves the focus in the panel.
+  const keepFocus = useFocusKeptOnReplace(panel);
   if (client === null) return null;
 
   const onOpenChange = (opening: boolean) => {
@@ -266,8 +271,7 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
     if (!result?.ok || !result.value.forgotten) return;
     // The row goes with the refreshed list, and the focus on its Forget button would fall to the
     // page's body with the panel still open: it goes to the panel instead.
-    const panel = from instanceof HTMLElement && from === document.activeElement ? from.closest<HTMLElement>('[role="dialog"]') : null;
-    panel?.focus();
+    if (from instanceof HTMLElement && from === document.activeElement) panel()?.focus();
     client.refresh();
   };
   const canMove = remote !== null || hasLocalTrack;
@@ -310,66 +314,68 @@ export function DevicePicker({ placement = "up", variant = "icon" }: DevicePicke
       side={placement === "up" ? "top" : "bottom"}
       className="flex w-80 flex-col gap-3 shadow-xl"
     >
-      <div className="flex items-center justify-between">
-        <h2 ref={heading} className="text-base font-bold">
-          Connect to a device
-        </h2>
-        <span
-          title={phase === "open" ? "Connected" : "Connecting"}
-          className={`size-2 rounded-full ${phase === "open" ? "bg-green-500" : "bg-yellow-500"}`}
-        />
-      </div>
-      {remote !== null ? (
-        <>
-          <DeviceBadge label="Listening on" device={remote} playing={remote.state?.isPlaying === true} />
-          <RemoteDeviceCard device={remote} />
-        </>
-      ) : (
-        self !== null && <DeviceBadge label="Current device" device={self} playing={localPlaying} />
-      )}
-      <p className="text-sm font-semibold">Select another device</p>
-      <ul className="max-h-64 overflow-y-auto">
-        {remote !== null && self !== null && (
-          <DeviceRow
-            device={self}
-            name={`${self.name} (this device)`}
-            now={now}
-            canForget={false}
-            onPick={(event) => {
-              notePicked(event);
-              pick(client, self, canMove);
-            }}
-            onForget={() => {}}
+      <div className="contents" onFocus={keepFocus}>
+        <div className="flex items-center justify-between">
+          <h2 ref={heading} className="text-base font-bold">
+            Connect to a device
+          </h2>
+          <span
+            title={phase === "open" ? "Connected" : "Connecting"}
+            className={`size-2 rounded-full ${phase === "open" ? "bg-green-500" : "bg-yellow-500"}`}
           />
-        )}
-        {others.map((d) => (
-          <DeviceRow
-            key={d.id}
-            device={d}
-            now={now}
-            forgetting={forgetting.has(d.id)}
-            onPick={(event) => {
-              notePicked(event);
-              pick(client, d, canMove);
-            }}
-            onForget={() => void forget(d)}
-          />
-        ))}
-      </ul>
-      {noOtherOnline && (
-        <div className="rounded-md bg-ink/5 p-3 text-sm">
-          {phase === "open" ? (
-            <>
-              <p className="font-semibold">Don{"\u2019"}t see your device?</p>
-              <p className="text-fg-muted">
-                Open Quorvane on your phone, computer or another browser, signed in to this account. It shows up here in a moment.
-              </p>
-            </>
-          ) : (
-            <p>Connecting…</p>
-          )}
         </div>
-      )}
+        {remote !== null ? (
+          <>
+            <DeviceBadge label="Listening on" device={remote} playing={remote.state?.isPlaying === true} />
+            <RemoteDeviceCard device={remote} />
+          </>
+        ) : (
+          self !== null && <DeviceBadge label="Current device" device={self} playing={localPlaying} />
+        )}
+        <p className="text-sm font-semibold">Select another device</p>
+        <ul className="max-h-64 overflow-y-auto">
+          {remote !== null && self !== null && (
+            <DeviceRow
+              device={self}
+              name={`${self.name} (this device)`}
+              now={now}
+              canForget={false}
+              onPick={(event) => {
+                notePicked(event);
+                pick(client, self, canMove);
+              }}
+              onForget={() => {}}
+            />
+          )}
+          {others.map((d) => (
+            <DeviceRow
+              key={d.id}
+              device={d}
+              now={now}
+              forgetting={forgetting.has(d.id)}
+              onPick={(event) => {
+                notePicked(event);
+                pick(client, d, canMove);
+              }}
+              onForget={() => void forget(d)}
+            />
+          ))}
+        </ul>
+        {noOtherOnline && (
+          <div className="rounded-md bg-ink/5 p-3 text-sm">
+            {phase === "open" ? (
+              <>
+                <p className="font-semibold">Don{"\u2019"}t see your device?</p>
+                <p className="text-fg-muted">
+                  Open Quorvane on your phone, computer or another browser, signed in to this account. It shows up here in a moment.
+                </p>
+              </>
+            ) : (
+              <p>Connecting…</p>
+            )}
+          </div>
+        )}
+      </div>
     </Popover>
   );
 }
@@ -379,12 +385,17 @@ export function DeviceChip() {
   return <DevicePicker placement="down" variant="chip" />;
 }
 
-export function RemotePlaybackBanner() {
+export function RemotePlaybackBanner({ focusAfterClose = () => null }: RemotePlaybackStripProps) {
   const client = useConnectClient();
   const { self, remote } = useDevices();
   const show = client !== null && remote !== null;
+  // The strip goes once playback is here again (its own "Play on this device" or a move from
+  // elsewhere) or the device leaves: the focus on one of its buttons goes to the bar's control.
+  const keepFocus = useFocusKeptOnReplace(focusAfterClose);
+  // The strip leaves the page only once it has folded away: drawn again then, for that check.
+  const [, folded] = useReducer((n: number) => n + 1, 0);
   return (
-    <AnimatePresence initial={false}>
+    <AnimatePresence initial={false} onExitComplete={folded}>
       {show && (
         <m.div
           key="remote"
@@ -394,6 +405,7 @@ export function RemotePlaybackBanner() {
           transition={{ duration: 0.32 }}
           className="overflow-hidden bg-accent text-on-accent"
           onClick={(event) => event.stopPropagation()}
+          onFocus={keepFocus}
           data-testid="remote-playback-banner"
         >
           <div className="flex items-center gap-3 px-4 py-1 text-xs font-semibold">

@@ -54,11 +54,21 @@ function noticeTone(code: PlayerErrorCode): string {
 }
 
 const PLAY_PAUSE = 'button[aria-label="Play"], button[aria-label="Pause"]';
+const DEVICE_PICKER = "[data-device-picker] button";
+
+/**
+ * The control of the bar that takes the focus from one of its parts that went away (the error notice,
+ * the remote-playback strip): the play button, or, while it is off, the device picker's button.
+ */
+function stayingControl(bar: RefObject<HTMLElement | null>): HTMLElement | null {
+  const candidates = [PLAY_PAUSE, DEVICE_PICKER].map((selector) => bar.current?.querySelector<HTMLElement>(selector) ?? null);
+  return candidates.find((control) => control !== null && !control.matches(":disabled")) ?? null;
+}
 
 /** The notice of a playback error; Dismiss, pressed from the keyboard, leaves the focus on the bar's play button. */
 function ErrorNotice({ bar }: { bar: RefObject<HTMLElement | null> }) {
   const error = usePlayerStore((s) => s.error);
-  const noteDismissed = useFocusAfterRemoval(() => bar.current?.querySelector<HTMLElement>(PLAY_PAUSE) ?? null);
+  const noteDismissed = useFocusAfterRemoval(() => stayingControl(bar));
   if (error === null) return null;
   const Icon = error.code === "offline" ? WifiOff : CircleAlert;
   return (
@@ -331,7 +341,11 @@ function RightControls() {
       <IconButton label="Open mini player" tooltip="Mini player" onClick={() => void enterMiniPlayer()}>
         <MonitorSpeaker aria-hidden className="size-4" />
       </IconButton>
-      {DevicePicker && <DevicePicker />}
+      {DevicePicker && (
+        <span data-device-picker className="contents">
+          <DevicePicker />
+        </span>
+      )}
       <VolumeControls showQueueToggle={!isFullScreen} />
       <IconButton
         label="Full screen view"
@@ -375,7 +389,7 @@ export function PlayerBar() {
         <Transport held={covered} />
         <RightControls />
       </div>
-      {RemotePlaybackStrip && <RemotePlaybackStrip />}
+      {RemotePlaybackStrip && <RemotePlaybackStrip focusAfterClose={() => stayingControl(bar)} />}
     </section>
   );
 }

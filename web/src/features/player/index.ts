@@ -21,7 +21,7 @@ export { PlayerBar } from "./PlayerBar";
 export { QueuePanel } from "./QueuePanel";
 export { NowPlayingPanel } from "./NowPlayingPanel";
 export { PlayerSlotsProvider } from "./slots";
-export type { PlayerSlots, QueueTrackRowProps } from "./slots";
+export type { PlayerSlots, QueueTrackRowProps, RemotePlaybackStripProps } from "./slots";
 export { isSameTrack } from "./trackIds";
 export { PLAYER_ERROR_MESSAGES } from "./recovery";
 export { warmStreamUrl } from "./streams";

@@ -21,11 +21,16 @@ export interface QueueTrackRowProps {
   playbackContext?: PlaybackContext;
 }
 
+export interface RemotePlaybackStripProps {
+  /** What takes the focus when the strip goes away with the focus in it (playback came back here, or the device left). */
+  focusAfterClose?: () => HTMLElement | null;
+}
+
 export interface PlayerSlots {
   /** The Connect device picker of the bar. */
   DevicePicker: ComponentType | null;
   /** The strip shown while another Connect device plays. */
-  RemotePlaybackStrip: ComponentType | null;
+  RemotePlaybackStrip: ComponentType<RemotePlaybackStripProps> | null;
   /** The Connect device chip of the Now Playing View. */
   DeviceChip: ComponentType | null;
   /** The library's action row of a track (play, like, more options). */
