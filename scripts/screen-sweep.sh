@@ -8,7 +8,8 @@
 # shows, or the page throws, leaves a rejection unhandled or logs a console error (less the messages
 # of scripts/screen-errors.allow, each with its reason). See scripts/screen-rows.sh.
 #   scripts/screen-sweep.sh [BUILD]
-#   SWEEP_SESSIONS=N   sessions per setting (default: one per four processors, at least one, at most 3)
+#   SWEEP_SESSIONS=N   sessions per setting (default: three for eight processors, in proportion, at
+#                      least one, at most 3)
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -18,7 +19,10 @@ build=${1:-build}
 source scripts/screen-sessions.sh
 
 cores=$(nproc)
-sessions=${SWEEP_SESSIONS:-$(( cores / 4 < 1 ? 1 : cores / 4 > 3 ? 3 : cores / 4 ))}
+# A window's rows wait on its page most of the time: with two sessions a setting, the sweep used under
+# three of eight processors (856 s in 325 s) and the run's processors were a third idle.
+share=$(( (cores * 3 + 4) / 8 ))
+sessions=${SWEEP_SESSIONS:-$(( share < 1 ? 1 : share > 3 ? 3 : share ))}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/logs"

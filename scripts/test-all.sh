@@ -52,11 +52,11 @@ has_script() { node -e "process.exit(require('./$1/package.json').scripts?.['$2'
 # the release build wait for it: beside it they only took processor time from the build and the page
 # tests, which keep the processors busy from the start, where later they fill what the real window's
 # screens leave idle.
-# The program comes first, as a step of its own: the real window's screens need nothing else, and they
-# are the run's longest path (the program took 36 s of a 90 s build on an idle machine).
+# The program comes first, as a step of its own and at full priority: the real window's screens need
+# nothing else, and they are the run's longest path (the program took 36 s of a 90 s build on an idle
+# machine, 149 s at nice 5 beside the page and unit tests).
 app_build() {
-  cmake --preset dev -B "$build" >/dev/null &&
-    nice -n 5 cmake --build "$build" -j "${JOBS:-$cores}" --target quorvane-desktop
+  cmake --preset dev -B "$build" >/dev/null && cmake --build "$build" -j "${JOBS:-$cores}" --target quorvane-desktop
 }
 dev_build() { nice -n 5 cmake --build "$build" -j "${JOBS:-$cores}"; }
 # The benchmark programs, once the development build is done: only built (that they still compile),
