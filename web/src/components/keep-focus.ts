@@ -42,6 +42,22 @@ export function focusBack(element: HTMLElement): void {
 export type NoteRemoval = (event: SyntheticEvent<HTMLElement>) => void;
 
 /**
+ * The element a component watches (set it through the returned ref): after each render, once it has
+ * gone from the page and the focus fell to the page's body, the focus goes to what `next` finds.
+ */
+function useRefocusWhenGone(next: (gone: Element) => HTMLElement | null) {
+  const watched = useRef<Element | null>(null);
+  useEffect(() => {
+    const gone = watched.current;
+    if (gone === null || gone.isConnected) return;
+    watched.current = null;
+    const active = document.activeElement;
+    if (active === null || active === document.body) next(gone)?.focus();
+  });
+  return watched;
+}
+
+/**
  * Where the focus goes once a control that held it has gone away (its row removed, its panel
  * replaced): to the control matching `control` now in the same place of the same list (the next
  * row's, or the last row's when it was the last), else to `fallback`, a heading with tabIndex -1
@@ -51,21 +67,14 @@ export type NoteRemoval = (event: SyntheticEvent<HTMLElement>) => void;
  * when the control has gone by the time it closes.
  */
 export function useFocusAfterRemoval(fallback: RefObject<HTMLElement | null> | (() => HTMLElement | null), control?: string): NoteRemoval {
-  const pending = useRef<Element | null>(null);
-  useEffect(() => {
-    const pressed = pending.current;
-    if (pressed === null || pressed.isConnected) return;
-    pending.current = null;
-    const active = document.activeElement;
-    if (active === null || active === document.body) focusSuccessor(pressed)?.focus();
-  });
+  const pendingRef = useRefocusWhenGone((pressed) => focusSuccessor(pressed));
   return (event) => {
     const pressed = document.activeElement;
     if (pressed === null || !event.currentTarget.contains(pressed)) return;
     const row = pressed.closest("li, [data-row]");
     const list = row?.parentElement ?? null;
     const position = row && list ? Array.prototype.indexOf.call(list.children, row) : 0;
-    pending.current = pressed;
+    pendingRef.current = pressed;
     successors.set(pressed, () => {
       const rows = list?.isConnected ? Array.from(list.children) : [];
       const now = rows[Math.min(position, rows.length - 1)];
@@ -84,15 +93,8 @@ export function useFocusAfterRemoval(fallback: RefObject<HTMLElement | null> | (
 export function useFocusKeptOnReplace(
   fallback: RefObject<HTMLElement | null> | (() => HTMLElement | null),
 ): (event: FocusEvent<HTMLElement>) => void {
-  const lastFocused = useRef<Element | null>(null);
-  useEffect(() => {
-    const gone = lastFocused.current;
-    if (gone === null || gone.isConnected) return;
-    lastFocused.current = null;
-    const active = document.activeElement;
-    if (active === null || active === document.body) (typeof fallback === "function" ? fallback() : fallback.current)?.focus();
-  });
+  const lastFocusedRef = useRefocusWhenGone(() => (typeof fallback === "function" ? fallback() : fallback.current));
   return (event) => {
-    lastFocused.current = event.target;
+    lastFocusedRef.current = event.target;
   };
 }
