@@ -60,7 +60,11 @@ TEST(Window, AWindowShownAgainAfterACloseKeepsItsPlaceAndSize) {
 
   e2e::output_of("xdotool windowactivate --sync " + window);
   e2e::output_of("xdotool key --clearmodifiers alt+F4");
-  ASSERT_TRUE(e2e::eventually([&] { return !mapped(window); })) << "the window is still shown";
+  ASSERT_TRUE(e2e::eventually([&] { return !mapped(window); }))
+      << "the window is still shown; active " << e2e::output_of("xdotool getactivewindow") << ", focus "
+      << e2e::output_of("xdotool getwindowfocus") << ", window " << window << "; "
+      << e2e::output_of("xprop -id " + window + " _NET_WM_STATE WM_STATE") << "; page " << app.value("document.visibilityState")
+      << "; a second press: " << (e2e::output_of("xdotool key --clearmodifiers alt+F4"), e2e::eventually([&] { return !mapped(window); }) ? "closed" : "still shown");
   EXPECT_EQ(app.launch_again({}), 0);
   ASSERT_TRUE(e2e::eventually([&] { return mapped(window); })) << "the window did not come back";
 
