@@ -52,15 +52,20 @@ describe("startOfflineDownloads", () => {
   });
 });
 
+/** A download manager of its own, on fake timers, reading the stored index the test has written. */
+async function freshInstance() {
+  vi.useFakeTimers();
+  vi.resetModules();
+  const { startOfflineDownloads: start, downloadManager: manager } = await import("./instance");
+  const { setApiClient } = await import("../../api/client");
+  return { start, manager, setApiClient };
+}
+
 describe("a sign-out", () => {
   afterEach(() => vi.useRealTimers());
 
   it("stops the queue, fails no song for want of a session, and the next sign-in carries on", async () => {
-    vi.useFakeTimers();
-    // A manager of its own, reading this test's stored index.
-    vi.resetModules();
-    const { startOfflineDownloads: start, downloadManager: manager } = await import("./instance");
-    const { setApiClient } = await import("../../api/client");
+    const { start, manager, setApiClient } = await freshInstance();
     const queued = (id: string, addedAt: number) => ({
       track: track(id), state: "queued", pins: ["track"], fileName: null, bytes: 0, attempts: 0, error: null, addedAt,
     });
@@ -123,10 +128,7 @@ describe("the sign-in after a sign-out", () => {
   afterEach(() => vi.useRealTimers());
 
   it("keeps the artwork of a song that finished as the user signed out", async () => {
-    vi.useFakeTimers();
-    vi.resetModules();
-    const { startOfflineDownloads: start, downloadManager: manager } = await import("./instance");
-    const { setApiClient } = await import("../../api/client");
+    const { start, manager, setApiClient } = await freshInstance();
     const song = track("s9", { artworkUrl: "https://img.example/s9-150x150.jpg" });
     localStorage.setItem(
       STORAGE_KEYS.offlineIndex,
