@@ -259,7 +259,7 @@ describe("the remote-playback strip in the player bar", () => {
   const kitchenPlaying = device(SPEAKER, { name: "Kitchen", type: "speaker", isActive: true, state: remoteState });
   const kitchenIdle = device(SPEAKER, { name: "Kitchen", type: "speaker" });
 
-  async function setupBar(loadedHere: boolean) {
+  async function setupBar(loadedHere: boolean, devices: object[] = [me, kitchenPlaying]) {
     playerStore.setState(initialPlayerFields());
     if (loadedHere) act(() => playerStore.getState().playTrack(track("1"), { contextTracks: [track("1")] }));
     const net = fakeConnector();
@@ -278,10 +278,27 @@ describe("the remote-playback strip in the player bar", () => {
     act(() => {
       socket.open();
       socket.receive({ type: "CONNECT_REGISTERED", deviceId: ME });
-      socket.receive({ type: "CONNECT_DEVICES", devices: [me, kitchenPlaying] });
+      socket.receive({ type: "CONNECT_DEVICES", devices });
     });
-    return { socket, view };
+    return { socket, view, fake };
   }
+
+  it.each([
+    { what: "the playing device cannot be told to stop", devices: [me, kitchenPlaying], closed: true, message: "Couldn't reach that device. Try again." },
+    { what: "this device is the active one in the list", devices: [{ ...me, isActive: true }, kitchenPlaying], closed: false, message: "Play something first, then move it to another device." },
+  ])("Play on this device says why playback did not come here ($what), and the strip, the focus and playback stay", async ({ devices, closed, message }) => {
+    const { socket, view, fake } = await setupBar(false, devices);
+    if (closed) act(() => socket.serverClose(1006));
+    const strip = screen.getByTestId("remote-playback-banner");
+    const button = within(strip).getByRole("button", { name: "Play on this device" });
+    button.focus();
+    await view.user.keyboard("{Enter}");
+    expect(useUIStore.getState().toast).toMatchObject({ message, variant: "error" });
+    expect(document.activeElement).toBe(button);
+    expect(screen.getByTestId("remote-playback-banner")).toBe(strip);
+    expect(fake.calls).toEqual([]);
+    expect(socket.framesOf("CONNECT_COMMAND")).toEqual([]);
+  });
 
   it.each([
     { what: "Play on this device pressed", press: "Play on this device", loadedHere: true, after: [{ ...me, isActive: true }, kitchenIdle], focus: "Pause" },

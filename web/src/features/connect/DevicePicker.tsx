@@ -78,16 +78,21 @@ function LevelBars() {
   );
 }
 
-/** Moves playback to a device and says how it went. */
+/** Moves playback to a device; a move that did not happen is told, and true when it did. */
+function move(client: ConnectClient, device: ConnectDevice): boolean {
+  const outcome = client.transfer(device.id, true);
+  if (outcome === "moved") return true;
+  useUIStore.getState().showToast(outcome === "unreachable" ? UNREACHABLE : NOTHING_TO_MOVE, "error");
+  return false;
+}
+
+/** Moves playback to a picked device and says how it went. */
 function pick(client: ConnectClient, device: ConnectDevice, canMove: boolean): void {
-  const toast = useUIStore.getState();
   if (!canMove) {
-    toast.showToast(NOTHING_TO_MOVE, "error");
+    useUIStore.getState().showToast(NOTHING_TO_MOVE, "error");
     return;
   }
-  const outcome = client.transfer(device.id, true);
-  if (outcome === "moved") toast.showToast(`Playing on ${device.name}`);
-  else toast.showToast(outcome === "unreachable" ? UNREACHABLE : NOTHING_TO_MOVE, "error");
+  if (move(client, device)) useUIStore.getState().showToast(`Playing on ${device.name}`);
 }
 
 export function DeviceBadge({ label, device, playing }: { label: string; device: ConnectDevice; playing: boolean }) {
@@ -410,7 +415,7 @@ export function RemotePlaybackBanner({ focusAfterClose = () => null }: RemotePla
         >
           <div className="flex items-center gap-3 px-4 py-1 text-xs font-semibold">
             {self !== null && (
-              <button type="button" className="underline" onClick={() => client.transfer(self.id, true)}>
+              <button type="button" className="underline" onClick={() => move(client, self)}>
                 Play on this device
               </button>
             )}

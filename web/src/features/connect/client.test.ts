@@ -229,12 +229,18 @@ describe("connect client: commands and transfer", () => {
     expect(player.calls).toEqual(["pause"]);
   });
 
-  it("leaves the source playing when the take_over could not be sent", async () => {
-    const { socket, client, player } = await setup();
+  const remoteState = { track: { id: "r1", title: "R", artists: [], artworkUrl: null, durationMs: 60_000 }, isPlaying: true, positionMs: 1000, durationMs: 60_000, volume: 1, shuffle: "off", repeat: "off", queue: [], contextLabel: null, reportedAtMs: clock };
+  it.each([
+    { what: "playback here cannot be sent to another device", initial: playing, devices: [], target: OTHER },
+    { what: "the device that plays cannot be told to stop, playback coming here", initial: { nowPlaying: null }, devices: [device(OTHER, { isActive: true, state: remoteState })], target: ME },
+  ])("changes nothing when $what (socket closed)", async ({ initial, devices, target }) => {
+    const { socket, client, player } = await setup(initial);
+    socket.receive({ type: "CONNECT_DEVICES", devices });
+    const before = player.store.getState();
     socket.serverClose(1006);
-    expect(client.transfer(OTHER)).toBe("unreachable");
+    expect(client.transfer(target)).toBe("unreachable");
     expect(player.calls).toEqual([]);
-    expect(player.store.getState().isPlaying).toBe(true);
+    expect(player.store.getState()).toBe(before);
   });
 
   it.each<[string, Partial<ConnectPlayerState>, string]>([

@@ -34,7 +34,10 @@ export const INITIAL_CONNECT_STATE: Readonly<ConnectUiState> = Object.freeze({
   clockOffsetMs: 0,
 });
 
-/** How a transfer ended: sent (the source paused), nothing to move, or the target could not be told. */
+/**
+ * How a transfer ended: sent (the source paused), nothing to move, or a device it needed could not
+ * be told (the target, or the playing device when playback comes here); then nothing changed.
+ */
 export type TransferOutcome = "moved" | "nothing" | "unreachable";
 
 export interface ConnectClient {
@@ -207,15 +210,22 @@ export function createConnectClient(options: ConnectClientOptions): ConnectClien
         start += Math.max(0, now() + clockOffsetMs - remote.reportedAtMs);
         if (remote.durationMs > 0) start = Math.min(start, remote.durationMs);
       }
-      const sent = command(targetDeviceId, {
+      const takeOver: ConnectCommand = {
         kind: "take_over",
         track: state.track,
         queue: state.queue,
         positionMs: Math.max(0, Math.round(start)),
         play: play && state.isPlaying,
         contextLabel: state.contextLabel,
-      });
-      if (!sent) return "unreachable";
+      };
+      if (!local && targetDeviceId === deviceId) {
+        // Taking playback here: starting it here always works, so the device that plays must be
+        // told to stop first. When it cannot be told, nothing starts here (both would play).
+        if (!command(active.id, { kind: "pause" })) return "unreachable";
+        command(targetDeviceId, takeOver);
+        return "moved";
+      }
+      if (!command(targetDeviceId, takeOver)) return "unreachable";
       if (local) player.execute({ kind: "pause" });
       else command(active.id, { kind: "pause" });
       return "moved";
