@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 import * as Menu from "@radix-ui/react-dropdown-menu";
 import { ChevronRight } from "lucide-react";
 import { pointMenuOpeners } from "./focus-return";
@@ -142,16 +143,23 @@ function OpenMenu({ state, onClose }: { state: ContextMenuState; onClose: () => 
 
   return (
     <Menu.Root open modal={false} onOpenChange={(open) => !open && onClose()}>
-      <Menu.Trigger asChild>
-        <span
-          ref={(node) => {
-            if (node && opener) pointMenuOpeners.set(node, opener);
-          }}
-          aria-hidden
-          tabIndex={-1}
-          style={{ position: "fixed", left, top, width: 0, height: 0 }}
-        />
-      </Menu.Trigger>
+      {/* The point the menu hangs from is a point of the window, so it lives in the document's body like
+          the menu: inside a view that is moved (the full-screen player sliding in), a fixed element is
+          placed from that view instead of the window, and the menu would open off its place, even
+          outside the window where no pointer reaches it. */}
+      {createPortal(
+        <Menu.Trigger asChild>
+          <span
+            ref={(node) => {
+              if (node && opener) pointMenuOpeners.set(node, opener);
+            }}
+            aria-hidden
+            tabIndex={-1}
+            style={{ position: "fixed", left, top, width: 0, height: 0 }}
+          />
+        </Menu.Trigger>,
+        document.body,
+      )}
       <Menu.Portal>
         <Menu.Content
           ref={attach}

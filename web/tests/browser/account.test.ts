@@ -173,11 +173,27 @@ describe("switches pressed from the keyboard", () => {
     // account shares, so they turn it on): the state before the press is the one of an enabled switch.
     await page.getByRole("switch", { name, disabled: false }).waitFor();
     const before = await control.getAttribute("aria-checked");
+    const flipped = before === "true" ? "false" : "true";
+    // Every state the page draws on the switch from the press on, as [checked, busy]. The outcome is read
+    // from this record, not from one look at the page: one look decides on whatever passing state it
+    // catches, and misses a moment the switch went back to the state it left.
+    await control.evaluate((element) => {
+      const drawn: [string | null, boolean][] = [];
+      (window as unknown as { __drawn: typeof drawn }).__drawn = drawn;
+      new MutationObserver(() => drawn.push([element.getAttribute("aria-checked"), element.hasAttribute("aria-disabled")])).observe(element, {
+        attributes: true,
+        attributeFilter: ["aria-checked", "aria-disabled"],
+      });
+    });
+    const drawn = () => control.evaluate(() => (window as unknown as { __drawn: [string | null, boolean][] }).__drawn);
     await control.focus();
     await page.keyboard.press("Space");
     await expect.poll(async () => (await requests(path, method)).length).toBe(1);
-    await expect.poll(() => control.getAttribute("aria-disabled")).toBeNull();
-    expect(await control.getAttribute("aria-checked")).not.toBe(before);
+    // Settled: the last state drawn is the changed one, no longer busy.
+    await expect.poll(async () => (await drawn()).at(-1)).toEqual([flipped, false]);
+    const states = await drawn();
+    const changed = states.findIndex(([checked]) => checked === flipped);
+    expect(states.slice(changed).filter(([checked]) => checked !== flipped), "the switch went back after the press").toEqual([]);
     expect(await control.evaluate((element) => element === document.activeElement)).toBe(true);
   });
 });

@@ -160,6 +160,38 @@ describe("the full-screen player", () => {
     expect(await page.evaluate(() => window.__QUORVANE_TEST__!.player.getState().queue.length)).toBe(2);
   });
 
+  it("More options pressed as the view slides in: the menu opens inside the window and takes a pointer click", async () => {
+    const { page } = await openSignedIn();
+    // Pressed in the task that draws the view, before its slide has moved it: the button is still below
+    // the window then, and the view moving under the menu is at its farthest.
+    await page.evaluate(
+      () =>
+        new Promise<void>((resolve) => {
+          const press = () => {
+            const button = document.querySelector<HTMLElement>('[data-testid="full-screen-player"] [aria-label="More options"]');
+            button?.click();
+            return button !== null;
+          };
+          const watch = new MutationObserver(() => {
+            if (!press()) return;
+            watch.disconnect();
+            resolve();
+          });
+          watch.observe(document.body, { childList: true, subtree: true });
+          window.__QUORVANE_TEST__!.player.getState().toggleFullScreen();
+        }),
+    );
+    const view = page.getByTestId("full-screen-player");
+    await expect.poll(() => view.evaluate((element) => getComputedStyle(element).transform), { message: "the view in place" }).toBe("none");
+    const item = page.getByTestId("context-menu").getByRole("menuitem", { name: "Equalizer & sound" });
+    const box = await item.boundingBox();
+    const viewport = page.viewportSize()!;
+    expect(box, "the menu is open").not.toBeNull();
+    expect([box!.y >= 0, box!.y + box!.height <= viewport.height], "the item inside the window").toEqual([true, true]);
+    await item.click();
+    await page.getByRole("dialog", { name: "Equalizer & sound" }).waitFor();
+  });
+
   it("the artist side shows the artist, the next item and similar songs; View artist closes the view on the artist's page", async () => {
     const { page, bridge } = await openSignedIn();
     const tracks = await tones(page);
