@@ -52,11 +52,17 @@ export NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
-# Give the window manager a moment to take the screen.
-for _ in $(seq 1 40); do
-  xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && break
+# Give the window manager a moment to take the screen: it names its check window on the root once it has
+# (xprop succeeds without the property too, saying it is not there).
+wm_up=
+for _ in $(seq 1 200); do
+  if [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]]; then
+    wm_up=1
+    break
+  fi
   sleep 0.05
 done
+[ -n "$wm_up" ] || echo "session.sh: the window manager did not take the screen" >&2
 
 "$@"
 rc=$?

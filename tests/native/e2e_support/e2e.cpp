@@ -231,6 +231,10 @@ App::App(AppOptions options) {
                "x-scheme-handler/https=fake-browser.desktop\ntext/html=fake-browser.desktop\n");
   }
 
+  // Before the program starts, so that the key pressed for it reaches no window of the program.
+  static const bool keyboard = keyboard_ready();
+  if (!keyboard) ADD_FAILURE() << "the session's keyboard is not ready: no display, or no answer from the window manager";
+
   std::vector<std::string> argv{QUORVANE_APP_PATH};
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   pid_ = spawn(argv, env_);

@@ -151,6 +151,11 @@ void write_wav(const fs::path& file, int seconds, double tone_hz = 440);
 // window[name], made as the player makes them (crossOrigin "anonymous"); its duration, or "error".
 std::string load_media_js(const std::string& name, const fs::path& file);
 
+// Readies the session's keyboard for keys pressed through xdotool: its first key goes to no program, and
+// the window manager has taken its key bindings again after it (keyboard.cpp). App does it once per
+// process, before the program starts. False without a display or when the window manager did not answer.
+bool keyboard_ready();
+
 // The program's one visible top-level window (its X id as xdotool prints it), or "" when none shows
 // within 10 s.
 std::string window_of(int pid);

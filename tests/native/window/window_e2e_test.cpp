@@ -51,12 +51,16 @@ TEST(Window, AWindowShownAgainAfterACloseKeepsItsPlaceAndSize) {
   const std::string window = window_of(app.pid());
   ASSERT_FALSE(window.empty());
   e2e::output_of("xdotool windowsize --sync " + window + " 1000 640");
+  const desktop_window::Geometry placed = desktop_window::geometry(window);
   e2e::output_of("xdotool windowmove --sync " + window + " 37 45");
+  // xdotool's --sync may return before the window stands at its new place: the place it held before the
+  // move is no place the user gave it.
   desktop_window::Geometry before;
   ASSERT_TRUE(e2e::eventually([&] {
     before = desktop_window::geometry(window);
-    return before.width == 1000 && before.height == 640 && before.x != 0;
-  })) << "the window manager did not move the window";
+    return before.width == 1000 && before.height == 640 && (before.x != placed.x || before.y != placed.y);
+  })) << "the window manager did not move the window: at " << before.x << "," << before.y << " " << before.width
+      << "x" << before.height;
 
   e2e::output_of("xdotool windowactivate --sync " + window);
   e2e::output_of("xdotool key --clearmodifiers alt+F4");
