@@ -2,6 +2,7 @@
 // (title, artwork, position) and its buttons, which act through the store.
 
 import { resolveArtworkUrl } from "../../api/images";
+import type { VisibilitySource } from "./engine";
 import type { PlayerState } from "./store";
 
 /** What is used of the browser's media session. */
@@ -12,12 +13,10 @@ export interface MediaSessionLike {
   setPositionState?(state: { duration: number; position: number; playbackRate: number }): void;
 }
 
-/** The page's visibility, as the document tells it. */
-export interface SessionPage {
-  readonly visibilityState: string;
-  addEventListener(name: "visibilitychange", listener: () => void): void;
+/** The page's visibility, as the document tells it; the session stops listening when it stops. */
+export type SessionPage = VisibilitySource & {
   removeEventListener(name: "visibilitychange", listener: () => void): void;
-}
+};
 
 export interface MediaSessionDeps {
   session: MediaSessionLike;
