@@ -83,6 +83,9 @@ function ReadyLyrics({ synced, lines }: { synced: boolean; lines: LyricLine[] })
     scrollTo(index);
   };
 
+  // The region hides its scrollbar: it scrolls itself at every line, and the engine's overlay scrollbar,
+  // shown and faded out again after each scroll, kept the page's main thread busy for a few seconds at
+  // every line (about as much as playback itself). Wheel, touch and keys scroll it as before.
   return (
     // eslint-disable-next-line jsx-a11y/no-noninteractive-element-interactions -- the region catches the keys and clicks of its lines (delegation); each line is a button where seeking is possible
     <div
@@ -94,7 +97,7 @@ function ReadyLyrics({ synced, lines }: { synced: boolean; lines: LyricLine[] })
       onWheel={pauseFollowing}
       onTouchMove={pauseFollowing}
       onKeyDown={pauseFollowing}
-      className="relative h-full overflow-y-auto px-2 pb-[70vh] pt-[20vh]"
+      className="relative h-full overflow-y-auto px-2 pb-[70vh] pt-[20vh] [scrollbar-width:none]"
     >
       <ol className="flex flex-col gap-4">
         {lyrics.lines.map((line, index) => {
