@@ -16,7 +16,7 @@
 // the floor's readings in that state, so one row's transient or a drift of the machine shows as such
 // instead of as a ratio. "Window hidden" is the app's own hide (what closing to the tray
 // does); "minimised" is the window manager's; "unmapped from outside" is xdotool's, after which WebKit
-// still tells the page it is visible.
+// still tells the bare window's page it is visible (the program follows the unmap and hides its page).
 // The reference is the floor: a plain WebKitGTK window (engine defaults, the page from a file) playing
 // the same stream through the same chain, the cheapest of the bare window's variants that still does so.
 // Each app row is set against the floor in the same state: visible, unmapped from outside, or hidden from
@@ -229,7 +229,7 @@ void app_rows(const json& track, const std::string& stream, const std::string& p
   app.eval(kWindow + "('hide')");
   rows.push_back(measure(label + "\"/home\", window hidden", State::minimised, app.pid(), seconds));
   app.eval(kWindow + "('show')");
-  // Unmapped behind the toolkit's back, as the reference is: the page is still told it is visible.
+  // Unmapped behind the toolkit's back, as the reference is; the program follows it and hides its page.
   show_window(app.pid(), false);
   rows.push_back(measure(label + "\"/home\", unmapped from outside", State::unmapped, app.pid(), seconds));
   show_window(app.pid(), true);
