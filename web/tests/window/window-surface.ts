@@ -158,13 +158,16 @@ export class WindowApp {
     return answer.value as T;
   }
 
-  /** Polls an expression until it is true. */
-  async until(expression: string, timeout = 20_000): Promise<void> {
+  /** Polls an expression until it is true; on timeout the error adds what `describe` (an expression) reads then. */
+  async until(expression: string, timeout = 20_000, describe?: string): Promise<void> {
     const end = Date.now() + timeout;
     for (;;) {
       const value = await this.eval(`!!(${expression})`).catch(() => false);
       if (value === true) return;
-      if (Date.now() > end) throw new Error(`still not true after ${timeout} ms: ${expression}`);
+      if (Date.now() > end) {
+        const seen = describe === undefined ? "" : await this.eval(describe).then(JSON.stringify, (e: Error) => e.message);
+        throw new Error(`still not true after ${timeout} ms: ${expression}${seen === "" ? "" : `\nthe page then: ${seen}`}`);
+      }
       await sleep(100);
     }
   }
@@ -175,6 +178,8 @@ export class WindowApp {
     await this.until(
       `!window.__replaced && document.readyState === 'complete' && location.pathname === ${JSON.stringify(new URL(path, "http://window").pathname)} && document.querySelector('[data-testid=title-bar]') && window.__QUORVANE_TEST__ !== undefined`,
       45_000,
+      // Which part never came: the old page still there, a load not finished, another place, no frame.
+      `({ replaced: !!window.__replaced, readyState: document.readyState, at: location.pathname + location.search, titleBar: !!document.querySelector('[data-testid=title-bar]'), hooks: window.__QUORVANE_TEST__ !== undefined, text: (document.body?.innerText ?? '').slice(0, 200) })`,
     );
     // The window gets the keyboard as a user's click on it would give it.
     await run("xdotool", ["windowactivate", "--sync", this.window]);
