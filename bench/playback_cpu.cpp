@@ -11,10 +11,12 @@
 // engine's own watch. BENCH_CPU_HOME_ONLY=1 measures the app on "/home" only (visible, hidden, paused),
 // to tell a screen's cost from what the window's state costs; BENCH_CPU_DETAIL=1 adds, under each row,
 // the CPU of each thread of the tree. Each row is BENCH_CPU_READINGS readings (default 3) of
-// BENCH_CPU_SECONDS each (default 10), one after the other, and gives their median and range; the floor is
-// measured before the app and again after it, and each ratio is the app's median over the median of all
-// the floor's readings in that state, so one row's transient or a drift of the machine shows as such
-// instead of as a ratio. "Window hidden" is the app's own hide (what closing to the tray
+// BENCH_CPU_SECONDS each (default 10), one after the other, and gives their median and range. The floor
+// stays open beside the app from start to end, but only one of the two plays at a time: the floor is
+// paused except while it is read, and the app is paused while it is. Each app row is followed at once
+// by readings of the floor in the same state, and its ratio is taken against those, so that a drift of the
+// machine over the run moves both sides alike; the ratio against all the floor's readings in that state is
+// printed beside it. "Window hidden" is the app's own hide (what closing to the tray
 // does); "minimised" is the window manager's; "unmapped from outside" is xdotool's, after which WebKit
 // still tells the bare window's page it is visible (the program follows the unmap and hides its page).
 // The reference is the floor: a plain WebKitGTK window (engine defaults, the page from a file) playing
@@ -56,6 +58,7 @@ using playback_support::Clock;
 std::string reference_page(const std::string& url) {
   return "<!doctype html><html><body style=\"background:#000\"><script>" + playback_support::reference_chain_script() +
          "const { ctx, elements } = referenceChain(); elements[0].loop = true;\n"
+         "window.benchPlaying = (on) => on ? ctx.resume().then(() => elements[0].play()) : elements[0].pause();\n"
          "const start = () => ctx.state === 'running' ? (elements[0].src = " + json(url).dump() +
          ", elements[0].play()) : ctx.resume().then(start);\n"
          "start();\n</script></body></html>";
@@ -98,12 +101,16 @@ void show_window(int pid, bool shown) { each_window(pid, shown ? "windowmap" : "
 
 // What the web view is told and shown, for the floor to set a row against.
 enum class State { visible, unmapped, minimised };
+const char* state_name(State state) {
+  return state == State::visible ? "visible" : state == State::unmapped ? "unmapped from outside" : "minimised";
+}
 
 struct Row {
   std::string name;
   State state = State::visible;
   std::vector<double> readings;  // % of a core, in the order taken
   double heard = 0;
+  std::vector<double> beside;  // the floor's readings in the same state, taken just after
 };
 
 double median(std::vector<double> values) {
@@ -159,6 +166,47 @@ Row measure(const std::string& name, State state, int pid, int seconds, bool at_
   return row;
 }
 
+// The floor is read from its first sound, as the app is: the page's load is not playback.
+void wait_for_sound() {
+  for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
+    if (sound::rms_dbfs(sound::record(300ms).samples) > -100) break;
+  }
+}
+
+// The floor, open beside the app for the whole run, paused between its readings (the bare window pauses
+// and plays its page on SIGUSR1 and SIGUSR2), so that only the side being read plays.
+class Floor {
+ public:
+  Floor(const std::string& bare, const std::string& url, const std::string& origin, int seconds)
+      : reference_(bare, url, origin, kFloorOptions), seconds_(seconds) {
+    wait_for_sound();
+    kill(reference_.pid(), SIGUSR1);
+  }
+
+  // Readings of the floor in `state`, named after the app's row they stand beside.
+  Row read(const std::string& beside, State state) {
+    kill(reference_.pid(), SIGUSR2);
+    if (state != state_) {
+      // Back to shown first; a minimised window comes back through the window manager without taking the
+      // focus, which stays with the app.
+      if (state_ == State::minimised) each_window(reference_.pid(), "windowmap");
+      if (state_ == State::unmapped) show_window(reference_.pid(), true);
+      if (state == State::unmapped) show_window(reference_.pid(), false);
+      if (state == State::minimised) each_window(reference_.pid(), "windowminimize");
+      state_ = state;
+    }
+    Row row = measure("  floor beside " + beside, state, reference_.pid(), seconds_);
+    kill(reference_.pid(), SIGUSR1);
+    return row;
+  }
+
+ private:
+  static inline const std::vector<std::string> kFloorOptions{"--without=plain"};
+  Reference reference_;
+  int seconds_;
+  State state_ = State::visible;
+};
+
 // In-page navigation, as a link does it: the song plays on.
 std::string go(const std::string& path) {
   return "(history.pushState(null, '', " + json(path).dump() + "), dispatchEvent(new PopStateEvent('popstate')), true)";
@@ -187,8 +235,9 @@ std::string unsigned_stream(const std::string& url) {
   return kept;
 }
 
-void app_rows(const json& track, const std::string& stream, const std::string& playlist, std::vector<Row>& rows,
-              int seconds, const std::map<std::string, std::string>& env, const std::string& label, bool all_screens) {
+void app_rows(const json& track, const std::string& stream, const std::string& playlist, Floor& floor,
+              std::vector<Row>& rows, int seconds, const std::map<std::string, std::string>& env,
+              const std::string& label, bool all_screens) {
   e2e::AppOptions options;
   options.env = env;
   e2e::App app(options);
@@ -200,9 +249,24 @@ void app_rows(const json& track, const std::string& stream, const std::string& p
     std::printf("  the app plays %s, the floor %s: the ratios below compare different streams\n", played.c_str(),
                 stream.c_str());
   }
+  // A row of the app, then the floor in the same state while the app is paused, if it was playing.
+  const std::string audio = "__QUORVANE_TEST__.engine().getActiveAudio()";
+  auto row = [&](const std::string& name, State state, bool at_once = false) {
+    rows.push_back(measure(label + name, state, app.pid(), seconds, at_once));
+    const bool playing = !app.value(audio + ".paused").get<bool>();
+    if (playing) {
+      app.eval("__QUORVANE_TEST__.player.getState().pause(), true");
+      app.wait_until(audio + ".paused", 10s);
+    }
+    rows.back().beside = floor.read(label + name, state).readings;
+    if (playing) {
+      app.eval("__QUORVANE_TEST__.player.getState().resume(), true");
+      app.wait_until("!" + audio + ".paused", 10s);
+    }
+  };
   auto step = [&](const std::string& name, const std::string& expr) {
     if (!expr.empty()) app.eval(expr);
-    rows.push_back(measure(label + name, State::visible, app.pid(), seconds));
+    row(name, State::visible);
   };
   step("\"/home\", visible", go("/home"));
   if (all_screens) {
@@ -227,16 +291,16 @@ void app_rows(const json& track, const std::string& stream, const std::string& p
   app.wait_until("(({progress}) => progress > 2000 && progress < 20000)(__QUORVANE_TEST__.player.getState())", 30s);
   // Hidden as closing to the tray hides it: the web view knows it is hidden.
   app.eval(kWindow + "('hide')");
-  rows.push_back(measure(label + "\"/home\", window hidden", State::minimised, app.pid(), seconds));
+  row("\"/home\", window hidden", State::minimised);
   app.eval(kWindow + "('show')");
   // Unmapped behind the toolkit's back, as the reference is; the program follows it and hides its page.
   show_window(app.pid(), false);
-  rows.push_back(measure(label + "\"/home\", unmapped from outside", State::unmapped, app.pid(), seconds));
+  row("\"/home\", unmapped from outside", State::unmapped);
   show_window(app.pid(), true);
   // Minimised through the window manager, as a user does: the toolkit tells the web view.
   each_window(app.pid(), "windowminimize");
-  rows.push_back(measure(label + "\"/home\", minimised", State::minimised, app.pid(), seconds));
-  std::printf("      the page saw itself %s\n", app.value("document.visibilityState").get<std::string>().c_str());
+  row("\"/home\", minimised", State::minimised);
+  std::printf("      the app's page saw itself %s\n", app.value("document.visibilityState").get<std::string>().c_str());
   each_window(app.pid(), "windowactivate");
   app.value("new Promise((done) => { const seen = () => document.visibilityState === 'visible' ? done(true) : "
             "setTimeout(seen, 50); seen(); })");
@@ -244,9 +308,8 @@ void app_rows(const json& track, const std::string& stream, const std::string& p
   // A page shown again has the engine show each scroller's overlay scrollbar and fade it out over some
   // seconds (the library's list and the main pane here; the floor's page has none): that passing cost
   // is a row of its own, and the paused row's readings start once it is over.
-  rows.push_back(measure(label + "paused, the first " + std::to_string(seconds) + " s after a restore",
-                         State::visible, app.pid(), seconds, true));
-  rows.push_back(measure(label + "paused on \"/home\", visible", State::visible, app.pid(), seconds));
+  row("paused, the first " + std::to_string(seconds) + " s after a restore", State::visible, true);
+  row("paused on \"/home\", visible", State::visible);
 }
 
 // The bare window with `options`, on the reference page: visible, unmapped from outside, minimised.
@@ -254,10 +317,7 @@ std::vector<Row> reference_rows(const std::string& name, const std::vector<std::
                                 const std::string& bare, const std::string& url, const std::string& origin,
                                 int seconds) {
   Reference reference(bare, url, origin, options);
-  // Measured from the first sound, as the app is: the page's load is not playback.
-  for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
-    if (sound::rms_dbfs(sound::record(300ms).samples) > -100) break;
-  }
+  wait_for_sound();
   std::vector<Row> rows;
   rows.push_back(measure(name + ", visible", State::visible, reference.pid(), seconds));
   show_window(reference.pid(), false);
@@ -287,7 +347,6 @@ const Variant kVariants[] = {
     {"  compositing never", {"--without=plain", "--compositing=never"}},
     {"  compositing always", {"--without=plain", "--compositing=always"}},
 };
-const std::vector<std::string> kFloor{"--without=plain"};
 
 }  // namespace
 
@@ -325,19 +384,13 @@ int main() {
   if (std::getenv("BENCH_CPU_VARIANTS")) {
     for (const auto& variant : kVariants) reference_rows(variant.name, variant.options, bare, url, service.fake.origin(), seconds);
   }
-  // The floor before the app and again after it: every reading of a state counts.
-  std::map<State, std::vector<double>> floor;
-  auto measure_floor = [&](const std::string& when) {
-    for (const Row& row : reference_rows("floor " + when + ": plain window, same chain", kFloor, bare, url,
-                                         service.fake.origin(), seconds)) {
-      floor[row.state].insert(floor[row.state].end(), row.readings.begin(), row.readings.end());
-    }
-  };
-  measure_floor("before");
-  app_rows(track, url, playlist, rows, seconds, {}, "app: ", std::getenv("BENCH_CPU_HOME_ONLY") == nullptr);
+  Floor floor(bare, url, service.fake.origin(), seconds);
+  app_rows(track, url, playlist, floor, rows, seconds, {}, "app: ", std::getenv("BENCH_CPU_HOME_ONLY") == nullptr);
   if (std::getenv("BENCH_CPU_POLICIES")) {
-    app_rows(track, url, playlist, rows, seconds, {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}, "compositing off: ", false);
-    app_rows(track, url, playlist, rows, seconds, {{"QUORVANE_COMPOSITING", "always"}}, "compositing on: ", false);
+    app_rows(track, url, playlist, floor, rows, seconds, {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}},
+             "compositing off: ", false);
+    app_rows(track, url, playlist, floor, rows, seconds, {{"QUORVANE_COMPOSITING", "always"}}, "compositing on: ",
+             false);
   }
   if (std::getenv("BENCH_CPU_MEMORY")) {
     // The web process's memory watch at work: thresholds so low that every look lets go, to weigh what
@@ -347,20 +400,26 @@ int main() {
              {"and code every 10 s: ", "1024/0.01/0.02/10"},
              {"and code every 5 s: ", "pressed"},
              {"engine's own watch: ", "default"}}) {
-      app_rows(track, url, playlist, rows, seconds, {{"QUORVANE_TEST_ENGINE_MEMORY", setting}}, name, false);
+      app_rows(track, url, playlist, floor, rows, seconds, {{"QUORVANE_TEST_ENGINE_MEMORY", setting}}, name, false);
     }
   }
-  measure_floor("after");
-  std::printf("ratios of medians against the floor in the same state (goal: visible <= 2x, hidden <= 1.2x),\n"
-              "and the lowest and highest ratio any two readings give:\n");
+  // Every reading of the floor in a state, over the whole run: how far the machine drifted.
+  std::map<State, std::vector<double>> pooled;
+  for (const Row& row : rows) pooled[row.state].insert(pooled[row.state].end(), row.beside.begin(), row.beside.end());
+  std::printf("ratios of medians against the floor read just after, in the same state (goal: visible <= 2x,\n"
+              "hidden <= 1.2x), the lowest and highest ratio any two of those readings give, and the ratio\n"
+              "against all the floor's readings in that state over the run:\n");
   for (const Row& row : rows) {
-    const auto& reference = floor[row.state];
-    const double base = median(reference);
+    const double base = median(row.beside);
     if (base <= 0 || row.readings.empty()) continue;
     const auto [low, high] = std::minmax_element(row.readings.begin(), row.readings.end());
-    const auto [floor_low, floor_high] = std::minmax_element(reference.begin(), reference.end());
-    std::printf("  %-44s %6.2fx  (%.2f-%.2f)\n", row.name.c_str(), median(row.readings) / base,
-                *floor_high > 0 ? *low / *floor_high : 0.0, *floor_low > 0 ? *high / *floor_low : 0.0);
+    const auto [floor_low, floor_high] = std::minmax_element(row.beside.begin(), row.beside.end());
+    std::printf("  %-44s %6.2fx  (%.2f-%.2f)  all: %.2fx\n", row.name.c_str(), median(row.readings) / base,
+                *floor_high > 0 ? *low / *floor_high : 0.0, *floor_low > 0 ? *high / *floor_low : 0.0,
+                median(row.readings) / median(pooled[row.state]));
+  }
+  for (const auto& [state, readings] : pooled) {
+    std::printf("  the floor %s: median %.1f %%, %s\n", state_name(state), median(readings), listed(readings).c_str());
   }
   std::printf("  load average: %s\n", e2e::output_of("cut -d' ' -f1-3 /proc/loadavg").c_str());
   return 0;
