@@ -16,9 +16,10 @@
 // paused except while it is read, and the app is paused while it is. Each app row is followed at once
 // by readings of the floor in the same state, and its ratio is taken against those, so that a drift of the
 // machine over the run moves both sides alike; the ratio against all the floor's readings in that state is
-// printed beside it. "Window hidden" is the app's own hide (what closing to the tray
-// does); "minimised" is the window manager's; "unmapped from outside" is xdotool's, after which WebKit
-// still tells the bare window's page it is visible (the program follows the unmap and hides its page).
+// printed beside it, and the three hidden rows are also taken together. "Window hidden" is the app's own
+// hide (what closing to the tray does); "minimised" is the window manager's; "unmapped from outside" is
+// xdotool's, after which WebKit still tells the bare window's page it is visible (the program follows the
+// unmap and hides its page).
 // The reference is the floor: a plain WebKitGTK window (engine defaults, the page from a file) playing
 // the same stream through the same chain, the cheapest of the bare window's variants that still does so.
 // Each app row is set against the floor in the same state: visible, unmapped from outside, or hidden from
@@ -37,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +113,8 @@ struct Row {
   std::vector<double> readings;  // % of a core, in the order taken
   double heard = 0;
   std::vector<double> beside;  // the floor's readings in the same state, taken just after
+  double beside_heard = 0;
+  bool together = false;  // the readings of the rows before it, taken together
 };
 
 double median(std::vector<double> values) {
@@ -174,36 +178,56 @@ void wait_for_sound() {
 }
 
 // The floor, open beside the app for the whole run, paused between its readings (the bare window pauses
-// and plays its page on SIGUSR1 and SIGUSR2), so that only the side being read plays.
+// and plays its page on SIGUSR1 and SIGUSR2), so that only the side being read plays. A seek, and the
+// element's loop at the song's end, have left the floor's element silent in this engine: a floor whose
+// song would end inside a reading is opened anew instead.
 class Floor {
  public:
-  Floor(const std::string& bare, const std::string& url, const std::string& origin, int seconds)
-      : reference_(bare, url, origin, kFloorOptions), seconds_(seconds) {
-    wait_for_sound();
-    kill(reference_.pid(), SIGUSR1);
+  Floor(const std::string& bare, const std::string& url, const std::string& origin, int seconds, int song_seconds)
+      : bare_(bare), url_(url), origin_(origin), seconds_(seconds), song_(song_seconds) {
+    open();
   }
 
   // Readings of the floor in `state`, named after the app's row they stand beside.
   Row read(const std::string& beside, State state) {
-    kill(reference_.pid(), SIGUSR2);
+    // A reading takes its settling time, its readings and the sound check after them.
+    const auto reading = std::chrono::seconds(5 + seconds_ * std::max(1, playback_support::env_int("BENCH_CPU_READINGS", 3)));
+    if (played_ + reading + 10s > std::chrono::seconds(song_)) open();
+    kill(reference_->pid(), SIGUSR2);
+    const auto from = Clock::now();
     if (state != state_) {
       // Back to shown first; a minimised window comes back through the window manager without taking the
       // focus, which stays with the app.
-      if (state_ == State::minimised) each_window(reference_.pid(), "windowmap");
-      if (state_ == State::unmapped) show_window(reference_.pid(), true);
-      if (state == State::unmapped) show_window(reference_.pid(), false);
-      if (state == State::minimised) each_window(reference_.pid(), "windowminimize");
+      if (state_ == State::minimised) each_window(reference_->pid(), "windowmap");
+      if (state_ == State::unmapped) show_window(reference_->pid(), true);
+      if (state == State::unmapped) show_window(reference_->pid(), false);
+      if (state == State::minimised) each_window(reference_->pid(), "windowminimize");
       state_ = state;
     }
-    Row row = measure("  floor beside " + beside, state, reference_.pid(), seconds_);
-    kill(reference_.pid(), SIGUSR1);
+    Row row = measure("  floor beside " + beside, state, reference_->pid(), seconds_);
+    kill(reference_->pid(), SIGUSR1);
+    played_ += Clock::now() - from;
     return row;
   }
 
  private:
-  static inline const std::vector<std::string> kFloorOptions{"--without=plain"};
-  Reference reference_;
-  int seconds_;
+  void open() {
+    // A new window takes the focus: it goes back to the window that had it, if any is shown.
+    const std::string focused = e2e::output_of("xdotool getactivewindow 2>/dev/null");
+    reference_.reset();
+    reference_ = std::make_unique<Reference>(bare_, url_, origin_, std::vector<std::string>{"--without=plain"});
+    const auto from = Clock::now();
+    wait_for_sound();
+    kill(reference_->pid(), SIGUSR1);
+    played_ = Clock::now() - from;
+    state_ = State::visible;
+    if (!focused.empty()) std::system(("xdotool windowactivate " + focused + " 2>/dev/null").c_str());
+  }
+
+  std::string bare_, url_, origin_;
+  int seconds_, song_;
+  std::unique_ptr<Reference> reference_;
+  Clock::duration played_{};
   State state_ = State::visible;
 };
 
@@ -258,7 +282,9 @@ void app_rows(const json& track, const std::string& stream, const std::string& p
       app.eval("__QUORVANE_TEST__.player.getState().pause(), true");
       app.wait_until(audio + ".paused", 10s);
     }
-    rows.back().beside = floor.read(label + name, state).readings;
+    const Row beside = floor.read(label + name, state);
+    rows.back().beside = beside.readings;
+    rows.back().beside_heard = beside.heard;
     if (playing) {
       app.eval("__QUORVANE_TEST__.player.getState().resume(), true");
       app.wait_until("!" + audio + ".paused", 10s);
@@ -301,6 +327,16 @@ void app_rows(const json& track, const std::string& stream, const std::string& p
   each_window(app.pid(), "windowminimize");
   row("\"/home\", minimised", State::minimised);
   std::printf("      the app's page saw itself %s\n", app.value("document.visibilityState").get<std::string>().c_str());
+  // The three hidden rows are one state of the page: the program's own hide, and the two it follows. Their
+  // nine readings against the floor's nine beside them give a verdict that one reading sways less.
+  Row hidden{label + "\"/home\", hidden, the three rows together", State::minimised};
+  hidden.together = true;
+  for (auto it = rows.end() - 3; it != rows.end(); ++it) {
+    hidden.readings.insert(hidden.readings.end(), it->readings.begin(), it->readings.end());
+    hidden.beside.insert(hidden.beside.end(), it->beside.begin(), it->beside.end());
+    hidden.beside_heard = it == rows.end() - 3 ? it->beside_heard : std::min(hidden.beside_heard, it->beside_heard);
+  }
+  rows.push_back(hidden);
   each_window(app.pid(), "windowactivate");
   app.value("new Promise((done) => { const seen = () => document.visibilityState === 'visible' ? done(true) : "
             "setTimeout(seen, 50); seen(); })");
@@ -384,7 +420,7 @@ int main() {
   if (std::getenv("BENCH_CPU_VARIANTS")) {
     for (const auto& variant : kVariants) reference_rows(variant.name, variant.options, bare, url, service.fake.origin(), seconds);
   }
-  Floor floor(bare, url, service.fake.origin(), seconds);
+  Floor floor(bare, url, service.fake.origin(), seconds, track.value("durationMs", 0) / 1000);
   app_rows(track, url, playlist, floor, rows, seconds, {}, "app: ", std::getenv("BENCH_CPU_HOME_ONLY") == nullptr);
   if (std::getenv("BENCH_CPU_POLICIES")) {
     app_rows(track, url, playlist, floor, rows, seconds, {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}},
@@ -405,18 +441,27 @@ int main() {
   }
   // Every reading of the floor in a state, over the whole run: how far the machine drifted.
   std::map<State, std::vector<double>> pooled;
-  for (const Row& row : rows) pooled[row.state].insert(pooled[row.state].end(), row.beside.begin(), row.beside.end());
+  // A silent floor did not play: its readings are no floor.
+  const auto silent = [](double heard) { return heard <= -100; };
+  for (const Row& row : rows) {
+    if (!row.together && !silent(row.beside_heard)) pooled[row.state].insert(pooled[row.state].end(), row.beside.begin(), row.beside.end());
+  }
   std::printf("ratios of medians against the floor read just after, in the same state (goal: visible <= 2x,\n"
               "hidden <= 1.2x), the lowest and highest ratio any two of those readings give, and the ratio\n"
               "against all the floor's readings in that state over the run:\n");
   for (const Row& row : rows) {
     const double base = median(row.beside);
     if (base <= 0 || row.readings.empty()) continue;
+    if (silent(row.beside_heard)) {
+      std::printf("  %-44s the floor beside it was silent: no ratio\n", row.name.c_str());
+      continue;
+    }
     const auto [low, high] = std::minmax_element(row.readings.begin(), row.readings.end());
     const auto [floor_low, floor_high] = std::minmax_element(row.beside.begin(), row.beside.end());
-    std::printf("  %-44s %6.2fx  (%.2f-%.2f)  all: %.2fx\n", row.name.c_str(), median(row.readings) / base,
-                *floor_high > 0 ? *low / *floor_high : 0.0, *floor_low > 0 ? *high / *floor_low : 0.0,
-                median(row.readings) / median(pooled[row.state]));
+    std::printf("  %-44s %6.2fx  (%.2f-%.2f)", row.name.c_str(), median(row.readings) / base,
+                *floor_high > 0 ? *low / *floor_high : 0.0, *floor_low > 0 ? *high / *floor_low : 0.0);
+    if (!row.together) std::printf("  all: %.2fx", median(row.readings) / median(pooled[row.state]));
+    std::printf("\n");
   }
   for (const auto& [state, readings] : pooled) {
     std::printf("  the floor %s: median %.1f %%, %s\n", state_name(state), median(readings), listed(readings).c_str());
