@@ -265,16 +265,19 @@ int main(int argc, char** argv) {
     g_free(page);
   }
   gtk_widget_show_all(window);
-  g_unix_signal_add(SIGUSR1, +[](gpointer view) -> gboolean {
-    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "window.benchPlaying?.(false); true", -1, nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
-    return G_SOURCE_CONTINUE;
-  }, view);
-  g_unix_signal_add(SIGUSR2, +[](gpointer view) -> gboolean {
-    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "window.benchPlaying?.(true); true", -1, nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
-    return G_SOURCE_CONTINUE;
-  }, view);
+  static struct {
+    int signal;
+    const char* script;
+    WebKitWebView* view;
+  } bench_playing[] = {{SIGUSR1, "window.benchPlaying?.(false); true", view},
+                       {SIGUSR2, "window.benchPlaying?.(true); true", view}};
+  for (auto& on : bench_playing) {
+    g_unix_signal_add(on.signal, +[](gpointer data) -> gboolean {
+      const auto* on = static_cast<decltype(&bench_playing[0])>(data);
+      webkit_web_view_evaluate_javascript(on->view, on->script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+      return G_SOURCE_CONTINUE;
+    }, &on);
+  }
   g_idle_add(+[](gpointer) -> gboolean {
     mark(bench_marks::kFirstIdle);
     return G_SOURCE_REMOVE;

@@ -57,6 +57,8 @@ namespace fs = std::filesystem;
 using playback_support::Clock;
 
 // The reference page: one stream through the app's graph, built the same way, playing on its own.
+// benchPlaying(on) pauses it and plays it again; its context is resumed first, as an element played
+// again into a context left idle has stayed silent in this engine.
 std::string reference_page(const std::string& url) {
   return "<!doctype html><html><body style=\"background:#000\"><script>" + playback_support::reference_chain_script() +
          "const { ctx, elements } = referenceChain(); elements[0].loop = true;\n"
@@ -135,11 +137,13 @@ std::string listed(const std::vector<double>& values) {
   return text;
 }
 
+int readings_per_row() { return std::max(1, playback_support::env_int("BENCH_CPU_READINGS", 3)); }
+
 // A row: BENCH_CPU_READINGS readings once the screen has settled for 3 s, or, with `at_once`, one
 // reading taken straight away (what a change of the window costs while it passes).
 Row measure(const std::string& name, State state, int pid, int seconds, bool at_once = false) {
   if (!at_once) std::this_thread::sleep_for(3s);  // the screen settles first
-  const int readings = at_once ? 1 : std::max(1, playback_support::env_int("BENCH_CPU_READINGS", 3));
+  const int readings = at_once ? 1 : readings_per_row();
   const bool detail = std::getenv("BENCH_CPU_DETAIL") != nullptr;
   const auto threads_from = detail ? playback_support::thread_ticks(pid) : std::map<std::string, long long>{};
   const auto started = Clock::now();
@@ -191,7 +195,7 @@ class Floor {
   // Readings of the floor in `state`, named after the app's row they stand beside.
   Row read(const std::string& beside, State state) {
     // A reading takes its settling time, its readings and the sound check after them.
-    const auto reading = std::chrono::seconds(5 + seconds_ * std::max(1, playback_support::env_int("BENCH_CPU_READINGS", 3)));
+    const auto reading = std::chrono::seconds(5 + seconds_ * readings_per_row());
     if (played_ + reading + 10s > std::chrono::seconds(song_)) open();
     kill(reference_->pid(), SIGUSR2);
     const auto from = Clock::now();
