@@ -11,8 +11,6 @@
 //   - the service origins a test build hands to the page, and the benchmark's marks.
 // Prints "load-finished <ms>", "frame-painted <ms>" and "main-loop-idle <ms>" as the app does
 // (shell/bench_marks.h), and "<name> <ms>" for another name a page posts to the marks' handler.
-// SIGUSR1 and SIGUSR2 call the page's benchPlaying(false) and benchPlaying(true), if it has one: a
-// benchmark's own page pauses and plays its sound on them.
 // Options take parts of that away, to find what each one costs (the playback CPU benchmark's floor):
 //   --without=PART[,PART...]  scheme: WEB_DIST/index.html is loaded from file://;
 //                             scripts: no bridge, origins, marks nor message handlers;
@@ -25,13 +23,11 @@
 //                               that plays without a click.
 //   --compositing=never|always  the view's hardware acceleration policy (otherwise the engine's default).
 //   bare-webview WEB_DIST STATUS_JSON SERVICE_ORIGIN [OPTION...]
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -265,19 +261,6 @@ int main(int argc, char** argv) {
     g_free(page);
   }
   gtk_widget_show_all(window);
-  static struct {
-    int signal;
-    const char* script;
-    WebKitWebView* view;
-  } bench_playing[] = {{SIGUSR1, "window.benchPlaying?.(false); true", view},
-                       {SIGUSR2, "window.benchPlaying?.(true); true", view}};
-  for (auto& on : bench_playing) {
-    g_unix_signal_add(on.signal, +[](gpointer data) -> gboolean {
-      const auto* on = static_cast<decltype(&bench_playing[0])>(data);
-      webkit_web_view_evaluate_javascript(on->view, on->script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-      return G_SOURCE_CONTINUE;
-    }, &on);
-  }
   g_idle_add(+[](gpointer) -> gboolean {
     mark(bench_marks::kFirstIdle);
     return G_SOURCE_REMOVE;

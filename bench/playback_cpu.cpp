@@ -11,15 +11,16 @@
 // engine's own watch. BENCH_CPU_HOME_ONLY=1 measures the app on "/home" only (visible, hidden, paused),
 // to tell a screen's cost from what the window's state costs; BENCH_CPU_DETAIL=1 adds, under each row,
 // the CPU of each thread of the tree. Each row is BENCH_CPU_READINGS readings (default 3) of
-// BENCH_CPU_SECONDS each (default 10), one after the other, and gives their median and range. The floor
-// stays open beside the app from start to end, but only one of the two plays at a time: the floor is
-// paused except while it is read, and the app is paused while it is. Each app row is followed at once
-// by readings of the floor in the same state, and its ratio is taken against those, so that a drift of the
-// machine over the run moves both sides alike; the ratio against all the floor's readings in that state is
-// printed beside it, and the three hidden rows are also taken together. "Window hidden" is the app's own
-// hide (what closing to the tray does); "minimised" is the window manager's; "unmapped from outside" is
-// xdotool's, after which WebKit still tells the bare window's page it is visible (the program follows the
-// unmap and hides its page).
+// BENCH_CPU_SECONDS each (default 10), one after the other, and gives their median and range. Only one
+// side plays at a time: each app row is followed at once, the app paused, by readings of the floor in the
+// same state (a window of its own each time, playing from the start), and its ratio is taken against
+// those, so that a drift of the machine over the run moves both sides alike; the ratio against all the
+// floor's readings in that state is printed beside it, and the three hidden rows are also taken together.
+// BENCH_CPU_HIDDEN_ROUNDS=N (default 1) takes the hidden rows N times over; taken together, the rows' own
+// ratios then give their median with a 95 % interval, and whether that lies under the line. "Window
+// hidden" is the app's own hide (what closing to the tray does); "minimised" is the window manager's;
+// "unmapped from outside" is xdotool's, after which WebKit still tells the bare window's page it is
+// visible (the program follows the unmap and hides its page).
 // The reference is the floor: a plain WebKitGTK window (engine defaults, the page from a file) playing
 // the same stream through the same chain, the cheapest of the bare window's variants that still does so.
 // Each app row is set against the floor in the same state: visible, unmapped from outside, or hidden from
@@ -33,12 +34,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,12 +59,9 @@ namespace fs = std::filesystem;
 using playback_support::Clock;
 
 // The reference page: one stream through the app's graph, built the same way, playing on its own.
-// benchPlaying(on) pauses it and plays it again; its context is resumed first, as an element played
-// again into a context left idle has stayed silent in this engine.
 std::string reference_page(const std::string& url) {
   return "<!doctype html><html><body style=\"background:#000\"><script>" + playback_support::reference_chain_script() +
          "const { ctx, elements } = referenceChain(); elements[0].loop = true;\n"
-         "window.benchPlaying = (on) => on ? ctx.resume().then(() => elements[0].play()) : elements[0].pause();\n"
          "const start = () => ctx.state === 'running' ? (elements[0].src = " + json(url).dump() +
          ", elements[0].play()) : ctx.resume().then(start);\n"
          "start();\n</script></body></html>";
@@ -87,21 +86,41 @@ class Reference {
   pid_t pid_ = -1;
 };
 
-// Runs `xdotool <command> <id>` on each window of a process, by its pid.
-void each_window(int pid, const std::string& command) {
-  const std::string ids = e2e::output_of("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null; "
-                                         "xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
+// The ids of a process's windows, by its pid: the mapped ones, or all of them. All of them take in the
+// toolkit's client leader, an input-only window that is never mapped.
+std::vector<std::string> window_ids(int pid, bool mapped_only) {
+  const std::string ids = e2e::output_of("xdotool search " + std::string(mapped_only ? "--onlyvisible " : "") + "--pid " +
+                                         std::to_string(pid) + " 2>/dev/null");
+  std::vector<std::string> found;
   for (size_t at = 0; at < ids.size();) {
     size_t end = ids.find('\n', at);
     if (end == std::string::npos) end = ids.size();
-    const std::string id = ids.substr(at, end - at);
-    if (!id.empty()) std::system(("xdotool " + command + " " + id + " 2>/dev/null").c_str());
+    if (end > at) found.push_back(ids.substr(at, end - at));
     at = end + 1;
+  }
+  return found;
+}
+
+// Runs `xdotool <command> <id>` on each window of a process (a minimised window is unmapped too).
+void each_window(int pid, const std::string& command) {
+  for (const std::string& id : window_ids(pid, false)) {
+    std::system(("xdotool " + command + " " + id + " 2>/dev/null").c_str());
   }
 }
 
-// The window of a process, shown or hidden behind the toolkit's back.
-void show_window(int pid, bool shown) { each_window(pid, shown ? "windowmap" : "windowunmap"); }
+// The windows of a process, hidden and shown again behind the toolkit's back. Only the windows that were
+// mapped are mapped again: a client leader mapped from outside becomes a window the window manager
+// manages, and once the real window is hidden, it hands its focus to that leader, which gives it back,
+// without end (about 14 % of a core in the program, more in the window manager and the X server).
+void show_window(int pid, bool shown) {
+  static std::map<int, std::vector<std::string>> unmapped;
+  if (!shown) unmapped[pid] = window_ids(pid, true);
+  for (const std::string& id : unmapped[pid]) {
+    const std::string command = shown ? "windowmap" : "windowunmap";
+    std::system(("xdotool " + command + " --sync " + id + " 2>/dev/null").c_str());
+  }
+  if (shown) unmapped.erase(pid);
+}
 
 // What the web view is told and shown, for the floor to set a row against.
 enum class State { visible, unmapped, minimised };
@@ -117,6 +136,7 @@ struct Row {
   std::vector<double> beside;  // the floor's readings in the same state, taken just after
   double beside_heard = 0;
   bool together = false;  // the readings of the rows before it, taken together
+  std::vector<double> pair_ratios;  // of a row taken together: each of its rows' ratio to its own floor
 };
 
 double median(std::vector<double> values) {
@@ -135,6 +155,25 @@ std::string listed(const std::vector<double>& values) {
     text += buffer;
   }
   return text;
+}
+
+// The distribution-free 95 % interval of the median of `values`: the k-th lowest and highest values,
+// for the largest k at which a binomial(n, 1/2) count falls below k with a chance of at most 2.5 %.
+// Nothing for fewer than six values, which give no such k.
+std::optional<std::pair<double, double>> median_interval(std::vector<double> values) {
+  const size_t n = values.size();
+  if (n < 6) return std::nullopt;
+  std::sort(values.begin(), values.end());
+  double below = 0, term = std::pow(0.5, static_cast<double>(n));  // P(count < k), P(count = k - 1)
+  size_t k = 0;
+  for (size_t j = 0; j < n / 2; ++j) {  // j = k - 1
+    if (below + term > 0.025) break;
+    below += term;
+    term *= static_cast<double>(n - j) / static_cast<double>(j + 1);
+    k = j + 1;
+  }
+  if (k == 0) return std::nullopt;
+  return std::make_pair(values[k - 1], values[n - k]);
 }
 
 int readings_per_row() { return std::max(1, playback_support::env_int("BENCH_CPU_READINGS", 3)); }
@@ -181,58 +220,37 @@ void wait_for_sound() {
   }
 }
 
-// The floor, open beside the app for the whole run, paused between its readings (the bare window pauses
-// and plays its page on SIGUSR1 and SIGUSR2), so that only the side being read plays. A seek, and the
-// element's loop at the song's end, have left the floor's element silent in this engine: a floor whose
-// song would end inside a reading is opened anew instead.
+// The floor, read just after each app row while the app is paused: a new bare window each time, put in
+// the row's state once it sounds and closed after its readings, so that it plays straight through from
+// its start. A floor kept open and paused between its readings has come back silent in this engine (its
+// element playing, its graph running, nothing heard), and so has one sought back or looped at its end.
 class Floor {
  public:
-  Floor(const std::string& bare, const std::string& url, const std::string& origin, int seconds, int song_seconds)
-      : bare_(bare), url_(url), origin_(origin), seconds_(seconds), song_(song_seconds) {
-    open();
-  }
+  Floor(const std::string& bare, const std::string& url, const std::string& origin, int seconds)
+      : bare_(bare), url_(url), origin_(origin), seconds_(seconds) {}
 
-  // Readings of the floor in `state`, named after the app's row they stand beside.
-  Row read(const std::string& beside, State state) {
-    // A reading takes its settling time, its readings and the sound check after them.
-    const auto reading = std::chrono::seconds(5 + seconds_ * readings_per_row());
-    if (played_ + reading + 10s > std::chrono::seconds(song_)) open();
-    kill(reference_->pid(), SIGUSR2);
-    const auto from = Clock::now();
-    if (state != state_) {
-      // Back to shown first; a minimised window comes back through the window manager without taking the
-      // focus, which stays with the app.
-      if (state_ == State::minimised) each_window(reference_->pid(), "windowmap");
-      if (state_ == State::unmapped) show_window(reference_->pid(), true);
-      if (state == State::unmapped) show_window(reference_->pid(), false);
-      if (state == State::minimised) each_window(reference_->pid(), "windowminimize");
-      state_ = state;
+  // Readings of the floor in `state`, named after the app's row they stand beside. A floor that falls
+  // silent (its element sounds for a moment, then stands still while its graph runs on, as this engine's
+  // does now and then) is no floor: it is read again in a new window, up to three times in all.
+  Row read(const std::string& beside, State state) const {
+    // A new window takes the focus: it goes back to the window that had it, if any is shown.
+    const std::string focused = e2e::output_of("xdotool getactivewindow 2>/dev/null");
+    Row row;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+      const Reference reference(bare_, url_, origin_, {"--without=plain"});
+      wait_for_sound();
+      if (state == State::unmapped) show_window(reference.pid(), false);
+      if (state == State::minimised) each_window(reference.pid(), "windowminimize");
+      if (!focused.empty()) std::system(("xdotool windowactivate " + focused + " 2>/dev/null").c_str());
+      row = measure("  floor beside " + beside, state, reference.pid(), seconds_);
+      if (row.heard > -100) break;
     }
-    Row row = measure("  floor beside " + beside, state, reference_->pid(), seconds_);
-    kill(reference_->pid(), SIGUSR1);
-    played_ += Clock::now() - from;
     return row;
   }
 
  private:
-  void open() {
-    // A new window takes the focus: it goes back to the window that had it, if any is shown.
-    const std::string focused = e2e::output_of("xdotool getactivewindow 2>/dev/null");
-    reference_.reset();
-    reference_ = std::make_unique<Reference>(bare_, url_, origin_, std::vector<std::string>{"--without=plain"});
-    const auto from = Clock::now();
-    wait_for_sound();
-    kill(reference_->pid(), SIGUSR1);
-    played_ = Clock::now() - from;
-    state_ = State::visible;
-    if (!focused.empty()) std::system(("xdotool windowactivate " + focused + " 2>/dev/null").c_str());
-  }
-
   std::string bare_, url_, origin_;
-  int seconds_, song_;
-  std::unique_ptr<Reference> reference_;
-  Clock::duration played_{};
-  State state_ = State::visible;
+  int seconds_;
 };
 
 // In-page navigation, as a link does it: the song plays on.
@@ -263,7 +281,7 @@ std::string unsigned_stream(const std::string& url) {
   return kept;
 }
 
-void app_rows(const json& track, const std::string& stream, const std::string& playlist, Floor& floor,
+void app_rows(const json& track, const std::string& stream, const std::string& playlist, const Floor& floor,
               std::vector<Row>& rows, int seconds, const std::map<std::string, std::string>& env,
               const std::string& label, bool all_screens) {
   e2e::AppOptions options;
@@ -315,30 +333,45 @@ void app_rows(const json& track, const std::string& stream, const std::string& p
     app.value("__QUORVANE_TEST__.toggleMiniPlayer().then(() => true)");
   }
   app.eval(go("/home"));
-  // The song starts again first, so that none of the rows below takes in its end and the next start,
-  // which the floor's element, looping in place, never pays.
-  app.eval("__QUORVANE_TEST__.player.getState().seek(0), true");
-  app.wait_until("(({progress}) => progress > 2000 && progress < 20000)(__QUORVANE_TEST__.player.getState())", 30s);
-  // Hidden as closing to the tray hides it: the web view knows it is hidden.
-  app.eval(kWindow + "('hide')");
-  row("\"/home\", window hidden", State::minimised);
-  app.eval(kWindow + "('show')");
-  // Unmapped behind the toolkit's back, as the reference is; the program follows it and hides its page.
-  show_window(app.pid(), false);
-  row("\"/home\", unmapped from outside", State::unmapped);
-  show_window(app.pid(), true);
-  // Minimised through the window manager, as a user does: the toolkit tells the web view.
-  each_window(app.pid(), "windowminimize");
-  row("\"/home\", minimised", State::minimised);
-  std::printf("      the app's page saw itself %s\n", app.value("document.visibilityState").get<std::string>().c_str());
-  // The three hidden rows are one state of the page: the program's own hide, and the two it follows. Their
-  // nine readings against the floor's nine beside them give a verdict that one reading sways less.
-  Row hidden{label + "\"/home\", hidden, the three rows together", State::minimised};
+  // The hidden rows, BENCH_CPU_HIDDEN_ROUNDS times (default once): the line for them is close to the
+  // bench's noise, and more rounds narrow the interval of their ratio.
+  const int rounds = std::max(1, playback_support::env_int("BENCH_CPU_HIDDEN_ROUNDS", 1));
+  const size_t first_hidden = rows.size();
+  for (int round = 1; round <= rounds; ++round) {
+    const std::string suffix = rounds > 1 ? " (round " + std::to_string(round) + ")" : "";
+    // The song starts again first, so that none of the rows below takes in its end and the next start,
+    // which the floor, read from its start, never pays.
+    app.eval("__QUORVANE_TEST__.player.getState().seek(0), true");
+    app.wait_until("(({progress}) => progress > 2000 && progress < 20000)(__QUORVANE_TEST__.player.getState())", 30s);
+    // Hidden as closing to the tray hides it: the web view knows it is hidden.
+    app.eval(kWindow + "('hide')");
+    row("\"/home\", window hidden" + suffix, State::minimised);
+    app.eval(kWindow + "('show')");
+    // Unmapped behind the toolkit's back, as the reference is; the program follows it and hides its page.
+    show_window(app.pid(), false);
+    row("\"/home\", unmapped from outside" + suffix, State::unmapped);
+    show_window(app.pid(), true);
+    // Minimised through the window manager, as a user does: the toolkit tells the web view.
+    each_window(app.pid(), "windowminimize");
+    if (!app.wait_until("document.visibilityState === 'hidden'", 10s)) {
+      std::printf("      the app's page saw itself visible\n");
+    }
+    row("\"/home\", minimised" + suffix, State::minimised);
+    if (round < rounds) each_window(app.pid(), "windowactivate");
+  }
+  // The hidden rows are one state of the page: the program's own hide, and the two it follows. Their
+  // readings against the floor's beside them give a verdict that one reading sways less; rows whose
+  // floor was silent are left out.
+  Row hidden{label + "\"/home\", hidden, the rows together", State::minimised};
   hidden.together = true;
-  for (auto it = rows.end() - 3; it != rows.end(); ++it) {
-    hidden.readings.insert(hidden.readings.end(), it->readings.begin(), it->readings.end());
-    hidden.beside.insert(hidden.beside.end(), it->beside.begin(), it->beside.end());
-    hidden.beside_heard = it == rows.end() - 3 ? it->beside_heard : std::min(hidden.beside_heard, it->beside_heard);
+  hidden.beside_heard = -200;
+  for (size_t i = first_hidden; i < rows.size(); ++i) {
+    const Row& it = rows[i];
+    if (it.beside_heard <= -100 || median(it.beside) <= 0) continue;
+    hidden.readings.insert(hidden.readings.end(), it.readings.begin(), it.readings.end());
+    hidden.beside.insert(hidden.beside.end(), it.beside.begin(), it.beside.end());
+    hidden.beside_heard = std::max(hidden.beside_heard, it.beside_heard);
+    hidden.pair_ratios.push_back(median(it.readings) / median(it.beside));
   }
   rows.push_back(hidden);
   each_window(app.pid(), "windowactivate");
@@ -405,7 +438,7 @@ int main() {
     return 1;
   }
   // The longest: the rows on screen take over two minutes, and a song that ends inside one costs the
-  // app a new stream that the floor, looping in place, never pays.
+  // app a new stream that the floor, read from its start, never pays.
   const json track = *std::max_element(tracks.begin(), tracks.end(), [](const json& a, const json& b) {
     return a.value("durationMs", 0) < b.value("durationMs", 0);
   });
@@ -424,7 +457,7 @@ int main() {
   if (std::getenv("BENCH_CPU_VARIANTS")) {
     for (const auto& variant : kVariants) reference_rows(variant.name, variant.options, bare, url, service.fake.origin(), seconds);
   }
-  Floor floor(bare, url, service.fake.origin(), seconds, track.value("durationMs", 0) / 1000);
+  const Floor floor(bare, url, service.fake.origin(), seconds);
   app_rows(track, url, playlist, floor, rows, seconds, {}, "app: ", std::getenv("BENCH_CPU_HOME_ONLY") == nullptr);
   if (std::getenv("BENCH_CPU_POLICIES")) {
     app_rows(track, url, playlist, floor, rows, seconds, {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}},
@@ -466,6 +499,13 @@ int main() {
                 *floor_high > 0 ? *low / *floor_high : 0.0, *floor_low > 0 ? *high / *floor_low : 0.0);
     if (!row.together) std::printf("  all: %.2fx", median(row.readings) / median(pooled[row.state]));
     std::printf("\n");
+    if (const auto interval = median_interval(row.pair_ratios)) {
+      const double line = row.state == State::visible ? 2.0 : 1.2;
+      std::printf("  %-44s its %zu rows' own ratios: median %.2fx, 95 %% interval %.2f-%.2fx: %s\n", "",
+                  row.pair_ratios.size(), median(row.pair_ratios), interval->first, interval->second,
+                  interval->second <= line ? "under the line" : interval->first > line ? "over the line"
+                                                                                       : "across the line");
+    }
   }
   for (const auto& [state, readings] : pooled) {
     std::printf("  the floor %s: median %.1f %%, %s\n", state_name(state), median(readings), listed(readings).c_str());
