@@ -213,10 +213,13 @@ Row measure(const std::string& name, State state, int pid, int seconds, bool at_
   return row;
 }
 
+// Whether the sound server's monitor heard anything at `dbfs`; below it, a side did not play.
+bool heard(double dbfs) { return dbfs > -100; }
+
 // The floor is read from its first sound, as the app is: the page's load is not playback.
 void wait_for_sound() {
   for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
-    if (sound::rms_dbfs(sound::record(300ms).samples) > -100) break;
+    if (heard(sound::rms_dbfs(sound::record(300ms).samples))) break;
   }
 }
 
@@ -243,7 +246,7 @@ class Floor {
       if (state == State::minimised) each_window(reference.pid(), "windowminimize");
       if (!focused.empty()) std::system(("xdotool windowactivate " + focused + " 2>/dev/null").c_str());
       row = measure("  floor beside " + beside, state, reference.pid(), seconds_);
-      if (row.heard > -100) break;
+      if (heard(row.heard)) break;
     }
     return row;
   }
@@ -367,7 +370,7 @@ void app_rows(const json& track, const std::string& stream, const std::string& p
   hidden.beside_heard = -200;
   for (size_t i = first_hidden; i < rows.size(); ++i) {
     const Row& it = rows[i];
-    if (it.beside_heard <= -100 || median(it.beside) <= 0) continue;
+    if (!heard(it.beside_heard) || median(it.beside) <= 0) continue;
     hidden.readings.insert(hidden.readings.end(), it.readings.begin(), it.readings.end());
     hidden.beside.insert(hidden.beside.end(), it.beside.begin(), it.beside.end());
     hidden.beside_heard = std::max(hidden.beside_heard, it.beside_heard);
@@ -479,9 +482,8 @@ int main() {
   // Every reading of the floor in a state, over the whole run: how far the machine drifted.
   std::map<State, std::vector<double>> pooled;
   // A silent floor did not play: its readings are no floor.
-  const auto silent = [](double heard) { return heard <= -100; };
   for (const Row& row : rows) {
-    if (!row.together && !silent(row.beside_heard)) pooled[row.state].insert(pooled[row.state].end(), row.beside.begin(), row.beside.end());
+    if (!row.together && heard(row.beside_heard)) pooled[row.state].insert(pooled[row.state].end(), row.beside.begin(), row.beside.end());
   }
   std::printf("ratios of medians against the floor read just after, in the same state (goal: visible <= 2x,\n"
               "hidden <= 1.2x), the lowest and highest ratio any two of those readings give, and the ratio\n"
@@ -489,7 +491,7 @@ int main() {
   for (const Row& row : rows) {
     const double base = median(row.beside);
     if (base <= 0 || row.readings.empty()) continue;
-    if (silent(row.beside_heard)) {
+    if (!heard(row.beside_heard)) {
       std::printf("  %-44s the floor beside it was silent: no ratio\n", row.name.c_str());
       continue;
     }
