@@ -53,8 +53,9 @@ bench-playback: benches
 
 # CPU of playback on each screen, window shown and hidden, against the floor: a plain WebKitGTK window
 # playing the same stream through the same chain (also part of make bench); each row is BENCH_CPU_READINGS
-# readings (3) of BENCH_CPU_SECONDS (10), the floor read just after each row in the same state.
-# BENCH_CPU_HIDDEN_ROUNDS=N takes the hidden rows N times, for an interval on their ratio (N=10: about 35
+# readings (3) of BENCH_CPU_SECONDS (10). The floor is read just after each visible row in the same state,
+# and beside each hidden row, both playing over the same seconds (BENCH_CPU_IN_TURN=1 reads it after).
+# BENCH_CPU_HIDDEN_ROUNDS=N takes the hidden rows N times, for an interval on their ratio (N=10: about 17
 # minutes more). BENCH_CPU_POLICIES=1 also measures "/home" with compositing forced off and on;
 # BENCH_CPU_MEMORY=1 with the web process's memory watch letting go at every look; BENCH_CPU_VARIANTS=1
 # first measures the bare window with each part of the app's set-up taken away.

@@ -11,11 +11,13 @@
 // engine's own watch. BENCH_CPU_HOME_ONLY=1 measures the app on "/home" only (visible, hidden, paused),
 // to tell a screen's cost from what the window's state costs; BENCH_CPU_DETAIL=1 adds, under each row,
 // the CPU of each thread of the tree. Each row is BENCH_CPU_READINGS readings (default 3) of
-// BENCH_CPU_SECONDS each (default 10), one after the other, and gives their median and range. Only one
-// side plays at a time: each app row is followed at once, the app paused, by readings of the floor in the
-// same state (a window of its own each time, playing from the start), and its ratio is taken against
-// those, so that a drift of the machine over the run moves both sides alike; the ratio against all the
-// floor's readings in that state is printed beside it, and the three hidden rows are also taken together.
+// BENCH_CPU_SECONDS each (default 10), one after the other, and gives their median and range. Each row is
+// set against readings of the floor in the same state (a window of its own each time, playing from the
+// start), so that a drift of the machine over the run moves both sides alike: a shown row is followed at
+// once, the app paused, by the floor's readings; a hidden row is read with the floor playing beside the
+// app over the same seconds, each side heard on its own stream (BENCH_CPU_IN_TURN=1 reads those in turn
+// too). The ratio against all the floor's readings in that state is printed beside each row, and the
+// three hidden rows are also taken together.
 // BENCH_CPU_HIDDEN_ROUNDS=N (default 1) takes the hidden rows N times over; taken together, the rows' own
 // ratios then give their median with a 95 % interval, and whether that lies under the line. "Window
 // hidden" is the app's own hide (what closing to the tray does); "minimised" is the window manager's;
@@ -41,6 +43,8 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,8 +137,9 @@ struct Row {
   State state = State::visible;
   std::vector<double> readings;  // % of a core, in the order taken
   double heard = 0;
-  std::vector<double> beside;  // the floor's readings in the same state, taken just after
+  std::vector<double> beside;  // the floor's readings in the same state, taken just after or beside
   double beside_heard = 0;
+  bool paired = false;  // the floor's readings were taken over the same seconds as the app's
   bool together = false;  // the readings of the rows before it, taken together
   std::vector<double> pair_ratios;  // of a row taken together: each of its rows' ratio to its own floor
 };
@@ -178,30 +183,76 @@ std::optional<std::pair<double, double>> median_interval(std::vector<double> val
 
 int readings_per_row() { return std::max(1, playback_support::env_int("BENCH_CPU_READINGS", 3)); }
 
-// A row: BENCH_CPU_READINGS readings once the screen has settled for 3 s, or, with `at_once`, one
-// reading taken straight away (what a change of the window costs while it passes).
-Row measure(const std::string& name, State state, int pid, int seconds, bool at_once = false) {
+// Whether the sound server's monitor heard anything at `dbfs`; below it, a side did not play.
+bool heard(double dbfs) { return dbfs > -100; }
+
+// The sound server's streams that a process tree plays (its web process's), by their index.
+std::vector<int> streams_of(int root) {
+  const std::set<int> tree = proc_tree::process_tree(root);
+  std::istringstream details(sound::sink_input_details());
+  std::vector<int> streams;
+  int index = -1;
+  const std::string owner = "application.process.id = \"";
+  for (std::string line; std::getline(details, line);) {
+    if (line.rfind("Sink Input #", 0) == 0) index = std::atoi(line.c_str() + 12);
+    const size_t at = line.find(owner);
+    if (at != std::string::npos && index >= 0 && tree.count(std::atoi(line.c_str() + at + owner.size()))) {
+      streams.push_back(index);
+    }
+  }
+  return streams;
+}
+
+// What the sound server heard: from everything that plays, or, with `root`, from that tree's own streams
+// alone (the loudest of them; -200 when it has none).
+double heard_level(int root = -1) {
+  if (root < 0) return sound::rms_dbfs(sound::record(300ms).samples);
+  double level = -200;
+  for (const int stream : streams_of(root)) level = std::max(level, sound::rms_dbfs(sound::record(300ms, stream).samples));
+  return level;
+}
+
+// A side being read: the name of its row and its process tree.
+struct Side {
+  std::string name;
+  int pid;
+};
+
+// Rows of one or more sides read over the same seconds: BENCH_CPU_READINGS readings once the screen has
+// settled for 3 s, or, with `at_once`, one reading taken straight away (what a change of the window costs
+// while it passes). A lone side is heard on the monitor; sides read together, each on its own streams.
+std::vector<Row> measure(const std::vector<Side>& sides, State state, int seconds, bool at_once = false) {
   if (!at_once) std::this_thread::sleep_for(3s);  // the screen settles first
   const int readings = at_once ? 1 : readings_per_row();
   const bool detail = std::getenv("BENCH_CPU_DETAIL") != nullptr;
-  const auto threads_from = detail ? playback_support::thread_ticks(pid) : std::map<std::string, long long>{};
+  std::vector<std::map<std::string, long long>> threads_from;
+  for (const Side& side : sides) {
+    threads_from.push_back(detail ? playback_support::thread_ticks(side.pid) : std::map<std::string, long long>{});
+  }
   const auto started = Clock::now();
-  Row row{name, state, {}, 0};
+  std::vector<Row> rows;
+  for (const Side& side : sides) rows.push_back(Row{side.name, state, {}, 0});
   for (int i = 0; i < readings; ++i) {
-    const long long from = playback_support::tree_ticks(pid);
+    std::vector<long long> from;
+    for (const Side& side : sides) from.push_back(playback_support::tree_ticks(side.pid));
     const auto at = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    row.readings.push_back(playback_support::cpu_percent(playback_support::tree_ticks(pid) - from, Clock::now() - at));
+    const auto elapsed = Clock::now() - at;
+    for (size_t s = 0; s < sides.size(); ++s) {
+      rows[s].readings.push_back(playback_support::cpu_percent(playback_support::tree_ticks(sides[s].pid) - from[s], elapsed));
+    }
   }
   const auto elapsed = Clock::now() - started;
-  row.heard = sound::rms_dbfs(sound::record(300ms).samples);
-  std::printf("  %-44s %7.1f %%  (%s; heard %.0f dBFS)\n", name.c_str(), median(row.readings),
-              listed(row.readings).c_str(), row.heard);
-  if (detail) {
+  for (size_t s = 0; s < sides.size(); ++s) {
+    Row& row = rows[s];
+    row.heard = heard_level(sides.size() > 1 ? sides[s].pid : -1);
+    std::printf("  %-44s %7.1f %%  (%s; heard %.0f dBFS)\n", row.name.c_str(), median(row.readings),
+                listed(row.readings).c_str(), row.heard);
+    if (!detail) continue;
     std::vector<std::pair<long long, std::string>> spent;
-    for (const auto& [thread, ticks] : playback_support::thread_ticks(pid)) {
-      const auto before = threads_from.find(thread);
-      const long long delta = ticks - (before == threads_from.end() ? 0 : before->second);
+    for (const auto& [thread, ticks] : playback_support::thread_ticks(sides[s].pid)) {
+      const auto before = threads_from[s].find(thread);
+      const long long delta = ticks - (before == threads_from[s].end() ? 0 : before->second);
       if (delta > 0) spent.emplace_back(delta, thread);
     }
     std::sort(spent.rbegin(), spent.rend());
@@ -210,23 +261,27 @@ Row measure(const std::string& name, State state, int pid, int seconds, bool at_
     }
   }
   std::fflush(stdout);
-  return row;
+  return rows;
 }
 
-// Whether the sound server's monitor heard anything at `dbfs`; below it, a side did not play.
-bool heard(double dbfs) { return dbfs > -100; }
+Row measure(const std::string& name, State state, int pid, int seconds, bool at_once = false) {
+  return measure({Side{name, pid}}, state, seconds, at_once).front();
+}
 
 // The floor is read from its first sound, as the app is: the page's load is not playback.
-void wait_for_sound() {
+// With `root`, its own streams are listened to, for another side may be playing.
+void wait_for_sound(int root = -1) {
   for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
-    if (heard(sound::rms_dbfs(sound::record(300ms).samples))) break;
+    if (heard(heard_level(root))) break;
+    if (root >= 0) std::this_thread::sleep_for(100ms);  // its stream may not be there yet
   }
 }
 
-// The floor, read just after each app row while the app is paused: a new bare window each time, put in
-// the row's state once it sounds and closed after its readings, so that it plays straight through from
-// its start. A floor kept open and paused between its readings has come back silent in this engine (its
-// element playing, its graph running, nothing heard), and so has one sought back or looped at its end.
+// The floor, read just after each shown app row while the app is paused, or beside each hidden one while
+// it plays: a new bare window each time, put in the row's state once it sounds and closed after its
+// readings, so that it plays straight through from its start. A floor kept open and paused between its
+// readings has come back silent in this engine (its element playing, its graph running, nothing heard),
+// and so has one sought back or looped at its end.
 class Floor {
  public:
   Floor(const std::string& bare, const std::string& url, const std::string& origin, int seconds)
@@ -234,18 +289,27 @@ class Floor {
 
   // Readings of the floor in `state`, named after the app's row they stand beside. A floor that falls
   // silent (its element sounds for a moment, then stands still while its graph runs on, as this engine's
-  // does now and then) is no floor: it is read again in a new window, up to three times in all.
-  Row read(const std::string& beside, State state) const {
+  // does now and then) is no floor: it is read again in a new window, up to three times in all. With
+  // `app`, the floor plays beside the app, which plays on, and both are read over the same seconds, so
+  // that what the machine does meanwhile falls on both alike; the app's row comes back in `app_row`.
+  Row read(const std::string& beside, State state, const Side* app = nullptr, Row* app_row = nullptr) const {
     // A new window takes the focus: it goes back to the window that had it, if any is shown.
     const std::string focused = e2e::output_of("xdotool getactivewindow 2>/dev/null");
     Row row;
     for (int attempt = 1; attempt <= 3; ++attempt) {
       const Reference reference(bare_, url_, origin_, {"--without=plain"});
-      wait_for_sound();
+      wait_for_sound(app != nullptr ? reference.pid() : -1);
       if (state == State::unmapped) show_window(reference.pid(), false);
       if (state == State::minimised) each_window(reference.pid(), "windowminimize");
       if (!focused.empty()) std::system(("xdotool windowactivate " + focused + " 2>/dev/null").c_str());
-      row = measure("  floor beside " + beside, state, reference.pid(), seconds_);
+      const Side floor{"  floor beside " + beside, reference.pid()};
+      if (app != nullptr) {
+        std::vector<Row> both = measure({*app, floor}, state, seconds_);
+        *app_row = both[0];
+        row = both[1];
+      } else {
+        row = measure(floor.name, state, floor.pid, seconds_);
+      }
       if (heard(row.heard)) break;
     }
     return row;
@@ -299,8 +363,23 @@ void app_rows(const json& track, const std::string& stream, const std::string& p
                 stream.c_str());
   }
   // A row of the app, then the floor in the same state while the app is paused, if it was playing.
+  // A hidden row's floor plays beside the app instead, both read over the same seconds: the machine's
+  // wander within a minute, as large as the app's whole margin there, then falls on both alike. A shown
+  // floor would cover the app's window, so the shown rows are read in turn; with BENCH_CPU_IN_TURN=1,
+  // the hidden rows are too.
+  const bool side_by_side = std::getenv("BENCH_CPU_IN_TURN") == nullptr;
   const std::string audio = "__QUORVANE_TEST__.engine().getActiveAudio()";
   auto row = [&](const std::string& name, State state, bool at_once = false) {
+    if (side_by_side && state != State::visible && !at_once) {
+      const Side side{label + name, app.pid()};
+      Row app_row;
+      const Row beside = floor.read(label + name, state, &side, &app_row);
+      rows.push_back(app_row);
+      rows.back().beside = beside.readings;
+      rows.back().beside_heard = beside.heard;
+      rows.back().paired = true;
+      return;
+    }
     rows.push_back(measure(label + name, state, app.pid(), seconds, at_once));
     const bool playing = !app.value(audio + ".paused").get<bool>();
     if (playing) {
@@ -485,9 +564,9 @@ int main() {
   for (const Row& row : rows) {
     if (!row.together && heard(row.beside_heard)) pooled[row.state].insert(pooled[row.state].end(), row.beside.begin(), row.beside.end());
   }
-  std::printf("ratios of medians against the floor read just after, in the same state (goal: visible <= 2x,\n"
-              "hidden <= 1.2x), the lowest and highest ratio any two of those readings give, and the ratio\n"
-              "against all the floor's readings in that state over the run:\n");
+  std::printf("ratios of medians against the floor read just after or beside, in the same state (goal: visible\n"
+              "<= 2x, hidden <= 1.2x), the lowest and highest ratio two readings give (of a hidden row, two taken\n"
+              "over the same seconds), and the ratio against all the floor's readings in that state over the run:\n");
   for (const Row& row : rows) {
     const double base = median(row.beside);
     if (base <= 0 || row.readings.empty()) continue;
@@ -495,10 +574,25 @@ int main() {
       std::printf("  %-44s the floor beside it was silent: no ratio\n", row.name.c_str());
       continue;
     }
-    const auto [low, high] = std::minmax_element(row.readings.begin(), row.readings.end());
-    const auto [floor_low, floor_high] = std::minmax_element(row.beside.begin(), row.beside.end());
-    std::printf("  %-44s %6.2fx  (%.2f-%.2f)", row.name.c_str(), median(row.readings) / base,
-                *floor_high > 0 ? *low / *floor_high : 0.0, *floor_low > 0 ? *high / *floor_low : 0.0);
+    // Readings taken over the same seconds are set against each other; others, any against any.
+    double low = 0, high = 0;
+    if (row.paired) {
+      std::vector<double> ratios;
+      for (size_t i = 0; i < row.readings.size() && i < row.beside.size(); ++i) {
+        if (row.beside[i] > 0) ratios.push_back(row.readings[i] / row.beside[i]);
+      }
+      if (!ratios.empty()) {
+        const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+        low = *least;
+        high = *most;
+      }
+    } else {
+      const double floor_low = *std::min_element(row.beside.begin(), row.beside.end());
+      const double floor_high = *std::max_element(row.beside.begin(), row.beside.end());
+      low = floor_high > 0 ? *std::min_element(row.readings.begin(), row.readings.end()) / floor_high : 0;
+      high = floor_low > 0 ? *std::max_element(row.readings.begin(), row.readings.end()) / floor_low : 0;
+    }
+    std::printf("  %-44s %6.2fx  (%.2f-%.2f)", row.name.c_str(), median(row.readings) / base, low, high);
     if (!row.together) std::printf("  all: %.2fx", median(row.readings) / median(pooled[row.state]));
     std::printf("\n");
     if (const auto interval = median_interval(row.pair_ratios)) {

@@ -33,7 +33,7 @@ std::vector<std::string> sink_inputs() {
 
 std::string sink_input_details() { return e2e::output_of("pactl list sink-inputs"); }
 
-Recording record(std::chrono::milliseconds length) {
+Recording record(std::chrono::milliseconds length, int stream) {
   Recording r;
   // Counted in samples, not wall time: on a loaded machine parec may take a while to connect, and a
   // recording cut by a clock would hold less than asked, or nothing. Closing the pipe ends parec.
@@ -47,7 +47,8 @@ Recording record(std::chrono::milliseconds length) {
     return r;
   }
   close(errors_fd);
-  const std::string command = "exec parec -d @DEFAULT_MONITOR@ --raw --format=s16le --channels=2 --rate=" +
+  const std::string source = stream < 0 ? "-d @DEFAULT_MONITOR@" : "--monitor-stream=" + std::to_string(stream);
+  const std::string command = "exec parec " + source + " --raw --format=s16le --channels=2 --rate=" +
                               std::to_string(kRate) + " --latency-msec=50 2>" + errors;
   FILE* p = popen(command.c_str(), "r");
   if (!p) {

@@ -27,12 +27,13 @@ std::vector<std::string> sink_inputs();
 // `pactl list sink-inputs` as printed.
 std::string sink_input_details();
 
-// A recording of the default sink's monitor: mono (left and right averaged), 44.1 kHz, in [-1, 1].
+// A recording of the default sink's monitor, or of one sink input (its index, as `sink_inputs` lists it):
+// mono (left and right averaged), 44.1 kHz, in [-1, 1].
 struct Recording {
   std::vector<float> samples;
   double seconds() const { return static_cast<double>(samples.size()) / kRate; }
 };
-Recording record(std::chrono::milliseconds length);
+Recording record(std::chrono::milliseconds length, int stream = -1);
 
 // A recording of the monitor that runs until it is stopped, for as long as an event takes to come:
 //   sound::Recorder rec;
