@@ -446,6 +446,7 @@ void app_rows(const json& track, const std::string& stream, const std::string& p
   // floor was silent are left out.
   Row hidden{label + "\"/home\", hidden, the rows together", State::minimised};
   hidden.together = true;
+  hidden.paired = true;  // while every row it takes was read beside its floor
   hidden.beside_heard = -200;
   for (size_t i = first_hidden; i < rows.size(); ++i) {
     const Row& it = rows[i];
@@ -453,6 +454,7 @@ void app_rows(const json& track, const std::string& stream, const std::string& p
     hidden.readings.insert(hidden.readings.end(), it.readings.begin(), it.readings.end());
     hidden.beside.insert(hidden.beside.end(), it.beside.begin(), it.beside.end());
     hidden.beside_heard = std::max(hidden.beside_heard, it.beside_heard);
+    hidden.paired = hidden.paired && it.paired;
     hidden.pair_ratios.push_back(median(it.readings) / median(it.beside));
   }
   rows.push_back(hidden);
