@@ -435,11 +435,22 @@ TEST(PlayerPlayback, TheEnginesOwnMediaPlayerAgreesWithTheProgramsOne) {
     const char* status;
   } steps[] = {{"Pause", "!s.isPlaying", "'Paused'"}, {"Play", "s.isPlaying", "'Playing'"},
                {"PlayPause", "!s.isPlaying", "'Paused'"}};
+  // Every player on the bus as it stands: the engine may have more than one entry while the page moves a
+  // song from one element to the other.
+  auto players = [&] {
+    std::string listed;
+    for (const auto& name : mpris_players()) {
+      listed += "\n  " + name + ": " + mpris_property(name, "PlaybackStatus") + " " + mpris_property(name, "Metadata");
+    }
+    return listed;
+  };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.method);
     ASSERT_TRUE(find_engines());
+    const std::string before = players();
     mpris_call(engines, step.method);
-    EXPECT_TRUE(p.app.wait_until(state(step.player_state), 20s)) << p.describe();
+    EXPECT_TRUE(p.app.wait_until(state(step.player_state), 20s))
+        << p.describe() << "\nsent to " << engines << "; the players before:" << before << "\nand now:" << players();
     EXPECT_TRUE(e2e::eventually([&] {
       return mpris_property(ours, "PlaybackStatus").find(step.status) != std::string::npos;
     })) << ours << ": " << mpris_property(ours, "PlaybackStatus");
