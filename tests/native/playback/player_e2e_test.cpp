@@ -409,13 +409,17 @@ TEST(PlayerPlayback, TheEnginesOwnMediaPlayerAgreesWithTheProgramsOne) {
 
   const std::string ours = "org.mpris.MediaPlayer2.quorvane";
   // The engine's entry on the bus: it may go and come back under a new instance name as the element pauses
-  // and plays again, so it is looked up afresh each time.
+  // and plays again, and the entry of an element the page has just left may linger beside the one of the
+  // element that plays, so it is looked up afresh each time, by the status the song has (any, if none).
   std::string engines;
-  auto find_engines = [&] {
+  auto find_engines = [&](const std::string& status = "") {
     return e2e::eventually([&] {
       engines.clear();
-      for (const auto& name : mpris_players())
-        if (name != ours) engines = name;
+      for (const auto& name : mpris_players()) {
+        if (name != ours && (status.empty() || mpris_property(name, "PlaybackStatus").find(status) != std::string::npos)) {
+          engines = name;
+        }
+      }
       return !engines.empty();
     }, 15s);
   };
@@ -431,10 +435,12 @@ TEST(PlayerPlayback, TheEnginesOwnMediaPlayerAgreesWithTheProgramsOne) {
 
   struct Step {
     const char* method;
+    const char* before;  // the status both players show before the step
     const char* player_state;
     const char* status;
-  } steps[] = {{"Pause", "!s.isPlaying", "'Paused'"}, {"Play", "s.isPlaying", "'Playing'"},
-               {"PlayPause", "!s.isPlaying", "'Paused'"}};
+  } steps[] = {{"Pause", "'Playing'", "!s.isPlaying", "'Paused'"},
+               {"Play", "'Paused'", "s.isPlaying", "'Playing'"},
+               {"PlayPause", "'Playing'", "!s.isPlaying", "'Paused'"}};
   // Every player on the bus as it stands: the engine may have more than one entry while the page moves a
   // song from one element to the other.
   auto players = [&] {
@@ -446,7 +452,7 @@ TEST(PlayerPlayback, TheEnginesOwnMediaPlayerAgreesWithTheProgramsOne) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.method);
-    ASSERT_TRUE(find_engines());
+    ASSERT_TRUE(find_engines(step.before)) << "no engine's player shows " << step.before << ":" << players();
     const std::string before = players();
     mpris_call(engines, step.method);
     EXPECT_TRUE(p.app.wait_until(state(step.player_state), 20s))
@@ -454,9 +460,7 @@ TEST(PlayerPlayback, TheEnginesOwnMediaPlayerAgreesWithTheProgramsOne) {
     EXPECT_TRUE(e2e::eventually([&] {
       return mpris_property(ours, "PlaybackStatus").find(step.status) != std::string::npos;
     })) << ours << ": " << mpris_property(ours, "PlaybackStatus");
-    EXPECT_TRUE(e2e::eventually([&] {
-      return find_engines() && mpris_property(engines, "PlaybackStatus").find(step.status) != std::string::npos;
-    })) << engines << ": " << mpris_property(engines, "PlaybackStatus") << "; " << p.describe();
+    EXPECT_TRUE(find_engines(step.status)) << "no engine's player shows " << step.status << ":" << players() << "\n" << p.describe();
   }
 }
 

@@ -809,11 +809,12 @@ describe("crossfade engine", () => {
 
     it("is not what a paused and played again track that ends is", async () => {
       const { engine, b, events } = await playingFrom(20);
+      b.currentTime = 28;
       b.paused = true;
       b.fire("pause");
       await vi.advanceTimersByTimeAsync(60_000);
       b.paused = false;
-      b.currentTime = 28;
+      b.fire("play");
       b.fire("playing");
       await vi.advanceTimersByTimeAsync(2_000);
       b.currentTime = 30;
@@ -821,6 +822,52 @@ describe("crossfade engine", () => {
       b.fire("ended");
       expect(engine.getActiveAudio()).toBe(b);
       expect(events).toContain("ended");
+    });
+  });
+
+  describe("a paused element that leaps ahead before it plays again", () => {
+    // Seen under load in the desktop web engine: paused at 1.9 s, it played again at 19.6 s and ran on
+    // unheard to its end a moment later.
+    it.each([
+      ["a leap of 17.7 s is started afresh where it was paused, on the other element", 19.6, "other"],
+      ["a move of 2 s is no leap: it plays on as it is", 3.9, "same"],
+    ])("%s", async (_, playsAt, expected) => {
+      const t = setup({ now: () => Date.now() });
+      await t.engine.playUrl("u1", 0);
+      t.b.readyState = 4;
+      t.b.duration = 30;
+      t.b.currentTime = 1;
+      t.b.fire("playing");
+      await vi.advanceTimersByTimeAsync(900);
+      t.b.currentTime = 1.9;
+      t.engine.pause();
+      t.b.fire("pause");
+      await vi.advanceTimersByTimeAsync(400);
+      t.b.currentTime = playsAt;
+      await t.engine.play();
+      t.b.fire("play");
+      if (expected === "same") {
+        expect(t.engine.getActiveAudio()).toBe(t.b);
+        return;
+      }
+      expect(t.engine.getActiveAudio()).toBe(t.a);
+      expect(t.b).toMatchObject({ paused: true, src: "" });
+      t.a.fire("loadedmetadata");
+      expect(t.a.currentTime).toBeCloseTo(1.9, 5);
+    });
+
+    it("a seek while paused is no leap", async () => {
+      const t = setup({ now: () => Date.now() });
+      await t.engine.playUrl("u1", 0);
+      t.b.readyState = 4;
+      t.b.duration = 30;
+      t.b.currentTime = 1;
+      t.b.fire("playing");
+      t.engine.pause();
+      t.b.fire("pause");
+      t.engine.seek(20_000);
+      t.b.fire("play");
+      expect(t.b.srcWrites.length + t.a.srcWrites.length).toBe(1);
     });
   });
 

@@ -166,6 +166,8 @@ interface Channel {
   playingFrom: { at: number; position: number } | null;
   /** Paused by `pause` while it played, and its "pause" not seen yet. */
   pauseAsked: boolean;
+  /** Where the element stood when it was last paused short of its end; null once moved or given a source. */
+  pausedAt: number | null;
 }
 
 /** A crossfade never lasts longer than half of the track it fades. */
@@ -222,6 +224,7 @@ function resetLoad(channel: Channel): void {
   channel.playAfterReload = false;
   channel.startAskedAt = null;
   channel.playingFrom = null;
+  channel.pausedAt = null;
 }
 
 function rampTo(context: EngineAudioContext, param: EngineAudioParam, value: number, seconds: number): void {
@@ -293,8 +296,15 @@ export class CrossfadeEngine {
       tap: null,
       playingFrom: null,
       pauseAsked: false,
+      pausedAt: null,
     };
     audio.addEventListener("play", () => {
+      // A paused element plays on from where it stood: only a seek moves it. In the desktop web engine an
+      // element in the graph may, under load, leap ahead while paused and then run on unheard to its end;
+      // its track is started afresh where it was paused instead.
+      const stood = channel.pausedAt;
+      channel.pausedAt = null;
+      if (this.activeId === id && stood !== null && audio.currentTime - stood > LEAP_SECONDS && this.restart(stood)) return;
       channel.playingFrom ??= { at: this.now(), position: audio.currentTime };
     });
     audio.addEventListener("playing", () => {
@@ -305,10 +315,13 @@ export class CrossfadeEngine {
     });
     // An element that reaches its end pauses too: where it began to play is kept for its "ended".
     audio.addEventListener("pause", () => {
-      if (!audio.ended) channel.playingFrom = null;
+      if (audio.ended) return;
+      channel.playingFrom = null;
+      channel.pausedAt = audio.currentTime;
     });
     audio.addEventListener("seeking", () => {
       channel.playingFrom = null;
+      channel.pausedAt = null;
     });
     audio.addEventListener("loadedmetadata", () => this.moveToContinue(id));
     audio.addEventListener("seeked", () => {
@@ -1052,6 +1065,7 @@ export class CrossfadeEngine {
     const channel = this.active;
     const audio = channel.audio;
     const seconds = ms / 1000;
+    channel.pausedAt = null;
     if (channel.seekReload && channel.continueAt !== null) {
       channel.continueAt = seconds;
       return;
