@@ -738,20 +738,21 @@ describe("crossfade engine", () => {
     });
   });
 
+  /** A 30 s track playing on the second element from `seconds`, with the events told so far cleared. */
+  async function playingFrom(seconds: number, crossfadeMs = 0) {
+    const t = setup({ now: () => Date.now() });
+    await t.engine.playUrl("u1", crossfadeMs);
+    t.b.readyState = 4;
+    t.b.duration = 30;
+    t.b.currentTime = seconds;
+    t.b.fire("playing");
+    t.events.length = 0;
+    return t;
+  }
+
   // In the desktop web engine an element in the graph may, seldom, stand still or run to its end unheard
   // just after it started, while it reports that it plays.
   describe("a start that goes wrong", () => {
-    async function playingFrom(seconds: number, crossfadeMs = 0) {
-      const t = setup({ now: () => Date.now() });
-      await t.engine.playUrl("u1", crossfadeMs);
-      t.b.readyState = 4;
-      t.b.duration = 30;
-      t.b.currentTime = seconds;
-      t.b.fire("playing");
-      t.events.length = 0;
-      return t;
-    }
-
     it("standing still for 3 s is started afresh where it stood, on the other element, twice at most", async () => {
       const { engine, a, b } = await playingFrom(1);
       // Moving time is no standstill.
@@ -832,12 +833,7 @@ describe("crossfade engine", () => {
       ["a leap of 17.7 s is started afresh where it was paused, on the other element", 19.6, "other"],
       ["a move of 2 s is no leap: it plays on as it is", 3.9, "same"],
     ])("%s", async (_, playsAt, expected) => {
-      const t = setup({ now: () => Date.now() });
-      await t.engine.playUrl("u1", 0);
-      t.b.readyState = 4;
-      t.b.duration = 30;
-      t.b.currentTime = 1;
-      t.b.fire("playing");
+      const t = await playingFrom(1);
       await vi.advanceTimersByTimeAsync(900);
       t.b.currentTime = 1.9;
       t.engine.pause();
@@ -857,12 +853,7 @@ describe("crossfade engine", () => {
     });
 
     it("a seek while paused is no leap", async () => {
-      const t = setup({ now: () => Date.now() });
-      await t.engine.playUrl("u1", 0);
-      t.b.readyState = 4;
-      t.b.duration = 30;
-      t.b.currentTime = 1;
-      t.b.fire("playing");
+      const t = await playingFrom(1);
       t.engine.pause();
       t.b.fire("pause");
       t.engine.seek(20_000);
