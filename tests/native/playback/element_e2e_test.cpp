@@ -62,13 +62,42 @@ TEST(ElementPlayback, CompressedFormatsAndAStreamWithoutLengthPlay) {
     EXPECT_GT(level, -30) << "the monitor heard silence";
     app.value(std::string(c.name) + ".pause()");
   }
-  // The compressed sine keeps its level within a decibel or two.
-  ASSERT_EQ(app.value("(mp3.currentTime = 2, mp3.play().then(() => 'playing'))"), "playing");
+  // The compressed sine keeps its level within a decibel or two, heard from 2 s on. It is moved there as the
+  // player moves a track that has played: a new element takes the source and stands at 2 s before it plays.
+  // An element that has played and is moved in place does not always survive the move in this engine: once
+  // in some tens of runs under load it reported that it played, at 2 s with all of the stream buffered, and
+  // stood there silent. On a failure, the element's events and the service's stream requests since the move
+  // (their ranges, and when) tell which side stopped.
+  service.fake.control_post("/requests/clear");
+  const auto asked = [&] {
+    std::string out;
+    for (const auto& r : service.fake.control_get("/requests?path=stream")["requests"])
+      out += "\n  " + r.value("method", "") + " " + r.value("path", "") + " range " +
+             (r["headers"].contains("range") ? r["headers"]["range"].dump() : "none") + " at " +
+             std::to_string(r.value("time", 0LL) % 100000) + " ms";
+    return out;
+  };
+  const long long moved_at = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch()).count() % 100000;
+  ASSERT_EQ(app.value("new Promise(r => { const a = new Audio(); window.moved = a; a.events = []; "
+                      "const t0 = performance.now(); ['loadedmetadata', 'seeking', 'seeked', 'waiting', 'stalled', "
+                      "'canplay', 'playing', 'pause', 'error', 'emptied'].forEach(name => a.addEventListener(name, () => "
+                      "a.events.push(name + '@' + a.currentTime.toFixed(1) + ' +' + Math.round(performance.now() - t0) + 'ms'))); "
+                      "a.crossOrigin = 'anonymous'; a.preload = 'auto'; "
+                      "a.addEventListener('loadedmetadata', () => { a.currentTime = 2; }, {once: true}); "
+                      "a.addEventListener('seeked', () => a.play().then(() => r('playing'), e => r(String(e))), {once: true}); "
+                      "a.onerror = () => r({error: a.error ? a.error.code : 0}); a.src = mp3.src; })",
+                      30s),
+            "playing");
   EXPECT_NEAR(hear_steady(1000), -8.0, 2.0)
       << "the element then: "
-      << app.value("JSON.stringify({paused: mp3.paused, seeking: mp3.seeking, time: mp3.currentTime, "
-                   "readyState: mp3.readyState, networkState: mp3.networkState, error: mp3.error && mp3.error.code})")
-             .dump();
+      << app.value("JSON.stringify({paused: moved.paused, seeking: moved.seeking, time: moved.currentTime, "
+                   "readyState: moved.readyState, networkState: moved.networkState, error: moved.error && moved.error.code, "
+                   "buffered: Array.from({length: moved.buffered.length}, (_, i) => [moved.buffered.start(i), moved.buffered.end(i)]), "
+                   "events: moved.events})")
+             .dump()
+      << "\nwhat the service was asked for since the move at " << moved_at << " ms: " << asked();
+  EXPECT_GE(app.value("moved.currentTime").get<double>(), 2.0) << "it did not play on from 2 s";
   // The stream without a length reports no seekable end beyond what arrived, yet plays to the end.
   EXPECT_EQ(app.value("unsized.duration > 11.5 || unsized.duration === Infinity"), true) << app.value("unsized.duration");
 }
