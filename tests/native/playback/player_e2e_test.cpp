@@ -425,22 +425,6 @@ TEST(PlayerPlayback, TheEnginesOwnMediaPlayerAgreesWithTheProgramsOne) {
   };
   ASSERT_TRUE(find_engines()) << "players: " << mpris_players().size();
   std::cout << "the engine's player: " << engines << "\n";
-  auto shows = [](const std::string& player, const std::string& text) {
-    return mpris_property(player, "Metadata").find("'" + text + "'") != std::string::npos;
-  };
-  for (const auto& player : {ours, engines}) {
-    EXPECT_TRUE(e2e::eventually([&] { return shows(player, title) && shows(player, artist); }))
-        << player << ": " << mpris_property(player, "Metadata");
-  }
-
-  struct Step {
-    const char* method;
-    const char* before;  // the status both players show before the step
-    const char* player_state;
-    const char* status;
-  } steps[] = {{"Pause", "'Playing'", "!s.isPlaying", "'Paused'"},
-               {"Play", "'Paused'", "s.isPlaying", "'Playing'"},
-               {"PlayPause", "'Playing'", "!s.isPlaying", "'Paused'"}};
   // Every player on the bus as it stands: the engine may have more than one entry while the page moves a
   // song from one element to the other.
   auto players = [&] {
@@ -450,18 +434,63 @@ TEST(PlayerPlayback, TheEnginesOwnMediaPlayerAgreesWithTheProgramsOne) {
     }
     return listed;
   };
+  auto shows = [&](const std::string& player) {
+    const std::string metadata = mpris_property(player, "Metadata");
+    return metadata.find("'" + title + "'") != std::string::npos && metadata.find("'" + artist + "'") != std::string::npos;
+  };
+  EXPECT_TRUE(e2e::eventually([&] { return shows(ours); })) << ours << ": " << mpris_property(ours, "Metadata");
+  // The first entry found may be that of an element whose start stalled, which the page leaves for the other
+  // one: the engine's entry that shows the song is the one that plays on.
+  EXPECT_TRUE(e2e::eventually([&] {
+    for (const auto& name : mpris_players())
+      if (name != ours && shows(name)) return true;
+    return false;
+  })) << "no engine's player shows " << title << " by " << artist << ":" << players() << "\n" << p.describe();
+
+  struct Step {
+    const char* method;
+    const char* before;  // the status both players show before the step
+    const char* player_state;
+    const char* status;
+  } steps[] = {{"Pause", "'Playing'", "!s.isPlaying", "'Paused'"},
+               {"Play", "'Paused'", "s.isPlaying", "'Playing'"},
+               {"PlayPause", "'Playing'", "!s.isPlaying", "'Paused'"}};
+  auto on_bus = [](const std::string& player) {
+    const auto names = mpris_players();
+    return std::find(names.begin(), names.end(), player) != names.end();
+  };
+  int sent_again = 0;
   for (const auto& step : steps) {
     SCOPED_TRACE(step.method);
-    ASSERT_TRUE(find_engines(step.before)) << "no engine's player shows " << step.before << ":" << players();
-    const std::string before = players();
-    mpris_call(engines, step.method);
-    EXPECT_TRUE(p.app.wait_until(state(step.player_state), 20s))
-        << p.describe() << "\nsent to " << engines << "; the players before:" << before << "\nand now:" << players();
+    // A command goes to the entry that shows the song's status. When the song moves to the other element
+    // just then (the page starts a song afresh there when its element leaps ahead), that entry may be the
+    // one of the element the page is leaving: it leaves the bus and the command goes with it. As a desktop
+    // widget that follows the list of players would, the command is then sent to the entry that plays.
+    // An entry that stays on the bus and does not act is a failure.
+    std::string before, sent;
+    bool done = false;
+    for (int round = 0; round < 3 && !done; ++round) {
+      if (round > 0) ++sent_again;
+      ASSERT_TRUE(find_engines(step.before)) << "no engine's player shows " << step.before << ":" << players()
+                                             << "\n" << p.describe();
+      before = players();
+      sent = engines;
+      mpris_call(sent, step.method);
+      e2e::eventually([&] {
+        done = p.app.wait_until(state(step.player_state), 250ms);
+        return done || !on_bus(sent);
+      }, 20s);
+      if (!done) done = p.app.wait_until(state(step.player_state), 2s);
+      if (!done && on_bus(sent)) break;
+    }
+    EXPECT_TRUE(done) << p.describe() << "\nsent to " << sent << "; the players before:" << before << "\nand now:" << players();
     EXPECT_TRUE(e2e::eventually([&] {
       return mpris_property(ours, "PlaybackStatus").find(step.status) != std::string::npos;
     })) << ours << ": " << mpris_property(ours, "PlaybackStatus");
     EXPECT_TRUE(find_engines(step.status)) << "no engine's player shows " << step.status << ":" << players() << "\n" << p.describe();
   }
+  RecordProperty("commands_sent_again", sent_again);
+  if (sent_again > 0) std::cout << "commands sent again after their entry left the bus: " << sent_again << "\n";
 }
 
 }  // namespace
