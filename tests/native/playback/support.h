@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -119,10 +120,15 @@ inline void tenths_of(const sound::Recording& recording, Heard& heard) {
 // dropped does not lower it, while a level that is wrong throughout (two streams at once, a volume not
 // applied) still shows. A recording that only catches a moment of sound is no arrival: on a loaded machine
 // a start may sound for a moment and then wait for its stream (the player shows it stalled) before it
-// plays on. On a machine loaded far beyond the test run's, the sound server has also been heard to go
-// silent for most of a second just after an arrival, the page's graph playing on and its sound back a
-// moment later: a next recording that hears nothing is taken again, twice at most, so that only a silence
-// that lasts reads as one. -200 when no recording within 20 of them is heard so.
+// plays on. A start may also sound for a moment and then stand still and silent: the player starts such a
+// track afresh on its other element once it has stood still for 3 s (it looks every half second), and that
+// start takes a moment more under load. On a machine loaded far beyond the test run's, the sound server has
+// also been heard to go silent for most of a second just after an arrival, the page's graph playing on and
+// its sound back a moment later. So a next recording that hears nothing is taken again until the player's
+// answer to a standstill has had its time (kStandstillAnswer after the arrival), and only a silence that
+// lasts longer reads as one. -200 when no recording within 20 of them is heard so.
+inline constexpr auto kStandstillAnswer = 5s;
+
 inline Heard hear_steady(int ms) {
   Heard heard;
   const auto take = [&] {
@@ -133,8 +139,9 @@ inline Heard hear_steady(int ms) {
   for (int i = 0; i < 20; ++i) {
     take();
     if (heard.level <= -60) continue;
+    const auto arrived = std::chrono::steady_clock::now();
     take();
-    for (int again = 0; again < 2 && heard.level <= -60; ++again) take();
+    while (heard.level <= -60 && std::chrono::steady_clock::now() - arrived < kStandstillAnswer) take();
     return heard;
   }
   heard.level = -200;
