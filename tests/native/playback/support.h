@@ -126,7 +126,9 @@ inline void tenths_of(const sound::Recording& recording, Heard& heard) {
 // also been heard to go silent for most of a second just after an arrival, the page's graph playing on and
 // its sound back a moment later. So a next recording that hears nothing is taken again until the player's
 // answer to a standstill has had its time (kStandstillAnswer after the arrival), and only a silence that
-// lasts longer reads as one. -200 when no recording within 20 of them is heard so.
+// lasts longer reads as one. A sound that comes back within a recording comes back fading in, as a start
+// does: it is a new arrival, and the recording after it is the one kept. -200 when no recording within 20
+// of them is heard so.
 inline constexpr auto kStandstillAnswer = 5s;
 
 inline Heard hear_steady(int ms) {
@@ -141,7 +143,9 @@ inline Heard hear_steady(int ms) {
     if (heard.level <= -60) continue;
     const auto arrived = std::chrono::steady_clock::now();
     take();
+    if (heard.level > -60) return heard;
     while (heard.level <= -60 && std::chrono::steady_clock::now() - arrived < kStandstillAnswer) take();
+    if (heard.level > -60) take();
     return heard;
   }
   heard.level = -200;
