@@ -545,10 +545,18 @@ export function registerCatalogueRoutes(r: Router): void {
     v.str(b, 'listenerTimeZone', { min: 1, max: 64 });
     v.oneOf(b, 'repeatMode', ['off', 'context', 'track'] as const);
     v.bool(b, 'shuffleEnabled');
-    v.optBool(b, 'isInitialLog');
+    const isInitialLog = v.optBool(b, 'isInitialLog') === true;
     const t = ctx.world.findTrack(trackId);
     if (t) {
-      ctx.world.library(userId).plays.push({ eventId: `ev${ctx.requestId.replace(/-/g, '').slice(0, 14)}`, trackId: t.id, startedAtMs, msPlayed, contextType, contextId, skipped: wasSkipped });
+      // One listening is one play: the start report stores it, the end report (same song, same start) completes it.
+      const plays = ctx.world.library(userId).plays;
+      const open = isInitialLog ? undefined : plays.findLast((p) => p.trackId === t.id && p.startedAtMs === startedAtMs);
+      if (open) {
+        open.msPlayed = msPlayed;
+        open.skipped = wasSkipped;
+      } else {
+        plays.push({ eventId: `ev${ctx.requestId.replace(/-/g, '').slice(0, 14)}`, trackId: t.id, startedAtMs, msPlayed, contextType, contextId, skipped: wasSkipped });
+      }
     }
     return { ok: true };
   });
