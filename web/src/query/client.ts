@@ -47,8 +47,16 @@ export function retryRead(failureCount: number, error: unknown): boolean {
  */
 export function recoveryInterval(query: { state: Pick<QueryState<unknown, unknown>, "status" | "error" | "errorUpdateCount"> }): number | false {
   const { status, error, errorUpdateCount } = query.state;
-  if (status !== "error" || !mendsWhenServiceAnswers(error)) return false;
-  const step = Math.min(Math.max(1, errorUpdateCount), RECOVERY_DELAYS_MS.length) - 1;
+  return status === "error" ? recoveryDelay(error, errorUpdateCount) : false;
+}
+
+/**
+ * How long a read that failed `failures` times in a row waits before it asks again (false: it does not
+ * ask again by itself): the back-off step, or the service's own wait when it is longer.
+ */
+export function recoveryDelay(error: unknown, failures: number): number | false {
+  if (!mendsWhenServiceAnswers(error)) return false;
+  const step = Math.min(Math.max(1, failures), RECOVERY_DELAYS_MS.length) - 1;
   const waitSeconds = failureOf(error)?.retryAfterSeconds ?? 0;
   return Math.max(RECOVERY_DELAYS_MS[step] as number, waitSeconds * 1000);
 }

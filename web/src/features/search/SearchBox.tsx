@@ -63,10 +63,11 @@ function ResultArtwork({ result }: { result: SearchResult }) {
 export function SearchBox() {
   const navigate = useNavigate();
   const location = useLocation();
-  const search = useSearch("");
+  const [open, setOpen] = useState(false);
+  // A failed search asks again by itself only while its list is open.
+  const search = useSearch("", undefined, open);
   const { recent, addRecent, removeRecent, clearRecent } = useSearchHistory();
   const player = usePlayById();
-  const [open, setOpen] = useState(false);
   const [active, setActive] = useState(-1);
   const input = useRef<HTMLInputElement>(null);
   const listId = useId();

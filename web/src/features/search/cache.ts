@@ -4,6 +4,7 @@
 // everyone who asks for it meanwhile.
 
 import type { Query, QueryClient } from "@tanstack/react-query";
+import type { Failure } from "../../api/client";
 import type { SearchResponse } from "../../api/contracts";
 import { fetchSearchSuggestions } from "../../api/endpoints";
 import { queryClient as pageQueryClient } from "../../query/client";
@@ -16,6 +17,8 @@ export class SearchRequestError extends Error {
   constructor(
     readonly status: number,
     readonly retryAfterSeconds: number | null,
+    /** The request's failure, which tells whether the service answering again can mend it. */
+    readonly failure?: Failure,
   ) {
     super(`search_failed_${status}`);
     this.name = "SearchRequestError";
@@ -78,7 +81,7 @@ async function load(query: string, signal: AbortSignal): Promise<Entry> {
     const { httpStatus, code, retryAfterSeconds } = result.failure;
     const malformed = code === "invalid_response" || code === "contract_mismatch";
     const status = httpStatus ?? (malformed ? 502 : 0);
-    throw new SearchRequestError(status, Number.isInteger(retryAfterSeconds) ? retryAfterSeconds : null);
+    throw new SearchRequestError(status, Number.isInteger(retryAfterSeconds) ? retryAfterSeconds : null, result.failure);
   }
   return { answer: result.value, storedAt: now() };
 }

@@ -1,9 +1,14 @@
 // The search state of one component: the text, the answer it shows, and
 // whether a search is due, running, done or failed. Each new text abandons
-// the previous search; a sequence number makes late answers harmless.
+// the previous search; a sequence number makes late answers harmless. A failure
+// the service answering again can mend is searched again by itself, as every
+// screen's reads are: with the same back-off, only while shown, and at once when
+// the connection comes back.
 
+import { focusManager, onlineManager } from "@tanstack/react-query";
 import { useEffect, useReducer, useState } from "react";
 import type { SearchResponse } from "../../api/contracts";
+import { recoveryDelay } from "../../query/client";
 import { getCachedSearch, normaliseQuery, SearchRequestError, searchWithCache, watchSearch } from "./cache";
 
 export const SEARCH_DEBOUNCE_MS = 250;
@@ -29,6 +34,9 @@ interface Outcome {
   response: SearchResponse | null;
   errorMessage: string | null;
   retryAfterSeconds: number | null;
+  /** The failure, and how many searches of this text failed in a row. */
+  error?: unknown;
+  failures?: number;
 }
 
 /** Whether a text is long enough to search. */
@@ -36,7 +44,11 @@ export function isSearchable(text: string): boolean {
   return text.trim().length >= MIN_QUERY_LENGTH;
 }
 
-export function useSearch(initialQuery = "", debounceMs = SEARCH_DEBOUNCE_MS): SearchState {
+/**
+ * `shown`: whether the answer is on screen (the box's list is open); a failed search is searched again
+ * by itself only then.
+ */
+export function useSearch(initialQuery = "", debounceMs = SEARCH_DEBOUNCE_MS, shown = true): SearchState {
   const [query, setQuery] = useState(initialQuery);
   // A new initial text (the page's address) replaces the text.
   const [followed, setFollowed] = useState(initialQuery);
@@ -57,6 +69,35 @@ export function useSearch(initialQuery = "", debounceMs = SEARCH_DEBOUNCE_MS): S
   const [, storedElsewhere] = useReducer((count: number) => count + 1, 0);
   useEffect(() => (searchable ? watchSearch(key, storedElsewhere) : undefined), [key, searchable]);
 
+  // A failure that the service answering again can mend asks again after the back-off step (skipped while
+  // the window is hidden), or at once when the connection comes back.
+  const [attempt, searchAgain] = useReducer((count: number) => count + 1, 0);
+  const failedHere = outcome !== null && outcome.key === key && outcome.errorMessage !== null ? outcome : null;
+  useEffect(() => {
+    if (!failedHere || !shown || !searchable || answered) return;
+    const delay = recoveryDelay(failedHere.error, failedHere.failures ?? 1);
+    if (delay === false) return;
+    let timer: ReturnType<typeof setTimeout>;
+    const tick = () => {
+      if (focusManager.isFocused()) searchAgain();
+      else timer = setTimeout(tick, delay);
+    };
+    timer = setTimeout(tick, delay);
+    const unsubscribe = onlineManager.subscribe((online) => {
+      if (online) searchAgain();
+    });
+    return () => {
+      clearTimeout(timer);
+      unsubscribe();
+    };
+  }, [failedHere, shown, searchable, answered]);
+  // Shown again over a failure, it asks at once, as a screen mounted again over a failed read does.
+  const [shownBefore, setShownBefore] = useState(shown);
+  if (shownBefore !== shown) {
+    setShownBefore(shown);
+    if (shown && failedHere) searchAgain();
+  }
+
   // Each new text abandons the search of the previous one (the cleanup) and starts its own after the pause.
   useEffect(() => {
     if (!searchable || answered) return;
@@ -71,12 +112,14 @@ export function useSearch(initialQuery = "", debounceMs = SEARCH_DEBOUNCE_MS): S
         (error: unknown) => {
           if (abort.signal.aborted) return;
           const failed = error instanceof SearchRequestError ? error : null;
-          setOutcome({
+          setOutcome((last) => ({
             key,
             response: null,
             errorMessage: failed?.status === 429 ? TOO_FAST_MESSAGE : UNAVAILABLE_MESSAGE,
             retryAfterSeconds: failed?.retryAfterSeconds ?? null,
-          });
+            error,
+            failures: (last?.key === key && last.errorMessage !== null ? (last.failures ?? 1) : 0) + 1,
+          }));
         },
       );
     }, Math.max(0, debounceMs));
@@ -86,7 +129,7 @@ export function useSearch(initialQuery = "", debounceMs = SEARCH_DEBOUNCE_MS): S
     };
     // `query` differs from the last run only when `key` does, or in spacing that the search ignores.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [key, searchable, answered, debounceMs]);
+  }, [key, searchable, answered, debounceMs, attempt]);
 
   if (!searchable) {
     return { query, setQuery, response: null, responseKey: null, status: "idle", errorMessage: null, retryAfterSeconds: null };
