@@ -5,6 +5,7 @@ const ZONE_TESTS = [
   "src/features/insights/stats/model.test.ts",
   "src/features/insights/archive/model.test.ts",
   "src/features/insights/months.test.ts",
+  "src/features/insights/local-days.test.ts",
   "src/features/account/account.test.ts",
   "src/features/collection/playlist/playlist-format.test.ts",
 ];

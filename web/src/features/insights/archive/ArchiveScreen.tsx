@@ -192,7 +192,7 @@ function DayTile({ tile, onOpen }: { tile: CalendarTile; onOpen: (date: string) 
       <span data-on-media={artwork ? "" : undefined} className="absolute left-2 top-1 text-sm font-bold">
         {tile.day}
       </span>{" "}
-      {tile.enabled && tile.entry && (
+      {tile.entry && tile.entry.plays > 0 && (
         <span data-on-media={artwork ? "" : undefined} className="absolute bottom-1 left-2 text-xs font-semibold">
           {tile.entry.minutes} min
         </span>

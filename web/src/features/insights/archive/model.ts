@@ -2,6 +2,7 @@
 // moments grouped by date, and how event links and dates are written.
 
 import type { ArchiveMonth } from "../../../api/account-contracts";
+import { utcDatesOfLocalDay } from "../local-days";
 import { daysInMonth, shiftMonth } from "../months";
 
 export const ARCHIVE_PATH = "/archive";
@@ -59,11 +60,14 @@ export function buildCalendar(key: string, days: readonly ArchiveDayEntry[], tod
     const date = `${key}-${String(day).padStart(2, "0")}`;
     const entry = byDate.get(date) ?? null;
     const played = entry !== null && entry.plays > 0;
+    // The service counts UTC days: the user's day opens when a UTC day it overlaps has plays (its sheet
+    // lists the plays of the user's own day). The figures stay the service's for the UTC date.
+    const overlapsPlays = (utcDatesOfLocalDay(date) ?? [date]).some((utc) => (byDate.get(utc)?.plays ?? 0) > 0);
     tiles.push({
       date,
       day,
       entry,
-      enabled: played,
+      enabled: played || overlapsPlays,
       label: played ? `${date}: ${entry.minutes} minutes, ${entry.plays} plays` : `${date}: nothing played`,
       artworks: entry ? tileArtworks(entry.artworkUrls) : [],
       isToday: date === todayUtc,

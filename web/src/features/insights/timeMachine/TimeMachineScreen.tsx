@@ -7,7 +7,8 @@ import { resolveArtworkUrl } from "../../../api/images";
 import { AppLink } from "../../../components/AppLink";
 import { busyButton } from "../../../components/keep-focus";
 import { playerStore } from "../../player";
-import { loadTimeMachine } from "../requests";
+import { localDateOf } from "../local-days";
+import { loadTimeMachine, loadTimeMachineDay } from "../requests";
 import { Avatar, localTime } from "../ui";
 import { useKeyedLoad } from "../use-load";
 import { DatePicker } from "./DatePicker";
@@ -19,7 +20,6 @@ import {
   earlierYears,
   figures,
   heatGrid,
-  localDateText,
   parseGranularity,
   periodTitle,
   realDateOr,
@@ -35,13 +35,14 @@ const pill = "rounded-full px-4 py-1.5 text-sm font-bold";
 
 function loadKeyed(key: string, signal: AbortSignal): Promise<TimeMachine> {
   const [g, date, today] = JSON.parse(key) as [Granularity, string, string];
-  return loadTimeMachine(g, date, today, { signal });
+  // A day is the user's own day; longer periods are the service's.
+  return g === "day" ? loadTimeMachineDay(date, today, { signal }) : loadTimeMachine(g, date, today, { signal });
 }
 
 export function TimeMachineScreen() {
   const [params] = useSearchParams();
   const navigate = useNavigate();
-  const [today] = useState(() => localDateText(new Date()));
+  const [today] = useState(() => localDateOf(new Date()));
   const granularity = parseGranularity(params.get("g"));
   const date = params.get("date") ?? today;
   const loaded = useKeyedLoad("time-machine", JSON.stringify([granularity, date, today]), loadKeyed);

@@ -4,7 +4,6 @@ import {
   barTarget,
   earlierYears,
   heatGrid,
-  localDateText,
   parseGranularity,
   periodTitle,
   pickerMonth,
@@ -26,7 +25,6 @@ describe("the period in the address", () => {
 
   it("travels with the date as given", () => {
     expect(travelPath("day", "2023-02-29")).toBe("/time-machine?g=day&date=2023-02-29");
-    expect(localDateText(new Date(2024, 1, 9, 23, 59))).toBe("2024-02-09");
   });
 });
 

@@ -6,6 +6,7 @@
 import type { TimeMachine } from "../../../api/account-contracts";
 import type { Track } from "../../../api/contracts";
 import { artistIdFromName, ownTrackId } from "../../../api/ids";
+import { localDateOf, playsOfLocalDay, shiftDate } from "../local-days";
 
 export type Granularity = TimeMachine["granularity"];
 
@@ -22,11 +23,6 @@ export function parseGranularity(g: string | null | undefined): Granularity {
 }
 
 const pad = (n: number, width = 2) => String(n).padStart(width, "0");
-
-/** The local calendar date as "YYYY-MM-DD". */
-export function localDateText(now: Date): string {
-  return `${pad(now.getFullYear(), 4)}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
-}
 
 export function travelPath(granularity: Granularity, date: string): string {
   return `/time-machine?g=${granularity}&date=${encodeURIComponent(date)}`;
@@ -205,4 +201,92 @@ export function shiftMonthKey(monthKey: string, n: number): string {
   const [year, month] = monthKey.split("-").map(Number) as [number, number];
   const d = new Date(Date.UTC(year, month - 1 + n, 1));
   return `${pad(d.getUTCFullYear(), 4)}-${pad(d.getUTCMonth() + 1)}`;
+}
+
+const MINUTE_MS = 60_000;
+const minutesOf = (ms: number) => Math.floor(ms / MINUTE_MS);
+const round2 = (n: number) => Math.round(n * 100) / 100;
+
+function tallied<K, V extends { plays: number; ms: number }>(items: readonly K[], entry: (key: K) => V): V[] {
+  return items.map(entry).sort((a, b) => b.ms - a.ms || b.plays - a.plays);
+}
+
+/**
+ * One local day from the service's answers for the UTC days it overlaps (earliest first): the plays
+ * whose local date is `date`, and everything figured from them (totals, most played songs and artists,
+ * the hours in local time). The genres are not in the plays: they are the answers' shares, weighed by
+ * each answer's plays. The first date is the service's; a day before it can hold the first play only
+ * where the first UTC day begins on the local day before.
+ */
+export function localDayAnswer(date: string, today: string, answers: readonly TimeMachine[]): TimeMachine {
+  const history = playsOfLocalDay(date, answers.map((a) => a.history));
+  const firstDate = answers[0]?.firstDate ?? null;
+  const plays = history.length;
+  const totalMs = history.reduce((n, p) => n + p.msPlayed, 0);
+
+  const byTrack = new Map<string, typeof history>();
+  const byArtist = new Map<string, typeof history>();
+  const byHour = new Map<string, number>();
+  for (const play of history) {
+    byTrack.set(play.providerTrackId, [...(byTrack.get(play.providerTrackId) ?? []), play]);
+    const artist = play.artistNames[0] ?? "";
+    byArtist.set(artist, [...(byArtist.get(artist) ?? []), play]);
+    const hour = String(new Date(play.playedAt).getHours()).padStart(2, "0");
+    byHour.set(hour, (byHour.get(hour) ?? 0) + play.msPlayed);
+  }
+  const sum = (list: typeof history) => list.reduce((n, p) => n + p.msPlayed, 0);
+  const topTracks = tallied([...byTrack.values()], (list) => {
+    const latest = list.reduce((a, b) => (Date.parse(b.playedAt) > Date.parse(a.playedAt) ? b : a));
+    const { providerTrackId, title, artistNames, artworkUrl, durationMs } = latest;
+    return { providerTrackId, title, artistNames, artworkUrl, durationMs, plays: list.length, ms: sum(list), lastPlayedAt: latest.playedAt };
+  })
+    .slice(0, 10)
+    .map(({ ms, ...track }) => ({ ...track, msPlayed: ms }));
+  const pictures = new Map(answers.flatMap((a) => a.topArtists.map((artist) => [artist.name, artist.imageUrl ?? null] as const)));
+  const topArtists = tallied([...byArtist.entries()], ([name, list]) => ({ name, plays: list.length, ms: sum(list) }))
+    .filter((artist) => artist.name !== "")
+    .slice(0, 10)
+    .map(({ name, plays: count, ms }) => ({ name, plays: count, minutes: minutesOf(ms), imageUrl: pictures.get(name) ?? null }));
+
+  const answeredPlays = answers.reduce((n, a) => n + a.totals.plays, 0);
+  const genres = new Map<string, { slug: string; name: string; weight: number }>();
+  for (const a of answers) {
+    for (const g of a.topGenres) {
+      const entry = genres.get(g.slug) ?? { slug: g.slug, name: g.name, weight: 0 };
+      entry.weight += g.share * a.totals.plays;
+      genres.set(g.slug, entry);
+    }
+  }
+  const topGenres =
+    plays === 0 || answeredPlays === 0
+      ? []
+      : [...genres.values()]
+          .sort((a, b) => b.weight - a.weight)
+          .slice(0, 6)
+          .map(({ slug, name, weight }) => ({ slug, name, share: round2(weight / answeredPlays) }));
+
+  const firstLocalDay = firstDate === null ? null : localDateOf(Date.parse(`${firstDate}T00:00:00Z`));
+  const before = shiftDate(date, -1);
+  return {
+    granularity: "day",
+    start: date,
+    end: date,
+    previousDate: firstLocalDay !== null && before >= firstLocalDay ? before : null,
+    nextDate: date < today ? shiftDate(date, 1) : null,
+    firstDate,
+    totals: {
+      minutes: minutesOf(totalMs),
+      plays,
+      uniqueTracks: byTrack.size,
+      uniqueArtists: [...byArtist.keys()].filter((name) => name !== "").length,
+      activeDays: plays > 0 ? 1 : 0,
+      skipRate: plays > 0 ? round2(history.filter((p) => p.skipped).length / plays) : 0,
+    },
+    topTracks,
+    topArtists,
+    topGenres,
+    timeline: [...byHour.entries()].sort().map(([hour, ms]) => ({ key: hour, label: hour, minutes: minutesOf(ms) })),
+    days: plays > 0 ? [{ date, minutes: minutesOf(totalMs) }] : [],
+    history,
+  };
 }
