@@ -23,6 +23,8 @@ describe("calendar", () => {
   });
 
   it("opens only played days, labels each tile and rings today", () => {
+    // In UTC each day is its own UTC day (elsewhere a day also opens by the UTC day it overlaps).
+    process.env.TZ = "UTC";
     const { tiles } = buildCalendar("2024-02", [day("2024-02-03", 4), day("2024-02-04", 0, ["x"])], "2024-02-04");
     const [third, fourth, fifth] = [tiles[2]!, tiles[3]!, tiles[4]!];
     expect(third).toMatchObject({ enabled: true, label: "2024-02-03: 12 minutes, 4 plays", isToday: false });

@@ -35,12 +35,15 @@ describe("stepping through time", () => {
     ["Earlier", "2024-03-09"],
     ["Later", "2024-03-11"],
   ])("%s stays usable (and so focused) while the next period loads, and does nothing until it has", async (name, target) => {
+    // The first day answers (each UTC day it overlaps); the one travelled to never does.
+    let hang = false;
     mocked.fetchTimeMachine.mockImplementation((_g, date) =>
-      date === "2024-03-10" ? Promise.resolve({ ok: true, value: day(date, "2024-03-09", "2024-03-11") }) : new Promise(() => {}),
+      hang ? new Promise(() => {}) : Promise.resolve({ ok: true, value: day(date!, "2024-03-09", "2024-03-11") }),
     );
     const { user } = renderWithProviders(<TimeMachineScreen />, { route: "/time-machine?g=day&date=2024-03-10" });
     const button = screen.getByRole("button", { name });
     await vi.waitFor(() => expect(button).toBeEnabled());
+    hang = true;
     await user.click(button);
     await vi.waitFor(() => expect(mocked.fetchTimeMachine).toHaveBeenCalledWith("day", target, expect.any(String), expect.anything()));
     expect(screen.getByLabelText("Travelling")).toBeInTheDocument();
