@@ -3,6 +3,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import type { PlaylistActivityEntry, PlaylistHealth, SnapshotList } from "../../../api/contracts";
 import * as api from "../../../api/endpoints";
 import { Modal } from "../../../components/Modal";
+import { Tab, TabList, TabPanel, Tabs } from "../../../components/Tabs";
 import { useUIStore } from "../../../components/ui-store";
 import { answerOf, runChange, type ChangeSpec } from "../../../query/change";
 import { playlistTouches, showTrackCount } from "../../library";
@@ -78,25 +79,24 @@ function InsightsTabs({ playlistId, onClose, changeNonce }: Omit<PlaylistInsight
   const [tab, setTab] = useState<Tab>("Health");
   return (
     <Modal isOpen onClose={onClose} title="Playlist insights" className="max-w-[40rem]">
-      <div role="tablist" className="mb-4 flex gap-2">
-        {TABS.map((name) => (
-          <button
-            key={name}
-            type="button"
-            role="tab"
-            aria-selected={tab === name}
-            onClick={() => setTab(name)}
-            className={`rounded-full px-4 py-1.5 text-sm font-bold ${tab === name ? "bg-ink text-paper" : "bg-ink/10"}`}
-          >
-            {name}
-          </button>
-        ))}
-      </div>
-      <div role="tabpanel">
-        {tab === "Health" && <HealthTab playlistId={playlistId} />}
-        {tab === "Versions" && <VersionsTab playlistId={playlistId} />}
-        {tab === "Activity" && <ActivityTab playlistId={playlistId} changeNonce={changeNonce} />}
-      </div>
+      <Tabs value={tab} onChange={setTab}>
+        <TabList label="Insights" className="mb-4 flex gap-2">
+          {TABS.map((name) => (
+            <Tab
+              key={name}
+              value={name}
+              className={`rounded-full px-4 py-1.5 text-sm font-bold ${tab === name ? "bg-ink text-paper" : "bg-ink/10"}`}
+            >
+              {name}
+            </Tab>
+          ))}
+        </TabList>
+        <TabPanel>
+          {tab === "Health" && <HealthTab playlistId={playlistId} />}
+          {tab === "Versions" && <VersionsTab playlistId={playlistId} />}
+          {tab === "Activity" && <ActivityTab playlistId={playlistId} changeNonce={changeNonce} />}
+        </TabPanel>
+      </Tabs>
     </Modal>
   );
 }
