@@ -226,10 +226,10 @@ inline std::vector<Step> cycle() {
       {"archive day", "soak.click('[data-testid=archive-calendar] button:not([disabled])')"},
       // The screen reads its "tab" address value when it opens; moving between tabs is a click.
       {"account", go("/account")},
-      {"account security", "soak.click('#account-tab-security')"},
-      {"account devices", "soak.clickText('#account-tab-panel button span', 'Active Sessions')", true},
-      {"account personalize", "soak.click('#account-tab-personalize')"},
-      {"account connections", "soak.click('#account-tab-connections')"},
+      {"account security", "soak.clickText('[role=tab]', 'Security')"},
+      {"account devices", "soak.clickText('[role=tabpanel] button span', 'Active Sessions')", true},
+      {"account personalize", "soak.clickText('[role=tab]', 'Personalize')"},
+      {"account connections", "soak.clickText('[role=tab]', 'Connections')"},
       {"import", go("/import")},
   };
 }

@@ -13,7 +13,8 @@
 // imports another feature only through that feature's entry (its index
 // module), and no two features import each other, however long the way round.
 // Tests may set up another feature's state through its insides, and the test
-// helpers (src/test) may reach everything. Every folder and file of src/ is
+// helpers (src/test) may reach everything; only tests, the helpers themselves
+// and the page's entry (behind the test hooks' switch) import the helpers. Every folder and file of src/ is
 // placed here: one that is not is refused until it is given its layer.
 
 import fs from "node:fs";
@@ -69,6 +70,9 @@ export function crossing(importer, target, srcDir, featurePath = () => null) {
   if (refused) return refused;
   if (from.area === to.area && from.feature === to.feature) return null;
   if (from.area === "test" || from.area === "main.tsx") return null;
+  if (to.area === "test" && !isTest(importer)) {
+    return `${layerName(from)} must not import the test helpers (test/): only tests, the helpers themselves and the page's entry (behind the test hooks' switch) use them`;
+  }
   if (isConfig(to.area) && from.area === "lib") return null;
   if (isConfig(from.area)) return `config.ts holds the build's settings and imports nothing of src/, not ${to.area}`;
   if (DATA_LAYER.has(from.area) && DATA_LAYER.has(to.area) && DATA_ORDER.indexOf(to.area) > DATA_ORDER.indexOf(from.area)) {

@@ -35,6 +35,9 @@ const valid = [
   ["the test helpers reach the app", "test/hooks.tsx", 'import { x } from "../app/frame-shortcuts";'],
   ["a test sets up another feature's insides", "features/collection/collection.test.ts", 'import { initialPlayerFields } from "../player/store";'],
   ["the app reaches a feature's insides", "app/screens/DownloadsScreen.tsx", 'import { DownloadsScreen } from "../../features/offline/DownloadsScreen";'],
+  ["a test uses the test helpers", "features/radio/radio.test.ts", 'import { fakeTrack } from "../../test/fakes";'],
+  ["a test helper uses another", "test/render.tsx", 'import { fakeBridge } from "./fake-bridge";'],
+  ["the page's entry loads the test hooks", "main.tsx", 'const hooks = import("./test/hooks");'],
 ];
 
 const invalid = [
@@ -60,6 +63,10 @@ const invalid = [
   ["a folder placed in no layer reaches a feature's insides", "util/x.ts", 'import { theme } from "../features/appearance/store";', 2],
   ["the build's settings import the api", "config.ts", 'import { api } from "./api/client";'],
   ["a test imports the app from a feature", "features/jam/jam.test.ts", 'import { x } from "../../app/jam-banner";'],
+  ["a feature imports a test helper", "features/player/controller.ts", 'import { fakeBridge } from "../../test/fake-bridge";'],
+  ["shared UI imports a test helper", "components/Modal.tsx", 'import { renderWithProviders } from "../test/render";'],
+  ["the data layer imports a test helper", "desktop/bridge.ts", 'import { fakeBridge } from "../test/fake-bridge";'],
+  ["the app imports a test helper", "app/AppRoot.tsx", 'import { installHooks } from "../test/hooks";'],
 ];
 
 tester.run("import-boundaries", importBoundaries, {

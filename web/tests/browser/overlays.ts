@@ -6,7 +6,7 @@
 
 import { expect } from "vitest";
 
-type Role = "button" | "menu" | "menuitem" | "dialog" | "grid" | "row" | "listbox" | "option" | "combobox" | "textbox" | "link" | "group";
+type Role = "button" | "menu" | "menuitem" | "dialog" | "grid" | "row" | "listbox" | "option" | "combobox" | "textbox" | "link" | "group" | "tab" | "tablist";
 
 /** An element (or the elements) a query finds, found afresh at each call. */
 export interface Target {

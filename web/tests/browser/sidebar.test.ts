@@ -133,9 +133,10 @@ describe("the library sidebar", () => {
     expect((await drawnInOrder(page)).filter(unpinned).length).toBeGreaterThan(1);
   });
 
-  it("the keyboard picks an entry up, moves it down one place and drops it", async () => {
+  it("the keyboard picks an entry up, moves it down one place and drops it, and the live region says so by name", async () => {
     const { page } = await openSidebar();
-    const list = (await listed(page)).filter((entry) => entry.draggable && !FOLDERS.test(entry.label));
+    const movable = (await listed(page)).filter((entry) => entry.draggable);
+    const list = movable.filter((entry) => !FOLDERS.test(entry.label));
     const [first, second] = [list[0]!, list[1]!];
     await control(controlUrl, "/requests/clear", {});
     await byId(page, first.id).focus();
@@ -144,6 +145,10 @@ describe("the library sidebar", () => {
     await page.keyboard.press("ArrowDown");
     await expect.poll(() => byId(page, second.id).getAttribute("data-over"), { timeout: 10_000 }).toBe("true");
     await page.keyboard.press("Space");
+    // The live region tells the move by the entry's name and its new place among the entries that move.
+    await expect
+      .poll(() => page.locator('[id^="DndLiveRegion"]').textContent(), { timeout: 10_000 })
+      .toBe(`Moved ${first.label} to position ${movable.indexOf(second) + 1} of ${movable.length}`);
     await expect.poll(async () => (await requests("^/api/v1/library/sidebar-order$")).length, { timeout: 10_000 }).toBe(1);
     const [put] = await requests("^/api/v1/library/sidebar-order$");
     const order = (bodyOf(put!) as { order: string[] }).order;

@@ -1,5 +1,5 @@
-// The overlay table of the keyboard tests (tests/browser/overlays.ts) in the real window: the
-// development build in WebKitGTK with the system's ICU, real key presses and clicks through the X
+// The overlay table and the tab lists of the keyboard tests (tests/browser/overlays.ts and
+// tab-lists.ts) in the real window: the development build in WebKitGTK with the system's ICU, real key presses and clicks through the X
 // server. A row with a known fault (`knownFault`) must fail at the focus's return and nowhere else.
 // Also the frame's own keys there: Tab past the library list, and F6 between the regions.
 
@@ -7,6 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { resolve } from "node:path";
 import { control, startFakeService, type FakeService } from "../support/fake-service";
 import { checkRow, focusedRegion, OVERLAYS, pressesUntil, REGION_STEPS } from "../browser/overlays";
+import { checkTabList, TAB_LISTS } from "../browser/tab-lists";
 import { WindowApp, windowSurface } from "./window-surface";
 
 const root = resolve(import.meta.dirname, "../../..");
@@ -36,6 +37,15 @@ describe("every overlay from the keyboard, in the real window", () => {
       await checkRow(windowSurface(app), entry);
     },
   );
+});
+
+describe("every tab list from the keyboard, in the real window", () => {
+  it.each(TAB_LISTS.map((row) => [row.name, row] as const))("%s", async (_, row) => {
+    await control(service.controlUrl, "/reset", {});
+    await app.signIn();
+    await app.load(row.path);
+    await checkTabList(windowSurface(app), row);
+  });
 });
 
 describe("the frame from the keyboard, in the real window", () => {

@@ -19,6 +19,7 @@ import {
   onboardingOptionsQuery,
 } from "../../query/queries";
 import { LoadState } from "../../components/fallbacks";
+import { Tab, TabList, TabPanel, Tabs } from "../../components/Tabs";
 import type { DiscordFlash } from "../connections";
 import { ConnectionsSection, DISCONNECTED_DISCORD } from "./ConnectionsSection";
 import { NotificationsSection } from "./NotificationsSection";
@@ -177,30 +178,23 @@ export function AccountScreen() {
               <h1 className="text-3xl font-bold tracking-tight">Account Settings</h1>
               <p className="mt-1 text-fg-muted">Manage your profile, preferences, connections, and security.</p>
             </header>
-            <div role="tablist" aria-label="Account settings" className="flex flex-wrap gap-2">
-              {ACCOUNT_TABS.map(([id, label]) => (
-                <button
-                  key={id}
-                  type="button"
-                  role="tab"
-                  id={`account-tab-${id}`}
-                  aria-selected={tab === id}
-                  aria-controls="account-tab-panel"
-                  onClick={() => setTab(id)}
-                  className={twMerge(
-                    "rounded-full px-4 py-1.5 text-sm font-semibold transition-colors",
-                    tab === id
-                      ? "bg-ink text-paper"
-                      : "bg-highlight text-fg hover:bg-border-subtle",
-                  )}
-                >
-                  {label}
-                </button>
-              ))}
-            </div>
-            <div role="tabpanel" id="account-tab-panel" aria-labelledby={`account-tab-${tab}`} key={tab}>
-              {section(me.data)}
-            </div>
+            <Tabs value={tab} onChange={setTab} className="flex flex-col gap-6">
+              <TabList label="Account settings" className="flex flex-wrap gap-2">
+                {ACCOUNT_TABS.map(([id, label]) => (
+                  <Tab
+                    key={id}
+                    value={id}
+                    className={twMerge(
+                      "rounded-full px-4 py-1.5 text-sm font-semibold transition-colors",
+                      tab === id ? "bg-ink text-paper" : "bg-highlight text-fg hover:bg-border-subtle",
+                    )}
+                  >
+                    {label}
+                  </Tab>
+                ))}
+              </TabList>
+              <TabPanel>{section(me.data)}</TabPanel>
+            </Tabs>
           </div>
         )}
       </LoadState>

@@ -17,6 +17,10 @@ export const appearanceSettings = createSyncedSettings<AppearanceSettings>({
   writeLocal: (envelope) => {
     writeStorage("local", STORAGE_KEYS.appearance, JSON.stringify(envelope));
   },
+  // Not a change of the change builder: the device copy is the truth the window is drawn from at once
+  // (before sign-in and without the service too); the account's copy is the newest envelope sent a
+  // second after the last change and again when the connection is back, and the newer copy wins on the
+  // next start. No query holds it, so no key to settle and nothing to roll back.
   save: async (envelope) => (await saveAppearanceAction(envelope)).ok,
 });
 

@@ -150,7 +150,7 @@ function BlendCard({ blend, onMenu }: { blend: BlendSummary; onMenu: NoteRemoval
   const openPlaylist = async () => {
     if (resolving.current) return;
     resolving.current = true;
-    const result = await resolveBlendPlaylistAction(blend.publicId);
+    const result = await sendBlendChange(() => resolveBlendPlaylistAction(blend.publicId), BLEND_TOUCHES.resolve);
     resolving.current = false;
     if (result.ok && shown.current) void navigate(`/playlist/${encodeURIComponent(result.playlistId)}`);
   };

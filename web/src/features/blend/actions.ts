@@ -22,9 +22,14 @@ async function answer<T, R extends object>(run: () => Promise<Result<T>>, pick: 
   return { ok: true, ...pick(result.value) };
 }
 
-/** The answers a Blend change touches: the blends, and for a join or removal the library that lists its playlist. */
+/**
+ * The answers a Blend change touches: the blends, and for a join, a removal or
+ * the build of its playlist (opening a Blend whose playlist is not built yet)
+ * the library that lists that playlist.
+ */
 export const BLEND_TOUCHES = {
   create: [blendsQuery().queryKey],
+  resolve: [blendsQuery().queryKey, libraryQuery().queryKey],
   join: [blendsQuery().queryKey, libraryQuery().queryKey],
   remove: [blendsQuery().queryKey, libraryQuery().queryKey],
 } as const satisfies Record<string, readonly QueryKey[]>;

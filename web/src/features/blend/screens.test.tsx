@@ -220,6 +220,20 @@ describe("the Blend screen", () => {
     expect(screen.getByTestId("where")).toHaveTextContent("/home");
   });
 
+  it.each([
+    ["a resolved playlist", ok({ playlistId: "pl-9" })],
+    ["a failed resolve", fail("blend_waiting")],
+  ])("%s settles the blends and the library, which may list a playlist just built", async (_, answer) => {
+    api.fetchBlends.mockResolvedValue(ok({ blends: [blend({ playlistId: null })] }));
+    api.resolveBlendPlaylist.mockResolvedValue(answer);
+    pageQueryClient.setQueryData(["library"], { playlists: [] });
+    const { user } = render("/blend", null, pageQueryClient);
+    await user.click(within(await screen.findByTestId("blend-card")).getByRole("button", { name: /^Demo \+ Alex/ }));
+    await waitFor(() => expect(pageQueryClient.getQueryState(["library"])?.isInvalidated).toBe(true));
+    await waitFor(() => expect(api.fetchBlends).toHaveBeenCalledTimes(2));
+    pageQueryClient.clear();
+  });
+
   it("a failed resolve stays on the list without a toast", async () => {
     api.fetchBlends.mockResolvedValue(ok({ blends: [blend({ playlistId: null })] }));
     api.resolveBlendPlaylist.mockResolvedValue(fail("blend_waiting"));

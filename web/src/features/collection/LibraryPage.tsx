@@ -9,6 +9,7 @@ import { resolveArtworkUrl } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
 import { ContextMenu } from "../../components/ContextMenu";
 import { Modal } from "../../components/Modal";
+import { Tab, TabList, TabPanel, Tabs } from "../../components/Tabs";
 import { useUIStore } from "../../components/ui-store";
 
 import { useContextMenu } from "../../components/context-menu";
@@ -223,73 +224,77 @@ function SmartFoldersSection({ library }: { library: LibrarySnapshot }) {
       }
     >
       <span className="mb-2 inline-block rounded bg-accent/20 px-1.5 text-xs font-bold">Smart</span>
-      <div role="tablist" aria-label="Group playlists by" className="mb-3 flex flex-wrap gap-2">
-        {DIMENSIONS.map((d) => (
-          <button
-            key={d.key}
-            type="button"
-            role="tab"
-            aria-selected={dimension === d.key}
-            onClick={() => {
-              setDimension(d.key);
-              setOpen(null);
-            }}
-            className={`rounded-full px-3 py-1 text-sm ${dimension === d.key ? "bg-ink text-paper" : "bg-ink/10"}`}
-          >
-            {smart ? `${d.label} ${smart[d.key].length}` : d.label}
-          </button>
-        ))}
-      </div>
-      {smart === undefined ? (
-        <div className="flex flex-col gap-2">
-          {Array.from({ length: 5 }, (_, i) => (
-            <div key={i} className="h-12 animate-pulse rounded bg-ink/5" />
+      <Tabs
+        value={dimension}
+        onChange={(next) => {
+          setDimension(next);
+          setOpen(null);
+        }}
+      >
+        <TabList label="Group playlists by" className="mb-3 flex flex-wrap gap-2">
+          {DIMENSIONS.map((d) => (
+            <Tab
+              key={d.key}
+              value={d.key}
+              className={`rounded-full px-3 py-1 text-sm ${dimension === d.key ? "bg-ink text-paper" : "bg-ink/10"}`}
+            >
+              {smart ? `${d.label} ${smart[d.key].length}` : d.label}
+            </Tab>
           ))}
-        </div>
-      ) : groups.length === 0 ? (
-        <p className="text-sm text-fg-muted">{EMPTY_DIMENSION[dimension]}</p>
-      ) : (
-        <>
-          <CardGrid>
-            {groups.map((group) => (
-              <button
-                key={group.key}
-                type="button"
-                aria-expanded={open === group.key}
-                onClick={() => setOpen((current) => (current === group.key ? null : group.key))}
-                className="flex flex-col gap-2 rounded-lg p-3 text-left hover:bg-ink/10"
-              >
-                <Collage urls={group.artworkUrls} />
-                <span className="truncate font-semibold">{group.label}</span>
-                <span className="text-sm text-fg-muted">{plural(group.playlistIds.length, "playlist")}</span>
-              </button>
-            ))}
-          </CardGrid>
-          {openGroup && (
-            <ul className="mt-3 flex flex-col gap-1">
-              {openGroup.playlistIds.map((playlistId) => {
-                const known = library.playlists.find((p) => p.id === playlistId);
-                const artwork = known?.artworkUrl ?? known?.first4Artworks?.[0] ?? null;
-                return (
-                  <li key={playlistId}>
-                    <AppLink href={`/playlist/${pathSegment(playlistId)}`} className="flex items-center gap-3 rounded p-2 hover:bg-ink/5">
-                      {artwork ? (
-                        <img src={resolveArtworkUrl(artwork, 64)} alt="" className="size-10 rounded object-cover" />
-                      ) : (
-                        <span className="size-10 rounded bg-ink/10" />
-                      )}
-                      <span className="min-w-0 flex-1 truncate">{known?.name ?? "Playlist"}</span>
-                      <span className="text-sm text-fg-muted">
-                        {known ? `${known.trackCount} songs` : "Saved playlist"}
-                      </span>
-                    </AppLink>
-                  </li>
-                );
-              })}
-            </ul>
+        </TabList>
+        <TabPanel>
+          {smart === undefined ? (
+            <div className="flex flex-col gap-2">
+              {Array.from({ length: 5 }, (_, i) => (
+                <div key={i} className="h-12 animate-pulse rounded bg-ink/5" />
+              ))}
+            </div>
+          ) : groups.length === 0 ? (
+            <p className="text-sm text-fg-muted">{EMPTY_DIMENSION[dimension]}</p>
+          ) : (
+            <>
+              <CardGrid>
+                {groups.map((group) => (
+                  <button
+                    key={group.key}
+                    type="button"
+                    aria-expanded={open === group.key}
+                    onClick={() => setOpen((current) => (current === group.key ? null : group.key))}
+                    className="flex flex-col gap-2 rounded-lg p-3 text-left hover:bg-ink/10"
+                  >
+                    <Collage urls={group.artworkUrls} />
+                    <span className="truncate font-semibold">{group.label}</span>
+                    <span className="text-sm text-fg-muted">{plural(group.playlistIds.length, "playlist")}</span>
+                  </button>
+                ))}
+              </CardGrid>
+              {openGroup && (
+                <ul className="mt-3 flex flex-col gap-1">
+                  {openGroup.playlistIds.map((playlistId) => {
+                    const known = library.playlists.find((p) => p.id === playlistId);
+                    const artwork = known?.artworkUrl ?? known?.first4Artworks?.[0] ?? null;
+                    return (
+                      <li key={playlistId}>
+                        <AppLink href={`/playlist/${pathSegment(playlistId)}`} className="flex items-center gap-3 rounded p-2 hover:bg-ink/5">
+                          {artwork ? (
+                            <img src={resolveArtworkUrl(artwork, 64)} alt="" className="size-10 rounded object-cover" />
+                          ) : (
+                            <span className="size-10 rounded bg-ink/10" />
+                          )}
+                          <span className="min-w-0 flex-1 truncate">{known?.name ?? "Playlist"}</span>
+                          <span className="text-sm text-fg-muted">
+                            {known ? `${known.trackCount} songs` : "Saved playlist"}
+                          </span>
+                        </AppLink>
+                      </li>
+                    );
+                  })}
+                </ul>
+              )}
+            </>
           )}
-        </>
-      )}
+        </TabPanel>
+      </Tabs>
       <Modal isOpen={confirming} onClose={() => setConfirming(false)} title={`Auto-organize by ${tabLabel.toLowerCase()}`}>
         <p className="mb-3 text-sm text-fg-muted">
           Creates a folder for each group with two or more playlists, or adds to a folder with the same name. Nothing is

@@ -164,11 +164,3 @@ export function updatePlaylistVisibility(input: {
     (result) => reasonOf(result, VISIBILITY_REASONS),
   );
 }
-
-export async function togglePlaylistVisibilityAction(input: {
-  playlistId: string;
-  visibility: PlaylistVisibility;
-}): Promise<ActionResult> {
-  const result = await updatePlaylistVisibility(input);
-  return result.ok ? { ok: true } : result;
-}

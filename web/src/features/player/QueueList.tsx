@@ -21,6 +21,7 @@ import {
 import { Play, X } from "lucide-react";
 import type { Track } from "../../api/contracts";
 import { ContextMenu } from "../../components/ContextMenu";
+import { dragAnnouncements, type DragWords } from "../../components/drag-announcements";
 import { useContextMenu } from "../../components/context-menu";
 import { useFocusAfterRemoval, type NoteRemoval } from "../../components/keep-focus";
 import { Artwork } from "./Artwork";
@@ -33,6 +34,17 @@ import { useTrackMenu } from "./trackMenu";
 export function artistNames(track: Track): string {
   const names = track.artists.map((artist) => artist.name).filter((name) => name.trim() !== "");
   return names.length > 0 ? names.join(", ") : "Unknown artist";
+}
+
+/** How a drag among the upcoming items is told: each by its song's title, at its place among them. */
+export function queueDragWords(items: readonly QueueItem[]): DragWords {
+  const indexOf = (uid: string) => items.findIndex((item) => item.uid === uid);
+  const placeAt = (index: number) => (index < 0 ? null : { position: index + 1, of: items.length });
+  return {
+    nameOf: (uid) => items[indexOf(uid)]?.track.title ?? "this song",
+    placeOf: (uid) => placeAt(indexOf(uid)),
+    dropPlace: (activeUid, overUid) => (reorderUpcoming(items, activeUid, overUid) === null ? null : placeAt(indexOf(overUid))),
+  };
 }
 
 /** The move of one upcoming item from `from` to `to`, or null when the drop changes nothing. */
@@ -181,7 +193,12 @@ export function UpcomingList({
     if (order !== null) playerStore.getState().setUpcomingQueue(order);
   };
   return (
-    <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
+    <DndContext
+      sensors={sensors}
+      collisionDetection={closestCenter}
+      onDragEnd={onDragEnd}
+      accessibility={{ announcements: dragAnnouncements(queueDragWords(upcoming)) }}
+    >
       <SortableContext items={upcoming.map((item) => item.uid)} strategy={verticalListSortingStrategy}>
         <ul aria-label={label} className="flex flex-col">
           {upcoming.map((item, position) => (

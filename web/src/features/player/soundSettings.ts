@@ -264,6 +264,10 @@ let pageStore: SoundSettingsStore | undefined;
 export function getSoundSettingsStore(): SoundSettingsStore {
   pageStore ??= createSoundSettingsStore({
     storage: typeof localStorage === "undefined" ? null : localStorage,
+    // Not a change of the change builder: the settings live on the device first (the sound follows at
+    // once, also without the service), and the account's copy is the newest device copy sent a moment
+    // after the last move and sent again when the connection is back. No query holds it, so no key to
+    // settle and nothing to roll back: a refused save keeps the device copy and says so.
     save: async (record) => (await savePersonalization({ audioEffects: record })).ok,
     now: () => Date.now(),
     random: Math.random,

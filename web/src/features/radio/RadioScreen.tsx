@@ -2,7 +2,7 @@
 // sheet and the recommendation controls.
 
 import { useCallback, useEffect, useRef, useState } from "react";
-import { queryOptions, useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { Pause, Play, SlidersHorizontal, Trash2 } from "lucide-react";
 import type { RadioStation, StationTune } from "../../api/contracts";
 import { resolveArtworkUrl } from "../../api/images";
@@ -10,17 +10,14 @@ import { Modal } from "../../components/Modal";
 import { useUIStore } from "../../components/ui-store";
 import { changeOptions, type ChangeSpec } from "../../query/change";
 import { playerStore, usePlayerStore } from "../player";
-import { deleteRadioStationAction, radioStationsAction } from "./actions";
+import { deleteRadioStationAction } from "./actions";
 import { isStationContext } from "../../api/ids";
 import { RecommendationControls } from "./RecommendationControls";
-import { isPlayingStation, restartStation, retuneStation, tuneChips } from "./station";
+import { isPlayingStation, radioStationsQuery, restartStation, retuneChange, tuneChips } from "./station";
 import { StationArtwork } from "./StationArtwork";
 import { StationTuner } from "./StationTuner";
 
 export const REMOVE_FAILED = "Couldn't remove that station.";
-
-export const radioStationsQuery = () =>
-  queryOptions({ queryKey: ["radio", "stations"] as const, queryFn: radioStationsAction });
 
 const STATIONS_KEY = radioStationsQuery().queryKey;
 
@@ -53,40 +50,20 @@ function useStations() {
     reload();
   }, [context, loading, reload, stations]);
 
-  return { stations, loading, reload };
+  return { stations, loading };
 }
 
 const NO_STATIONS: RadioStation[] = [];
 
-function TuneSheet({
-  station,
-  onClose,
-  onSaved,
-}: {
-  station: RadioStation;
-  onClose: () => void;
-  onSaved: (station: RadioStation) => void;
-}) {
-  const [tune, setTune] = useState<StationTune>(station.tune);
+function TuneSheet({ station, onClose }: { station: RadioStation; onClose: () => void }) {
+  // The tuning the service holds as far as the list knows; while a change is sent, that change.
+  const listed = useQuery(radioStationsQuery()).data?.find((s) => s.id === station.id) ?? station;
+  const retune = useMutation(changeOptions(retuneChange, useQueryClient()));
+  const tune = retune.isPending ? retune.variables.tune : listed.tune;
   // Nothing is said until a change is made; a refused change is told by its toast, never as saved.
-  const [status, setStatus] = useState<"idle" | "saving" | "saved">("idle");
-  const latest = useRef(0);
-  // The tuning the service holds as far as this sheet knows: a refused change goes back to it.
-  const saved = useRef(station.tune);
+  const status = retune.isPending ? "saving" : retune.isSuccess ? "saved" : "idle";
   const playing = usePlayerStore((s) => isPlayingStation(s, station.id));
-
-  const change = (next: StationTune) => {
-    const number = ++latest.current;
-    setTune(next);
-    setStatus("saving");
-    void retuneStation(station, next).then((updated) => {
-      if (updated) saved.current = updated.tune;
-      if (number !== latest.current) return;
-      setStatus(updated ? "saved" : "idle");
-      if (updated) onSaved(updated);
-      else setTune(saved.current);
-    });
-  };
+  const change = (next: StationTune) => retune.mutate({ station, tune: next });
 
   return (
     <Modal isOpen onClose={onClose} title={`Tune ${station.title}`} className="max-w-lg">
@@ -128,7 +105,7 @@ function Intro() {
 }
 
 export function RadioScreen() {
-  const { stations, loading, reload } = useStations();
+  const { stations, loading } = useStations();
   const client = useQueryClient();
   const removeStation = useMutation(changeOptions(removeStationChange, client));
   const [tuning, setTuning] = useState<RadioStation | null>(null);
@@ -146,7 +123,7 @@ export function RadioScreen() {
       playerStore.getState().togglePlayback();
       return;
     }
-    void restartStation(station).then(() => reload());
+    void restartStation(station, client);
   };
 
   const remove = (station: RadioStation) => {
@@ -307,7 +284,6 @@ export function RadioScreen() {
           key={tuning.id}
           station={tuning}
           onClose={() => setTuning(null)}
-          onSaved={(updated) => setStations(client, (list) => list.map((s) => (s.id === updated.id ? updated : s)))}
         />
       )}
     </section>

@@ -49,7 +49,3 @@ export async function deleteRadioStationAction(id: string): Promise<boolean> {
 export async function recommendationPrefsAction(): Promise<RecommendationPrefs> {
   return unwrapResult(await api.fetchRecommendationPrefs());
 }
-
-export async function updateRecommendationPrefsAction(changes: PrefsChanges): Promise<RecommendationPrefs> {
-  return unwrapResult(await api.updateRecommendationPrefs(changes));
-}

@@ -70,6 +70,27 @@ describe("starting a station", () => {
   });
 });
 
+describe("what a start and a retune settle", () => {
+  const STATIONS = ["radio", "stations"];
+  const other = { ...station, id: "1c7a4c9f-9b4d-4e2f-8a11-234567890abc", title: "Other Radio" };
+  const retuned = { ...station, tune: { ...station.tune, variety: "high" as const } };
+  const refused = { ok: false, failure: { code: "network", message: "Connection lost.", httpStatus: null, retryAfterSeconds: null } };
+
+  it.each([
+    ["a start that plays", () => api.startRadioStation.mockResolvedValue({ ok: true, value: { station, tracks: [track("a")] } }), (client: never) => startRadio("artist", "qa1", undefined, client), [station, other]],
+    ["a start that fails", () => api.startRadioStation.mockResolvedValue(refused), (client: never) => startRadio("artist", "qa1", undefined, client), [station, other]],
+    ["a retune the service took", () => api.retuneRadioStation.mockResolvedValue({ ok: true, value: { station: retuned } }), (client: never) => retuneStation(station, retuned.tune, client), [retuned, other]],
+    ["a refused retune", () => api.retuneRadioStation.mockResolvedValue(refused), (client: never) => retuneStation(station, retuned.tune, client), [station, other]],
+  ])("%s marks the station list stale and lists what the service holds", async (_, answer, run, listed) => {
+    answer();
+    const client = createTestQueryClient();
+    client.setQueryData(STATIONS, [station, other]);
+    await run(client as never);
+    expect(client.getQueryData(STATIONS)).toEqual(listed);
+    expect(client.getQueryState(STATIONS)?.isInvalidated).toBe(true);
+  });
+});
+
 describe("retuning", () => {
   it("a station that is not playing saves the tune and leaves the queue alone", async () => {
     api.retuneRadioStation.mockResolvedValue({ ok: true, value: { station } });

@@ -86,11 +86,16 @@ describe("removing a station", () => {
   });
 });
 
-/** Lists the one station and answers a retune with `retune`. */
+/** Lists the one station and answers a retune with `retune`; a saved tune is listed from then on. */
 function tuningService(retune: () => unknown) {
+  let listed = station;
   const request = vi.fn(async (options: { method?: string; path: string }) => {
-    if (options.method === "PATCH") return retune();
-    if (options.path === "/api/v1/radio") return { ok: true, value: { stations: [station] } };
+    if (options.method === "PATCH") {
+      const answer = retune() as { ok: boolean; value?: { station: typeof station } };
+      if (answer?.ok && answer.value) listed = answer.value.station;
+      return answer;
+    }
+    if (options.path === "/api/v1/radio") return { ok: true, value: { stations: [listed] } };
     if (options.path === "/api/v1/me/recommendation-prefs") return { ok: true, value: prefs };
     return { ok: true, value: { genres: [] } };
   });

@@ -1,11 +1,13 @@
 // Starting and retuning stations, and the small rules of a station's tune.
 
-import type { RadioSeedType, RadioStation, StationTune } from "../../api/contracts";
+import { queryOptions, type QueryClient } from "@tanstack/react-query";
+import type { RadioSeedType, RadioStation, RadioStationResponse, StationTune } from "../../api/contracts";
 import { RADIO_FILTER_NAMES } from "../../api/contracts";
 import { shortId } from "../../api/endpoints";
 import { useUIStore } from "../../components/ui-store";
+import { runChange, type ChangeSpec } from "../../query/change";
 import { playerStore, type PlayerState } from "../player";
-import { nextRadioAction, retuneRadioAction, startRadioAction } from "./actions";
+import { nextRadioAction, radioStationsAction, retuneRadioAction, startRadioAction } from "./actions";
 
 export const DEFAULT_TUNE: StationTune = { variety: "medium", selection: "blend", filters: [] };
 export const RETUNE_BATCH = 20;
@@ -42,51 +44,93 @@ export function heardIds(state: Pick<PlayerState, "history" | "queue" | "queueIn
   return ids;
 }
 
+/** The user's stations, newest played first. */
+export const radioStationsQuery = () =>
+  queryOptions({ queryKey: ["radio", "stations"] as const, queryFn: radioStationsAction });
+
+const STATIONS_KEY = radioStationsQuery().queryKey;
+
+/** Puts a station the service answered in place of its entry in the list. */
+function showStation(client: QueryClient, station: RadioStation) {
+  client.setQueryData<RadioStation[]>(STATIONS_KEY, (list) => list?.map((s) => (s.id === station.id ? station : s)));
+}
+
+type StartVars = { seedType: RadioSeedType; seedId: string; tune?: StationTune };
+
+/**
+ * Starting a station plays its first batch: a new station joins the list, a
+ * listed one comes first, so the change settles the list.
+ */
+export const startRadioChange: ChangeSpec<StartVars, RadioStationResponse> = {
+  action: async ({ seedType, seedId, tune }) => {
+    const answer = await startRadioAction(seedType, seedType === "artist" ? shortId(seedId) : seedId, tune);
+    return answer && answer.tracks.length > 0 ? { ok: true, ...answer } : { ok: false, reason: START_FAILED };
+  },
+  onSuccess: ({ station, tracks }) => {
+    playerStore.getState().playTrack(tracks[0]!, {
+      contextTracks: tracks,
+      context: { type: "radio", id: station.id, label: station.title },
+    });
+    useUIStore.getState().showToast(`Playing ${station.title}`);
+  },
+  touches: () => [STATIONS_KEY],
+  onFailure: () => useUIStore.getState().showError(START_FAILED),
+};
+
 /** Starts a station from a seed and plays it; null (and an error toast) when it cannot. */
-export async function startRadio(seedType: RadioSeedType, seedId: string, tune?: StationTune): Promise<RadioStation | null> {
-  const seed = seedType === "artist" ? shortId(seedId) : seedId;
-  const answer = await startRadioAction(seedType, seed, tune);
-  const first = answer?.tracks[0];
-  if (!answer || first === undefined) {
-    useUIStore.getState().showError(START_FAILED);
-    return null;
-  }
-  const { station, tracks } = answer;
-  playerStore.getState().playTrack(first, {
-    contextTracks: tracks,
-    context: { type: "radio", id: station.id, label: station.title },
-  });
-  useUIStore.getState().showToast(`Playing ${station.title}`);
-  return station;
+export async function startRadio(
+  seedType: RadioSeedType,
+  seedId: string,
+  tune?: StationTune,
+  client?: QueryClient,
+): Promise<RadioStation | null> {
+  const answer = await runChange(startRadioChange, tune === undefined ? { seedType, seedId } : { seedType, seedId, tune }, client);
+  return answer.ok ? answer.station : null;
 }
 
 /** Per station, the number of the last batch asked for after a retune: an older batch arriving later is dropped. */
 const batchesAsked = new Map<string, number>();
 
-/** Saves a station's new tune; a playing station gets a fresh batch of upcoming songs. */
-export async function retuneStation(station: RadioStation, tune: StationTune): Promise<RadioStation | null> {
-  const updated = await retuneRadioAction(station.id, tune);
-  if (updated === null) {
-    useUIStore.getState().showError(RETUNE_FAILED);
-    return null;
-  }
+/** A playing station's upcoming songs follow its new tune: a fresh batch replaces them. */
+async function followTune(stationId: string): Promise<void> {
   const player = playerStore.getState();
-  if (isPlayingStation(player, station.id)) {
-    const number = (batchesAsked.get(station.id) ?? 0) + 1;
-    batchesAsked.set(station.id, number);
-    const batch = await nextRadioAction(station.id, heardIds(player), RETUNE_BATCH);
-    const now = playerStore.getState();
-    const newest = batchesAsked.get(station.id) === number;
-    if (batch && batch.tracks.length > 0 && newest && isPlayingStation(now, station.id)) {
-      // The upcoming songs are replaced; the store makes the queue items.
-      now.setUpcomingQueue([]);
-      playerStore.getState().enqueueTracks(batch.tracks, "context");
-    }
+  if (!isPlayingStation(player, stationId)) return;
+  const number = (batchesAsked.get(stationId) ?? 0) + 1;
+  batchesAsked.set(stationId, number);
+  const batch = await nextRadioAction(stationId, heardIds(player), RETUNE_BATCH);
+  const now = playerStore.getState();
+  const newest = batchesAsked.get(stationId) === number;
+  if (batch && batch.tracks.length > 0 && newest && isPlayingStation(now, stationId)) {
+    // The upcoming songs are replaced; the store makes the queue items.
+    now.setUpcomingQueue([]);
+    playerStore.getState().enqueueTracks(batch.tracks, "context");
   }
-  return updated;
+}
+
+/**
+ * Saving a station's new tune (and, for the playing station, its next songs).
+ * The answered station shows in the list when no later retune started; the
+ * list is settled either way.
+ */
+export const retuneChange: ChangeSpec<{ station: RadioStation; tune: StationTune }, { station: RadioStation }> = {
+  action: async ({ station, tune }) => {
+    const updated = await retuneRadioAction(station.id, tune);
+    if (updated === null) return { ok: false, reason: RETUNE_FAILED };
+    await followTune(station.id);
+    return { ok: true, station: updated };
+  },
+  onSuccess: ({ station }, _vars, client, { newest }) => newest && showStation(client, station),
+  touches: () => [STATIONS_KEY],
+  onFailure: () => useUIStore.getState().showError(RETUNE_FAILED),
+};
+
+/** Saves a station's new tune; a playing station gets a fresh batch of upcoming songs. */
+export async function retuneStation(station: RadioStation, tune: StationTune, client?: QueryClient): Promise<RadioStation | null> {
+  const answer = await runChange(retuneChange, { station, tune }, client);
+  return answer.ok ? answer.station : null;
 }
 
 /** The seed type and id that restart a listed station. */
-export function restartStation(station: RadioStation): Promise<RadioStation | null> {
-  return startRadio(station.seedType, station.seedId);
+export function restartStation(station: RadioStation, client?: QueryClient): Promise<RadioStation | null> {
+  return startRadio(station.seedType, station.seedId, undefined, client);
 }

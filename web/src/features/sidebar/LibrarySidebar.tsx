@@ -15,6 +15,7 @@ import {
 import { rectSortingStrategy, SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { Check, LayoutGrid, Library, List, ListCollapse, Maximize2, Minimize2, Plus, Search, X } from "lucide-react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { dragAnnouncements } from "../../components/drag-announcements";
 import { useMenuButton } from "../../components/menu-button";
 import { useUIStore } from "../../components/ui-store";
 import { changeOptions, type ChangeSpec } from "../../query/change";
@@ -35,12 +36,15 @@ import {
   type LibrarySortMode,
   type LibraryViewMode,
 } from "../library";
-import { buildSidebarItems, decideDrop, isReorderable, sidebarViewOf } from "./items";
+import { buildSidebarItems, decideDrop, isReorderable, sidebarDragWords, sidebarViewOf } from "./items";
 import { WindowedEntries } from "./WindowedEntries";
 
 export const MOVED_TO_FOLDER = "Moved playlist to folder";
 export const MOVE_FAILED = "Couldn't move the playlist. Try again.";
 const NARROW_PX = 150;
+/** Space picks an entry up and drops it; Enter opens it. */
+const DRAG_INSTRUCTIONS =
+  "To pick up an entry, press Space. Move it with the arrow keys, press Space again to drop it, or Escape to put it back.";
 
 /** Reordering: the new order shows at once; a failed save puts the old one back with its error. */
 const reorderChange = sidebarOrderChange(() => useUIStore.getState().showError(ORDER_FAILED));
@@ -325,6 +329,13 @@ export function LibrarySidebar() {
   );
   const ids = useMemo(() => items.map((item) => item.id), [items]);
   const reorderable = isReorderable(view);
+  const dragSpeech = useMemo(
+    () => ({
+      announcements: dragAnnouncements(sidebarDragWords(items, reorderable)),
+      screenReaderInstructions: { draggable: DRAG_INSTRUCTIONS },
+    }),
+    [items, reorderable],
+  );
   const narrow = width < NARROW_PX;
   const showTools = !isCollapsed && !narrow;
   const asCard = !isCollapsed && (isExpanded || viewMode === "grid");
@@ -460,6 +471,7 @@ export function LibrarySidebar() {
             onDragStart={({ active }) => setDraggingId(String(active.id))}
             onDragCancel={() => setDraggingId(null)}
             onDragEnd={(event) => void onDragEnd(event)}
+            accessibility={dragSpeech}
           >
             <SortableContext
               items={ids}

@@ -3,6 +3,7 @@
 
 import type { LibraryAlbum, LibraryArtist, LibraryFolder, LibraryPlaylist } from "../../api/contracts";
 import { pathSegment, shortId } from "../../api/ids";
+import type { DragWords } from "../../components/drag-announcements";
 import { ARTIST_PREFIX, type LibraryData, type LibraryFilter, type LibrarySortMode } from "../library";
 
 export { ARTIST_PREFIX };
@@ -161,4 +162,30 @@ export function decideDrop(items: readonly SidebarItem[], activeId: string, over
   const [entry] = moved.splice(from, 1);
   moved.splice(to, 0, entry!);
   return { kind: "reorder", order: moved.map((item) => item.id) };
+}
+
+/**
+ * How a drag in the list is told: entries by their names; in a reorderable
+ * list, positions among the entries that can be moved; a playlist dropped on a
+ * folder goes into that folder.
+ */
+export function sidebarDragWords(items: readonly SidebarItem[], reorderable: boolean): DragWords {
+  const find = (id: string) => items.find((item) => item.id === id);
+  const sortable = reorderable ? items.filter(isDraggable) : [];
+  return {
+    nameOf: (id) => {
+      const item = find(id);
+      return item ? displayName(item) : "this entry";
+    },
+    placeOf: (id) => {
+      const index = sortable.findIndex((item) => item.id === id);
+      return index < 0 ? null : { position: index + 1, of: sortable.length };
+    },
+    dropPlace: (activeId, overId) => {
+      const outcome = decideDrop(items, activeId, overId, reorderable);
+      if (outcome === null) return null;
+      if (outcome.kind === "move") return { into: `the folder ${displayName(find(outcome.folderId)!)}` };
+      return { position: outcome.order.indexOf(activeId) + 1, of: outcome.order.length };
+    },
+  };
 }

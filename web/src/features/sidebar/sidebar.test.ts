@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { LibraryPlaylist } from "../../api/contracts";
-import { buildSidebarItems, decideDrop, routeOf, subtitleOf, type SidebarSource, type SidebarView } from "./items";
+import type { Active, Over } from "@dnd-kit/core";
+import { dragAnnouncements } from "../../components/drag-announcements";
+import { buildSidebarItems, decideDrop, routeOf, sidebarDragWords, subtitleOf, type SidebarSource, type SidebarView } from "./items";
 
 const playlist = (id: string, name: string, over: Partial<LibraryPlaylist> = {}): LibraryPlaylist => ({
   id,
@@ -90,5 +92,37 @@ describe("dropping an entry", () => {
     ["Liked Songs is no target of a reorder", "p1", "liked-songs", true, null],
   ])("%s", (_name, active, over, reorderable, expected) => {
     expect(decideDrop(items, active, over, reorderable)).toEqual(expected);
+  });
+});
+
+describe("what a drag says", () => {
+  // Movable in custom order: Workout, Road Trip, B, Emile, Liked Artist (the pinned P and Liked Songs stay put).
+  const items = buildSidebarItems(
+    source({ playlists: [playlist("p1", "Road Trip"), playlist("p2", "B"), playlist("p4", "P", { isPinned: true })] }),
+    { kind: "all", query: "", sort: "custom" },
+  );
+  const entry = (id: string | null) => (id === null ? null : ({ id } as Active & Over));
+  type Event = "onDragStart" | "onDragOver" | "onDragEnd" | "onDragCancel";
+
+  it.each<[Event, string, string | null, boolean, string]>([
+    ["onDragStart", "p1", null, true, "Picked up Road Trip, position 2 of 5"],
+    ["onDragStart", "p1", null, false, "Picked up Road Trip"],
+    ["onDragOver", "p1", "p1", true, "Road Trip is back where it was at position 2 of 5"],
+    ["onDragOver", "p1", "p2", true, "Road Trip is over position 3 of 5"],
+    ["onDragOver", "p2", "f1", true, "B is over the folder Workout"],
+    ["onDragOver", "p1", "p4", true, "Road Trip can't be dropped on P"],
+    ["onDragOver", "p1", "liked-songs", true, "Road Trip can't be dropped on Liked Songs"],
+    ["onDragOver", "p1", null, true, "Road Trip is not over a place to drop it"],
+    ["onDragEnd", "p1", "p2", true, "Moved Road Trip to position 3 of 5"],
+    ["onDragEnd", "quorvane:album:al1", "f1", true, "Moved Emile to position 1 of 5"],
+    ["onDragEnd", "p2", "f1", false, "Moved B into the folder Workout"],
+    ["onDragEnd", "p2", "p1", false, "B was not moved"],
+    ["onDragEnd", "p1", "p1", true, "Road Trip was not moved"],
+    ["onDragEnd", "p1", null, true, "Road Trip was not moved"],
+    ["onDragCancel", "p1", "p2", true, "Road Trip was put back at position 2 of 5"],
+    ["onDragCancel", "p1", null, false, "Road Trip was put back"],
+  ])("%s %s over %s (reorderable %s): %s", (event, active, over, reorderable, said) => {
+    const announcements = dragAnnouncements(sidebarDragWords(items, reorderable));
+    expect(announcements[event]({ active: entry(active)!, over: entry(over) })).toBe(said);
   });
 });

@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, within } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { Link, Route, Routes } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Profile } from "../../api/account-contracts";
@@ -130,6 +130,24 @@ describe("follow button", () => {
     button.blur();
     await act(async () => {});
     expect(button).toHaveTextContent("Following");
+  });
+
+  it.each([
+    ["accepted", ok({ isFollowing: true, followerCount: 1251 }), "Unfollow Ana", null],
+    ["refused", fail("blocked"), "Follow Ana", "You cannot follow this account."],
+  ] as const)("a follow %s settles the profiles and the friends' activity, and the focus stays on the button", async (_, answer, name, alert) => {
+    mocked.fetchProfile.mockResolvedValueOnce(ok(profile())).mockResolvedValue(ok(profile({ isFollowing: answer.ok })));
+    mocked.toggleFollow.mockResolvedValue(answer);
+    const { user, queryClient } = await show();
+    queryClient.setQueryData(["friends", "activity"], []);
+    await user.click(screen.getByRole("button", { name: "Follow Ana" }));
+    await waitFor(() => expect(mocked.fetchProfile).toHaveBeenCalledTimes(2));
+    expect(queryClient.getQueryState(["friends", "activity"])?.isInvalidated).toBe(true);
+    const button = await screen.findByRole("button", { name });
+    await waitFor(() => expect(button).toHaveAttribute("aria-busy", "false"));
+    expect(button).toHaveFocus();
+    if (alert === null) expect(screen.queryByRole("alert")).toBeNull();
+    else expect(screen.getByRole("alert")).toHaveTextContent(alert);
   });
 
   it.each([

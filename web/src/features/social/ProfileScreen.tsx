@@ -2,7 +2,7 @@
 // tracks, top artists and playlists.
 
 import { useState, type CSSProperties, type ReactNode } from "react";
-import { useQuery } from "@tanstack/react-query";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useParams } from "react-router";
 import { BadgeCheck, Loader2, User } from "lucide-react";
 import type { Profile } from "../../api/account-contracts";
@@ -12,8 +12,8 @@ import { resolveArtworkUrl } from "../../api/images";
 import { LoadState, queryFrame } from "../../components/fallbacks";
 import { EntityCard, EntityTrackList, tintTriple } from "../collection";
 import { profileQuery } from "../../query/queries";
-import { followUserChange, toggleFollowAction } from "./actions";
-import { queryClient } from "../../query/client";
+import { changeOptions, failureReason } from "../../query/change";
+import { followUserChange } from "./actions";
 import { Avatar } from "./Avatar";
 import { compactCount, followErrorText, followLabel, profileTint } from "./profile";
 import { useScreenTitle } from "../../components/screen-title";
@@ -25,29 +25,25 @@ export interface FollowButtonProps {
 }
 
 export function FollowButton({ targetUserId, name, initialIsFollowing }: FollowButtonProps) {
-  const [isFollowing, setIsFollowing] = useState(initialIsFollowing);
-  const [busy, setBusy] = useState(false);
+  // The relation as last answered: by the profile (again after a follow settles it), or by a follow.
+  const [known, setKnown] = useState({ profile: initialIsFollowing, isFollowing: initialIsFollowing });
+  if (known.profile !== initialIsFollowing) setKnown({ profile: initialIsFollowing, isFollowing: initialIsFollowing });
+  const [asked, setAsked] = useState(initialIsFollowing);
   const [hovered, setHovered] = useState(false);
   const [focused, setFocused] = useState(false);
-  const [message, setMessage] = useState<string | null>(null);
+  const follow = useMutation(changeOptions(followUserChange, useQueryClient()));
+  const busy = follow.isPending;
+  // The change shows at once; a refusal shows the relation as it was.
+  const isFollowing = busy ? asked : known.isFollowing;
+  const message = follow.isError ? followErrorText(failureReason(follow.error)) : null;
 
-  const press = async () => {
+  const press = () => {
     if (busy) return;
-    const before = isFollowing;
-    setIsFollowing(!before);
-    setMessage(null);
-    setBusy(true);
-    const result = await toggleFollowAction({ targetUserId });
-    // The answers a follow changes are settled whatever its outcome.
-    const touched = followUserChange.touches({ targetUserId }, result);
-    void Promise.all(touched.map((queryKey) => queryClient.invalidateQueries({ queryKey })));
-    setBusy(false);
-    if (result.ok) {
-      setIsFollowing(result.isFollowing);
-    } else {
-      setIsFollowing(before);
-      setMessage(followErrorText(result.reason));
-    }
+    setAsked(!isFollowing);
+    follow.mutate(
+      { targetUserId },
+      { onSuccess: (answer) => setKnown((current) => ({ ...current, isFollowing: answer.isFollowing })) },
+    );
   };
 
   return (
@@ -57,7 +53,7 @@ export function FollowButton({ targetUserId, name, initialIsFollowing }: FollowB
         // The name starts with the shown word ("Unfollow" once hovered or focused).
         aria-label={`${followLabel(isFollowing, hovered || focused)} ${name}`}
         aria-busy={busy}
-        onClick={() => void press()}
+        onClick={press}
         onMouseEnter={() => setHovered(true)}
         onMouseLeave={() => setHovered(false)}
         onFocus={() => setFocused(true)}
@@ -144,8 +140,8 @@ function ProfileHeader({ profile }: { profile: Profile }) {
           </dl>
           {!profile.isOwner && profile.canFollow && (
             <FollowButton
-              // Another person, or their relation answered anew: the button starts afresh.
-              key={`${profile.userId}:${profile.isFollowing}`}
+              // Another person: the button starts afresh (a relation answered anew keeps it, and its focus).
+              key={profile.userId}
               targetUserId={profile.userId}
               name={profile.displayName}
               initialIsFollowing={profile.isFollowing}

@@ -1,8 +1,9 @@
 import { useEffect, useRef, useState } from "react";
-import { useQueryClient } from "@tanstack/react-query";
+import { queryOptions, useQuery, useQueryClient } from "@tanstack/react-query";
 import type { PlaylistActivityEntry, PlaylistHealth, SnapshotList } from "../../../api/contracts";
 import * as api from "../../../api/endpoints";
 import { Modal } from "../../../components/Modal";
+import { Tab, TabList, TabPanel, Tabs } from "../../../components/Tabs";
 import { useUIStore } from "../../../components/ui-store";
 import { answerOf, runChange, type ChangeSpec } from "../../../query/change";
 import { playlistTouches, showTrackCount } from "../../library";
@@ -53,10 +54,21 @@ const restoreChange: ChangeSpec<{ playlistId: string; versionId: string }, { val
   onFailure: () => useUIStore.getState().showError("Could not restore that version"),
 };
 
-/** A saved version changes only the versions list, which the tab holds itself. */
+/**
+ * A playlist's saved versions, null when they cannot be read (only editors may).
+ * Under the playlist's key, so a change that settles the playlist settles them too.
+ */
+const versionsQuery = (playlistId: string) =>
+  queryOptions({
+    queryKey: ["playlist", playlistId, "versions"] as const,
+    queryFn: () => orNull(() => api.fetchPlaylistSnapshots(playlistId)),
+  });
+
+/** A saved version changes only the versions list: the answer is the new list. */
 const saveVersionChange: ChangeSpec<{ playlistId: string; label: string | null }, { value: SnapshotList }> = {
   action: async ({ playlistId, label }) => answerOf(await api.savePlaylistSnapshot(playlistId, label)),
-  touches: () => [],
+  onSuccess: ({ value }, { playlistId }, client) => client.setQueryData(versionsQuery(playlistId).queryKey, value),
+  touches: ({ playlistId }) => [versionsQuery(playlistId).queryKey],
   onFailure: () => useUIStore.getState().showError("Could not save a version"),
 };
 
@@ -78,25 +90,24 @@ function InsightsTabs({ playlistId, onClose, changeNonce }: Omit<PlaylistInsight
   const [tab, setTab] = useState<Tab>("Health");
   return (
     <Modal isOpen onClose={onClose} title="Playlist insights" className="max-w-[40rem]">
-      <div role="tablist" className="mb-4 flex gap-2">
-        {TABS.map((name) => (
-          <button
-            key={name}
-            type="button"
-            role="tab"
-            aria-selected={tab === name}
-            onClick={() => setTab(name)}
-            className={`rounded-full px-4 py-1.5 text-sm font-bold ${tab === name ? "bg-ink text-paper" : "bg-ink/10"}`}
-          >
-            {name}
-          </button>
-        ))}
-      </div>
-      <div role="tabpanel">
-        {tab === "Health" && <HealthTab playlistId={playlistId} />}
-        {tab === "Versions" && <VersionsTab playlistId={playlistId} />}
-        {tab === "Activity" && <ActivityTab playlistId={playlistId} changeNonce={changeNonce} />}
-      </div>
+      <Tabs value={tab} onChange={setTab}>
+        <TabList label="Insights" className="mb-4 flex gap-2">
+          {TABS.map((name) => (
+            <Tab
+              key={name}
+              value={name}
+              className={`rounded-full px-4 py-1.5 text-sm font-bold ${tab === name ? "bg-ink text-paper" : "bg-ink/10"}`}
+            >
+              {name}
+            </Tab>
+          ))}
+        </TabList>
+        <TabPanel>
+          {tab === "Health" && <HealthTab playlistId={playlistId} />}
+          {tab === "Versions" && <VersionsTab playlistId={playlistId} />}
+          {tab === "Activity" && <ActivityTab playlistId={playlistId} changeNonce={changeNonce} />}
+        </TabPanel>
+      </Tabs>
     </Modal>
   );
 }
@@ -221,18 +232,9 @@ function HealthTab({ playlistId }: { playlistId: string }) {
 
 function VersionsTab({ playlistId }: { playlistId: string }) {
   const client = useQueryClient();
-  const [list, setList] = useState<SnapshotList | null | undefined>(undefined);
+  const list = useQuery(versionsQuery(playlistId)).data;
   const [label, setLabel] = useState("");
   const [busy, setBusy] = useState(false);
-  const [reloads, setReloads] = useState(0);
-  useEffect(() => {
-    let active = true;
-    void orNull(() => api.fetchPlaylistSnapshots(playlistId)).then((value) => active && setList(value));
-    return () => {
-      active = false;
-    };
-  }, [playlistId, reloads]);
-  const load = () => setReloads((n) => n + 1);
 
   if (list === undefined) return <p className="py-8 text-center text-sm">Loading versions…</p>;
   if (list === null)
@@ -245,16 +247,15 @@ function VersionsTab({ playlistId }: { playlistId: string }) {
     setBusy(false);
     if (!saved.ok) return;
     setLabel("");
-    setList(saved.value);
     useUIStore.getState().showToast("Version saved");
   };
+  // A restore settles the playlist, and with it its versions.
   const restore = async (versionId: string) => {
     setBusy(true);
     const restored = await runChange(restoreChange, { playlistId, versionId }, client);
     setBusy(false);
     if (!restored.ok) return;
     useUIStore.getState().showToast(`Restored ${restored.value.trackCount} tracks. The previous list was saved.`);
-    load();
   };
 
   return (

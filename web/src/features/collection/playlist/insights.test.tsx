@@ -67,6 +67,35 @@ describe("playlist insights changes", () => {
     expect([invalidated(["playlist", "p1"]), invalidated(["profile", "me"]), invalidated(["home"])]).toEqual([true, true, false]);
   });
 
+  it("the versions are read through the cache: a saved version shows the answered list, a restore reads them anew", async () => {
+    const named = { ...versions.snapshots[0]!, id: "v2", label: "Named" };
+    let held = versions;
+    const reads = vi.fn(() => ({ ok: true, value: held }));
+    const request = vi.fn(async (options: { method?: string; path: string }) => {
+      if (options.path.endsWith("/restore")) return { ok: true, value: { trackCount: 5, version: 3 } };
+      if (options.method === "POST") {
+        held = { ...versions, snapshots: [named, ...versions.snapshots] };
+        return { ok: true, value: held };
+      }
+      if (options.path.endsWith("/snapshots")) return reads();
+      if (options.path.endsWith("/health")) return { ok: true, value: health };
+      return { ok: true, value: { entries: [], nextCursor: null } };
+    });
+    setApiClient({ request } as unknown as ApiClient);
+    const queryClient = createTestQueryClient();
+    const { user } = renderWithProviders(<PlaylistInsightsDialog playlistId="p1" isOpen onClose={() => {}} changeNonce={0} />, { queryClient });
+    await user.click(screen.getByRole("tab", { name: "Versions" }));
+    await user.type(await screen.findByRole("textbox", { name: "Name this version (optional)" }), "Named");
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect(await screen.findByText("Named")).toBeInTheDocument();
+    const key = ["playlist", "p1", "versions"];
+    expect(queryClient.getQueryData(key)).toMatchObject({ snapshots: [{ id: "v2" }, { id: "v1" }] });
+    // The save settles the list: it is read again.
+    await vi.waitFor(() => expect(reads).toHaveBeenCalledTimes(2));
+    await user.click(screen.getAllByRole("button", { name: "Restore" })[0]!);
+    await vi.waitFor(() => expect(reads).toHaveBeenCalledTimes(3));
+  });
+
   it("an older activity page that answers after a change notice reloaded the list is dropped", async () => {
     const change = (id: string, title: string) => ({
       id, operation: "tracks_added", actorName: "Ann", actorHandle: null, actorAvatarUrl: null,

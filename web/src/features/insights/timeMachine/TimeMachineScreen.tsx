@@ -6,6 +6,7 @@ import type { TimeMachine } from "../../../api/account-contracts";
 import { resolveArtworkUrl } from "../../../api/images";
 import { AppLink } from "../../../components/AppLink";
 import { busyButton } from "../../../components/keep-focus";
+import { Tab, TabList, TabPanel, Tabs } from "../../../components/Tabs";
 import { playerStore } from "../../player";
 import { localDateOf } from "../local-days";
 import { loadTimeMachine, loadTimeMachineDay } from "../requests";
@@ -53,82 +54,84 @@ export function TimeMachineScreen() {
 
   return (
     <div data-screen="TimeMachineScreen" className="px-8 pb-16 pt-6">
-      <header className="space-y-4">
-        <p className="text-xs font-bold uppercase tracking-widest">Time Machine</p>
-        <h1 className="min-h-12 text-4xl font-black">{title}</h1>
-        <div className="flex flex-wrap items-center gap-2">
-          <StepButton label="Earlier" to={answer?.previousDate ?? null} loading={loaded.status === "loading"} onStep={(d) => travel(granularity, d)}>
-            <ChevronLeft className="size-4" aria-hidden />
-          </StepButton>
-          <DatePicker
-            value={pickerValue}
-            min={answer?.firstDate ?? null}
-            max={today}
-            onChange={(picked) => travel(granularity, picked)}
-          />
-          <StepButton label="Later" to={answer?.nextDate ?? null} loading={loaded.status === "loading"} onStep={(d) => travel(granularity, d)}>
-            <ChevronRight className="size-4" aria-hidden />
-          </StepButton>
-        </div>
-        <div role="tablist" aria-label="Period" className="flex gap-1">
-          {GRANULARITIES.map((g) => (
-            <button
-              key={g.value}
-              type="button"
-              role="tab"
-              aria-selected={g.value === granularity}
-              onClick={() => travel(g.value, date)}
-              className={`${pill} ${g.value === granularity ? "bg-ink text-paper" : "bg-ink/10 hover:bg-ink/15"}`}
-            >
-              {g.label}
-            </button>
-          ))}
-        </div>
-        <div className="flex flex-wrap items-center gap-2">
-          <button type="button" onClick={() => travel(granularity, today)} className={`${pill} border border-ink/30`}>
-            Today
-          </button>
-          {answer?.firstDate && (
-            <button
-              type="button"
-              onClick={() => travel("day", answer.firstDate!)}
-              className={`${pill} border border-ink/30`}
-            >
-              Your first day
-            </button>
-          )}
-          {granularity === "day" &&
-            answer &&
-            earlierYears(date, answer.firstDate).map((e) => (
-              <button key={e.date} type="button" onClick={() => travel("day", e.date)} className={`${pill} bg-ink/10`}>
-                {e.year}
-              </button>
+      {/* Each period loads from the service: the arrow keys only move between the tabs, Enter or Space travels. */}
+      <Tabs value={granularity} onChange={(g) => travel(g, date)} manual>
+        <header className="space-y-4">
+          <p className="text-xs font-bold uppercase tracking-widest">Time Machine</p>
+          <h1 className="min-h-12 text-4xl font-black">{title}</h1>
+          <div className="flex flex-wrap items-center gap-2">
+            <StepButton label="Earlier" to={answer?.previousDate ?? null} loading={loaded.status === "loading"} onStep={(d) => travel(granularity, d)}>
+              <ChevronLeft className="size-4" aria-hidden />
+            </StepButton>
+            <DatePicker
+              value={pickerValue}
+              min={answer?.firstDate ?? null}
+              max={today}
+              onChange={(picked) => travel(granularity, picked)}
+            />
+            <StepButton label="Later" to={answer?.nextDate ?? null} loading={loaded.status === "loading"} onStep={(d) => travel(granularity, d)}>
+              <ChevronRight className="size-4" aria-hidden />
+            </StepButton>
+          </div>
+          <TabList label="Period" className="flex gap-1">
+            {GRANULARITIES.map((g) => (
+              <Tab
+                key={g.value}
+                value={g.value}
+                className={`${pill} ${g.value === granularity ? "bg-ink text-paper" : "bg-ink/10 hover:bg-ink/15"}`}
+              >
+                {g.label}
+              </Tab>
             ))}
-          <AppLink href="/dna" className="ml-auto text-sm font-bold hover:underline">
-            Music DNA →
-          </AppLink>
-        </div>
-      </header>
+          </TabList>
+          <div className="flex flex-wrap items-center gap-2">
+            <button type="button" onClick={() => travel(granularity, today)} className={`${pill} border border-ink/30`}>
+              Today
+            </button>
+            {answer?.firstDate && (
+              <button
+                type="button"
+                onClick={() => travel("day", answer.firstDate!)}
+                className={`${pill} border border-ink/30`}
+              >
+                Your first day
+              </button>
+            )}
+            {granularity === "day" &&
+              answer &&
+              earlierYears(date, answer.firstDate).map((e) => (
+                <button key={e.date} type="button" onClick={() => travel("day", e.date)} className={`${pill} bg-ink/10`}>
+                  {e.year}
+                </button>
+              ))}
+            <AppLink href="/dna" className="ml-auto text-sm font-bold hover:underline">
+              Music DNA →
+            </AppLink>
+          </div>
+        </header>
 
-      {loaded.status === "loading" ? (
-        <div aria-busy="true" aria-label="Travelling" className="mt-8 animate-pulse space-y-4">
-          <div className="h-24 rounded-lg bg-ink/5" />
-          <div className="h-48 rounded-lg bg-ink/5" />
-        </div>
-      ) : loaded.status === "failed" ? (
-        <p role="alert" className={`py-24 text-center ${muted}`}>
-          Could not open this moment. Try again in a moment.
-        </p>
-      ) : (
-        <m.div
-          key={`${granularity}:${loaded.value.start}`}
-          initial={{ opacity: 0, y: 8 }}
-          animate={{ opacity: 1, y: 0 }}
-          className="mt-8"
-        >
-          <Period answer={loaded.value} granularity={granularity} title={title} travel={travel} />
-        </m.div>
-      )}
+        <TabPanel>
+          {loaded.status === "loading" ? (
+            <div aria-busy="true" aria-label="Travelling" className="mt-8 animate-pulse space-y-4">
+              <div className="h-24 rounded-lg bg-ink/5" />
+              <div className="h-48 rounded-lg bg-ink/5" />
+            </div>
+          ) : loaded.status === "failed" ? (
+            <p role="alert" className={`py-24 text-center ${muted}`}>
+              Could not open this moment. Try again in a moment.
+            </p>
+          ) : (
+            <m.div
+              key={`${granularity}:${loaded.value.start}`}
+              initial={{ opacity: 0, y: 8 }}
+              animate={{ opacity: 1, y: 0 }}
+              className="mt-8"
+            >
+              <Period answer={loaded.value} granularity={granularity} title={title} travel={travel} />
+            </m.div>
+          )}
+        </TabPanel>
+      </Tabs>
     </div>
   );
 }
