@@ -10,7 +10,7 @@ export type { ContextMenuState, MenuItem };
 const SURFACE =
   "z-[9999] rounded-lg bg-elevated p-1.5 text-fg shadow-2xl ring-1 ring-border-subtle focus:outline-none";
 const ROW =
-  "flex h-9 cursor-default select-none items-center gap-3 rounded px-3 text-sm outline-none data-[highlighted]:bg-highlight data-[state=open]:bg-highlight aria-disabled:opacity-40";
+  "flex h-9 cursor-default select-none items-center gap-3 rounded px-3 text-sm focus-ring-inset data-[highlighted]:bg-highlight data-[state=open]:bg-highlight aria-disabled:opacity-40";
 
 function RowContent({ item, hasSub }: { item: MenuItem; hasSub: boolean }) {
   return (

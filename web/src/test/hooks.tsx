@@ -17,7 +17,7 @@ import { toggleMiniPlayer } from "../desktop/mini-player";
 import { getCrossfadeEngine, getSoundSettingsStore, playerStore } from "../features/player";
 import { curveFrequencies, defaultEffects, responseCurve, sanitizeEffects } from "../features/player/effects";
 import { createEffectsChain } from "../features/player/effectsChain";
-import { appearanceSettings } from "../features/appearance";
+import { appearanceSettings, type AppearanceSettings } from "../features/appearance";
 import { showAppearanceSection } from "./appearance-section";
 import { offlineHooks } from "./offline-hooks";
 import { queryClient } from "../query/client";
@@ -76,7 +76,8 @@ async function showTone(name: string, progressMs = 0): Promise<boolean> {
 }
 
 /**
- * Shows the page in the dark or the light theme, as the appearance setting would; answers once it applies.
+ * Shows the page in the dark or the light theme, as the appearance setting would (with `more` of the
+ * appearance, such as a backdrop, changed too); answers once it applies.
  * Like a user, it changes the setting only once the signed-in frame has loaded it: before that, the
  * frame's first load (and, at a device's first sign-in, the clearing of settings left without an
  * owner) would replace the change. On a device without a copy of its own the frame starts from the
@@ -84,7 +85,7 @@ async function showTone(name: string, progressMs = 0): Promise<boolean> {
  * defaults as newer and save them over the account's look. So it waits for a copy (a while; an
  * account may have none), and changes nothing when the theme is already the one asked for.
  */
-async function setTheme(mode: "dark" | "light"): Promise<boolean> {
+async function setTheme(mode: "dark" | "light", more: Partial<Omit<AppearanceSettings, "mode">> = {}): Promise<boolean> {
   for (let i = 0; i < 500 && !appearanceSettings.getState().hydrated; i++) {
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
@@ -92,7 +93,9 @@ async function setTheme(mode: "dark" | "light"): Promise<boolean> {
   for (let i = 0; i < 250 && appearanceSettings.getState().updatedAt === 0; i++) {
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
-  if (appearanceSettings.getState().value.mode !== mode) appearanceSettings.update({ mode });
+  const value = appearanceSettings.getState().value;
+  const change = { mode, ...more };
+  if (Object.entries(change).some(([key, wanted]) => value[key as keyof AppearanceSettings] !== wanted)) appearanceSettings.update(change);
   for (let i = 0; i < 50 && document.documentElement.getAttribute("data-theme") !== mode; i++) {
     await new Promise((resolve) => setTimeout(resolve, 20));
   }

@@ -213,9 +213,40 @@ export class WindowApp {
         "e.scrollIntoView({ block: 'nearest' }); const r = e.getBoundingClientRect(); " +
         "return [(r.x + r.width / 2) * devicePixelRatio, (r.y + r.height / 2) * devicePixelRatio]; })()",
     );
-    const { stdout } = await run("xdotool", ["getwindowgeometry", "--shell", this.window]);
-    const at = (name: string) => Number(/^(\w+)=(\d+)$/m.exec(stdout.split("\n").find((l) => l.startsWith(`${name}=`)) ?? "")?.[2] ?? 0);
+    const at = await this.geometry();
     await run("xdotool", ["mousemove", String(Math.round(at("X") + point[0])), String(Math.round(at("Y") + point[1])), "click", "1"]);
+    await this.settle();
+  }
+
+  /** The window's place and size on the screen: X, Y, WIDTH, HEIGHT. */
+  private async geometry(): Promise<(name: string) => number> {
+    const { stdout } = await run("xdotool", ["getwindowgeometry", "--shell", this.window]);
+    return (name) => Number(/^(\w+)=(\d+)$/m.exec(stdout.split("\n").find((l) => l.startsWith(`${name}=`)) ?? "")?.[2] ?? 0);
+  }
+
+  /** Writes what the web view shows, as PNG, to `path` (the view's pixels: CSS pixels times the device ratio). */
+  async snapshot(path: string): Promise<void> {
+    await this.settle();
+    await this.eval(`:snapshot ${path}`);
+  }
+
+  /** Takes the pointer off the window, so that no hover shows in a picture. */
+  async pointerAway(): Promise<void> {
+    const at = await this.geometry();
+    // Below the window when there is room on the screen, else beside it.
+    const below = at("Y") + at("HEIGHT") + 5;
+    await run("xdotool", ["mousemove", String(at("X") + at("WIDTH") + 5), String(below)]);
+    await this.settle();
+  }
+
+  /** Rests the pointer on the middle of the element, without a click. */
+  async hover(steps: Step[]): Promise<void> {
+    const point = await this.eval<[number, number]>(
+      `(() => { ${FIND}(${JSON.stringify(steps)})[0]; if (!e) throw new Error("nothing to point at"); ` +
+        "const r = e.getBoundingClientRect(); return [(r.x + r.width / 2) * devicePixelRatio, (r.y + r.height / 2) * devicePixelRatio]; })()",
+    );
+    const at = await this.geometry();
+    await run("xdotool", ["mousemove", String(Math.round(at("X") + point[0])), String(Math.round(at("Y") + point[1]))]);
     await this.settle();
   }
 

@@ -61,7 +61,7 @@ function Avatar({ displayName, avatarUrl, size }: { displayName: string; avatarU
 }
 
 const item =
-  "flex w-full cursor-default items-center rounded px-3 py-2 text-left text-sm text-fg outline-none hover:bg-ink/10 data-[highlighted]:bg-ink/10";
+  "flex w-full cursor-default items-center rounded px-3 py-2 text-left text-sm text-fg focus-ring-inset hover:bg-ink/10 data-[highlighted]:bg-ink/10";
 
 export function AccountMenu({ displayName, handle, avatarUrl }: AccountMenuProps) {
   const [busy, setBusy] = useState(false);

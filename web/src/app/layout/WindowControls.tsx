@@ -5,7 +5,7 @@ import { appWindow } from "../../desktop/window";
 const ignore = () => {};
 
 const button =
-  "flex h-full w-[46px] items-center justify-center text-fg-muted transition-colors hover:bg-ink/10 hover:text-fg focus-visible:bg-ink/10 focus-visible:outline-none";
+  "flex h-full w-[46px] items-center justify-center text-fg transition-colors hover:bg-ink/10 focus-ring-inset";
 
 /** Minimise, maximise or restore, and close; the middle button follows the window's state. */
 export function WindowControls() {
@@ -49,7 +49,7 @@ export function WindowControls() {
         type="button"
         aria-label="Close"
         title="Close"
-        className={`${button} hover:bg-[#e81123] hover:text-fg focus-visible:bg-[#e81123]`}
+        className={`${button} hover:bg-[#e81123]`}
         onClick={() => appWindow.close().catch(ignore)}
       >
         <X aria-hidden className="size-4" />

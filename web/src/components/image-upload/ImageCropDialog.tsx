@@ -148,7 +148,7 @@ export function ImageCropDialog({ file, slot, busy, error, onCancel, onConfirm }
         onPointerMove={onPointerMove}
         onPointerUp={onPointerUp}
         onPointerCancel={onPointerUp}
-        className={`relative mx-auto cursor-grab touch-none overflow-hidden bg-black outline-none focus-visible:ring-2 focus-visible:ring-ink/60 ${
+        className={`relative mx-auto cursor-grab touch-none overflow-hidden bg-black ${
           slot === "avatar" ? "rounded-full" : "rounded-md"
         }`}
         style={{ width: frame.width, height: frame.height }}

@@ -9,7 +9,7 @@ import { twMerge } from "tailwind-merge";
 export const SAVED_MESSAGE_MS = 3_000;
 
 export const fieldClass =
-  "w-full rounded-md border border-border-subtle bg-inset px-3 py-2 text-sm text-fg outline-none placeholder:text-fg-muted focus:border-ink";
+  "w-full rounded-md border border-border-subtle bg-inset px-3 py-2 text-sm text-fg placeholder:text-fg-muted focus:border-ink";
 
 export const primaryButtonClass =
   "inline-flex items-center justify-center gap-2 rounded-full bg-ink px-5 py-2 text-sm font-bold text-paper transition-transform hover:scale-[1.02] disabled:cursor-not-allowed disabled:opacity-50 disabled:hover:scale-100 aria-disabled:cursor-not-allowed aria-disabled:opacity-50 aria-disabled:hover:scale-100";

@@ -71,7 +71,7 @@ export function AuthCard({ title, subtitle, footerPrompt, footerHref, footerLabe
 }
 
 const FIELD_CLASS =
-  "block w-full rounded-md border border-ink/15 bg-[rgb(31_31_31)] px-3.5 py-2 text-[0.95rem] text-fg placeholder:text-[rgb(124_124_124)] outline-none transition-colors focus:border-ink/60 focus:ring-2 focus:ring-ink/20 disabled:opacity-60";
+  "block w-full rounded-md border border-ink/15 bg-[rgb(31_31_31)] px-3.5 py-2 text-[0.95rem] text-fg placeholder:text-[rgb(124_124_124)] transition-colors focus:border-ink/60 disabled:opacity-60";
 const INVALID_CLASS = "border-danger/80 focus:border-danger";
 
 export interface AuthTextFieldProps {

@@ -139,7 +139,7 @@ export function EntityTrackList({
   return (
     <div className="px-6">
       {variant === "playlist" && (
-        <label className="mb-2 flex w-64 items-center gap-2 rounded bg-ink/10 px-3 py-1.5 text-sm">
+        <label className="mb-2 flex w-64 items-center gap-2 rounded bg-ink/10 px-3 py-1.5 text-sm focus-ring-within">
           <Search aria-hidden className="size-4 text-fg-muted" />
           <input
             type="text"

@@ -194,12 +194,12 @@ function TrackRowView({
           ? undefined
           : { position: "absolute", top: 0, left: 0, width: "100%", transform: `translateY(${offsetY}px)` }
       }
-      className={`group grid h-14 items-center rounded-md text-sm ${GRID_CLASSES[layout]} hover:bg-ink/10 focus-visible:bg-ink/10 focus-visible:outline-none ${
+      className={`group grid h-14 items-center rounded-md text-sm ${GRID_CLASSES[layout]} hover:bg-ink/10 focus-visible:bg-ink/10 focus-ring-inset ${
         unavailable ? "opacity-50" : ""
       }`}
     >
       <div role="gridcell" className="relative flex justify-end tabular-nums text-fg-muted">
-        <span className={`group-hover:invisible ${isCurrent ? "text-accent" : ""}`}>{index + 1}</span>
+        <span className={`group-hover:invisible group-focus-within:invisible ${isCurrent ? "text-accent" : ""}`}>{index + 1}</span>
         <button
           type="button"
           aria-label={`${isPlaying ? "Pause" : "Play"} ${track.title}`}

@@ -341,7 +341,7 @@ function TextForm({ form, onSubmit }: { form: FormText; onSubmit: (text: string)
           placeholder={form.placeholder}
           autoComplete="off"
           spellCheck={false}
-          className="min-w-0 flex-1 rounded-full bg-highlight px-5 py-2.5 text-sm outline-none ring-fg focus:ring-2"
+          className="min-w-0 flex-1 rounded-full bg-highlight px-5 py-2.5 text-sm"
         />
         <button type="submit" className={primaryButton} disabled={busy || trimmed === ""}>
           {busy && <Loader2 aria-hidden className="size-4 animate-spin" />}
@@ -493,7 +493,7 @@ function PlaylistsArea({ kind, renderState, anyStarting, onStart }: PlaylistsAre
         onChange={(event) => setSearch(event.target.value)}
         placeholder="Search your Spotify playlists..."
         aria-label="Search your Spotify playlists"
-        className="w-full max-w-md rounded-full bg-highlight px-5 py-2.5 text-sm outline-none ring-fg focus:ring-2"
+        className="w-full max-w-md rounded-full bg-highlight px-5 py-2.5 text-sm"
       />
       {body}
       {page.total > PAGE_SIZE && (

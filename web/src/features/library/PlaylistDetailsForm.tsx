@@ -57,7 +57,7 @@ export function PlaylistDetailsForm({
           onChange={(event) => setName(event.target.value)}
           placeholder="Add a name"
           aria-label="Name"
-          className="rounded bg-ink/10 px-3 py-2 outline-none focus:ring-2 focus:ring-ink/40"
+          className="rounded bg-ink/10 px-3 py-2"
         />
         <textarea
           value={description}
@@ -66,7 +66,7 @@ export function PlaylistDetailsForm({
           placeholder="Add an optional description"
           aria-label="Description"
           rows={descriptionRows}
-          className="resize-none rounded bg-ink/10 px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-ink/40"
+          className="resize-none rounded bg-ink/10 px-3 py-2 text-sm"
         />
         {error && (
           <p role="alert" className="text-sm text-danger">

@@ -66,7 +66,7 @@ export function CreateFolderDialog({ isOpen, onClose }: { isOpen: boolean; onClo
           onChange={(event) => setName(event.target.value)}
           placeholder="New folder"
           aria-label="Folder name"
-          className="rounded bg-ink/10 px-3 py-2 outline-none focus:ring-2 focus:ring-ink/40"
+          className="rounded bg-ink/10 px-3 py-2"
         />
         <div className="flex justify-end gap-2">
           <button type="button" onClick={onClose} className={secondary}>

@@ -58,7 +58,7 @@ function ArtistPicker({
   const full = chosen.length >= MAX_PER_KIND;
   return (
     <div className="flex flex-col gap-4">
-      <div className="flex items-center gap-2 rounded-full bg-highlight px-4">
+      <div className="flex items-center gap-2 rounded-full bg-highlight px-4 focus-ring-within">
         <input
           ref={searchField}
           type="search"

@@ -142,7 +142,7 @@ function NameList({
               add();
             }
           }}
-          className="min-w-0 flex-1 rounded-md bg-highlight px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-ink/40"
+          className="min-w-0 flex-1 rounded-md bg-highlight px-3 py-2 text-sm"
         />
         <button type="button" onClick={add} className="rounded-full bg-fg px-4 text-sm font-bold text-paper">
           Add

@@ -193,7 +193,7 @@ export function SearchBox() {
         onOpenChange={(opening) => !opening && close()}
         className="max-h-[70vh] w-[var(--radix-popover-trigger-width)] overflow-y-auto rounded-lg bg-elevated p-2 shadow-2xl ring-1 ring-ink/10"
         anchor={
-          <div className="flex h-12 items-center gap-2 rounded-full bg-elevated px-4 ring-fg focus-within:ring-2 light:bg-surface">
+          <div className="flex h-12 items-center gap-2 rounded-full bg-elevated px-4 focus-ring-within light:bg-surface">
             <Search aria-hidden className="size-5 shrink-0 text-fg-muted" />
             <input
               ref={input}

@@ -90,7 +90,7 @@ export async function createPlaylistAndOpen(navigate: (path: string) => void): P
 
 const MENU_SURFACE =
   "z-[200] min-w-56 rounded-lg bg-elevated p-1.5 shadow-2xl ring-1 ring-ink/10 focus:outline-none";
-const MENU_ROW = "cursor-default rounded px-3 py-2 outline-none hover:bg-ink/10 data-[highlighted]:bg-ink/10";
+const MENU_ROW = "cursor-default rounded px-3 py-2 focus-ring-inset hover:bg-ink/10 data-[highlighted]:bg-ink/10";
 
 function CreateMenu({ onFolder }: { onFolder: () => void }) {
   const navigate = useNavigate();
@@ -216,7 +216,7 @@ function SearchField({ input }: { input: RefObject<HTMLInputElement | null> }) {
     );
   }
   return (
-    <div className="flex min-w-0 flex-1 items-center gap-1 rounded bg-ink/10 px-2">
+    <div className="flex min-w-0 flex-1 items-center gap-1 rounded bg-ink/10 px-2 focus-ring-within">
       <Search aria-hidden className="size-4 shrink-0 text-fg-muted" />
       <input
         ref={input}

@@ -137,7 +137,7 @@ export function LibrarySidebarItem({ item, isCollapsed, viewMode, asCard, placem
         else if (draggable) listeners?.onKeyDown?.(event);
       }}
       onContextMenu={item.type === "artist" ? undefined : (event: MouseEvent) => menu.open(event, items())}
-      className={`select-none rounded-md outline-none [-webkit-user-drag:none] focus-visible:ring-2 [&_a]:[-webkit-user-drag:none] [&_img]:[-webkit-user-drag:none] focus-visible:ring-ink/60 ${current ? "bg-ink/10" : "hover:bg-ink/5"} ${
+      className={`select-none rounded-md focus-ring-inset [-webkit-user-drag:none] [&_a]:[-webkit-user-drag:none] [&_img]:[-webkit-user-drag:none] ${current ? "bg-ink/10" : "hover:bg-ink/5"} ${
         isOver && !isDragging ? "ring-2 ring-accent-bright" : ""
       }`}
     >

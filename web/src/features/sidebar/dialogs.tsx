@@ -11,7 +11,7 @@ import { changeOptions, type ChangeSpec } from "../../query/change";
 import { deleteFolderAction, FOLDER_NAME_LIMIT, libraryChange, renameFolderAction } from "../library";
 
 const input =
-  "w-full rounded-md bg-highlight px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-ink/40";
+  "w-full rounded-md bg-highlight px-3 py-2 text-sm";
 const secondary = "rounded-full px-5 py-2 text-sm font-bold hover:scale-[1.03]";
 const primary = "rounded-full bg-fg px-5 py-2 text-sm font-bold text-paper hover:scale-[1.03] disabled:opacity-40";
 const danger = "rounded-full bg-red-500 px-5 py-2 text-sm font-bold text-fg hover:scale-[1.03] disabled:opacity-40";

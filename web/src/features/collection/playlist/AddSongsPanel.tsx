@@ -86,7 +86,7 @@ export function AddSongsPanel({ suggestions, presentIds, addingIds, onAdd }: Add
         }}
         placeholder="Search for songs"
         aria-label="Search for songs"
-        className="mb-4 w-full max-w-md rounded bg-ink/10 px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-ink/40"
+        className="mb-4 w-full max-w-md rounded bg-ink/10 px-3 py-2 text-sm"
       />
       {current?.failure != null ? (
         <div role="alert" className="flex items-center gap-3 text-sm text-fg-muted">

@@ -266,7 +266,7 @@ function VersionsTab({ playlistId }: { playlistId: string }) {
           onChange={(event) => setLabel(event.target.value.slice(0, 60))}
           placeholder="Name this version (optional)"
           aria-label="Name this version (optional)"
-          className="min-w-0 flex-1 rounded bg-ink/10 px-3 py-2 text-sm outline-none"
+          className="min-w-0 flex-1 rounded bg-ink/10 px-3 py-2 text-sm"
         />
         <button
           type="button"

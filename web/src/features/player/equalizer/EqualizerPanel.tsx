@@ -428,7 +428,7 @@ function NameForm({
         placeholder={placeholder}
         aria-label={label}
         maxLength={MAX_NAME_LENGTH}
-        className="min-w-0 flex-1 rounded-md bg-ink/10 px-3 py-1.5 outline-none placeholder:text-fg-muted focus:ring-2 focus:ring-ink/40"
+        className="min-w-0 flex-1 rounded-md bg-ink/10 px-3 py-1.5 placeholder:text-fg-muted"
       />
       <button type="submit" disabled={trimmed === "" || full} className={`${SECONDARY_BUTTON} flex items-center`}>
         <Plus aria-hidden className="size-4" /> Save
@@ -560,7 +560,7 @@ function NumberField({
             commit();
           }
         }}
-        className="w-20 rounded bg-ink/10 px-2 py-1 tabular-nums outline-none focus:ring-2 focus:ring-ink/40"
+        className="w-20 rounded bg-ink/10 px-2 py-1 tabular-nums"
       />
     </label>
   );
