@@ -17,6 +17,7 @@ import {
   createNamedPlaylist,
   CreateFolderDialog,
   DUPLICATE_NAME,
+  LIBRARY_OFFLINE,
   libraryChange,
 } from "../library";
 import { libraryQuery } from "../../query/queries";
@@ -85,7 +86,7 @@ export function LibraryScreen() {
           Create
         </button>
       </div>
-      <LoadState {...queryFrame(query)}>
+      <LoadState {...queryFrame(query)} offlineMessage={LIBRARY_OFFLINE}>
         {library && <LibrarySections library={library} />}
       </LoadState>
       <ContextMenu state={menu.state} onClose={menu.close} />
@@ -348,7 +349,7 @@ export function FolderScreen() {
   const inside = library && folder ? library.playlists.filter((p) => folder.playlistIds.includes(p.id)) : [];
   return (
     <Page screen="FolderScreen">
-      <LoadState {...queryFrame(query)}>
+      <LoadState {...queryFrame(query)} offlineMessage={LIBRARY_OFFLINE}>
         {library && (
           <>
             <div className="px-8 pb-4 pt-6">
