@@ -9,10 +9,10 @@ export interface ControlDeps {
   revokeTokens: () => number;
   resetWorld: () => void;
   /**
-   * Adds an inbox notification for the account with that e-mail, at position `seq` when given (else after
-   * the latest); false when there is no such account.
+   * Adds an inbox notification for the account with that e-mail, at position `seq` (ms of the service's
+   * clock) when given, else at the current time; answers the position, or null when there is no such account.
    */
-  pushInbox: (email: string, item: { id: string; title: string; body: string; path: string }, seq?: number) => boolean;
+  pushInbox: (email: string, item: { id: string; title: string; body: string; path: string }, seq?: number) => number | null;
   /** Empties the inbox of the account with that e-mail; false when there is no such account. */
   clearInbox: (email: string) => boolean;
   /** Makes the current month's Sound Capsule of the account with that e-mail ready; false when there is no such account. */
@@ -126,8 +126,8 @@ async function handle(deps: ControlDeps, req: IncomingMessage, res: ServerRespon
       }
       const email = typeof o.email === 'string' ? o.email : 'demo@quorvane.test';
       const item = { id: o.id as string, title: o.title as string, body: o.body as string, path: o.path as string };
-      const ok = deps.pushInbox(email, item, o.seq as number | undefined);
-      answer(res, ok ? 200 : 404, ok ? { ok: true } : { error: `no account ${email}` });
+      const seq = deps.pushInbox(email, item, o.seq as number | undefined);
+      answer(res, seq !== null ? 200 : 404, seq !== null ? { ok: true, seq } : { error: `no account ${email}` });
       return;
     }
     case 'POST /inbox/clear': {

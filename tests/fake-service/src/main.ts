@@ -112,9 +112,8 @@ async function main(): Promise<void> {
     revokeTokens: () => world!.auth.revokeAllRefreshTokens(),
     pushInbox: (email, item, seq) => {
       const user = world!.userByEmail(email);
-      if (!user) return false;
-      world!.pushInbox(user.id, item, seq);
-      return true;
+      if (!user) return null;
+      return world!.pushInbox(user.id, item, seq);
     },
     clearInbox: (email) => {
       const user = world!.userByEmail(email);

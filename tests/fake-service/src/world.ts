@@ -50,7 +50,8 @@ export class World {
   private albumsByShort = new Map<string, Album>();
   private playlistsById = new Map<string, Playlist>();
   private usersById = new Map<string, User>();
-  inboxSeq = 2000;
+  /** The last inbox position handed out: positions only grow, also when the clock is moved back. */
+  private inboxSeq = 0;
   /** Months whose Sound Capsule the control server has made ready ("userId|YYYY-MM"). */
   private readyCapsules = new Set<string>();
   /** Months of Music DNA still being computed, per user: counts down 2, 1, 0 over successive requests. */
@@ -247,12 +248,24 @@ export class World {
   importJobsOf(userId: string): ImportJob[] {
     return this.data.importJobs.filter((j) => j.userId === userId);
   }
-  /** Adds an item at position `seq` (later automatic positions stay above it), else after the latest. */
-  pushInbox(userId: string, item: { id: string; title: string; body: string; path: string }, seq?: number): void {
-    const at = seq ?? ++this.inboxSeq;
+  /**
+   * Adds an item at position `seq` (later automatic positions stay above it), else at the current time in
+   * ms (after the latest when the clock has not moved on). Answers the position.
+   */
+  pushInbox(userId: string, item: { id: string; title: string; body: string; path: string }, seq?: number): number {
+    const at = seq ?? Math.max(clock.now(), this.inboxSeq + 1);
     this.inboxSeq = Math.max(this.inboxSeq, at);
     const inbox = this.library(userId).inbox;
     inbox.push({ seq: at, ...item });
     inbox.sort((a, b) => a.seq - b.seq);
+    return at;
+  }
+
+  /**
+   * The inbox cursor of an answer: the service's position after it, the current time in ms, or the latest
+   * item's position when that lies ahead.
+   */
+  inboxCursor(userId: string): number {
+    return this.library(userId).inbox.reduce((m, i) => Math.max(m, i.seq), Math.max(clock.now(), this.inboxSeq));
   }
 }

@@ -102,22 +102,45 @@ describe('image proxy and inbox', () => {
     assert.ok(Number.isInteger(first.body.cursor));
     assert.ok(first.body.notifications.length >= 3);
     for (const n of first.body.notifications) assert.deepEqual(Object.keys(n), ['id', 'title', 'body', 'path']);
-    await fake.ctl('/inbox', { id: 'ntf-test-1', title: 'Hello', body: 'From a test', path: '/home' });
+    const added = await fake.ctl('/inbox', { id: 'ntf-test-1', title: 'Hello', body: 'From a test', path: '/home' });
     const next = await fake.api(`/api/v1/push/inbox?after=${first.body.cursor}`, { token });
     assert.deepEqual(next.body.notifications, [{ id: 'ntf-test-1', title: 'Hello', body: 'From a test', path: '/home' }]);
-    assert.ok(next.body.cursor > first.body.cursor);
+    assert.ok(next.body.cursor >= added.seq && added.seq >= first.body.cursor, JSON.stringify({ first: first.body.cursor, added, next: next.body.cursor }));
     assert.equal((await fake.api('/api/v1/push/inbox')).status, 401);
+  });
+
+  it('keeps its cursors in milliseconds of its clock, so a look-back of 10 s replays no history', async () => {
+    const HISTORY = ['ntf-blend-ready-1', 'ntf-collab-1', 'ntf-capsule-1'];
+    const ids = (answer: { body: { notifications: { id: string }[] } }) => answer.body.notifications.map((n) => n.id);
+    const { nowMs } = await fake.ctl('/clock');
+    const first = await fake.api('/api/v1/push/inbox', { token });
+    assert.deepEqual(ids(first).slice(0, 3), HISTORY);
+    assert.ok(first.body.cursor >= nowMs && first.body.cursor < nowMs + 60_000, `cursor ${first.body.cursor}, clock ${nowMs}`);
+    // What the desktop poller asks next: from 10,000 below the cursor it holds.
+    const again = await fake.api(`/api/v1/push/inbox?after=${first.body.cursor - 10_000}`, { token });
+    assert.deepEqual(ids(again).filter((id) => HISTORY.includes(id)), []);
+    assert.ok(again.body.cursor >= first.body.cursor);
+    // An item that arrives within the look-back is in the next answer.
+    const added = await fake.ctl('/inbox', { id: 'ntf-new', title: 'T', body: 'B', path: '/home' });
+    assert.ok(added.seq >= nowMs);
+    const then = await fake.api(`/api/v1/push/inbox?after=${again.body.cursor - 10_000}`, { token });
+    assert.ok(ids(then).includes('ntf-new'));
+    assert.deepEqual(ids(then).filter((id) => HISTORY.includes(id)), []);
   });
 
   it('places inbox entries at a chosen position and empties an inbox', async () => {
     assert.deepEqual(await fake.ctl('/inbox/clear', {}), { ok: true });
+    const { nowMs } = await fake.ctl('/clock');
     const empty = await fake.api('/api/v1/push/inbox', { token });
-    assert.deepEqual(empty.body, { notifications: [], cursor: 0 });
-    await fake.ctl('/inbox', { id: 'far', title: 'T', body: 'B', path: '/capsule', seq: 20500 });
-    await fake.ctl('/inbox', { id: 'next', title: 'T', body: 'B', path: '/capsule' });
-    const after = await fake.api('/api/v1/push/inbox?after=10500', { token });
+    assert.deepEqual(empty.body.notifications, []);
+    assert.ok(empty.body.cursor >= nowMs);
+    // An item ahead of the clock moves the cursor there; the next automatic one comes after it.
+    const far = nowMs + 600_000;
+    assert.deepEqual(await fake.ctl('/inbox', { id: 'far', title: 'T', body: 'B', path: '/capsule', seq: far }), { ok: true, seq: far });
+    assert.deepEqual(await fake.ctl('/inbox', { id: 'next', title: 'T', body: 'B', path: '/capsule' }), { ok: true, seq: far + 1 });
+    const after = await fake.api(`/api/v1/push/inbox?after=${far - 10_000}`, { token });
     assert.deepEqual(after.body.notifications.map((n: { id: string }) => n.id), ['far', 'next']);
-    assert.equal(after.body.cursor, 20501);
+    assert.equal(after.body.cursor, far + 1);
     assert.deepEqual(await fake.ctl('/inbox', { id: 'x', title: 'T', body: 'B', path: '/', seq: 1.5 }), {
       error: '"seq" must be a positive whole number',
     });

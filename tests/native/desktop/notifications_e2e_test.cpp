@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 
 #include "desktop/support.h"
@@ -46,21 +47,24 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
   e2e::App app(fast());
   record(app, "quorvane://navigate", "navs");
   app.value(settle("deep_link_ready", json::object()));
+  const std::int64_t clock_at_start = service.control_get("/clock")["nowMs"];
   sign_in(app);
-  // The first answer holds the account's history: neither shown nor remembered. The fake service counts
-  // positions one by one, so the next answer, from 10,000 below the cursor, holds it again: it is shown
-  // then, once.
-  const std::string history = R"({"cursor":1003,"shown":["ntf-blend-ready-1","ntf-collab-1","ntf-capsule-1"]})";
-  ASSERT_TRUE(e2e::eventually([&] { return progress_file(app) == history; })) << progress_file(app);
-  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 3; })) << server.shown().size();
+  // The first answer holds the account's history: neither shown nor remembered. The service's cursors
+  // are its clock in ms, so the next answers, from 10,000 below the cursor, hold no history either.
+  json progress;
+  ASSERT_TRUE(e2e::eventually([&] {
+    progress = json::parse(progress_file(app), nullptr, false);
+    return progress.is_object();
+  })) << progress_file(app);
+  EXPECT_EQ(progress["shown"], json::array()) << progress.dump();
+  EXPECT_GE(progress["cursor"].get<std::int64_t>(), clock_at_start) << progress.dump();
   const size_t asked = inbox_requests(service);
   ASSERT_TRUE(e2e::eventually([&] { return inbox_requests(service) >= asked + 2; }));
-  ASSERT_EQ(server.shown().size(), 3u);
-  const size_t before = 3;
+  EXPECT_EQ(server.shown().size(), 0u) << "the account's history was shown";
 
-  service.control_post("/inbox", inbox_item("n-open", "/track/abc"));
-  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == before + 1; }));
-  const auto shown = server.shown()[before];
+  const std::int64_t open_at = service.control_post("/inbox", inbox_item("n-open", "/track/abc"))["seq"];
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 1; }));
+  const auto shown = server.shown()[0];
   EXPECT_EQ(shown.app, "Quorvane");
   EXPECT_EQ(shown.replaces_id, 0u);
   EXPECT_EQ(shown.icon, "quorvane-desktop");
@@ -70,8 +74,9 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
   EXPECT_EQ(shown.hints, (std::map<std::string, std::string>{{"desktop-entry", "in.quorvane.desktop"}}));
   EXPECT_EQ(shown.expire_timeout, -1);
   EXPECT_TRUE(e2e::eventually([&] {
-    return progress_file(app) ==
-           R"({"cursor":2001,"shown":["ntf-blend-ready-1","ntf-collab-1","ntf-capsule-1","n-open"]})";
+    progress = json::parse(progress_file(app), nullptr, false);
+    return progress.is_object() && progress["shown"] == json::array({"n-open"}) &&
+           progress["cursor"].get<std::int64_t>() >= open_at;
   })) << progress_file(app);
 
   // The default action navigates the page and brings the hidden window back.
@@ -82,21 +87,22 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
   EXPECT_TRUE(e2e::eventually(
       [&] { return app.value(settle("plugin:window|is_visible", json::object()))["value"] == true; }));
 
-  // Closing does nothing; an item above the service's 10,000 window still arrives.
+  // Closing does nothing; an item more than the look-back of 10,000 ahead of the cursor still arrives.
   service.control_post("/inbox", inbox_item("n-close", "/album/x"));
-  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == before + 2; }));
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 2; }));
   app.value(settle("plugin:window|hide", json::object()));
-  server.close(server.shown()[before + 1].id);
-  server.invoke_action(server.shown()[before + 1].id, "default");  // after closing: already answered
+  server.close(server.shown()[1].id);
+  server.invoke_action(server.shown()[1].id, "default");  // after closing: already answered
   json far = inbox_item("n-far", "/capsule");
-  far["seq"] = 30000;
+  const std::int64_t far_at = service.control_get("/clock")["nowMs"].get<std::int64_t>() + 600000;
+  far["seq"] = far_at;
   service.control_post("/inbox", far);
-  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == before + 3; }));
-  EXPECT_EQ(server.shown()[before + 2].summary, "Title n-far");
+  ASSERT_TRUE(e2e::eventually([&] { return server.shown().size() == 3; }));
+  EXPECT_EQ(server.shown()[2].summary, "Title n-far");
   // The server's signals reach the program in the order they were sent: once the far one's action has
   // navigated, the closed one's action has been answered, with nothing (an action that is answered
   // navigates and raises the window together).
-  server.invoke_action(server.shown()[before + 2].id, "default");
+  server.invoke_action(server.shown()[2].id, "default");
   ASSERT_TRUE(app.wait_until("navs.length === 2"));
   EXPECT_EQ(app.value("navs"), json::parse(R"([{"path":"/track/abc"},{"path":"/capsule"}])"));
   // The poller asks from 10,000 below its cursor (from the cycle after the one that took the far one).
@@ -104,7 +110,7 @@ TEST(NotificationsE2e, InboxItemsBecomeNotificationsThatOpenTheirPath) {
   EXPECT_TRUE(e2e::eventually([&] {
     auto requests = service.control_get("/requests?path=push/inbox")["requests"];
     last = requests.empty() ? json() : requests.back()["query"];
-    return last == json({{"after", "20000"}});
+    return last == json({{"after", std::to_string(far_at - 10000)}});
   })) << last.dump();
 }
 
@@ -116,7 +122,6 @@ TEST(NotificationsE2e, BodiesAreEscapedOnlyForServersThatReadMarkup) {
     Server server(markup ? std::vector<std::string>{"actions", "body", "body-markup"}
                          : std::vector<std::string>{"actions", "body"});
     e2e::FakeService service;
-    service.control_post("/inbox/clear");  // no history to show
     e2e::App app(fast());
     sign_in(app);
     ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); }));
@@ -182,7 +187,6 @@ TEST(NotificationsE2e, ARealServerDrawsTheProgramsIconOnAnInboxNotification) {
                           "--method org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications") == "(true,)";
   }));
   e2e::FakeService service;
-  service.control_post("/inbox/clear");  // no history to show
   e2e::App app(fast());
   sign_in(app);
   ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); }));
@@ -196,7 +200,6 @@ TEST(NotificationsE2e, ARealServerDrawsTheProgramsIconOnAnInboxNotification) {
 
 TEST(NotificationsE2e, WithoutANotificationServerThePollerGoesOn) {
   e2e::FakeService service;
-  service.control_post("/inbox/clear");  // no history to show
   e2e::App app(fast());
   sign_in(app);
   ASSERT_TRUE(e2e::eventually([&] { return !progress_file(app).empty(); }));

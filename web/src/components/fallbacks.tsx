@@ -147,6 +147,11 @@ export interface LoadStateProps {
   isLoading: boolean;
   error?: { message?: string } | null;
   onRetry?: () => void;
+  /**
+   * Said instead of the error's own words when the service answering again mends it (the query is then
+   * asked again by itself): what will load once it answers.
+   */
+  offlineMessage?: string;
   children?: ReactNode;
 }
 
@@ -181,7 +186,7 @@ export function queryFrame<E extends { message?: string }>(query: FramedQuery<E>
 }
 
 /** The screens' shared loading and error frame. */
-export function LoadState({ isLoading, error, onRetry, children }: LoadStateProps) {
+export function LoadState({ isLoading, error, onRetry, offlineMessage, children }: LoadStateProps) {
   // "Try again" goes once the screen has loaded: the focus it held goes to the screen's first heading.
   const frame = useRef<Element | null>(null);
   const noteRetryGoes = useFocusAfterRemoval(() => {
@@ -197,7 +202,10 @@ export function LoadState({ isLoading, error, onRetry, children }: LoadStateProp
       onRetry();
     });
   if (isLoading) return <RouteFallback />;
-  if (error) return <ErrorPanel message={error.message || "Something went wrong."} onRetry={retry} />;
+  if (error) {
+    const message = offlineMessage !== undefined && mendsWhenServiceAnswers(error) ? offlineMessage : error.message || "Something went wrong.";
+    return <ErrorPanel message={message} onRetry={retry} />;
+  }
   return <>{children}</>;
 }
 

@@ -512,11 +512,11 @@ export function generate(opts: { large: boolean; nowMs: number }): Data {
     }
   }
 
-  // Notification inbox of the demo user.
+  // Notification inbox of the demo user: positions are arrival times in ms, as the service's cursors are.
   const inbox: InboxItem[] = [
-    { seq: 1001, id: 'ntf-blend-ready-1', title: 'Your Blend is ready', body: 'Demo + Alex has fresh songs.', path: `/playlist/${blendPlaylist.id}` },
-    { seq: 1002, id: 'ntf-collab-1', title: 'Alex Rivera invited you', body: 'Edit "Shared Discoveries" together.', path: `/playlist/${alexCollab.id}` },
-    { seq: 1003, id: 'ntf-capsule-1', title: 'Your Sound Capsule is ready', body: 'See what you played last month.', path: '/capsule' },
+    { seq: now - 3 * DAY, id: 'ntf-blend-ready-1', title: 'Your Blend is ready', body: 'Demo + Alex has fresh songs.', path: `/playlist/${blendPlaylist.id}` },
+    { seq: now - 2 * DAY, id: 'ntf-collab-1', title: 'Alex Rivera invited you', body: 'Edit "Shared Discoveries" together.', path: `/playlist/${alexCollab.id}` },
+    { seq: now - DAY, id: 'ntf-capsule-1', title: 'Your Sound Capsule is ready', body: 'See what you played last month.', path: '/capsule' },
   ];
   demoLib.inbox = inbox;
 

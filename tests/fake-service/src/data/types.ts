@@ -222,6 +222,7 @@ export interface RadioStation {
 }
 
 export interface InboxItem {
+  /** The item's position: its arrival time in ms of the service's clock (the unit of the inbox cursor). */
   seq: number;
   id: string;
   title: string;

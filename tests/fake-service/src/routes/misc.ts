@@ -347,7 +347,8 @@ export function registerMiscRoutes(r: Router): void {
       after = Number(raw);
     }
     const items = lib.inbox.filter((i) => i.seq > after).slice(0, 50);
-    const cursor = lib.inbox.reduce((m, i) => Math.max(m, i.seq), 0);
+    // A page cut at 50 ends at its last item; else the answer reaches the service's present.
+    const cursor = items.length === 50 ? items[49]!.seq : ctx.world.inboxCursor(ctx.user());
     return { notifications: items.map(({ id, title, body, path }) => ({ id, title, body, path })), cursor };
   });
 }

@@ -2,7 +2,7 @@ import { act, fireEvent, screen, within } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { useUIStore } from "../../components/ui-store";
-import { useLibraryStore } from "../../features/library";
+import { applyLibrarySnapshot, emptyLibraryData } from "../../features/library";
 import { AudioEngineContext, NowPlayingPanel, PlayerSlotsProvider, playerStore, type AudioEngineValue } from "../../features/player";
 import { artistDetailQuery } from "../../features/player/fullscreen/ArtistSide";
 import { QueueScreen } from "../../features/player/QueueScreen";
@@ -91,7 +91,7 @@ describe("the player's places in the frame", () => {
 
   it("offers the library's playlists under \"Add to playlist\" in the Now Playing View's menu", async () => {
     useUIStore.setState({ nowPlayingPanelOpen: true });
-    useLibraryStore.setState({ playlists: [{ id: "p1", name: "Road" }] as never });
+    applyLibrarySnapshot({ ...emptyLibraryData(), playlists: [{ id: "p1", name: "Road" }] as never });
     playThree();
     const { user } = renderInFrame(<NowPlayingPanel />);
     await user.click(screen.getAllByRole("button", { name: /More options/ })[0]!);

@@ -18,6 +18,7 @@ import {
   createNamedPlaylist,
   CreateFolderDialog,
   DUPLICATE_NAME,
+  LIBRARY_OFFLINE,
   libraryChange,
 } from "../library";
 import { libraryQuery } from "../../query/queries";
@@ -86,7 +87,7 @@ export function LibraryScreen() {
           Create
         </button>
       </div>
-      <LoadState {...queryFrame(query)}>
+      <LoadState {...queryFrame(query)} offlineMessage={LIBRARY_OFFLINE}>
         {library && <LibrarySections library={library} />}
       </LoadState>
       <ContextMenu state={menu.state} onClose={menu.close} />
@@ -353,7 +354,7 @@ export function FolderScreen() {
   const inside = library && folder ? library.playlists.filter((p) => folder.playlistIds.includes(p.id)) : [];
   return (
     <Page screen="FolderScreen">
-      <LoadState {...queryFrame(query)}>
+      <LoadState {...queryFrame(query)} offlineMessage={LIBRARY_OFFLINE}>
         {library && (
           <>
             <div className="px-8 pb-4 pt-6">

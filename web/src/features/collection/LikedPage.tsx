@@ -16,6 +16,7 @@ import { LoadState, queryFrame } from "../../components/fallbacks";
 import { Page, plural } from "./common";
 
 export const LIKED_ARTWORK = "/liked-songs.png";
+export const LIKED_OFFLINE = "Your liked songs will load when you're back online.";
 
 export function LikedScreen() {
   const query = useQuery(likedTracksQuery());
@@ -30,7 +31,7 @@ export function LikedScreen() {
   );
   return (
     <Page screen="LikedScreen">
-      <LoadState {...queryFrame(query)}>
+      <LoadState {...queryFrame(query)} offlineMessage={LIKED_OFFLINE}>
         {liked && (
           <>
             <EntityHeader

@@ -9,6 +9,9 @@ import { averageTint, entityTint, FALLBACK_TINT, tintTriple, TINTS } from "../..
 import { formatDuration } from "../../lib/format";
 import { arrangeTracks, loadContextTracks, playArranged, REST_DELAY_MS } from "./play";
 import { buildTrackMenu, TRACK_MENU_ENTRIES } from "./track-menu";
+import { emptyLibraryData } from "../library";
+import { queryClient } from "../../query/client";
+import { libraryQuery } from "../../query/queries";
 
 vi.mock("../../api/endpoints", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../../api/endpoints")>()),
@@ -185,6 +188,8 @@ describe("track menus", () => {
   );
 
   it("an unavailable row disables play, playlist and queue; several artists make a submenu", () => {
+    // The playlists are listed once the library is read.
+    queryClient.setQueryData(libraryQuery().queryKey, { ...emptyLibraryData(), playlists: deps.playlists as never });
     const items = buildTrackMenu(song, { placement: "row", unavailable: true }, deps);
     const byId = Object.fromEntries(items.map((item) => [item.id, item]));
     expect([byId["play-now"]?.disabled, byId["add-to-playlist"]?.disabled, byId["add-to-queue"]?.disabled]).toEqual([
@@ -194,6 +199,7 @@ describe("track menus", () => {
     ]);
     expect(byId["go-to-artist"]?.subItems?.map((item) => item.label)).toEqual(["One", "Two"]);
     expect(byId["add-to-playlist"]?.subItems?.map((item) => item.label)).toEqual(["+ New playlist", "Road"]);
+    queryClient.removeQueries({ queryKey: libraryQuery().queryKey, exact: true });
   });
 
   it("shelf items go to the artist by name and disable adding unless they are songs", () => {

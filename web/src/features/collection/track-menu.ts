@@ -7,7 +7,16 @@ import type { Track } from "../../api/contracts";
 import { entityPath, pathSegment, shortId } from "../../api/ids";
 import { serviceUrl } from "../../api/images";
 import { playerStore } from "../player";
-import { addTracksToPlaylist, CREATE_FAILED, createNamedPlaylist, useLibraryStore } from "../library";
+import {
+  addTracksToPlaylist,
+  CREATE_FAILED,
+  createNamedPlaylist,
+  libraryAvailability,
+  PLAYLISTS_FAILED,
+  PLAYLISTS_LOADING,
+  PLAYLISTS_OFFLINE,
+  useLibraryStore,
+} from "../library";
 import type { MenuItem } from "../../components/context-menu";
 import { useUIStore } from "../../components/ui-store";
 import { copyToClipboard } from "../../lib/format";
@@ -62,7 +71,12 @@ export async function copyServiceLink(path: string): Promise<boolean> {
   return copied;
 }
 
-/** The "Add to playlist" item of songs: "+ New playlist" (first free name), then one entry per playlist. */
+const PLAYLISTS_UNKNOWN = { loading: PLAYLISTS_LOADING, offline: PLAYLISTS_OFFLINE, failed: PLAYLISTS_FAILED } as const;
+
+/**
+ * The "Add to playlist" item of songs: "+ New playlist" (first free name), then one entry per playlist;
+ * while the library has not answered, a disabled entry that says so in place of the playlists.
+ */
 export function addToPlaylistItem(
   tracks: () => readonly Track[] | Promise<readonly Track[]>,
   playlists: readonly { id: string; name: string }[],
@@ -72,6 +86,7 @@ export function addToPlaylistItem(
     const count = await addTracksToPlaylist(playlistId, await tracks());
     options.onAdded?.(count, created);
   };
+  const availability = libraryAvailability();
   return {
     id: "add-to-playlist",
     label: "Add to playlist",
@@ -86,11 +101,13 @@ export function addToPlaylistItem(
             else void add(created.playlistId, true);
           }),
       },
-      ...playlists.map((playlist) => ({
-        id: `playlist-${playlist.id}`,
-        label: playlist.name,
-        onSelect: () => void add(playlist.id, false),
-      })),
+      ...(availability === "ready"
+        ? playlists.map((playlist) => ({
+            id: `playlist-${playlist.id}`,
+            label: playlist.name,
+            onSelect: () => void add(playlist.id, false),
+          }))
+        : [{ id: "playlists-unknown", label: PLAYLISTS_UNKNOWN[availability], disabled: true }]),
     ],
   };
 }

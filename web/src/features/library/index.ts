@@ -35,6 +35,17 @@ export {
   SNAPSHOT_TTL_MS,
   type SyncedLyrics,
 } from "./read-cache";
+export {
+  LIBRARY_FAILED,
+  LIBRARY_OFFLINE,
+  libraryAvailability,
+  libraryAvailabilityOf,
+  PLAYLISTS_FAILED,
+  PLAYLISTS_LOADING,
+  PLAYLISTS_OFFLINE,
+  type LibraryAvailability,
+} from "./availability";
+export { LibraryUnavailable } from "./LibraryUnavailable";
 export * from "./library-actions";
 export * from "./playlist-actions";
 export { nextPlaylistName } from "./naming";

@@ -28,7 +28,9 @@ import {
   loadAndApplyLibrarySnapshot,
   movePlaylistToFolderAction,
   ORDER_FAILED,
+  libraryAvailabilityOf,
   libraryChange,
+  LibraryUnavailable,
   sidebarOrderChange,
   SNAPSHOT_TTL_MS,
   useLibraryStore,
@@ -268,9 +270,10 @@ function refocusModeButton(which: ModeButton) {
 
 export function LibrarySidebar() {
   const library = useLibraryStore();
-  const [loading, setLoading] = useState(true);
-  // The sidebar keeps the library answer observed, so every change that settles it refreshes the store.
-  useQuery({ ...libraryQuery(), staleTime: SNAPSHOT_TTL_MS, retry: false });
+  // The sidebar keeps the library answer observed, so every change that settles it refreshes the store;
+  // a read that failed is asked again by itself, and until one answers the store's empty values are no library.
+  const answer = useQuery({ ...libraryQuery(), staleTime: SNAPSHOT_TTL_MS, retry: false });
+  const availability = libraryAvailabilityOf(answer);
   const [creatingFolder, setCreatingFolder] = useState(false);
   const [width, setWidth] = useState(1000);
   const [entriesWidth, setEntriesWidth] = useState(0);
@@ -286,11 +289,7 @@ export function LibrarySidebar() {
   }, []);
 
   useEffect(() => {
-    let alive = true;
-    void loadAndApplyLibrarySnapshot().finally(() => alive && setLoading(false));
-    return () => {
-      alive = false;
-    };
+    void loadAndApplyLibrarySnapshot();
   }, []);
 
   useEffect(() => {
@@ -430,15 +429,20 @@ export function LibrarySidebar() {
         )}
       </header>
       <nav ref={scroller} aria-label="Library entries" className="min-h-0 flex-1 overflow-y-auto px-2 pb-2 pt-2">
-        {loading && items.length <= 1 ? (
-          <ul aria-hidden data-testid="sidebar-placeholder" className="flex flex-col gap-2">
-            {Array.from({ length: 8 }, (_, i) => (
-              <li key={i} className="flex items-center gap-3 p-2">
-                <span className="size-12 rounded bg-highlight" />
-                {!isCollapsed && <span className="h-3 w-2/3 rounded bg-highlight" />}
-              </li>
-            ))}
-          </ul>
+        {availability !== "ready" ? (
+          <>
+            {(availability === "offline" || availability === "failed") && (
+              <LibraryUnavailable availability={availability} onRetry={() => void answer.refetch()} compact={isCollapsed} />
+            )}
+            <ul aria-hidden data-testid="sidebar-placeholder" className="flex flex-col gap-2">
+              {Array.from({ length: 8 }, (_, i) => (
+                <li key={i} className="flex items-center gap-3 p-2">
+                  <span className="size-12 rounded bg-highlight" />
+                  {!isCollapsed && <span className="h-3 w-2/3 rounded bg-highlight" />}
+                </li>
+              ))}
+            </ul>
+          </>
         ) : items.length === 0 ? (
           !isCollapsed && (
             <div className="flex flex-col items-start gap-2 p-3 text-sm text-fg-muted">
