@@ -9,6 +9,7 @@ import {
   imageUrl,
   installArtworkFallback,
   isProxiableArtwork,
+  probeServiceHealth,
   replaceArtworkOverrides,
   resolveArtworkUrl,
   serviceUrl,
@@ -134,8 +135,42 @@ describe("artwork fallback chain", () => {
   });
 });
 
+describe("health probe", () => {
+  const refused = () => Promise.reject(new TypeError("Load failed"));
+  const answer = (status: number) => () => Promise.resolve(new Response(null, { status }));
+  it.each([
+    ["a readable answer", [answer(200)], true],
+    ["a server error (the service is down, its host is not)", [answer(503)], "unwell"],
+    ["a client error", [answer(404)], true],
+    ["an answer it may not read, asked again unread", [refused, answer(200)], true],
+    ["no answer either way", [refused, refused], false],
+  ] as const)("%s", async (_name, answers, expected) => {
+    const modes: string[] = [];
+    const queue = [...answers];
+    const fetchImpl = vi.fn((url: string, init: RequestInit) => {
+      expect(url).toBe(`${SERVICE_ORIGIN}/api/v1/health`);
+      modes.push(String(init.mode));
+      return queue.shift()!();
+    }) as unknown as typeof fetch;
+    expect(await probeServiceHealth(fetchImpl)).toBe(expected);
+    expect(modes).toEqual(["cors", "no-cors"].slice(0, answers.length));
+  });
+
+  it("gives up after 5 s without asking again", async () => {
+    vi.useFakeTimers();
+    const fetchImpl = vi.fn(
+      (_url: string, init: RequestInit) =>
+        new Promise<Response>((_resolve, reject) => init.signal?.addEventListener("abort", () => reject(new DOMException("", "AbortError")))),
+    ) as unknown as typeof fetch;
+    const probed = probeServiceHealth(fetchImpl);
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(await probed).toBe(false);
+    expect(fetchImpl).toHaveBeenCalledTimes(1);
+  });
+});
+
 describe("connectivity monitor", () => {
-  function setup(results: boolean[], initiallyOnline = true) {
+  function setup(results: (boolean | "unwell")[], initiallyOnline = true) {
     let time = 100_000;
     const probe = vi.fn(async () => results.shift() ?? false);
     let report!: (online: boolean) => void;
@@ -212,6 +247,53 @@ describe("connectivity monitor", () => {
     await vi.advanceTimersByTimeAsync(100_000);
     expect(probe).toHaveBeenCalledTimes(2);
     expect(seen).toEqual([false, true]);
+  });
+
+  // A service that answers with server errors is reachable, but not back: it is probed on the back-off
+  // until it answers well, and its listeners hear that, as they hear the network come back.
+  it("probes a service that answers unwell on the back-off, and tells when it answers well", async () => {
+    vi.useFakeTimers();
+    const { monitor, probe } = setup(["unwell", "unwell", true]);
+    const seen: boolean[] = [];
+    monitor.subscribe((v) => seen.push(v));
+    expect(await monitor.check()).toBe(true);
+    expect(monitor.isOnline()).toBe(true);
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(probe).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(5_999);
+    expect(seen).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(probe).toHaveBeenCalledTimes(3);
+    expect(seen).toEqual([true]);
+    await vi.advanceTimersByTimeAsync(100_000);
+    expect(probe).toHaveBeenCalledTimes(3);
+  });
+
+  it("probes a service reported down until it answers well; one down again within a minute is asked less often", async () => {
+    vi.useFakeTimers();
+    const { monitor, probe, advance } = setup([true, true, "unwell", true, true]);
+    const seen: boolean[] = [];
+    monitor.subscribe((v) => seen.push(v));
+    await monitor.check();
+    // Down though its health answered well: asked again 3 s later.
+    monitor.reportServiceDown();
+    monitor.reportServiceDown();
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(probe).toHaveBeenCalledTimes(2);
+    expect(seen).toEqual([true]);
+    // Down again at once: 6 s, then 12 s.
+    monitor.reportServiceDown();
+    await vi.advanceTimersByTimeAsync(6_000);
+    expect(probe).toHaveBeenCalledTimes(3);
+    await vi.advanceTimersByTimeAsync(12_000);
+    expect(probe).toHaveBeenCalledTimes(4);
+    expect(seen).toEqual([true, true]);
+    // Down again more than a minute after it was back: 3 s again.
+    advance(60_000);
+    monitor.reportServiceDown();
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(probe).toHaveBeenCalledTimes(5);
+    expect(seen).toEqual([true, true, true]);
   });
 
   it("counts a rejected probe as offline and stops watching when stopped", async () => {

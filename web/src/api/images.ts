@@ -169,26 +169,41 @@ export function serviceUrl(path: string): string {
 
 const HEALTH_TIMEOUT_MS = 5_000;
 
-/** True when the service answers its health path at all (an opaque answer counts). */
-export async function probeServiceHealth(fetchImpl: typeof fetch = (...args) => fetch(...args)): Promise<boolean> {
+/**
+ * What the service's health path answers: true when it answers well (or its answer cannot be read),
+ * "unwell" when it answers with a server error (5xx: its host is there, the service is not), false when
+ * nothing answers.
+ */
+export type HealthAnswer = boolean | "unwell";
+
+/**
+ * Asks the service's health path, straight to its origin. Its answer is read where the service lets the
+ * page read it; where it does not, the path is asked again without reading the answer, and any answer
+ * counts as well.
+ */
+export async function probeServiceHealth(fetchImpl: typeof fetch = (...args) => fetch(...args)): Promise<HealthAnswer> {
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), HEALTH_TIMEOUT_MS);
+  const ask = (mode: RequestMode) =>
+    fetchImpl(`${SERVICE_ORIGIN}/api/v1/health`, { cache: "no-store", mode, signal: controller.signal });
   try {
-    await fetchImpl(`${SERVICE_ORIGIN}/api/v1/health`, {
-      cache: "no-store",
-      mode: "no-cors",
-      signal: controller.signal,
-    });
-    return true;
+    const answer = await ask("cors");
+    return answer.status >= 500 ? "unwell" : true;
   } catch {
-    return false;
+    if (controller.signal.aborted) return false;
+    try {
+      await ask("no-cors");
+      return true;
+    } catch {
+      return false;
+    }
   } finally {
     clearTimeout(timer);
   }
 }
 
 export interface ConnectivityMonitorOptions {
-  probe: () => Promise<boolean>;
+  probe: () => Promise<HealthAnswer>;
   retryDelaysMs?: readonly number[];
   freshForMs?: number;
   now?: () => number;
@@ -198,11 +213,24 @@ export interface ConnectivityMonitorOptions {
 }
 
 export interface ConnectivityMonitor {
+  /** Whether the service's host answers (a service that answers unwell still counts). */
   isOnline(): boolean;
   check(): Promise<boolean>;
+  /**
+   * Listeners hear each change of `isOnline`, and `true` once more when a service reported down (or
+   * found answering unwell) answers well again.
+   */
   subscribe(listener: (online: boolean) => void): () => void;
+  /**
+   * A request to the service failed although its host answers: the monitor probes the service on its
+   * back-off until it answers well, then tells its listeners.
+   */
+  reportServiceDown(): void;
   stop(): void;
 }
+
+/** A service that fails again within this long of answering well continues the back-off where it was. */
+const RELAPSE_MS = 60_000;
 
 export function createConnectivityMonitor(options: ConnectivityMonitorOptions): ConnectivityMonitor {
   const retryDelays = options.retryDelaysMs ?? [3000, 6000, 12000, 24000, 30000];
@@ -213,6 +241,10 @@ export function createConnectivityMonitor(options: ConnectivityMonitorOptions): 
   let online = options.initiallyOnline ?? true;
   let platform = true;
   let lastSuccess = 0;
+  /** False while the service is reported down or answers unwell. */
+  let serviceWell = true;
+  /** When the service last answered well after being down (0 before). */
+  let backAt = 0;
   let inFlight: Promise<boolean> | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let step = 0;
@@ -226,12 +258,27 @@ export function createConnectivityMonitor(options: ConnectivityMonitorOptions): 
     }
   }
 
+  function tell(value: boolean): void {
+    for (const listener of [...listeners]) listener(value);
+  }
+
   function setOnline(value: boolean): void {
     if (value) lastSuccess = now();
     if (value !== online) {
       online = value;
-      for (const listener of [...listeners]) listener(value);
+      tell(value);
     }
+  }
+
+  /**
+   * The service is down while its host answers. One that fails again within RELAPSE_MS of being back
+   * continues the back-off where it was, so that a service that fails each time it seems back is asked
+   * less and less often.
+   */
+  function markDown(): void {
+    if (!serviceWell) return;
+    serviceWell = false;
+    if (now() - backAt >= RELAPSE_MS) step = 0;
   }
 
   function scheduleRetry(): void {
@@ -248,22 +295,31 @@ export function createConnectivityMonitor(options: ConnectivityMonitorOptions): 
 
   function check(): Promise<boolean> {
     if (!platform) return Promise.resolve(false);
-    if (online && now() - lastSuccess < freshForMs) return Promise.resolve(true);
+    if (online && serviceWell && now() - lastSuccess < freshForMs) return Promise.resolve(true);
     if (inFlight) return inFlight;
     const run = (async () => {
-      let probed: boolean;
+      let answer: HealthAnswer;
       try {
-        probed = (await options.probe()) === true;
+        answer = await options.probe();
       } catch {
-        probed = false;
+        answer = false;
       }
       inFlight = null;
-      const result = probed && platform;
+      const result = answer !== false && platform;
       if (stopped) return result;
+      const wasOnline = online;
+      if (result && answer === "unwell") markDown();
       setOnline(result);
-      if (result) {
-        step = 0;
+      if (result && answer === true) {
         cancelTimer();
+        if (serviceWell) {
+          step = 0;
+        } else {
+          // Back from being down: its back-off is kept a while (see `markDown`).
+          serviceWell = true;
+          backAt = now();
+          if (wasOnline) tell(true);
+        }
       } else {
         scheduleRetry();
       }
@@ -294,6 +350,11 @@ export function createConnectivityMonitor(options: ConnectivityMonitorOptions): 
     subscribe(listener) {
       listeners.add(listener);
       return () => listeners.delete(listener);
+    },
+    reportServiceDown() {
+      if (stopped || !serviceWell) return;
+      markDown();
+      if (inFlight === null && timer === null) scheduleRetry();
     },
     stop() {
       stopped = true;

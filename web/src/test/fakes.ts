@@ -89,6 +89,7 @@ export function fakeReachability(initiallyOnline = true) {
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
+    reportServiceDown: () => {},
     stop: () => listeners.clear(),
   };
   return {

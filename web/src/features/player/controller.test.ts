@@ -53,6 +53,8 @@ class FakeEngine implements ControlledEngine {
   pauses = 0;
   plays = 0;
   contextStarts = 0;
+  /** Skips that faded out what sounded before the next track's source was known. */
+  skipFades = 0;
   /** What the next engine play() answers. */
   nextPlay: (() => Promise<void>) | null = null;
 
@@ -76,6 +78,15 @@ class FakeEngine implements ControlledEngine {
     this.played.push({ url, crossfadeMs, immediate });
     this.audio.src = url;
     this.audio.paused = false;
+  }
+  /** As the engine does: a short fade, then a pause that it tells nobody. */
+  fadeOutNow() {
+    this.skipFades += 1;
+    const audio = this.audio;
+    const src = audio.src;
+    setTimeout(() => {
+      if (audio.src === src) audio.paused = true;
+    }, 150);
   }
   async ensureContext() {
     this.contextStarts += 1;
@@ -132,6 +143,7 @@ const onlineMonitor: ConnectivityMonitor = {
   isOnline: () => true,
   check: async () => true,
   subscribe: () => () => {},
+  reportServiceDown: () => {},
   stop: () => {},
 };
 
@@ -389,6 +401,54 @@ describe("loading", () => {
     lookups.at(-1)?.answer();
     await flush();
     expect(engine.played.at(-1)?.url).toBe("https://cdn/2.mp3");
+  });
+
+  // What sounds is what the bar shows, or silence. A user's skip fades the track it leaves out at once,
+  // whatever the next track's lookup does (here it never answers); an automatic advance keeps its
+  // crossfade, and the track it leaves ends at its end with nothing started after it.
+  describe("while the next track's lookup never answers", () => {
+    type Store = ReturnType<typeof setup>["store"];
+    it.each<[string, (store: Store) => void, string]>([
+      ["Next", (store) => store.getState().next(), "3"],
+      ["Previous", (store) => store.getState().previous(), "1"],
+      ["a track chosen from a list", (store) => store.getState().playTrack(track("9")), "9"],
+      ["a queue row", (store) => store.getState().jumpToQueueIndex(2), "3"],
+    ])("%s silences the track it leaves at once", async (_name, skip, expected) => {
+      const { store, engine, lookups } = setup({ hold: true });
+      store.getState().playTrack(track("2"), { contextTracks: [track("1"), track("2"), track("3")] });
+      lookups.find((l) => l.id === "2")?.answer();
+      await flush();
+      engine.fire("playing");
+      expect(engine.audio.paused).toBe(false);
+      skip(store);
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(store.getState()).toMatchObject({
+        nowPlaying: { id: `quorvane:track:${expected}` },
+        isPlaying: true,
+        status: "loading",
+      });
+      expect(engine.audio.paused).toBe(true);
+      expect(engine.played.map((p) => p.url)).toEqual(["https://cdn/2.mp3"]);
+    });
+
+    it("an automatic advance plays the track it leaves to its end, and no further", async () => {
+      const { store, engine, lookups } = setup({ hold: true });
+      store.getState().playTrack(track("1", 30_000), { contextTracks: [track("1", 30_000), track("2")] });
+      lookups.find((l) => l.id === "1")?.answer();
+      await flush();
+      engine.fire("playing");
+      const fades = engine.skipFades;
+      engine.fire("crossfadeTrigger");
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(store.getState()).toMatchObject({ nowPlaying: { id: "quorvane:track:2" }, isPlaying: true });
+      expect([engine.skipFades - fades, engine.audio.paused]).toEqual([0, false]);
+      // Its element ends while the lookup still runs: nothing plays it, or anything else, again.
+      Object.assign(engine.audio, { paused: true, ended: true });
+      engine.fire("ended");
+      await vi.advanceTimersByTimeAsync(1000);
+      expect([engine.plays, engine.played.length, engine.audio.paused]).toEqual([0, 1, true]);
+      expect(store.getState()).toMatchObject({ nowPlaying: { id: "quorvane:track:2" }, status: "loading" });
+    });
   });
 
   it("turns a load stuck for 20 s into a timeout", async () => {

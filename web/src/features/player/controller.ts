@@ -29,6 +29,8 @@ export interface ControlledEngine {
   removeEventListener(name: EngineEventName, listener: EngineListener): void;
   getActiveAudio(): EngineMediaElement;
   playUrl(url: string, crossfadeMs: number, immediate?: boolean): Promise<void>;
+  /** A skip: whatever sounds fades out at once, before the next track's source is known. */
+  fadeOutNow(): void;
   /** Builds or resumes the audio context; settles once it runs or the wait gives up. */
   ensureContext(): Promise<void>;
   loadUrl(url: string, crossfadeMs: number): void;
@@ -286,6 +288,10 @@ export function startPlaybackController(deps: ControllerDeps, options: Controlle
     if (lastTrackId === track.id && lastLoadNonce === state.loadNonce) return;
     const nonce = state.loadNonce;
     const isRetry = isSameTrack(state.recovery.failedTrackId, track.id);
+    // A skip is heard at once: the track it leaves fades out now, not once the next one's source is
+    // found, which may take long or never come. An automatic advance (no immediate fade) keeps its
+    // crossfade: the track it leaves plays on to its end, and no further.
+    if (state.immediateFade && state.isPlaying && !isRetry) engine.fadeOutNow();
     if (!(isRetry && reporter.isOpenFor(track.id))) {
       // Only the trigger's own advance hands over (without the short fade of a skip); a load that comes
       // after a trigger with nothing to follow leaves the track, whose end was never heard.

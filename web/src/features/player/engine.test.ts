@@ -475,6 +475,54 @@ describe("crossfade engine", () => {
     });
   });
 
+  // A skip is heard at once, while the next track's source is still being found.
+  describe("a skip before the next track's source is known", () => {
+    it("fades the track that plays out in 50 ms and pauses it without telling; the next starts on the other element", async () => {
+      const { engine, a, b, events, gainOf } = setup();
+      await engine.playUrl("u1", 6000);
+      events.length = 0;
+      engine.fadeOutNow();
+      expect(gainOf(b).calls.at(-1)).toBe(`ramp ${FADE_FLOOR} @10.05`);
+      // A change of volume meanwhile does not bring it back.
+      engine.setVolume(0.5);
+      expect(gainOf(b).calls.at(-1)).toBe(`ramp ${FADE_FLOOR} @10.05`);
+      await vi.advanceTimersByTimeAsync(149);
+      expect(b.paused).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(b.paused).toBe(true);
+      expect(gainOf(b).value).toBe(0.5);
+      b.fire("pause");
+      expect(events).toEqual([]);
+      await engine.playUrl("u2", 6000, true);
+      expect(engine.getActiveAudio()).toBe(a);
+      expect(a).toMatchObject({ src: "u2", paused: false });
+    });
+
+    it("gives up a start under way and fades the track still playing until it would have started", async () => {
+      const { engine, a, b, gainOf } = setup();
+      await engine.playUrl("u1", 6000);
+      b.duration = 200;
+      FakeElement.metadataByTest = true;
+      const started = engine.playUrl("u2", 6000);
+      await vi.advanceTimersByTimeAsync(0);
+      expect([a.paused, b.paused]).toEqual([true, false]);
+      engine.fadeOutNow();
+      expect(gainOf(b).calls.at(-1)).toBe(`ramp ${FADE_FLOOR} @10.05`);
+      a.loadMetadata();
+      await started;
+      await vi.advanceTimersByTimeAsync(150);
+      expect([a.paused, b.paused]).toEqual([true, true]);
+    });
+
+    it("pauses at once without a graph", async () => {
+      const { engine, a } = setup({ context: null });
+      await engine.playUrl("u1", 6000);
+      expect(a.paused).toBe(false);
+      engine.fadeOutNow();
+      expect(a.paused).toBe(true);
+    });
+  });
+
   describe("volume and silencing reach the track that still sounds beside the active one", () => {
     it.each([
       { name: "muted mid-fade: silent at once", crossfading: true, volume: 0, last: "ramp 0 @10.05" },

@@ -168,6 +168,10 @@ interface Channel {
   pauseAsked: boolean;
   /** Where the element stood when it was last paused short of its end; null once moved or given a source. */
   pausedAt: number | null;
+  /** Left by a skip (see `fadeOutNow`): it fades out and is paused, and is never started afresh. */
+  leaving: boolean;
+  /** Paused by a skip's fade: its "pause" is not told, as nobody but the engine asked for it. */
+  quietPause: boolean;
 }
 
 /** A crossfade never lasts longer than half of the track it fades. */
@@ -225,6 +229,7 @@ function resetLoad(channel: Channel): void {
   channel.startAskedAt = null;
   channel.playingFrom = null;
   channel.pausedAt = null;
+  channel.leaving = false;
 }
 
 function rampTo(context: EngineAudioContext, param: EngineAudioParam, value: number, seconds: number): void {
@@ -297,6 +302,8 @@ export class CrossfadeEngine {
       playingFrom: null,
       pauseAsked: false,
       pausedAt: null,
+      leaving: false,
+      quietPause: false,
     };
     audio.addEventListener("play", () => {
       // A paused element plays on from where it stood: only a seek moves it. In the desktop web engine an
@@ -337,6 +344,10 @@ export class CrossfadeEngine {
     });
     for (const name of ELEMENT_EVENTS) {
       audio.addEventListener(name, (event) => {
+        if (name === "pause" && channel.quietPause) {
+          channel.quietPause = false;
+          return;
+        }
         if (this.activeId !== id) return;
         // A track that fails stops the one it replaced: what sounds is always the track the player shows.
         if (name === "error") this.stopInactive();
@@ -364,7 +375,7 @@ export class CrossfadeEngine {
           this.emitEnded(channel, event);
           return;
         }
-        if (name === "timeupdate" && this.triggerDue(audio)) {
+        if (name === "timeupdate" && !channel.leaving && this.triggerDue(audio)) {
           // The time of such a leap reaches the crossfade before the end is told: it neither hands over
           // to the next track nor is told itself.
           if (this.recoverLeap(channel, audio.currentTime)) return;
@@ -455,6 +466,7 @@ export class CrossfadeEngine {
    * MAX_RESTARTS times for one track; false when it is not.
    */
   private restart(seconds: number): boolean {
+    if (this.active.leaving) return false;
     if (this.restarts >= MAX_RESTARTS || this.ctx === null || !this.active.audio.hasAttribute("src")) return false;
     this.restarts += 1;
     const next = this.moveToOther(Math.max(0, seconds));
@@ -771,9 +783,10 @@ export class CrossfadeEngine {
     if (ctx === null) return;
     const target = this.targetGain();
     const gain = this.active.gain;
-    if (gain !== null) rampTo(ctx, gain.gain, target, VOLUME_RAMP_SECONDS);
+    // A track left by a skip goes on fading to silence.
+    if (gain !== null && !this.active.leaving) rampTo(ctx, gain.gain, target, VOLUME_RAMP_SECONDS);
     const other = this.inactive;
-    if (other.gain === null || other.audio.paused) return;
+    if (other.gain === null || other.audio.paused || other.leaving) return;
     const param = other.gain.gain;
     const endsAt = this.fadeEndsAt;
     if (endsAt !== null && endsAt > ctx.currentTime && target > 0) {
@@ -846,6 +859,47 @@ export class CrossfadeEngine {
     this.cancelFadeOut();
     emptyElement(other.audio);
     if (other.gain !== null) holdValue(other.gain.gain, this.targetGain());
+  }
+
+  /**
+   * A skip, while the next track's source is still being found: whatever sounds fades out at once
+   * (SHORT_FADE_MS) and is then paused, and a start under way is given up, however long the next track
+   * takes to be found or fails to be. The elements keep their places until `playUrl` starts the next
+   * track on the other one (or `loadUrl` gives it to the active one).
+   */
+  fadeOutNow(): void {
+    ++this.playGeneration;
+    this.pauses += 1;
+    this.triggeredAt = null;
+    this.cancelFadeOut();
+    this.active.playAfterReload = false;
+    this.leave(this.active);
+    // A track fading out, or still playing while its successor starts.
+    this.leave(this.inactive);
+  }
+
+  /** Fades a channel that plays out (see `fadeOutNow`), and pauses it without telling once silent. */
+  private leave(channel: Channel): void {
+    const audio = channel.audio;
+    if (audio.paused || channel.leaving) return;
+    channel.leaving = true;
+    const ctx = this.ctx;
+    const gain = channel.gain;
+    const stop = () => {
+      // Given another track meanwhile: that one is not left.
+      if (!channel.leaving) return;
+      if (!audio.paused) {
+        channel.quietPause = true;
+        audio.pause();
+      }
+      if (gain !== null) holdValue(gain.gain, this.targetGain());
+    };
+    if (ctx === null || gain === null) {
+      stop();
+      return;
+    }
+    rampTo(ctx, gain.gain, FADE_FLOOR, SHORT_FADE_MS / 1000);
+    setTimeout(stop, SHORT_FADE_MS + FADE_SETTLE_MS);
   }
 
   async playUrl(url: string, crossfadeMs: number, immediate = false): Promise<void> {
@@ -951,6 +1005,8 @@ export class CrossfadeEngine {
     channel.audio.load();
     channel.loadedAhead = this.ctx !== null;
     resetLoad(channel);
+    // It may have been left by a skip's fade just before.
+    if (channel.gain !== null) holdValue(channel.gain.gain, this.targetGain());
   }
 
   async play(): Promise<void> {

@@ -84,11 +84,15 @@ describe("skip notice", () => {
 describe("recovery decision", () => {
   const failing = (failures: number, skipsInARow = 0): RecoveryState => ({ failedTrackId: "T", failures, skipsInARow });
   it.each<[string, RecoveryState, PlayerErrorCode, boolean, boolean, string, number | null, RecoveryState]>([
-    ["offline device", failing(1, 2), "decode", true, false, "wait", null, { failedTrackId: "T", failures: 0, skipsInARow: 2 }],
-    ["offline code", INITIAL_RECOVERY, "offline", true, true, "wait", null, { failedTrackId: "T", failures: 0, skipsInARow: 0 }],
+    ["offline device", failing(1, 2), "decode", true, false, "wait offline", null, { failedTrackId: "T", failures: 0, skipsInARow: 2 }],
+    ["offline code", INITIAL_RECOVERY, "offline", true, true, "wait offline", null, { failedTrackId: "T", failures: 0, skipsInARow: 0 }],
     ["first connection failure", INITIAL_RECOVERY, "network", true, true, "retry", 2000, failing(1)],
     ["second connection failure", failing(1), "gateway_unavailable", true, true, "retry", 6000, failing(2)],
-    ["third connection failure", failing(2), "network", true, true, "stop", null, INITIAL_RECOVERY],
+    // Past its retries a connection failure waits for the service, whose notice promises a retry.
+    ["third connection failure", failing(2), "gateway_unavailable", true, true, "wait gateway_unavailable", null, failing(3)],
+    ["third connection failure, no answer", failing(2, 1), "network", false, true, "wait network", null, failing(3, 1)],
+    // Released, the track fails again: it waits again at once, without a round of retries of its own.
+    ["connection failure after the wait", failing(3), "gateway_unavailable", true, true, "wait gateway_unavailable", null, failing(4)],
     ["first failure of a track", { failedTrackId: null, failures: 0, skipsInARow: 1 }, "decode", true, true, "retry", 1000, { failedTrackId: "T", failures: 1, skipsInARow: 1 }],
     ["another track's failure", { failedTrackId: "U", failures: 1, skipsInARow: 1 }, "unknown", true, true, "retry", 1000, failing(1, 1)],
     ["second failure, can skip", failing(1, 1), "track_unavailable", true, true, "skip", null, { failedTrackId: null, failures: 0, skipsInARow: 2 }],
@@ -99,7 +103,7 @@ describe("recovery decision", () => {
     ["autoplay refused", INITIAL_RECOVERY, "autoplay_blocked", true, true, "stop", null, INITIAL_RECOVERY],
   ])("%s", (_, state, code, canSkip, online, kind, delayMs, next) => {
     const outcome = recoveryDecision(state, "T", code, canSkip, online);
-    expect(outcome.kind).toBe(kind);
+    expect(outcome.kind === "wait" ? `wait ${outcome.code}` : outcome.kind).toBe(kind);
     expect(outcome.state).toEqual(next);
     expect("delayMs" in outcome ? outcome.delayMs : null).toBe(delayMs);
   });
@@ -112,6 +116,7 @@ function fakeMonitor(online = true, checkAnswer = true) {
     checkAnswer,
     isOnline: () => monitor.online,
     check: vi.fn(async () => monitor.checkAnswer),
+    reportServiceDown: vi.fn(),
     subscribe(listener: (value: boolean) => void) {
       listeners.add(listener);
       return () => listeners.delete(listener);
@@ -249,20 +254,62 @@ describe("recovery in the store", () => {
     expect(store.getState().networkHold).toEqual({ trackId: moved!.id, resume: false });
   });
 
-  it("retries a connection failure after 2 s and 6 s, then stops", async () => {
-    const store = playing(fakeMonitor());
+  // "Trying again shortly" keeps its word: past its retries the track waits for the service, which the
+  // monitor probes, and plays again by itself once it answers well, if it was playing.
+  it.each([
+    ["gateway_unavailable", true],
+    ["network", false],
+  ] as const)("retries a %s failure after 2 s and 6 s, then waits for the service (paused by the user: %s)", async (code, pausedMeanwhile) => {
+    const monitor = fakeMonitor();
+    const store = playing(monitor);
     const nonce = store.getState().loadNonce;
-    store.getState().reportError("network");
+    store.getState().reportError(code);
     await vi.advanceTimersByTimeAsync(2000);
     expect(store.getState().loadNonce).toBe(nonce + 1);
-    store.getState().reportError("network");
+    store.getState().reportError(code);
     await vi.advanceTimersByTimeAsync(5999);
     expect(store.getState().loadNonce).toBe(nonce + 1);
     await vi.advanceTimersByTimeAsync(1);
     expect(store.getState().loadNonce).toBe(nonce + 2);
-    store.getState().reportError("network");
+    store.getState().reportError(code);
     await vi.advanceTimersByTimeAsync(0);
-    expect(store.getState()).toMatchObject({ status: "error", error: { code: "network", retryable: true } });
+    expect(store.getState()).toMatchObject({
+      status: "error",
+      isPlaying: false,
+      error: { code, message: PLAYER_ERROR_MESSAGES[code], retryable: true },
+      networkHold: { trackId: tracks[0]!.id, resume: true },
+    });
+    expect(monitor.reportServiceDown).toHaveBeenCalledTimes(1);
+    // Nothing is asked of the service until the monitor finds it back.
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(store.getState().loadNonce).toBe(nonce + 2);
+    if (pausedMeanwhile) store.getState().pause();
+    monitor.emit(true);
+    expect(store.getState()).toMatchObject({
+      networkHold: null,
+      error: null,
+      isPlaying: !pausedMeanwhile,
+      status: "loading",
+      loadNonce: nonce + 3,
+    });
+    // Failing again once released, it waits again at once.
+    store.getState().reportError(code);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.getState()).toMatchObject({ status: "error", networkHold: { trackId: tracks[0]!.id } });
+    expect(monitor.reportServiceDown).toHaveBeenCalledTimes(2);
+    // A track that plays ends the streak.
+    monitor.emit(true);
+    store.getState().reportStatus("playing");
+    expect(store.getState().recovery).toEqual(INITIAL_RECOVERY);
+  });
+
+  it("stops after the connection retries when no monitor can tell that the service is back", async () => {
+    const store = playing();
+    for (const wait of [2000, 6000, 0]) {
+      store.getState().reportError("gateway_unavailable");
+      await vi.advanceTimersByTimeAsync(wait);
+    }
+    expect(store.getState()).toMatchObject({ status: "error", networkHold: null, error: { code: "gateway_unavailable" } });
   });
 
   it("stops at once when signed out, and keeps retry-after for a rate limit", async () => {

@@ -166,8 +166,13 @@ export const CONNECTION_RETRY_DELAYS_MS: readonly number[] = [2000, 6000];
 export const STALL_TIMEOUT_MS = 12_000;
 export const MAX_SKIPS_IN_A_ROW = 3;
 
+/**
+ * "wait" holds playback until the service can be reached again: for the device being offline (code
+ * "offline"), or for a service that kept failing a connection-class request although its host answered
+ * (the failing code, whose notice promises the retry that the hold keeps).
+ */
 export type RecoveryOutcome =
-  | { kind: "wait"; state: RecoveryState }
+  | { kind: "wait"; state: RecoveryState; code: PlayerErrorCode }
   | { kind: "retry"; state: RecoveryState; delayMs: number }
   | { kind: "skip"; state: RecoveryState }
   | { kind: "stop"; state: RecoveryState };
@@ -186,11 +191,18 @@ export function recoveryDecision(
 ): RecoveryOutcome {
   const failures = isSameTrack(state.failedTrackId, trackId) ? state.failures + 1 : 1;
   if (!online || code === "offline") {
-    return { kind: "wait", state: { failedTrackId: trackId, failures: 0, skipsInARow: state.skipsInARow } };
+    return {
+      kind: "wait",
+      code: "offline",
+      state: { failedTrackId: trackId, failures: 0, skipsInARow: state.skipsInARow },
+    };
   }
   if (CONNECTION.has(code)) {
     const delayMs = CONNECTION_RETRY_DELAYS_MS[failures - 1];
-    if (delayMs === undefined) return { kind: "stop", state: { ...INITIAL_RECOVERY } };
+    // Past its retries the track waits for the service to answer again. The count is kept: once the hold
+    // is released, another such failure waits again at once, so a service that stays down is asked only
+    // as often as the connectivity monitor probes it, never in a loop of its own.
+    if (delayMs === undefined) return { kind: "wait", code, state: { ...state, failedTrackId: trackId, failures } };
     return { kind: "retry", delayMs, state: { ...state, failedTrackId: trackId, failures } };
   }
   if (RETRY_THEN_SKIP.has(code)) {

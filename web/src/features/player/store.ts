@@ -641,17 +641,27 @@ export function createPlayerStore(overrides: Partial<PlayerStoreDeps> = {}): Pla
           state.jam === null &&
           state.repeatMode !== "track" &&
           (follows || state.repeatMode === "context" || state.shuffle === "smart" || state.autoplay);
-        const outcome = recoveryDecision(state.recovery, track.id, code, canSkip, online);
+        let outcome = recoveryDecision(state.recovery, track.id, code, canSkip, online);
+        // A service that keeps failing is waited for through the monitor's probe; without one nothing
+        // would end the wait.
+        if (outcome.kind === "wait" && outcome.code !== "offline" && monitor === null) {
+          outcome = { kind: "stop", state: { ...INITIAL_RECOVERY } };
+        }
         switch (outcome.kind) {
-          case "wait":
+          case "wait": {
+            const waiting = outcome.code;
             set({
               recovery: outcome.state,
               networkHold: { trackId: track.id, resume: state.isPlaying || (ownHold(state)?.resume ?? false) },
-              error: playerError("offline", track.id, null, deps.now()),
+              error: playerError(waiting, track.id, waiting === "offline" ? null : retryAfterSeconds, deps.now()),
               status: "error",
               isPlaying: false,
             });
+            // The host answers, yet the service failed the request: the monitor probes it until it
+            // answers well, and then releases the hold as it does when the network comes back.
+            if (waiting !== "offline") monitor?.reportServiceDown();
             return;
+          }
           case "retry": {
             const recovery = outcome.state;
             set({ recovery, status: "loading", error: null });
