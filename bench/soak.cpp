@@ -400,7 +400,7 @@ int main() {
   const int minutes = env_int("BENCH_SOAK_MINUTES", 30);
   const int dwell_ms = env_int("BENCH_SOAK_DWELL_MS", 1200);
   const int every = env_int("BENCH_SOAK_SAMPLE_MINUTES", 5);
-  const int settle_s = env_int("BENCH_SOAK_SETTLE_SECONDS", 30);
+  const int settle_s = env_int("BENCH_SOAK_SETTLE_SECONDS", 30, 0);
   const int watch_s = std::max(1, env_int("BENCH_SOAK_WATCH_SECONDS", 20));
   const double window_min = std::max(1, env_int("BENCH_SOAK_WINDOW_MINUTES", 20));
   // On unless set to 0.
