@@ -67,8 +67,9 @@ bench-first-song: benches
 	@tests/e2e/session.sh $(BUILD)/bench/bench-first-song
 
 # Every route and overlay in a cycle while a playlist plays, BENCH_SOAK_MINUTES (default 30) after the
-# warm-up: the memory of each process every 5 minutes and the page's own counts, against the bare
-# window on the same routes (also part of make bench).
+# warm-up: the memory of each process every 5 minutes and the page's own counts, and its median and
+# highest per 20-minute window with the trend's verdict, against the bare window on the same routes
+# (also part of make bench).
 bench-soak: benches
 	@tests/e2e/session.sh $(BUILD)/bench/bench-soak
 

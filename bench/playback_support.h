@@ -29,10 +29,13 @@ using json = nlohmann::json;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-inline int env_int(const char* name, int fallback) {
+// A whole number from the environment; the fallback when it is unset, empty, or below `lowest` (so 0
+// counts only where the caller says it means something, as "no pause").
+inline int env_int(const char* name, int fallback, int lowest = 1) {
   const char* v = std::getenv(name);
-  const int n = v ? std::atoi(v) : 0;
-  return n > 0 ? n : fallback;
+  if (!v || !*v) return fallback;
+  const int n = std::atoi(v);
+  return n >= lowest ? n : fallback;
 }
 
 // CPU time (user + system), in clock ticks, of a process or thread by its stat file; its name under `name`.

@@ -33,8 +33,15 @@
 // memory watch in place of the program's; =pressed keeps the web process under memory pressure, so that
 // the engine lets go of its caches and collects the page's garbage every few seconds; =1024/0.4/0.55/10
 // and the like weigh other settings.
-// Beside a run, bench/soak_watch.py reads the app's tree every 20 s: the lowest reading of each window
-// between samples is where the web process is once its watch has let go, which one reading may miss.
+// The trend: the engine collects garbage and lets go of caches in waves, so one sample against another
+// says little. A thread reads both trees every BENCH_SOAK_WATCH_SECONDS (default 20) of soak time, the
+// sampling pauses left out, and each process's readings (tree, program, web, network) are cut into
+// windows of BENCH_SOAK_WINDOW_MINUTES (default 20): the median and highest of each window are printed as
+// it completes, and at the end the verdict per process (bench/soak_windows.h; goal: the last window's
+// median at most 5 % over the second's, its highest at most 5 % over the highest of the windows before
+// it; three windows at least, so a 60-minute soak or longer). BENCH_SOAK_WATCH_FILE=path also writes
+// every reading there, one line of tab-separated values each.
+// bench/soak_watch.py reads the app's tree the same way from outside, beside any run.
 //   tests/e2e/session.sh build/bench/bench-soak        (make bench-soak)
 #include <fcntl.h>
 #include <signal.h>
@@ -43,11 +50,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +66,7 @@
 #include "proc_tree.h"
 #include "shell/bench_marks.h"
 #include "soak_page.h"
+#include "soak_windows.h"
 
 extern char** environ;
 
@@ -225,13 +235,174 @@ void print_table(const std::string& title, const std::vector<Sample>& samples, b
   }
 }
 
+// The soak's own clock: minutes of moving since the warm-up, the sampling pauses left out.
+class SoakClock {
+ public:
+  void begin() {
+    std::lock_guard hold(lock_);
+    start_ = Clock::now();
+    started_ = true;
+  }
+  void pause() {
+    std::lock_guard hold(lock_);
+    paused_at_ = Clock::now();
+    pausing_ = true;
+  }
+  void resume() {
+    std::lock_guard hold(lock_);
+    paused_ += Clock::now() - paused_at_;
+    pausing_ = false;
+  }
+  Clock::duration elapsed() {
+    std::lock_guard hold(lock_);
+    return started_ ? (pausing_ ? paused_at_ : Clock::now()) - start_ - paused_ : Clock::duration{};
+  }
+  // Minutes of soak time, or -1 before it began and during a pause.
+  double minute_now() {
+    std::lock_guard hold(lock_);
+    if (!started_ || pausing_) return -1;
+    return std::chrono::duration<double, std::ratio<60>>(Clock::now() - start_ - paused_).count();
+  }
+
+ private:
+  std::mutex lock_;
+  bool started_ = false, pausing_ = false;
+  Clock::time_point start_, paused_at_;
+  Clock::duration paused_{};
+};
+
+// The names of the windowed series, per process of each tree, in the order printed.
+const std::vector<std::string> kWindowed{"tree", "program", "web", "network"};
+
+// Reads both trees every `seconds` of soak time on a thread of its own (the sampling pauses, when the
+// app stands still on the home screen, are left out), and keeps each process's PSS by minute; with
+// BENCH_SOAK_WATCH_FILE, every reading is also written there as a line of tab-separated values.
+class Watch {
+ public:
+  Watch(SoakClock& clock, int app, std::string app_name, int reference, std::string reference_name, int seconds,
+        const char* file)
+      : clock_(clock) {
+    if (file) out_ = std::fopen(file, "w");
+    if (out_) {
+      std::fprintf(out_, "minute");
+      for (const char* who : {"app", "reference"})
+        for (const auto& k : kWindowed) std::fprintf(out_, "\t%s %s", who, k.c_str());
+      std::fprintf(out_, "\n");
+      std::fflush(out_);
+    }
+    thread_ = std::thread([=, this] {
+      std::unique_lock hold(lock_);
+      while (!wake_.wait_for(hold, std::chrono::seconds(seconds), [this] { return stop_; })) {
+        hold.unlock();
+        const double minute = clock_.minute_now();
+        std::map<std::string, double> a, r;
+        if (minute >= 0) {
+          a = tree_mb(app, app_name);
+          r = tree_mb(reference, reference_name);
+        }
+        hold.lock();
+        if (minute < 0) continue;
+        if (out_) std::fprintf(out_, "%.2f", minute);
+        for (auto [readings, mb] : {std::pair{&app_, &a}, std::pair{&reference_, &r}})
+          for (const auto& k : kWindowed) {
+            (*readings)[k].push_back({minute, (*mb)[k]});
+            if (out_) std::fprintf(out_, "\t%.1f", (*mb)[k]);
+          }
+        if (out_) {
+          std::fprintf(out_, "\n");
+          std::fflush(out_);
+        }
+      }
+    });
+  }
+  ~Watch() {
+    {
+      std::lock_guard hold(lock_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    if (out_) std::fclose(out_);
+  }
+
+  using Series = std::map<std::string, std::vector<soak_windows::Reading>>;
+  static const std::vector<soak_windows::Reading>& of(const Series& series, const std::string& name) {
+    static const std::vector<soak_windows::Reading> none;
+    const auto at = series.find(name);
+    return at == series.end() ? none : at->second;
+  }
+  // The readings so far of the app's tree and of the reference's.
+  std::pair<Series, Series> readings() {
+    std::lock_guard hold(lock_);
+    return {app_, reference_};
+  }
+
+ private:
+  SoakClock& clock_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  Series app_, reference_;
+  std::FILE* out_ = nullptr;
+  std::thread thread_;
+};
+
+// Prints the windows complete by minute `until` that are not printed yet (from window `from` on), per
+// process of both trees: the median and the highest of the readings in each.
+void print_windows(Watch& watch, double length, double until, std::size_t& from) {
+  const auto [app, reference] = watch.readings();
+  const auto count = soak_windows::windows(Watch::of(app, "tree"), length, until).size();
+  for (; from < count; ++from) {
+    for (const auto& [who, series] : {std::pair{"app", &app}, std::pair{"reference", &reference}}) {
+      const auto first = soak_windows::windows(Watch::of(*series, "tree"), length, until)[from];
+      std::printf("  window %zu (%g-%g min, %zu readings), %-9s PSS median / highest (MB):", from + 1, first.from,
+                  first.to, first.readings, who);
+      for (const auto& k : kWindowed) {
+        const auto w = soak_windows::windows(Watch::of(*series, k), length, until)[from];
+        std::printf("  %s %.1f / %.1f", k.c_str(), w.median, w.highest);
+      }
+      std::printf("\n");
+    }
+  }
+  std::fflush(stdout);
+}
+
+// The trend's verdict per process of both trees over the windows complete by minute `until`.
+void print_verdict(Watch& watch, double length, double until) {
+  const auto [app, reference] = watch.readings();
+  std::printf("trend per %g-minute window (goal: the last window's median at most +5 %% over the second's, and "
+              "its highest at most +5 %% over the highest of the windows before it):\n",
+              length);
+  for (const auto& [who, series] : {std::pair{"app", &app}, std::pair{"reference", &reference}}) {
+    bool all = true;
+    for (const auto& k : kWindowed) {
+      const auto ws = soak_windows::windows(Watch::of(*series, k), length, until);
+      const auto v = soak_windows::verdict(ws);
+      all = all && v.holds();
+      if (!v.ready) {
+        std::printf("  %s %s: no verdict (%zu complete windows; three with readings are needed)\n", who, k.c_str(),
+                    ws.size());
+        continue;
+      }
+      std::printf("  %s %s: median %.1f -> %.1f MB (%+.1f %%, %s), highest %.1f -> %.1f MB (%+.1f %%, %s)\n", who,
+                  k.c_str(), ws[1].median, ws.back().median, 100 * v.median_growth, v.median_holds ? "holds" : "OVER",
+                  ws.back().highest / (1 + v.highest_growth), ws.back().highest, 100 * v.highest_growth,
+                  v.highest_holds ? "holds" : "OVER");
+    }
+    std::printf("  verdict, %s: %s\n", who, all ? "no upward trend" : "trends up (or too short to tell)");
+  }
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main() {
   const int minutes = env_int("BENCH_SOAK_MINUTES", 30);
   const int dwell_ms = env_int("BENCH_SOAK_DWELL_MS", 1200);
   const int every = env_int("BENCH_SOAK_SAMPLE_MINUTES", 5);
-  const int settle_s = env_int("BENCH_SOAK_SETTLE_SECONDS", 30);
+  const int settle_s = env_int("BENCH_SOAK_SETTLE_SECONDS", 30, 0);
+  const int watch_s = std::max(1, env_int("BENCH_SOAK_WATCH_SECONDS", 20));
+  const double window_min = std::max(1, env_int("BENCH_SOAK_WINDOW_MINUTES", 20));
   // On unless set to 0.
   auto on = [](const char* name) {
     const char* v = std::getenv(name);
@@ -286,6 +457,8 @@ int main() {
   std::printf("  web process memory watch: %s\n", engine_memory ? engine_memory : "the program's");
   if (settle_s > 0)
     std::printf("  settled readings: after %d s still on the home screen at each sample (not soak time)\n", settle_s);
+  std::printf("  the trend: both trees read every %d s of soak time, the median and highest per %g-minute window\n",
+              watch_s, window_min);
   std::printf("  load average: %s\n", load_average().c_str());
   std::fflush(stdout);
 
@@ -351,9 +524,11 @@ int main() {
 
   // Samples fall between steps, as soon as each is due: on a busy machine a cycle may last minutes. The
   // time spent sampling (the settling pause above all) is left out of the soak's time.
-  Clock::time_point start{};
-  Clock::duration paused{};
-  auto soak_time = [&] { return Clock::now() - start - paused; };
+  SoakClock clock;
+  auto soak_time = [&] { return clock.elapsed(); };
+  Watch watch(clock, app.pid(), program, reference.pid(), reference_program, watch_s,
+              std::getenv("BENCH_SOAK_WATCH_FILE"));
+  std::size_t windows_printed = 0;
   int next_sample = every;
   bool done = false;
   for (; !done; ++cycle) {
@@ -369,9 +544,10 @@ int main() {
       if (moving && step.overlay) app.eval("soak.close()");
       if (cycle <= 2 || soak_time() < std::chrono::minutes(next_sample)) continue;
       const auto elapsed = std::chrono::duration_cast<std::chrono::minutes>(soak_time()).count();
-      const auto began = Clock::now();
+      clock.pause();
       sample("+" + std::to_string(elapsed) + " min (cycle " + std::to_string(cycle) + ")");
-      paused += Clock::now() - began;
+      print_windows(watch, window_min, static_cast<double>(elapsed), windows_printed);
+      clock.resume();
       next_sample += every;
       if (soak_time() >= std::chrono::minutes(minutes)) {
         done = true;
@@ -380,7 +556,7 @@ int main() {
     }
     if (cycle == 2) {
       sample("warm-up (cycle 2)");
-      start = Clock::now();
+      clock.begin();
     }
   }
 
@@ -395,6 +571,7 @@ int main() {
     print_table(app_title + ", settled:", samples, true);
     print_table(reference_title + ", settled:", reference_samples, true);
   }
+  print_verdict(watch, window_min, std::chrono::duration<double, std::ratio<60>>(soak_time()).count());
   if (!missed.empty()) {
     std::printf("steps whose action found nothing (times):");
     for (const auto& [name, n] : missed) std::printf(" %s %d;", name.c_str(), n);
