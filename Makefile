@@ -5,7 +5,7 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build benches run test test-screens test-stress test-native test-web bench bench-playback bench-playback-cpu bench-first-song bench-soak release screenshots clean
+.PHONY: deps build benches run install-desktop test test-screens test-stress test-native test-web bench bench-playback bench-playback-cpu bench-first-song bench-soak release screenshots clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,6 +24,11 @@ release: deps
 
 run: build
 	@bash scripts/run-dev.sh $(BUILD)
+
+# Registers the build with the user's desktop, without root: the desktop entry for quorvane:// links
+# (starting this build's executable) and the icons, in the user's data folder (README, "On the desktop").
+install-desktop: build
+	@bash scripts/install-desktop.sh $(BUILD)
 
 # The build is the run's first step: the web tests need only the packages and start beside it.
 test: deps

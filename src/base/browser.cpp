@@ -6,6 +6,7 @@
 
 #include "base/guard.h"
 #include "base/runtime.h"
+#include "base/session_bus.h"
 
 namespace base {
 namespace {
@@ -27,7 +28,16 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data) {
 
 void open_in_browser(const std::string& url, OpenDone done) {
   rt::post_main([url, done = std::move(done)]() mutable {
-    g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, on_launched, new OpenDone(std::move(done)));
+    // The browser gets the desktop's session bus, not the one this process keeps to itself.
+    g_autoptr(GAppLaunchContext) context = g_app_launch_context_new();
+    if (auto desktop = session_bus::desktop(); desktop.rewritten) {
+      if (desktop.address) {
+        g_app_launch_context_setenv(context, session_bus::kVariable, desktop.address->c_str());
+      } else {
+        g_app_launch_context_unsetenv(context, session_bus::kVariable);
+      }
+    }
+    g_app_info_launch_default_for_uri_async(url.c_str(), context, nullptr, on_launched, new OpenDone(std::move(done)));
   });
 }
 

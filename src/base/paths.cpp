@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/session_bus.h"
+
 namespace paths {
 namespace {
 std::optional<std::filesystem::path> base_dir(const EnvLookup& env, const char* xdg_var, const char* fallback) {
@@ -18,6 +20,9 @@ std::optional<std::filesystem::path> base_dir(const EnvLookup& env, const char* 
 
 EnvLookup process_env() {
   return [](const char* name) -> std::optional<std::string> {
+    if (std::string_view(name) == base::session_bus::kVariable) {
+      if (auto desktop = base::session_bus::desktop(); desktop.rewritten) return desktop.address;
+    }
     const char* v = std::getenv(name);
     if (!v) return std::nullopt;
     return std::string(v);

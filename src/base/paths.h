@@ -10,6 +10,8 @@ namespace paths {
 
 // Reads an environment variable; nothing when it is absent.
 using EnvLookup = std::function<std::optional<std::string>(const char*)>;
+// The process's environment as the program was started with it: the session bus's address is the
+// desktop's, not the one this process keeps to itself (base/session_bus.h).
 EnvLookup process_env();
 
 // The application's per-user local data directory: the user's data directory (XDG_DATA_HOME when it

@@ -67,10 +67,11 @@ namespace {
 // dropped, an empty path as "/"), with any credentials kept in front of the host so that they never
 // pass for part of an allowed address.
 std::optional<std::string> normalise(std::string_view text) {
-  // The opener is handed the text as it stands: one with a blank or a control character is refused
-  // rather than read as the parser would clean it.
+  // The opener is handed the text as it stands: one with a blank, a control character or a backslash
+  // is refused rather than read as the parser would clean it. A browser reads a backslash as "/", so
+  // "https://a.com\@b.net/" is a.com to it, while other handlers of the link read b.net.
   for (unsigned char c : text) {
-    if (c <= 0x20 || c == 0x7f) return std::nullopt;
+    if (c <= 0x20 || c == 0x7f || c == '\\') return std::nullopt;
   }
   auto u = url::parse(text);
   if (!u) return std::nullopt;

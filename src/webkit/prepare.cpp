@@ -7,6 +7,7 @@
 
 #include "base/fatal.h"
 #include "base/log.h"
+#include "base/session_bus.h"
 #include "config/identity.h"
 
 namespace webkit {
@@ -75,6 +76,9 @@ void prepare() {
   for (const auto& [name, value] : plan) {
     if (setenv(name.c_str(), value.c_str(), 1) != 0) base::fatal("failed to set environment variable " + name);
   }
+  // The engine's processes start without the session bus, so that the program's media player is the
+  // only one of the window; this process keeps it.
+  base::session_bus::keep_to_this_process();
 }
 
 }  // namespace webkit

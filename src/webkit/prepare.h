@@ -30,7 +30,8 @@ Assignments plan_media_source(const paths::EnvLookup& env, const std::optional<s
 inline constexpr const char* kMediaPluginFile = "libgstquorvaneasset.so";
 std::optional<std::filesystem::path> find_media_plugin_dir(const std::filesystem::path& executable);
 
-// Writes the plan for this process. Must run before any other thread exists.
+// Writes the plan for this process, and keeps the session bus to this process (base/session_bus.h).
+// Must run before any other thread exists.
 void prepare();
 
 }  // namespace webkit

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "base/session_bus.h"
 #include "shell/app.h"
 #include "shell/plugins/plugin.h"
 
@@ -24,8 +25,13 @@ void restart(Context&) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // Started as the desktop started it: with the desktop's session bus address.
+  auto env_strings = base::session_bus::child_environment();
+  std::vector<char*> envp;
+  for (auto& e : env_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
   std::fflush(nullptr);
-  execv(exe.c_str(), argv.data());
+  execve(exe.c_str(), argv.data(), envp.data());
   throw ArgError{std::string("cannot restart: ") + std::strerror(errno)};
 }
 

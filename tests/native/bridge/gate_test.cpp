@@ -109,6 +109,11 @@ TEST(Gate, OpenerScopeAllowsTheEightHttpsHostsOnly) {
       {"https://instagram.com/x", false},
       {"https://github.com/a b", false},
       {"https://github.com/a\nb", false},
+      // A backslash is a "/" to a browser but not to every handler: refused wherever it stands.
+      {"https://discord.com\\@evil.net/x", false},
+      {"https://discord.com\\evil.net/x", false},
+      {"https://discord.com/x\\..\\..\\y", false},
+      {"https://github.com/login?next=a\\b", false},
       {"javascript:alert(1)", false},
       {"file:///etc/passwd", false},
       {"", false},

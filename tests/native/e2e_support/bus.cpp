@@ -46,7 +46,7 @@ SignalLog::SignalLog(const std::string& sender, const std::string& path) : conte
   g_main_context_push_thread_default(context_);
   bus_ = new_session_connection(error);
   if (bus_) {
-    subscription_ = g_dbus_connection_signal_subscribe(bus_, sender.c_str(), nullptr, nullptr, path.c_str(), nullptr,
+    subscription_ = g_dbus_connection_signal_subscribe(bus_, sender.empty() ? nullptr : sender.c_str(), nullptr, nullptr, path.c_str(), nullptr,
                                                        G_DBUS_SIGNAL_FLAGS_NONE, on_signal, this, nullptr);
   }
   g_main_context_pop_thread_default(context_);

@@ -19,8 +19,8 @@ GDBusConnection* new_session_connection(std::string& error);
 
 // The signals a service sends from an object, as a peer on the bus receives them, each written as
 // its name and what it carries: "Seeked 20000000" (the position), "PropertiesChanged Metadata
-// PlaybackStatus" (the changed properties' names, in order). On a connection and main context of its
-// own, read when asked.
+// PlaybackStatus" (the changed properties' names, in order). An empty sender: every sender's. On a
+// connection and main context of its own, read when asked.
 class SignalLog {
  public:
   SignalLog(const std::string& sender, const std::string& path);

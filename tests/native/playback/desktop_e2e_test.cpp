@@ -1,5 +1,5 @@
-// Playback and the desktop: which media players the session bus shows while the real view plays (the
-// program's own and the one the web engine publishes for a playing element), and what they carry.
+// Playback and the desktop: the media players the session bus shows while the real view plays: the
+// program's own only, also while an element of the page plays (the web engine's processes have no bus).
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -21,22 +21,25 @@ std::string joined(const std::vector<std::string>& names) {
   return out;
 }
 
-TEST(PlaybackDesktop, ThePlayersOnTheBusWhileAnElementPlays) {
+TEST(PlaybackDesktop, TheProgramsPlayerIsTheOnlyOneOnTheBusWhileAnElementPlays) {
   Service service;
   e2e::App app;
+  const std::vector<std::string> ours{"org.mpris.MediaPlayer2.quorvane"};
   ASSERT_TRUE(e2e::eventually([] { return !mpris_players().empty(); }));
   const auto idle = mpris_players();
   std::cout << "MPRIS players before playing: " << joined(idle) << "\n";
   RecordProperty("players_idle", joined(idle));
-  EXPECT_EQ(idle, std::vector<std::string>{"org.mpris.MediaPlayer2.quorvane"});
+  EXPECT_EQ(idle, ours);
 
+  // The web engine would publish a player of its own for the playing element within a moment.
   ASSERT_EQ(app.value(start("a", service.source("qtsine1khz8db", "320kbps")), 30s), "playing");
   std::vector<std::string> playing;
-  e2e::eventually([&] { return (playing = mpris_players()).size() > 1; }, 5s);
+  e2e::eventually([&] { return (playing = mpris_players()) != ours; }, 5s);
   std::cout << "MPRIS players while an element plays: " << joined(playing) << "\n";
   RecordProperty("players_playing", joined(playing));
   for (const auto& p : playing) std::cout << p << " metadata: " << mpris_property(p, "Metadata") << "\n";
-  EXPECT_TRUE(std::find(playing.begin(), playing.end(), "org.mpris.MediaPlayer2.quorvane") != playing.end());
+  EXPECT_EQ(playing, ours);
+  EXPECT_EQ(app.value("a.paused"), false);
 }
 
 }  // namespace

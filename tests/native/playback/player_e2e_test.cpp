@@ -395,102 +395,52 @@ TEST(PlayerPlayback, ADesktopSeekIsAnnouncedAndShownAtOnce) {
   EXPECT_TRUE(p.app.wait_until(state("s.progress === 20000 && !s.isPlaying")));
 }
 
-// While an element plays, the web engine publishes a media player of its own beside the program's (it
-// offers no switch to leave it out). The two must agree: the engine's shows the track the page's media
-// session gives it, and its buttons act on the same player as the program's.
-TEST(PlayerPlayback, TheEnginesOwnMediaPlayerAgreesWithTheProgramsOne) {
+// The window has one media player on the bus, the program's: a desktop widget that asks plain playerctl
+// (which picks the first player, or the one that plays) reads the truth signed in and idle, playing and
+// paused, and its commands act on the page. While a song plays on, no player on the bus says the same
+// thing again: the song's metadata is not sent anew.
+TEST(PlayerPlayback, TheWindowsOnlyMediaPlayerTellsTheTruthIdlePlayingAndPaused) {
   ASSERT_TRUE(sound::available());
   Service service;
   Player p(service);
-  const json track = p.track("qtsine1khz8db");
-  const std::string title = track["title"], artist = track["artists"][0]["name"];
   p.restore({"qtsine1khz8db"});
+  const auto listed = [] { return e2e::output_of("playerctl -l"); };
+  const auto status = [] { return e2e::output_of("playerctl status"); };
+  const auto figures = [&](const char* when) {
+    const std::string l = listed(), st = status();
+    std::cout << when << ": playerctl -l: [" << l << "]; playerctl status: " << st << "\n";
+    RecordProperty(std::string("players_") + when, l + " / " + st);
+  };
+
+  // Signed in and idle: the restored song waits for Play.
+  EXPECT_TRUE(e2e::eventually([&] { return status() == "Paused"; })) << status();
+  figures("idle");
+  EXPECT_EQ(listed(), "quorvane");
+
+  bus::SignalLog log("", "/org/mpris/MediaPlayer2");  // every player's
   ASSERT_TRUE(p.press_play());
+  EXPECT_TRUE(e2e::eventually([&] { return status() == "Playing"; })) << status() << "\n" << p.describe();
+  std::this_thread::sleep_for(2s);  // the engine would have published its player by now
+  figures("playing");
+  EXPECT_EQ(listed(), "quorvane");
+  log.take();
+  std::this_thread::sleep_for(10s);
+  const auto heard = log.take();
+  const auto count = [&](const std::string& what) {
+    return std::count_if(heard.begin(), heard.end(), [&](const std::string& s) { return s.find(what) != std::string::npos; });
+  };
+  std::cout << "signals in 10 s of playing: " << heard.size() << ", PropertiesChanged " << count("PropertiesChanged")
+            << ", with Metadata " << count("Metadata") << "\n";
+  RecordProperty("signals_playing_10s", static_cast<int>(heard.size()));
+  EXPECT_EQ(count("Metadata"), 0) << testing::PrintToString(heard);
+  EXPECT_TRUE(p.app.value(state("s.isPlaying"))) << p.describe();
 
-  const std::string ours = "org.mpris.MediaPlayer2.quorvane";
-  // The engine's entry on the bus: it may go and come back under a new instance name as the element pauses
-  // and plays again, and the entry of an element the page has just left may linger beside the one of the
-  // element that plays, so it is looked up afresh each time, by the status the song has (any, if none).
-  std::string engines;
-  auto find_engines = [&](const std::string& status = "") {
-    return e2e::eventually([&] {
-      engines.clear();
-      for (const auto& name : mpris_players()) {
-        if (name != ours && (status.empty() || mpris_property(name, "PlaybackStatus").find(status) != std::string::npos)) {
-          engines = name;
-        }
-      }
-      return !engines.empty();
-    }, 15s);
-  };
-  ASSERT_TRUE(find_engines()) << "players: " << mpris_players().size();
-  std::cout << "the engine's player: " << engines << "\n";
-  // Every player on the bus as it stands: the engine may have more than one entry while the page moves a
-  // song from one element to the other.
-  auto players = [&] {
-    std::string listed;
-    for (const auto& name : mpris_players()) {
-      listed += "\n  " + name + ": " + mpris_property(name, "PlaybackStatus") + " " + mpris_property(name, "Metadata");
-    }
-    return listed;
-  };
-  auto shows = [&](const std::string& player) {
-    const std::string metadata = mpris_property(player, "Metadata");
-    return metadata.find("'" + title + "'") != std::string::npos && metadata.find("'" + artist + "'") != std::string::npos;
-  };
-  EXPECT_TRUE(e2e::eventually([&] { return shows(ours); })) << ours << ": " << mpris_property(ours, "Metadata");
-  // The first entry found may be that of an element whose start stalled, which the page leaves for the other
-  // one: the engine's entry that shows the song is the one that plays on.
-  EXPECT_TRUE(e2e::eventually([&] {
-    for (const auto& name : mpris_players())
-      if (name != ours && shows(name)) return true;
-    return false;
-  })) << "no engine's player shows " << title << " by " << artist << ":" << players() << "\n" << p.describe();
-
-  struct Step {
-    const char* method;
-    const char* before;  // the status both players show before the step
-    const char* player_state;
-    const char* status;
-  } steps[] = {{"Pause", "'Playing'", "!s.isPlaying", "'Paused'"},
-               {"Play", "'Paused'", "s.isPlaying", "'Playing'"},
-               {"PlayPause", "'Playing'", "!s.isPlaying", "'Paused'"}};
-  auto on_bus = [](const std::string& player) {
-    const auto names = mpris_players();
-    return std::find(names.begin(), names.end(), player) != names.end();
-  };
-  int sent_again = 0;
-  for (const auto& step : steps) {
-    SCOPED_TRACE(step.method);
-    // A command goes to the entry that shows the song's status. When the song moves to the other element
-    // just then (the page starts a song afresh there when its element leaps ahead), that entry may be the
-    // one of the element the page is leaving: it leaves the bus and the command goes with it. As a desktop
-    // widget that follows the list of players would, the command is then sent to the entry that plays.
-    // An entry that stays on the bus and does not act is a failure.
-    std::string before, sent;
-    bool done = false;
-    for (int round = 0; round < 3 && !done; ++round) {
-      if (round > 0) ++sent_again;
-      ASSERT_TRUE(find_engines(step.before)) << "no engine's player shows " << step.before << ":" << players()
-                                             << "\n" << p.describe();
-      before = players();
-      sent = engines;
-      mpris_call(sent, step.method);
-      e2e::eventually([&] {
-        done = p.app.wait_until(state(step.player_state), 250ms);
-        return done || !on_bus(sent);
-      }, 20s);
-      if (!done) done = p.app.wait_until(state(step.player_state), 2s);
-      if (!done && on_bus(sent)) break;
-    }
-    EXPECT_TRUE(done) << p.describe() << "\nsent to " << sent << "; the players before:" << before << "\nand now:" << players();
-    EXPECT_TRUE(e2e::eventually([&] {
-      return mpris_property(ours, "PlaybackStatus").find(step.status) != std::string::npos;
-    })) << ours << ": " << mpris_property(ours, "PlaybackStatus");
-    EXPECT_TRUE(find_engines(step.status)) << "no engine's player shows " << step.status << ":" << players() << "\n" << p.describe();
-  }
-  RecordProperty("commands_sent_again", sent_again);
-  if (sent_again > 0) std::cout << "commands sent again after their entry left the bus: " << sent_again << "\n";
+  // A widget's pause, through plain playerctl, reaches the page.
+  e2e::output_of("playerctl pause");
+  EXPECT_TRUE(p.app.wait_until(state("!s.isPlaying"))) << p.describe();
+  EXPECT_TRUE(e2e::eventually([&] { return status() == "Paused"; })) << status();
+  figures("paused");
+  EXPECT_EQ(listed(), "quorvane");
 }
 
 }  // namespace

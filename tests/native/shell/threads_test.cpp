@@ -18,7 +18,8 @@ TEST(Threads, PointersSetOnTheMainThreadAreReadSafelyByWorkers) {
     std::function<void()> read;   // on a worker
     std::function<void()> write;  // on this thread, while the worker runs
   } cases[] = {
-      {"the host", [] { (void)shell::host(); }, [] { shell::set_host(nullptr); }},
+      // The value read is used, so that the read is really made (a discarded one may be left out).
+      {"the host", [] { EXPECT_EQ(shell::host(), nullptr); }, [] { shell::set_host(nullptr); }},
       {"the application, read by an event's sending",
        [] { (void)shell::gtk_host().emit("quorvane://test", nlohmann::json::object()); },
        [] { shell::app_state().app = nullptr; }},
