@@ -550,7 +550,7 @@ export function registerCatalogueRoutes(r: Router): void {
     if (t) {
       // One listening is one play: the start report stores it, the end report (same song, same start) completes it.
       const plays = ctx.world.library(userId).plays;
-      const open = isInitialLog ? undefined : plays.findLast((p) => p.trackId === t.id && p.startedAtMs === startedAtMs);
+      const open = isInitialLog ? undefined : [...plays].reverse().find((p) => p.trackId === t.id && p.startedAtMs === startedAtMs);
       if (open) {
         open.msPlayed = msPlayed;
         open.skipped = wasSkipped;
