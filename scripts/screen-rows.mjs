@@ -9,6 +9,7 @@ import { readFileSync } from "node:fs";
 import { connect } from "node:net";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { parseAllowed, unallowed } from "./screen-errors.mjs";
 
 const here = join(dirname(fileURLToPath(import.meta.url)), "..");
 const [socketPath, appPidText, appLog, mode, out, ...rows] = process.argv.slice(2);
@@ -163,22 +164,14 @@ const faults = `(() => {
   return [...shown.map((t) => \`the screen shows "\${t}"\`), ...said].join("\\n");
 })()`;
 
-// The allowed messages of scripts/screen-errors.allow (a regular expression a line, then "  # reason").
+// The allowed messages of scripts/screen-errors.allow (see scripts/screen-errors.mjs).
 const allowed = (() => {
-  let text = "";
   try {
-    text = readFileSync(join(here, "scripts/screen-errors.allow"), "utf8");
+    return parseAllowed(readFileSync(join(here, "scripts/screen-errors.allow"), "utf8"));
   } catch {
     return [];
   }
-  return text
-    .split("\n")
-    .filter((line) => !/^\s*#/.test(line))
-    .map((line) => line.replace(/\s+#.*$/, ""))
-    .filter((line) => line.trim() !== "")
-    .map((pattern) => new RegExp(pattern));
 })();
-const unallowed = (text) => text.split("\n").filter((line) => line !== "" && !allowed.some((pattern) => pattern.test(line)));
 
 // --- the visits ------------------------------------------------------------------------------------
 
@@ -243,7 +236,7 @@ for (const theme of ["dark", "light"]) {
       const answer = await ctlText(`Promise.resolve(${action}).then(() => shot.settle())`);
       if (answer !== "true") problems.push(`its action failed: ${answer.replace(/^error: /, "")}`);
     }
-    problems.push(...unallowed(await ctlText(faults)));
+    problems.push(...unallowed(allowed, await ctlText(faults), name + suffix));
     if (mode === "pictures") {
       if ((await ctl(`:snapshot ${out}/${name}${suffix}.png`)).ok) count += 1;
       else problems.push("no picture");

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { ContextMenu, type ContextMenuState } from "./ContextMenu";
 
@@ -27,9 +27,21 @@ async function openFromRow(prepare?: (row: HTMLElement) => void) {
   return { row, item };
 }
 
+/**
+ * The menu library hands the focus back a moment after a menu closes (a timer): the clock is held from
+ * before the close, so that moment comes exactly when `theMomentLater` runs it, never by waiting.
+ */
+function holdTheClock() {
+  vi.useFakeTimers();
+}
+const theMomentLater = () => act(() => vi.runAllTimers());
+
+afterEach(() => vi.useRealTimers());
+
 describe("the context menu", () => {
   it("gives the focus back to where it was opened from as Escape closes it, before anything else runs", async () => {
     const { row, item } = await openFromRow();
+    holdTheClock();
     fireEvent.keyDown(item, { key: "Escape" });
     // No timer has run yet: a key pressed now goes to the row.
     expect(document.activeElement).toBe(row);
@@ -37,9 +49,9 @@ describe("the context menu", () => {
 
     // The menu opened again at once keeps the focus when the first one's late hand-back comes.
     fireEvent.click(row);
-    const again = await screen.findByRole("menuitem", { name: "Play now" });
+    const again = screen.getByRole("menuitem", { name: "Play now" });
     act(() => again.focus());
-    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    theMomentLater();
     expect(document.activeElement).toBe(again);
     expect(screen.getByRole("menu")).toBeTruthy();
   });
@@ -59,8 +71,9 @@ describe("the context menu", () => {
 
   it("gives the focus back when it went with the menu", async () => {
     const { row, item } = await openFromRow();
+    holdTheClock();
     fireEvent.click(item);
-    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    theMomentLater();
     expect(screen.queryByRole("menu")).toBeNull();
     expect(document.activeElement).toBe(row);
   });

@@ -34,9 +34,15 @@ describe("validation under the page's content-security policy", () => {
     const answer = await page.evaluate(async () => {
       const hooks = window as unknown as Hooks;
       const result = await hooks.__QUORVANE_TEST__!.endpoints.fetchOAuthProviders();
-      // Violations are reported as events after the offending call returns.
-      await new Promise((resolve) => setTimeout(resolve, 100));
-      return { ok: result.ok, violations: hooks.__violations };
+      // Violations are reported as events after the offending call returns, in the order they happened:
+      // a violation of the test's own, made after the call, is reported after every one of the call.
+      const marker = "https://policy-marker.invalid/after-the-call.png";
+      const markerSeen = new Promise<void>((resolve) =>
+        document.addEventListener("securitypolicyviolation", (event) => event.blockedURI === marker && resolve()),
+      );
+      new Image().src = marker;
+      await markerSeen;
+      return { ok: result.ok, violations: hooks.__violations.filter((line) => !line.endsWith(marker)) };
     });
     expect(answer).toEqual({ ok: true, violations: [] });
   });

@@ -86,9 +86,9 @@ export async function checkTabList(page: Surface, row: TabListRow): Promise<void
   // One Tab stop: Shift+Tab from the chosen tab leaves the list, Tab comes back to the chosen tab.
   await list.getByRole("tab").nth(first).focus();
   await page.keyboard.press("Shift+Tab");
-  await expect.poll(async () => (await state()).focused, "Shift+Tab leaves the list").toBe(-1);
+  await expect.poll(async () => (await state()).focused, { message: "Shift+Tab leaves the list" }).toBe(-1);
   await page.keyboard.press("Tab");
-  await expect.poll(async () => (await state()).focused, "Tab comes back to the chosen tab").toBe(first);
+  await expect.poll(async () => (await state()).focused, { message: "Tab comes back to the chosen tab" }).toBe(first);
 
   // The arrows, Home and End move the focus; each tab reached is chosen, or only on Enter.
   const choose = async (index: number) => {
@@ -97,7 +97,7 @@ export async function checkTabList(page: Surface, row: TabListRow): Promise<void
       expect((await state()).selected, "an arrow only moves the focus").not.toBe(index);
       await page.keyboard.press("Enter");
     }
-    await expect.poll(async () => (await state()).selected, "the tab reached is chosen").toBe(index);
+    await expect.poll(async () => (await state()).selected, { message: "the tab reached is chosen" }).toBe(index);
   };
   const next = (first + 1) % start.count;
   await page.keyboard.press("ArrowRight");
@@ -117,5 +117,5 @@ export async function checkTabList(page: Surface, row: TabListRow): Promise<void
   if (row.changesAddress) expect(end.address, "the choice is in the address").not.toBe(start.address);
   else expect(end.address, "choosing a tab leaves the address as it is").toBe(start.address);
   await page.keyboard.press("Tab");
-  await expect.poll(async () => (await state()).focused, "Tab leaves the list").toBe(-1);
+  await expect.poll(async () => (await state()).focused, { message: "Tab leaves the list" }).toBe(-1);
 }
