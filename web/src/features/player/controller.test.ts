@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Result } from "../../api/client";
-import type { SongsResponse } from "../../api/contracts";
+import type { SongsResponse, Track } from "../../api/contracts";
 import type { ConnectivityMonitor } from "../../api/images";
 import { startPlaybackController, STUCK_LOAD_MS, type ControlledEngine } from "./controller";
 import type { EngineEventName, EngineListener, EngineMediaElement, SoundSettings } from "./engine";
@@ -238,6 +238,17 @@ function setup(options: Setup = {}) {
 
 const flush = () => vi.advanceTimersByTimeAsync(0);
 
+/** Track `current` of `context` playing, its lookup answered; every later lookup waits for the test. */
+async function playingWithLookupsHeld(current: Track, context: Track[]) {
+  const setUp = setup({ hold: true });
+  setUp.store.getState().playTrack(current, { contextTracks: context });
+  setUp.lookups.find((l) => `quorvane:track:${l.id}` === current.id)?.answer();
+  await flush();
+  setUp.engine.fire("playing");
+  expect(setUp.engine.audio.paused).toBe(false);
+  return setUp;
+}
+
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
@@ -357,12 +368,7 @@ describe("loading", () => {
     ["answered 404", { ok: false, failure: { code: "not_found", message: "x", httpStatus: 404 } }],
     ["without a source", { ok: true, value: { success: true, data: [] } }],
   ])("stops the track before a skip whose lookup is %s", async (_name, result) => {
-    const { store, engine, lookups } = setup({ hold: true });
-    store.getState().playTrack(track("1"), { contextTracks: [track("1"), track("2"), track("3")] });
-    lookups.find((l) => l.id === "1")?.answer();
-    await flush();
-    engine.fire("playing");
-    expect(engine.audio.paused).toBe(false);
+    const { store, engine, lookups } = await playingWithLookupsHeld(track("1"), [track("1"), track("2"), track("3")]);
     store.getState().next();
     lookups.filter((l) => l.id === "2").at(-1)?.answer(result as Result<SongsResponse>);
     await flush();
@@ -414,12 +420,7 @@ describe("loading", () => {
       ["a track chosen from a list", (store) => store.getState().playTrack(track("9")), "9"],
       ["a queue row", (store) => store.getState().jumpToQueueIndex(2), "3"],
     ])("%s silences the track it leaves at once", async (_name, skip, expected) => {
-      const { store, engine, lookups } = setup({ hold: true });
-      store.getState().playTrack(track("2"), { contextTracks: [track("1"), track("2"), track("3")] });
-      lookups.find((l) => l.id === "2")?.answer();
-      await flush();
-      engine.fire("playing");
-      expect(engine.audio.paused).toBe(false);
+      const { store, engine } = await playingWithLookupsHeld(track("2"), [track("1"), track("2"), track("3")]);
       skip(store);
       await vi.advanceTimersByTimeAsync(1000);
       expect(store.getState()).toMatchObject({
@@ -432,11 +433,7 @@ describe("loading", () => {
     });
 
     it("an automatic advance plays the track it leaves to its end, and no further", async () => {
-      const { store, engine, lookups } = setup({ hold: true });
-      store.getState().playTrack(track("1", 30_000), { contextTracks: [track("1", 30_000), track("2")] });
-      lookups.find((l) => l.id === "1")?.answer();
-      await flush();
-      engine.fire("playing");
+      const { store, engine } = await playingWithLookupsHeld(track("1", 30_000), [track("1", 30_000), track("2")]);
       const fades = engine.skipFades;
       engine.fire("crossfadeTrigger");
       await vi.advanceTimersByTimeAsync(1000);
