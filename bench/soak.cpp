@@ -374,11 +374,12 @@ void print_verdict(Watch& watch, double length, double until) {
               "its highest at most +5 %% over the highest of the windows before it):\n",
               length);
   for (const auto& [who, series] : {std::pair{"app", &app}, std::pair{"reference", &reference}}) {
-    bool all = true;
+    std::string over, untold;
     for (const auto& k : kWindowed) {
       const auto ws = soak_windows::windows(Watch::of(*series, k), length, until);
       const auto v = soak_windows::verdict(ws);
-      all = all && v.holds();
+      if (!v.ready) untold += " " + k;
+      else if (!v.holds()) over += " " + k;
       if (!v.ready) {
         std::printf("  %s %s: no verdict (%zu complete windows; three with readings are needed)\n", who, k.c_str(),
                     ws.size());
@@ -389,7 +390,10 @@ void print_verdict(Watch& watch, double length, double until) {
                   ws.back().highest / (1 + v.highest_growth), ws.back().highest, 100 * v.highest_growth,
                   v.highest_holds ? "holds" : "OVER");
     }
-    std::printf("  verdict, %s: %s\n", who, all ? "no upward trend" : "trends up (or too short to tell)");
+    std::printf("  verdict, %s: %s\n", who,
+                !untold.empty() ? ("too short to tell:" + untold).c_str()
+                : !over.empty() ? ("trends up:" + over).c_str()
+                                : "no upward trend");
   }
   std::fflush(stdout);
 }
