@@ -49,6 +49,8 @@ export async function loadTimeMachine(
 export async function loadTimeMachineDay(date: string, today: string, opts: CallOptions = {}): Promise<TimeMachine> {
   const utcDates = utcDatesOfLocalDay(date);
   if (utcDates === null) return loadTimeMachine("day", date, today, opts);
-  const answers = await Promise.all(utcDates.map((utcDate) => loadTimeMachine("day", utcDate, today, opts)));
+  // West of UTC the local today reaches into tomorrow's UTC date: that date is sent as its own today, so
+  // that a service bounding the days by today still answers it.
+  const answers = await Promise.all(utcDates.map((utcDate) => loadTimeMachine("day", utcDate, utcDate > today ? utcDate : today, opts)));
   return localDayAnswer(date, today, answers);
 }
