@@ -164,7 +164,9 @@ TEST(SessionBusE2e, TheSignInFieldsAreFoundOnTheAccessibilityBus) {
     return e2e::output_of("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
                           "--method org.freedesktop.DBus.NameHasOwner org.a11y.Bus") == "(true,)";
   })) << "the accessibility bus did not start";
-  // Its address only through the session bus, as on Wayland: not from the X root window's property.
+  // Its address only through the session bus, as on Wayland: not from the X root window's property,
+  // which the launcher sets once the bus runs.
+  ASSERT_TRUE(e2e::eventually([] { return e2e::output_of("xprop -root AT_SPI_BUS").starts_with("AT_SPI_BUS(STRING)"); }));
   e2e::output_of("xprop -root -remove AT_SPI_BUS");
   ASSERT_EQ(e2e::output_of("xprop -root AT_SPI_BUS"), "AT_SPI_BUS:  not found.");
   // The sessions of the other cases have no accessibility bus and tell the toolkit not to look for one.
