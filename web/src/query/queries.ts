@@ -297,7 +297,8 @@ export const accountTasteQuery = () =>
     },
   });
 
-const UNREAD_GENRES = unreadList<Genre>();
+/** The genres of a read that failed: told apart from an answer by identity. */
+export const UNREAD_GENRES = unreadList<Genre>();
 
 export const genresQuery = () =>
   queryOptions({
