@@ -280,10 +280,8 @@ export const notificationPreferencesQuery = () =>
 export const blockedUsersQuery = () =>
   queryOptions({
     queryKey: ["account", "blocked"] as const,
-    queryFn: async ({ signal }) => {
-      const result = await api.fetchBlockedUsers({ signal });
-      return result.ok ? result.value.users : [];
-    },
+    // A failed read is a failure: an empty list would read as "nobody blocked".
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchBlockedUsers({ signal })).users,
   });
 
 export const EMPTY_ACCOUNT_TASTE: A.AccountTaste = { genres: [], artists: [], availableGenres: [] };

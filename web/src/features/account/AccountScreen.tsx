@@ -18,7 +18,7 @@ import {
   notificationPreferencesQuery,
   onboardingOptionsQuery,
 } from "../../query/queries";
-import { LoadState } from "../../components/fallbacks";
+import { LoadState, queryFrame } from "../../components/fallbacks";
 import type { DiscordFlash } from "../connections";
 import { ConnectionsSection, DISCONNECTED_DISCORD } from "./ConnectionsSection";
 import { NotificationsSection } from "./NotificationsSection";
@@ -154,7 +154,11 @@ export function AccountScreen() {
       case "notifications":
         return <NotificationsSection />;
       case "privacy":
-        return <PrivacySection key={loaded(blocked)} initial={blocked.data ?? []} />;
+        return (
+          <LoadState {...queryFrame(blocked)}>
+            {blocked.data && <PrivacySection initial={blocked.data} />}
+          </LoadState>
+        );
       case "connections":
         return <ConnectionsSection settings={discord.data ?? DISCONNECTED_DISCORD} flash={flash} />;
       case "security":
