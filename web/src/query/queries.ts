@@ -271,10 +271,9 @@ export function knownNotificationChoices(entries: readonly { type: string; enabl
 export const notificationPreferencesQuery = () =>
   queryOptions({
     queryKey: ["account", "notifications"] as const,
-    queryFn: async ({ signal }): Promise<NotificationChoice[]> => {
-      const result = await api.fetchNotificationPreferences({ signal });
-      return result.ok ? knownNotificationChoices(result.value.preferences) : [];
-    },
+    // A failed read is a failure: an empty list would read as no choices to make.
+    queryFn: async ({ signal }): Promise<NotificationChoice[]> =>
+      knownNotificationChoices(unwrapResult(await api.fetchNotificationPreferences({ signal })).preferences),
   });
 
 export const blockedUsersQuery = () =>
