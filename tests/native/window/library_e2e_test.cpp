@@ -1,11 +1,14 @@
 // The library in the real window, where it crosses the shell: a sidebar drag with real X pointer input,
 // "Copy link to playlist" by a real click reaching the X clipboard, a cover upload whose multipart body
-// crosses the api scheme, and a header tint read from a proxied picture.
+// crosses the api scheme, a header tint read from a proxied picture, and a start while the service
+// resets every connection.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "e2e_support/e2e.h"
 #include "window/desktop_window.h"
@@ -208,6 +211,65 @@ TEST(LibraryWindow, AnAlbumHeaderIsTintedFromItsProxiedPicture) {
   EXPECT_EQ(app.value("(() => { const img = document.querySelector('[data-testid=entity-header] img');"
                       " return !!img && new URL(img.src).origin !== location.origin; })()"),
             true);
+}
+
+// Signed in, quit, and started again while the service resets every connection: the frame paints from
+// the start-up cache, and no place that shows the library shows it empty (the account has 60 liked
+// songs and 13 playlists): the sidebar keeps its placeholders and says the library will load when the
+// service is back, as do the library and Liked Songs pages. Once the service answers, it fills in by
+// itself.
+TEST(LibraryWindow, AStartWhileTheServiceResetsEveryConnectionShowsNoEmptyLibraryAndFillsInWhenItReturns) {
+  e2e::Keyring keyring;
+  e2e::FakeService service;
+  Profile profile;
+  e2e::AppOptions options;
+  options.env = profile.env();
+  {
+    e2e::App app(options);
+    sign_in(app);
+    ASSERT_TRUE(app.wait_until(kEntries + ".length > 4", 30s));
+    ASSERT_TRUE(app.wait_until("(() => { try { return JSON.parse(localStorage.getItem('quorvane:startup-cache:v2'))"
+                               ".entries.some(e => e.key[0] === 'home'); } catch (e) { return false; } })()"));
+    quit_from_the_tray(app);
+  }
+
+  service.control_post("/fail", {{"path", "^/api/"}, {"mode", "reset"}});
+  e2e::App app(options);
+  ASSERT_TRUE(app.wait_until("location.pathname === '/home' && " + kFramePainted, 30s)) << app.value("location.href").dump();
+  const std::string sidebar = "document.querySelector('[data-testid=library-sidebar]')";
+  const std::string offline_text = "Your library will load when you're back online.";
+  const std::string says_offline = sidebar + "?.innerText.includes(" + json(offline_text).dump() + ")";
+  EXPECT_TRUE(app.wait_until(says_offline, 30s)) << app.value(sidebar + "?.innerText").dump();
+  // Shown as long as the service resets: the page asks again by itself meanwhile.
+  const std::string empty_looking = "(t => /Liked Songs|0 songs|Your library is empty/.test(t))(" + sidebar + ".innerText)";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(app.value(empty_looking), false) << app.value(sidebar + ".innerText").dump();
+    EXPECT_EQ(app.value(kEntries + ".length"), 0);
+    EXPECT_EQ(app.value("!!document.querySelector('[data-testid=sidebar-placeholder]')"), true);
+    std::this_thread::sleep_for(2s);
+  }
+  EXPECT_EQ(app.value(says_offline), true);
+
+  // The library pages say the same of what they show.
+  const std::string main_text = "document.querySelector('main')?.innerText ?? ''";
+  for (const auto& [path, words] : std::vector<std::pair<std::string, std::string>>{
+           {"/library", offline_text}, {"/liked", "Your liked songs will load when you're back online."}}) {
+    // The frame's own link to it, as a user follows it.
+    app.value("(document.querySelector('a[href=\"" + path + "\"]').click(), true)");
+    EXPECT_TRUE(app.wait_until("location.pathname === '" + path + "' && (" + main_text + ").includes(" + json(words).dump() + ")", 30s))
+        << path << ": " << app.value(main_text).dump();
+    EXPECT_EQ(app.value("/will appear here/.test(" + main_text + ")"), false) << path;
+  }
+
+  // The service answers again: the library fills in by itself.
+  service.control_post("/clear");
+  EXPECT_TRUE(app.wait_until(kEntries + ".length > 4 && " + sidebar + ".innerText.includes('Playlist • 60 songs')", 90s))
+      << app.value(sidebar + ".innerText").dump();
+  EXPECT_EQ(app.value(says_offline), false);
+  EXPECT_TRUE(app.wait_until("(" + main_text + ").includes('Liked Songs') && !(" + main_text + ").includes(" +
+                                 json("Your liked songs will load").dump() + ")",
+                             90s))
+      << app.value(main_text).dump();
 }
 
 }  // namespace

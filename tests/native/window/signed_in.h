@@ -3,6 +3,7 @@
 // on elements of the page (xdotool).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,27 @@ inline const char* kPassword = "correct horse battery";
 inline const std::string kFramePainted =
     "!!document.querySelector('[data-testid=app-layout]:not([hidden]) [data-testid=window-controls]')";
 inline const std::string kDeviceId = "localStorage.getItem('quorvane:desktop-device')";
+
+// A profile that outlives one run of the program: its HOME and XDG folders.
+struct Profile {
+  e2e::TempDir dir;
+  std::map<std::string, std::string> env() const {
+    const std::string home = dir.path().string();
+    return {{"HOME", home},
+            {"XDG_DATA_HOME", home + "/.local/share"},
+            {"XDG_CONFIG_HOME", home + "/.config"},
+            {"XDG_CACHE_HOME", home + "/.cache"},
+            {"XDG_STATE_HOME", home + "/.local/state"}};
+  }
+};
+
+// Quits from the tray's "Quit", as a user does, and waits for the program to end.
+inline void quit_from_the_tray(e2e::App& app) {
+  app.value("(window.webkit.messageHandlers.quorvaneTestQuit.postMessage(null), true)");
+  auto status = app.wait_exit(20s);
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_EQ(*status, 0);
+}
 
 // Signs in through the page's form, as a user does.
 inline void sign_in_through_the_form(e2e::App& app) {

@@ -22,19 +22,6 @@ using namespace signed_in;
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-// A profile that outlives one run of the program: its HOME and XDG folders.
-struct Profile {
-  e2e::TempDir dir;
-  std::map<std::string, std::string> env() const {
-    const std::string home = dir.path().string();
-    return {{"HOME", home},
-            {"XDG_DATA_HOME", home + "/.local/share"},
-            {"XDG_CONFIG_HOME", home + "/.config"},
-            {"XDG_CACHE_HOME", home + "/.cache"},
-            {"XDG_STATE_HOME", home + "/.local/state"}};
-  }
-};
-
 TEST(SignedInFrame, SignInQuitAndRestartFromTheStartUpCacheThenLinksAndSignOut) {
   e2e::Keyring keyring;
   e2e::FakeService service;

@@ -271,19 +271,16 @@ export function knownNotificationChoices(entries: readonly { type: string; enabl
 export const notificationPreferencesQuery = () =>
   queryOptions({
     queryKey: ["account", "notifications"] as const,
-    queryFn: async ({ signal }): Promise<NotificationChoice[]> => {
-      const result = await api.fetchNotificationPreferences({ signal });
-      return result.ok ? knownNotificationChoices(result.value.preferences) : [];
-    },
+    // A failed read is a failure: an empty list would read as no choices to make.
+    queryFn: async ({ signal }): Promise<NotificationChoice[]> =>
+      knownNotificationChoices(unwrapResult(await api.fetchNotificationPreferences({ signal })).preferences),
   });
 
 export const blockedUsersQuery = () =>
   queryOptions({
     queryKey: ["account", "blocked"] as const,
-    queryFn: async ({ signal }) => {
-      const result = await api.fetchBlockedUsers({ signal });
-      return result.ok ? result.value.users : [];
-    },
+    // A failed read is a failure: an empty list would read as "nobody blocked".
+    queryFn: async ({ signal }) => unwrapResult(await api.fetchBlockedUsers({ signal })).users,
   });
 
 export const EMPTY_ACCOUNT_TASTE: A.AccountTaste = { genres: [], artists: [], availableGenres: [] };
@@ -297,7 +294,8 @@ export const accountTasteQuery = () =>
     },
   });
 
-const UNREAD_GENRES = unreadList<Genre>();
+/** The genres of a read that failed: told apart from an answer by identity. */
+export const UNREAD_GENRES = unreadList<Genre>();
 
 export const genresQuery = () =>
   queryOptions({

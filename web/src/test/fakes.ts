@@ -1,7 +1,7 @@
 // Small fakes shared by the unit tests: a scripted fetch and a token provider.
 
 import { vi } from "vitest";
-import type { Track } from "../api/contracts";
+import type { LibraryPlaylist, Track } from "../api/contracts";
 import type { ConnectivityMonitor } from "../api/images";
 import type { RefreshOutcome, TokenProvider } from "../api/tokens";
 
@@ -114,5 +114,24 @@ export function fakeTrack(id: string, durationMs = 1000): Track {
     artworkUrl: null,
     durationMs,
     isExplicit: false,
+  };
+}
+
+/** A playlist of the library: owned, editable, public, empty, unless `over` says otherwise. */
+export function fakeLibraryPlaylist(id: string, name: string, over: Partial<LibraryPlaylist> = {}): LibraryPlaylist {
+  return {
+    id,
+    name,
+    description: null,
+    artworkUrl: null,
+    first4Artworks: [],
+    trackCount: 0,
+    isCollaborative: false,
+    isOwned: true,
+    canEdit: true,
+    isPinned: false,
+    excludeFromTaste: false,
+    visibility: "public",
+    ...over,
   };
 }

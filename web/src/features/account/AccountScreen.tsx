@@ -18,10 +18,10 @@ import {
   notificationPreferencesQuery,
   onboardingOptionsQuery,
 } from "../../query/queries";
-import { LoadState } from "../../components/fallbacks";
+import { LoadState, queryFrame } from "../../components/fallbacks";
 import { Tab, TabList, TabPanel, Tabs } from "../../components/Tabs";
 import type { DiscordFlash } from "../connections";
-import { ConnectionsSection, DISCONNECTED_DISCORD } from "./ConnectionsSection";
+import { ConnectionsSection } from "./ConnectionsSection";
 import { NotificationsSection } from "./NotificationsSection";
 import { PersonalizeSection } from "./PersonalizeSection";
 import { PlaybackSection } from "./PlaybackSection";
@@ -125,7 +125,7 @@ export function AccountScreen() {
   const discord = useQuery(discordSettingsQuery());
   const options = useQuery(onboardingOptionsQuery());
   // Started with the screen, so the section finds its list loaded.
-  useQuery(notificationPreferencesQuery());
+  const notifications = useQuery(notificationPreferencesQuery());
   const blocked = useQuery(blockedUsersQuery());
   const taste = useQuery(accountTasteQuery());
   const flash = useDiscordFlash(discord.data?.connected, discord.refetch);
@@ -153,13 +153,29 @@ export function AccountScreen() {
       case "personalize":
         return <PersonalizeSection />;
       case "notifications":
-        return <NotificationsSection />;
+        return (
+          <LoadState {...queryFrame(notifications)}>
+            {notifications.data && <NotificationsSection />}
+          </LoadState>
+        );
       case "privacy":
-        return <PrivacySection key={loaded(blocked)} initial={blocked.data ?? []} />;
+        return (
+          <LoadState {...queryFrame(blocked)}>
+            {blocked.data && <PrivacySection initial={blocked.data} />}
+          </LoadState>
+        );
       case "connections":
-        return <ConnectionsSection settings={discord.data ?? DISCONNECTED_DISCORD} flash={flash} />;
+        return (
+          <LoadState {...queryFrame(discord)}>
+            {discord.data && <ConnectionsSection settings={discord.data} flash={flash} />}
+          </LoadState>
+        );
       case "security":
-        return <SecuritySection logins={security.data?.logins ?? NO_LOGINS} hasPassword={security.data?.hasPassword ?? true} />;
+        return (
+          <LoadState {...queryFrame(security)}>
+            {security.data && <SecuritySection logins={security.data.logins} hasPassword={security.data.hasPassword} />}
+          </LoadState>
+        );
     }
   };
 
@@ -202,4 +218,3 @@ export function AccountScreen() {
   );
 }
 
-const NO_LOGINS: readonly never[] = [];

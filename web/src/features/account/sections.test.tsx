@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "react-router";
 import type { MeResponse, UserPreferences } from "../../api/account-contracts";
@@ -731,5 +731,36 @@ describe("the account screen", () => {
     await waitFor(() => expect(queryClient.getQueryState(["me"])?.status).toBe("error"));
     expect(screen.getByRole("textbox", { name: "Display Name" })).toHaveValue("Dana");
     expect(screen.queryByRole("button", { name: "Try again" })).toBeNull();
+  });
+
+  it.each([
+    { tab: "notifications", path: "GET /api/v1/account/notifications", answer: { preferences: [{ type: "jam_invite", enabled: true }] }, shown: () => screen.getAllByRole("switch").length > 0 },
+    { tab: "connections", path: "GET /api/v1/me/discord", answer: { configured: true, connected: true, enabled: true, needsReconnect: false, sharingLive: false, username: "dana", avatarUrl: null }, shown: () => screen.queryByText(/dana/) !== null },
+    { tab: "security", path: "GET /api/v1/account/security", answer: { hasPassword: true, logins: [] }, shown: () => screen.queryAllByRole("heading", { name: /Security|Password/ }).length > 0 },
+  ])("tells a failed read of the $tab tab as a failure, not as nothing to show, and reads it again on \"Try again\"", async ({ tab, path, answer, shown }) => {
+    let read: Result<unknown> = { ok: false, failure: failure("network", "Connection lost.") };
+    fakeService({ "GET /api/v1/me": () => ok(me), [path]: () => read });
+    const { user } = renderWithProviders(<AccountScreen />, { route: `/account?tab=${tab}` });
+    const alert = await screen.findByRole("alert", {}, { timeout: 5_000 });
+    expect(alert).toHaveTextContent("Connection lost.");
+    read = ok(answer);
+    await user.click(within(alert).getByRole("button", { name: "Try again" }));
+    await waitFor(() => expect(shown()).toBe(true));
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("tells a failed read of the blocked accounts as a failure, not as nobody blocked, and reads it again on \"Try again\"", async () => {
+    let blocked: Result<unknown> = { ok: false, failure: failure("network", "Connection lost.") };
+    fakeService({
+      "GET /api/v1/me": () => ok(me),
+      "GET /api/v1/social/block": () => blocked,
+    });
+    const { user } = renderWithProviders(<AccountScreen />, { route: "/account?tab=privacy" });
+    const alert = await screen.findByRole("alert", {}, { timeout: 5_000 });
+    expect(alert).toHaveTextContent("Connection lost.");
+    expect(screen.queryByText("You haven't blocked anyone.")).toBeNull();
+    blocked = ok({ users: [{ userId: "b1", handle: "b1", displayName: "Person b1", avatarUrl: null }] });
+    await user.click(within(alert).getByRole("button", { name: "Try again" }));
+    expect(await screen.findByRole("button", { name: "Unblock Person b1" })).toBeTruthy();
   });
 });

@@ -5,11 +5,12 @@ import type { SearchResponse, SearchResult } from "../../api/contracts";
 import * as api from "../../api/endpoints";
 import { createTestQueryClient, GoTo, renderWithProviders } from "../../test/render";
 import { resetSearchCache } from "./cache";
-import { SearchScreen } from "./SearchScreen";
+import { GENRES_UNREAD, SearchScreen } from "./SearchScreen";
 
 vi.mock("../../api/endpoints", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../../api/endpoints")>()),
   fetchTrackDetail: vi.fn(),
+  fetchGenres: vi.fn(),
 }));
 
 function song(query: string, n: number): SearchResult {
@@ -90,6 +91,20 @@ describe("SearchScreen", () => {
 
     await user.click(screen.getByRole("button", { name: "Search jazz" }));
     expect(screen.getByText("jazz top")).toBeTruthy();
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+});
+
+describe("SearchScreen without a query", () => {
+  it("tells a failed read of the genres to browse as a failure, not as none, and reads them again on \"Try again\"", async () => {
+    const genres = vi.mocked(api.fetchGenres);
+    genres.mockResolvedValueOnce({ ok: false, failure: { code: "network", message: "Connection lost.", httpStatus: null, retryAfterSeconds: null } });
+    genres.mockResolvedValue({ ok: true, value: { genres: [{ slug: "rock", name: "Rock", artworkUrl: null }] } } as never);
+    const { user } = renderWithProviders(<SearchScreen />, { route: "/search" });
+    const alert = await screen.findByRole("alert");
+    expect(alert.textContent).toContain(GENRES_UNREAD);
+    await user.click(within(alert).getByRole("button", { name: "Try again" }));
+    expect(await screen.findByRole("link", { name: "Rock" })).toBeTruthy();
     expect(screen.queryByRole("alert")).toBeNull();
   });
 });

@@ -10,9 +10,10 @@ import { pathSegment } from "../../api/ids";
 import { resolveArtworkUrl } from "../../api/images";
 import { AppLink } from "../../components/AppLink";
 import { ContextMenu } from "../../components/ContextMenu";
+import { LoadState, queryFrame } from "../../components/fallbacks";
 import { useContextMenu } from "../../components/context-menu";
 import { CollectionArtwork, EntityCard, entityTint, TrackRow, usePlayById, useTrackGrid, useTrackMenu } from "../collection";
-import { genresQuery } from "../../query/queries";
+import { genresQuery, UNREAD_GENRES } from "../../query/queries";
 import { usePlayerStore, type PlaybackContext } from "../player";
 import { describeResult, isPlayableSong } from "./suggestions";
 import { isSearchable, useSearch } from "./useSearch";
@@ -53,11 +54,17 @@ function useCanControl(): boolean {
   return usePlayerStore((s) => s.jam === null || s.jam.canControlPlayback);
 }
 
+export const GENRES_UNREAD = "Couldn't load the genres.";
+
 function BrowseAll() {
   const genres = useQuery(genresQuery());
+  // A failed read answers an empty list of its own: that is no "no genres".
+  const frame = queryFrame(genres);
+  if (genres.data === UNREAD_GENRES) frame.error = { message: GENRES_UNREAD };
   return (
     <section className="flex flex-col gap-4">
       <h2 className="text-2xl font-bold">Browse all</h2>
+      <LoadState {...frame}>
       <ul className="grid grid-cols-[repeat(auto-fill,minmax(180px,1fr))] gap-4">
         {(genres.data ?? []).map((genre) => (
           <li key={genre.slug}>
@@ -80,6 +87,7 @@ function BrowseAll() {
           </li>
         ))}
       </ul>
+      </LoadState>
     </section>
   );
 }

@@ -5,7 +5,7 @@ import { SortableContext } from "@dnd-kit/sortable";
 import type { Result } from "../../api/client";
 import type { LibraryPlaylist, PlaylistDetailWithBlend } from "../../api/contracts";
 import * as api from "../../api/endpoints";
-import { ownerPlaylistAccess } from "../../test/fakes";
+import { fakeLibraryPlaylist, ownerPlaylistAccess } from "../../test/fakes";
 import { renderWithProviders } from "../../test/render";
 import { emptyLibraryData, useLibraryStore } from "../library";
 import type { SidebarItem } from "./items";
@@ -19,20 +19,7 @@ const mocked = vi.mocked(api);
 
 const failed: Result<never> = { ok: false, failure: { code: "internal_error", message: "x", httpStatus: 500, retryAfterSeconds: null } };
 
-const stored: LibraryPlaylist = {
-  id: "p1",
-  name: "Before",
-  description: "older words",
-  artworkUrl: null,
-  first4Artworks: [],
-  trackCount: 0,
-  isCollaborative: false,
-  isOwned: true,
-  canEdit: true,
-  isPinned: false,
-  excludeFromTaste: false,
-  visibility: "public",
-};
+const stored: LibraryPlaylist = fakeLibraryPlaylist("p1", "Before", { description: "older words" });
 
 function servicePlaylist(name: string, description: string): Result<PlaylistDetailWithBlend> {
   return {

@@ -12,6 +12,7 @@ import { addToPlaylistItem } from "../collection";
 import { LibraryScreen } from "../collection/LibraryPage";
 import { queryClient as pageQueryClient } from "../../query/client";
 import { libraryQuery } from "../../query/queries";
+import { fakeLibraryPlaylist } from "../../test/fakes";
 import { renderWithProviders } from "../../test/render";
 import {
   emptyLibraryData,
@@ -40,22 +41,7 @@ const unexpected = failure("contract", MESSAGES.shape, 200);
 
 const library: LibrarySnapshot = {
   ...emptyLibraryData(),
-  playlists: [
-    {
-      id: "p1",
-      name: "Road Trip",
-      description: null,
-      artworkUrl: null,
-      first4Artworks: [],
-      trackCount: 12,
-      isCollaborative: false,
-      isOwned: true,
-      canEdit: true,
-      isPinned: false,
-      excludeFromTaste: false,
-      visibility: "public",
-    },
-  ],
+  playlists: [fakeLibraryPlaylist("p1", "Road Trip", { trackCount: 12 })],
   likedTracksCount: 60,
 };
 
