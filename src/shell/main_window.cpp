@@ -84,6 +84,12 @@ void create_main_window(GtkApplication* app) {
   if (c.centered) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
   gtk_window_set_decorated(w, c.decorations);
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", c.dark_theme ? TRUE : FALSE, nullptr);
+  // Classic scrollbars in the page. The engine shows every scroller's overlay scrollbar whenever the window
+  // becomes active and fades it out a few seconds later, repainting each scroller at every step of the
+  // fade, hidden scrollbar or not: a window restored from minimised spent about a third of a core for
+  // seconds on the main panel and the library list alone (and so did every scroll). A classic scrollbar
+  // is drawn once.
+  g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
 
   // Opaque black behind the page while it loads.
   GtkCssProvider* css = gtk_css_provider_new();

@@ -1,5 +1,5 @@
 // The undecorated main window under a real window manager: the mini player's fixed size, resizing from
-// the edges, moving by a drag region, and the desktop's colour scheme handed to the page.
+// the edges, moving by a drag region, the page's scrollbars, and the desktop's colour scheme handed to the page.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -198,6 +198,23 @@ TEST(Frame, AQuickClickOnADragRegionDoesNotLeaveTheWindowFollowingThePointer) {
   Geometry after = geometry(window);
   EXPECT_EQ(after.x, before.x);
   EXPECT_EQ(after.y, before.y);
+}
+
+// An overlay scrollbar is shown by the engine on every scroller each time the window becomes active, and
+// faded out seconds later, repainting the scroller at every step (a restore from minimised cost a third of a
+// core for seconds): the page's scrollers have classic scrollbars, which take their own width.
+TEST(Frame, APagesScrollerHasAClassicScrollbarNotAnOverlayOne) {
+  e2e::App app;
+  const json width = app.value(R"((() => {
+    const scroller = document.createElement('div');
+    scroller.style.cssText = 'overflow-y: auto; width: 120px; height: 60px; position: fixed; left: 0; top: 0';
+    scroller.innerHTML = '<div style="height: 600px"></div>';
+    document.body.append(scroller);
+    const taken = scroller.offsetWidth - scroller.clientWidth;
+    scroller.remove();
+    return taken;
+  })())");
+  EXPECT_GT(width.get<int>(), 0) << "the scrollbar lies over the content: an overlay scrollbar";
 }
 
 TEST(Frame, ThePageReadsAndFollowsTheDesktopsColourScheme) {

@@ -1068,6 +1068,28 @@ describe("crossfade engine", () => {
       expect(context.suspend).toHaveBeenCalledTimes(suspended ? 1 : 0);
     });
 
+    it.each([
+      ["suspends the context as soon as the page is hidden, and a restore leaves it suspended", true, 1],
+      ["leaves it running while hidden when playback went on meanwhile", false, 0],
+    ])("%s", async (_name, paused, suspends) => {
+      const context = fakeContext();
+      const { engine, b, visibility } = setup({ context });
+      await engine.playUrl("u1", 0);
+      b.fire("playing");
+      engine.pause();
+      if (!paused) await engine.play();
+      const resumes = context.resume.mock.calls.length;
+      for (const state of ["hidden", "visible"]) {
+        visibility.visibilityState = state;
+        for (const listener of visibility.listeners) listener();
+      }
+      expect(context.suspend).toHaveBeenCalledTimes(suspends);
+      expect(context.state).toBe(paused ? "suspended" : "running");
+      expect(context.resume).toHaveBeenCalledTimes(resumes);
+      await vi.advanceTimersByTimeAsync(IDLE_SUSPEND_MS);
+      expect(context.suspend).toHaveBeenCalledTimes(suspends);
+    });
+
     it("keeps its context suspended until played, then resumes it before the element starts", async () => {
       const context = fakeContext();
       const { engine, b } = setup({ context });

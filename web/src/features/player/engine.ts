@@ -747,6 +747,9 @@ export class CrossfadeEngine {
         notify();
       });
       doc?.addEventListener("visibilitychange", () => {
+        // Paused and no longer seen: the wait for a quick play again is over, and so is the audio thread's
+        // work; a restore then leaves the context as it is until the next play.
+        if (!visible() && this.idleTimer !== null) this.suspendIdle(ctx);
         if (visible() && wakeable() && !this.idleSuspended) wake();
         notify();
       });
@@ -1095,20 +1098,24 @@ export class CrossfadeEngine {
   }
 
   /**
-   * After IDLE_SUSPEND_MS of silence the context is suspended, as a running one keeps the audio
-   * thread busy for nothing. The next play resumes it (`ensureContext`) before any element starts.
+   * After IDLE_SUSPEND_MS of silence (or as soon as the page is hidden meanwhile) the context is
+   * suspended, as a running one keeps the audio thread busy for nothing. The next play resumes it
+   * (`ensureContext`) before any element starts.
    */
   private scheduleIdleSuspend(): void {
     this.cancelIdleSuspend();
     const ctx = this.ctx;
     if (ctx === null || ctx.suspend === undefined) return;
-    this.idleTimer = setTimeout(() => {
-      this.idleTimer = null;
-      if (this.ctx !== ctx || !this.nodes.A.audio.paused || !this.nodes.B.audio.paused) return;
-      if (ctx.state !== "running") return;
-      this.idleSuspended = true;
-      void ctx.suspend?.().catch(() => {});
-    }, IDLE_SUSPEND_MS);
+    this.idleTimer = setTimeout(() => this.suspendIdle(ctx), IDLE_SUSPEND_MS);
+  }
+
+  /** Ends the wait of `scheduleIdleSuspend`: suspends `ctx` when it runs and nothing plays. */
+  private suspendIdle(ctx: EngineAudioContext): void {
+    this.cancelIdleSuspend();
+    if (this.ctx !== ctx || !this.nodes.A.audio.paused || !this.nodes.B.audio.paused) return;
+    if (ctx.state !== "running") return;
+    this.idleSuspended = true;
+    void ctx.suspend?.().catch(() => {});
   }
 
   /**
