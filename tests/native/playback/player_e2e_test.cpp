@@ -393,29 +393,64 @@ TEST(PlayerPlayback, ASkipIsHeardAtOnceWhileTheNextSongsLookupHangs) {
   Service service;
   Player p(service, {{"crossfadeSeconds", 5}});
   ASSERT_TRUE(p.play_heard({"qtsine1khz8db", "qtsine8khz8db", "qtsine60hz8db"}));
+  const auto ms_now = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  };
+
+  // How long the sink takes to fall silent after a Pause, which stops the song at once: its output runs
+  // behind the page by a moment, longer on a loaded machine. The skip is given as long, and 1.5 s at least.
+  long long pause_heard = 0;
+  {
+    sound::Recorder recorder;
+    ASSERT_TRUE(recorder.started()) << "the monitor gave no sound";
+    const auto recording = ms_now();
+    p.command({{"action", "pause"}});
+    const auto sent = ms_now() - recording;
+    ASSERT_TRUE(p.app.wait_until(state("!s.isPlaying")));
+    std::this_thread::sleep_for(3s);
+    const auto levels = sound::envelope(recorder.stop(), 100ms);
+    size_t silent = levels.size();
+    while (silent > 0 && levels[silent - 1] < -70) --silent;
+    ASSERT_LT(silent + 10, levels.size()) << "the song plays on after Pause; " << p.describe();
+    pause_heard = static_cast<long long>(silent) * 100 - sent;
+  }
+  const double position = p.app.value(state("s.progress"));
+  p.command({{"action", "play"}});
+  ASSERT_TRUE(p.playing_past(position / 1000 + 1));
+  EXPECT_GT(hear_steady(800), -30) << "the first song is not heard again; " << p.describe();
 
   service.fake.control_post("/fail", {{"path", ".*"}, {"mode", "stall"}});
   p.app.value("(s => (s.addToQueue(s.queue[2].track), true))(" + kPlayer + ")");
+  // The page notes (its clock is the test's) when the bar shows the next song and when an element pauses.
+  p.app.value("(() => { window.__skip = {}; const t = __QUORVANE_TEST__; t.player.subscribe(s => { "
+              "if (s.nowPlaying && s.nowPlaying.id === 'quorvane:track:qtsine60hz8db') window.__skip.shown ??= Date.now(); }); "
+              "const e = t.engine(); [e.getActiveAudio(), e.getInactiveAudio()].forEach(a => a.addEventListener('pause', "
+              "() => { window.__skip.paused ??= Date.now(); })); return true; })()");
   sound::Recorder recorder;
   ASSERT_TRUE(recorder.started()) << "the monitor gave no sound";
-  const auto recording = std::chrono::steady_clock::now();
+  const auto recording = ms_now();
   p.command({{"action", "next"}});
-  const auto next_at = std::chrono::steady_clock::now() - recording;
+  const auto next_at = ms_now() - recording;
   EXPECT_TRUE(p.app.wait_until(state("s.nowPlaying.id === 'quorvane:track:qtsine60hz8db' && s.isPlaying && "
                                      "s.status === 'loading'"), 5s))
       << p.describe();
   std::this_thread::sleep_for(4s);
   const auto levels = sound::envelope(recorder.stop(), 250ms);
-  // The first quarter of a second that begins 1.5 s after Next, and what follows it.
-  const size_t from = static_cast<size_t>((next_at + 1500ms) / 250ms) + 1;
+  const auto page = p.app.value("window.__skip");
+  const auto shown = page.value("shown", json(0)).get<long long>() - recording;
+  const auto paused = page.value("paused", json(0)).get<long long>() - recording;
+  // The first quarter of a second that begins that long after the bar showed the next song, and what follows.
+  const size_t from = static_cast<size_t>((shown + std::max(1500LL, pause_heard + 500)) / 250) + 1;
   std::string heard;
   double loudest = -200;
   for (size_t i = 0; i < levels.size(); ++i) {
     heard += (i == 0 ? "" : " ") + std::to_string(std::lround(levels[i]));
     if (i >= from) loudest = std::max(loudest, levels[i]);
   }
-  std::cout << "the sink after Next under a stall (dBFS a quarter of a second, Next at "
-            << std::chrono::duration_cast<std::chrono::milliseconds>(next_at).count() << " ms): " << heard << "\n";
+  std::cout << "the sink after Next under a stall (dBFS a quarter of a second; Next sent at " << next_at
+            << " ms, the bar showed the next song at " << shown << " ms, the element paused at " << paused
+            << " ms; a Pause is heard after " << pause_heard << " ms): " << heard << "\n";
+  ASSERT_GT(shown, 0) << page.dump();
   ASSERT_GT(levels.size(), from + 4) << heard;
   EXPECT_LT(loudest, -70) << "the song before plays on under the next one's title: " << heard << "; " << p.describe();
 }
