@@ -5,7 +5,8 @@
 // monitor; a missing stream and bytes that are no audio are skipped; MP3 and Ogg Opus play; a window
 // hidden by Close plays on and advances, and one unmapped from outside as its song waits for its stream
 // plays on; the program's media player on the bus carries the track; a Next that fails with the service
-// gone leaves nothing sounding.
+// gone leaves nothing sounding; a Next is heard at once while the next song's lookup hangs; a player that
+// failed on a service answering 503 or hanging plays again by itself once the service is back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,6 +104,15 @@ struct Player {
   bool press_play(double past_seconds = 0.5) {
     command({{"action", "play"}});
     return playing_past(past_seconds);
+  }
+
+  // Restores `ids` and plays the first of them, heard at the monitor.
+  bool play_heard(const std::vector<std::string>& ids) {
+    restore(ids);
+    if (!press_play(1)) return false;
+    const auto heard = hear_steady(800);
+    EXPECT_GT(heard, -30) << "the first song is not heard; " << describe();
+    return heard > -30;
   }
 
   std::string now_playing() { return app.value(state("s.nowPlaying ? s.nowPlaying.id : ''")); }
@@ -361,9 +371,7 @@ TEST(PlayerPlayback, ANextThatFailsWithTheServiceGoneStopsTheSongBeforeIt) {
   ASSERT_TRUE(sound::available());
   Service service;
   Player p(service);
-  p.restore({"qtsine1khz8db", "qtsine8khz8db"});
-  ASSERT_TRUE(p.press_play(1));
-  EXPECT_GT(hear_steady(800), -30) << "the first song is not heard; " << p.describe();
+  ASSERT_TRUE(p.play_heard({"qtsine1khz8db", "qtsine8khz8db"}));
 
   for (const char* path : {"^/api/v1/stream/qtsine8khz8db", "health", "songs"})
     service.fake.control_post("/fail", {{"path", path}, {"mode", "reset"}});
@@ -374,6 +382,131 @@ TEST(PlayerPlayback, ANextThatFailsWithTheServiceGoneStopsTheSongBeforeIt) {
   ASSERT_TRUE(p.app.wait_until(state("!s.isPlaying && s.error !== null"), 30s)) << p.describe();
   EXPECT_LT(sound::rms_dbfs(sound::record(1000ms).samples), -70) << "sound once the start failed; " << p.describe();
 }
+
+// A skip is heard at once, whatever the next song's lookup does. The service stalls (every request hangs;
+// the song that plays has its stream already) and a song is queued next, so that its lookup hangs too (the
+// song after the first one was looked up ahead, before the stall). Next shows that song loading, and the
+// song before it falls silent within 1.5 s, though its crossfade is 5 s long. What the sink hears after
+// Next is printed, a quarter of a second a figure.
+TEST(PlayerPlayback, ASkipIsHeardAtOnceWhileTheNextSongsLookupHangs) {
+  ASSERT_TRUE(sound::available());
+  Service service;
+  Player p(service, {{"crossfadeSeconds", 5}});
+  ASSERT_TRUE(p.play_heard({"qtsine1khz8db", "qtsine8khz8db", "qtsine60hz8db"}));
+  const auto ms_now = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  };
+
+  // How long the sink takes to fall silent after a Pause, which stops the song at once: its output runs
+  // behind the page by a moment, longer on a loaded machine. The skip is given as long, and 1.5 s at least.
+  long long pause_heard = 0;
+  {
+    sound::Recorder recorder;
+    ASSERT_TRUE(recorder.started()) << "the monitor gave no sound";
+    const auto recording = ms_now();
+    p.command({{"action", "pause"}});
+    const auto sent = ms_now() - recording;
+    ASSERT_TRUE(p.app.wait_until(state("!s.isPlaying")));
+    std::this_thread::sleep_for(3s);
+    const auto levels = sound::envelope(recorder.stop(), 100ms);
+    size_t silent = levels.size();
+    while (silent > 0 && levels[silent - 1] < -70) --silent;
+    ASSERT_LT(silent + 10, levels.size()) << "the song plays on after Pause; " << p.describe();
+    pause_heard = static_cast<long long>(silent) * 100 - sent;
+  }
+  const double position = p.app.value(state("s.progress"));
+  p.command({{"action", "play"}});
+  ASSERT_TRUE(p.playing_past(position / 1000 + 1));
+  EXPECT_GT(hear_steady(800), -30) << "the first song is not heard again; " << p.describe();
+
+  service.fake.control_post("/fail", {{"path", ".*"}, {"mode", "stall"}});
+  p.app.value("(s => (s.addToQueue(s.queue[2].track), true))(" + kPlayer + ")");
+  // The page notes (its clock is the test's) when the bar shows the next song and when an element pauses.
+  p.app.value("(() => { window.__skip = {}; const t = __QUORVANE_TEST__; t.player.subscribe(s => { "
+              "if (s.nowPlaying && s.nowPlaying.id === 'quorvane:track:qtsine60hz8db') window.__skip.shown ??= Date.now(); }); "
+              "const e = t.engine(); [e.getActiveAudio(), e.getInactiveAudio()].forEach(a => a.addEventListener('pause', "
+              "() => { window.__skip.paused ??= Date.now(); })); return true; })()");
+  sound::Recorder recorder;
+  ASSERT_TRUE(recorder.started()) << "the monitor gave no sound";
+  const auto recording = ms_now();
+  p.command({{"action", "next"}});
+  const auto next_at = ms_now() - recording;
+  EXPECT_TRUE(p.app.wait_until(state("s.nowPlaying.id === 'quorvane:track:qtsine60hz8db' && s.isPlaying && "
+                                     "s.status === 'loading'"), 5s))
+      << p.describe();
+  std::this_thread::sleep_for(4s);
+  const auto levels = sound::envelope(recorder.stop(), 250ms);
+  const auto page = p.app.value("window.__skip");
+  const auto shown = page.value("shown", json(0)).get<long long>() - recording;
+  const auto paused = page.value("paused", json(0)).get<long long>() - recording;
+  // The first quarter of a second that begins that long after the bar showed the next song, and what follows.
+  const size_t from = static_cast<size_t>((shown + std::max(1500LL, pause_heard + 500)) / 250) + 1;
+  std::string heard;
+  double loudest = -200;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    heard += (i == 0 ? "" : " ") + std::to_string(std::lround(levels[i]));
+    if (i >= from) loudest = std::max(loudest, levels[i]);
+  }
+  std::cout << "the sink after Next under a stall (dBFS a quarter of a second; Next sent at " << next_at
+            << " ms, the bar showed the next song at " << shown << " ms, the element paused at " << paused
+            << " ms; a Pause is heard after " << pause_heard << " ms): " << heard << "\n";
+  ASSERT_GT(shown, 0) << page.dump();
+  ASSERT_GT(levels.size(), from + 4) << heard;
+  EXPECT_LT(loudest, -70) << "the song before plays on under the next one's title: " << heard << "; " << p.describe();
+}
+
+// "Trying again shortly" keeps its word. With a song playing, the service fails every request for 60 s
+// (answering 503, or hanging); Next fails, and the player says why and waits, without asking the service
+// for the song in a loop. Once the service answers again the next song plays by itself, without a press,
+// and the notice is gone. The time from the service's return to sound is printed.
+class ServiceBack : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ServiceBack, ThePlayerPlaysAgainWithoutAPress) {
+  const bool stall = GetParam() == "stall";
+  ASSERT_TRUE(sound::available());
+  Service service;
+  Player p(service);
+  ASSERT_TRUE(p.play_heard({"qtsine1khz8db", "qtsine8khz8db"}));
+
+  json rule = {{"path", ".*"}, {"mode", stall ? "stall" : "status"}};
+  if (!stall) rule["status"] = 503;
+  service.fake.control_post("/fail", rule);
+  const auto failed_at = std::chrono::steady_clock::now();
+  p.command({{"action", "next"}});
+  // A service that answers with failures is "temporarily unavailable"; one that does not answer at all
+  // cannot be told from a lost network.
+  const std::string notice = stall ? "You're offline. Reconnect to continue streaming."
+                                   : "Playback is temporarily unavailable. Trying again shortly.";
+  ASSERT_TRUE(p.app.wait_until(state("!s.isPlaying && s.status === 'error' && s.networkHold !== null && s.error && "
+                                     "s.error.message === " + json(notice).dump()),
+                               55s))
+      << p.describe();
+  const size_t lookups = requests(service, "songs$").size();
+  std::this_thread::sleep_until(failed_at + 60s);
+  EXPECT_EQ(requests(service, "songs$").size(), lookups) << "the song was looked up again while the service failed";
+  EXPECT_EQ(p.app.value(state("s.nowPlaying.id + ' ' + s.isPlaying")), "quorvane:track:qtsine8khz8db false")
+      << p.describe();
+
+  sound::Recorder recorder;
+  ASSERT_TRUE(recorder.started()) << "the monitor gave no sound";
+  const auto recording = std::chrono::steady_clock::now();
+  service.fake.control_post("/clear");
+  const auto back = std::chrono::steady_clock::now() - recording;
+  ASSERT_TRUE(p.app.wait_until(state("s.nowPlaying.id === 'quorvane:track:qtsine8khz8db' && s.isPlaying && "
+                                     "s.status === 'playing' && s.progress > 1000 && s.error === null"),
+                               90s))
+      << p.describe();
+  const auto tone = sound::tone_envelope(recorder.stop(), 8000, 100ms);
+  const auto first = std::find_if(tone.begin(), tone.end(), [](double level) { return level > -40; });
+  ASSERT_NE(first, tone.end()) << "the next song is not heard; " << p.describe();
+  const double seconds = static_cast<double>(first - tone.begin()) / 10 -
+                         std::chrono::duration_cast<std::chrono::milliseconds>(back).count() / 1000.0;
+  std::cout << GetParam() << ": from the service's return to sound " << seconds << " s\n";
+  RecordProperty("return_to_sound_ms", static_cast<int>(seconds * 1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayerPlayback, ServiceBack, ::testing::Values("503", "stall"),
+                         [](const auto& info) { return info.param == "503" ? std::string("Status503") : info.param; });
 
 // A desktop player's seek (playerctl, as a media widget's slider does) reaches the page, which reports the
 // new position at once: the program's player announces the jump and shows the new position, also while
