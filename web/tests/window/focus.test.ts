@@ -235,8 +235,8 @@ describe("marks over a chosen backdrop or artwork keep 3:1", () => {
     for (const ratio of ratios) expect(ratio).toBeGreaterThanOrEqual(3);
   });
 
-  it("the full-screen player's controls over light artwork", async () => {
-    await open("/home", "dark");
+  it.each(THEMES)("the full-screen player's controls over light artwork, %s theme", async (theme) => {
+    await open("/home", theme);
     // A track whose artwork is nearly white, paused, in the full-screen player.
     await app.eval("__QUORVANE_TEST__.showTone('Tone 1', 0)");
     await app.eval(`(() => {
@@ -255,7 +255,7 @@ describe("marks over a chosen backdrop or artwork keep 3:1", () => {
     expect(marks.length).toBeGreaterThan(5);
     const shot = await picture();
     const ratios = marks.map(({ name, box, colour }) => ({ name, ratio: Math.round(markContrast(shot, box, colour) * 100) / 100 }));
-    console.log(`full-screen controls over light artwork: ${ratios.map((r) => `${r.name} ${r.ratio}`).join(", ")}`);
+    console.log(`full-screen controls over light artwork, ${theme}: ${ratios.map((r) => `${r.name} ${r.ratio}`).join(", ")}`);
     expect(ratios.filter(({ ratio }) => ratio < 3)).toEqual([]);
     await app.eval("(__QUORVANE_TEST__.player.getState().toggleFullScreen(), true)");
   });
