@@ -53,12 +53,21 @@ async function picture(): Promise<Picture> {
   return readPng(path);
 }
 
-/** The focused element: what it is (role and name, for the figures) and its box in the pictures' pixels. */
+/**
+ * The focused element: what it is (role and name, for the figures) and its box in the pictures' pixels.
+ * A text field without a ground of its own is measured by the box that draws it (the nearest of its
+ * three closest ancestors with a background): a search field's icon and buttons lie in that box too.
+ */
 const FOCUSED = `(() => {
   const e = document.activeElement;
   if (!e || e === document.body) return null;
   window.__focusProbe = e;
-  const r = e.getBoundingClientRect();
+  const bare = (x) => { const s = getComputedStyle(x); return /^rgba\\(.*, 0\\)$|^transparent$/.test(s.backgroundColor) && parseFloat(s.borderTopWidth) === 0; };
+  let drawn = e;
+  if (/^(INPUT|TEXTAREA)$/.test(e.tagName) && bare(e)) {
+    for (let x = e.parentElement, i = 0; x && i < 3; x = x.parentElement, i += 1) if (!bare(x)) { drawn = x; break; }
+  }
+  const r = drawn.getBoundingClientRect();
   const role = e.getAttribute('role') ?? (e.tagName === 'INPUT' ? 'textbox' : e.tagName.toLowerCase());
   const name = (e.getAttribute('aria-label') ?? e.getAttribute('placeholder') ?? e.textContent ?? '').replace(/\\s+/g, ' ').trim().slice(0, 40);
   const d = devicePixelRatio;
@@ -136,6 +145,7 @@ const SCREENS: Screen[] = [
     open: async (theme) => {
       await open("/home", theme);
       await app.load(await firstPlaylist());
+      await app.until("document.querySelector('[data-testid=entity-header] h1')", 20_000);
       await app.clickAt([{ css: "[data-testid=entity-header] h1" }]);
       await app.pointerAway();
       await app.until("document.querySelector('[role=dialog]')?.contains(document.activeElement)", 20_000);
@@ -178,7 +188,8 @@ describe("every focus stop shows the focus at 3:1, as drawn", () => {
       check(await measure(screen.name, theme));
     }
     expect(weak, "stops whose focus is not drawn at 3:1").toEqual([]);
-  });
+    // Two pictures a stop, each after the page has settled: a screen of 14 stops takes a while on a busy machine.
+  }, 240_000);
 });
 
 describe("a focused row and a hovered row look different", () => {
@@ -201,21 +212,31 @@ describe("a focused row and a hovered row look different", () => {
   });
 });
 
+/** A button with an icon: its name, its box in the pictures' pixels and its icon's colour. */
+interface Mark {
+  name: string;
+  box: Box;
+  colour: [number, number, number, number];
+}
+// The colour goes through a canvas pixel: the style may give it in any syntax (oklab for a colour with alpha).
+const MARK =
+  "(b) => { const r = b.getBoundingClientRect(), d = devicePixelRatio; const g = Object.assign(document.createElement('canvas'), { width: 1, height: 1 }).getContext('2d'); " +
+  "g.fillStyle = getComputedStyle(b.querySelector('svg') ?? b).color; g.fillRect(0, 0, 1, 1); const p = g.getImageData(0, 0, 1, 1).data; " +
+  "return { name: b.getAttribute('aria-label') ?? '', box: { x: r.x * d, y: r.y * d, width: r.width * d, height: r.height * d }, colour: [p[0], p[1], p[2], p[3] / 255] }; }";
+
 describe("marks over a chosen backdrop or artwork keep 3:1", () => {
   it("the window controls on the Midnight backdrop, light theme", async () => {
     await open("/home", "light", { background: "gradient", gradientId: "midnight" });
-    const boxes = await app.eval<Box[]>(
-      "[...document.querySelectorAll('[data-testid=title-bar] [data-testid=window-controls] button')].map((b) => { const r = b.getBoundingClientRect(), d = devicePixelRatio; return { x: r.x * d, y: r.y * d, width: r.width * d, height: r.height * d }; })",
-    );
-    expect(boxes).toHaveLength(3);
+    const marks = await app.eval<Mark[]>(`[...document.querySelectorAll('[data-testid=title-bar] [data-testid=window-controls] button')].map(${MARK})`);
+    expect(marks).toHaveLength(3);
     const shot = await picture();
-    const ratios = boxes.map((box) => Math.round(markContrast(shot, box) * 100) / 100);
+    const ratios = marks.map(({ box, colour }) => Math.round(markContrast(shot, box, colour) * 100) / 100);
     console.log(`window controls on Midnight, light: ${ratios.join(", ")}`);
     for (const ratio of ratios) expect(ratio).toBeGreaterThanOrEqual(3);
   });
 
-  it("the full-screen player's controls over light artwork", async () => {
-    await open("/home", "dark");
+  it.each(THEMES)("the full-screen player's controls over light artwork, %s theme", async (theme) => {
+    await open("/home", theme);
     // A track whose artwork is nearly white, paused, in the full-screen player.
     await app.eval("__QUORVANE_TEST__.showTone('Tone 1', 0)");
     await app.eval(`(() => {
@@ -228,13 +249,13 @@ describe("marks over a chosen backdrop or artwork keep 3:1", () => {
     })()`);
     await app.until("document.querySelector('[data-testid=full-screen-player]')", 20_000);
     await sleep(1000);
-    const boxes = await app.eval<{ name: string; box: Box }[]>(
-      "[...document.querySelectorAll('[data-testid=full-screen-player] header button, [data-testid=full-screen-player] section[aria-label=\"Player controls\"] button')].filter((b) => !b.disabled && b.getClientRects().length > 0).map((b) => { const r = b.getBoundingClientRect(), d = devicePixelRatio; return { name: b.getAttribute('aria-label') ?? '', box: { x: r.x * d, y: r.y * d, width: r.width * d, height: r.height * d } }; })",
+    const marks = await app.eval<Mark[]>(
+      `[...document.querySelectorAll('[data-testid=full-screen-player] header button, [data-testid=full-screen-player] section[aria-label="Player controls"] button')].filter((b) => !b.disabled && b.getClientRects().length > 0).map(${MARK})`,
     );
-    expect(boxes.length).toBeGreaterThan(5);
+    expect(marks.length).toBeGreaterThan(5);
     const shot = await picture();
-    const ratios = boxes.map(({ name, box }) => ({ name, ratio: Math.round(markContrast(shot, box) * 100) / 100 }));
-    console.log(`full-screen controls over light artwork: ${ratios.map((r) => `${r.name} ${r.ratio}`).join(", ")}`);
+    const ratios = marks.map(({ name, box, colour }) => ({ name, ratio: Math.round(markContrast(shot, box, colour) * 100) / 100 }));
+    console.log(`full-screen controls over light artwork, ${theme}: ${ratios.map((r) => `${r.name} ${r.ratio}`).join(", ")}`);
     expect(ratios.filter(({ ratio }) => ratio < 3)).toEqual([]);
     await app.eval("(__QUORVANE_TEST__.player.getState().toggleFullScreen(), true)");
   });

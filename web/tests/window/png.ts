@@ -116,19 +116,24 @@ export function focusChange(focused: Picture, unfocused: Picture, box: Box, grow
 }
 
 /**
- * How a mark (an icon) stands out from what is behind it, in `box`: the ratio between the box's most
- * common luminance (the ground: the box is mostly ground) and the luminance farthest from it (the
- * mark's strongest pixel).
+ * How a mark (an icon) of colour `mark` (RGB and alpha, as its style gives it) stands out from what is
+ * behind it in `box`: the ground is the box's pixel of median luminance (the box is mostly ground), the
+ * mark's colour is laid over it, and the ratio is between the two. The mark's own pixels are not read:
+ * a thin stroke's edges blend into the ground and would understate its colour.
  */
-export function markContrast(picture: Picture, box: Box): number {
-  const values: number[] = [];
+export function markContrast(picture: Picture, box: Box, mark: [number, number, number, number]): number {
+  const ground: { at: number; l: number }[] = [];
   for (let y = Math.max(0, Math.floor(box.y)); y < Math.min(picture.height, Math.ceil(box.y + box.height)); y += 1) {
     for (let x = Math.max(0, Math.floor(box.x)); x < Math.min(picture.width, Math.ceil(box.x + box.width)); x += 1) {
-      values.push(luminance(picture, y * picture.width + x));
+      const at = y * picture.width + x;
+      ground.push({ at, l: luminance(picture, at) });
     }
   }
-  if (values.length === 0) throw new Error("the box is outside the picture");
-  values.sort((a, b) => a - b);
-  const ground = values[Math.floor(values.length / 2)]!;
-  return Math.max(contrast(ground, values[0]!), contrast(ground, values[values.length - 1]!));
+  if (ground.length === 0) throw new Error("the box is outside the picture");
+  ground.sort((a, b) => a.l - b.l);
+  const middle = ground[Math.floor(ground.length / 2)]!;
+  const [r, g, b, alpha] = mark;
+  const laid = [r, g, b].map((value, c) => Math.round(alpha * value + (1 - alpha) * picture.rgb[middle.at * 3 + c]!));
+  const markLuminance = luminance({ width: 1, height: 1, rgb: Uint8Array.from(laid) }, 0);
+  return contrast(markLuminance, middle.l);
 }

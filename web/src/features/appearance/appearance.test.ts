@@ -82,6 +82,17 @@ describe("document effects", () => {
   });
 
   it.each([
+    ["violet", "light"],
+    ["violet", "dark"],
+    ["gold", "light"],
+  ] as const)("on artwork the %s accent keeps its dark-theme colour in the %s theme", (accent, mode) => {
+    const dark = appearanceEffects({ ...DEFAULT_APPEARANCE, accent, mode: "dark" }, false);
+    const effects = appearanceEffects({ ...DEFAULT_APPEARANCE, accent, mode }, false);
+    expect(effects["--qvn-accent-media"]).toBe(dark["--qvn-accent"]);
+    expect(effects["--qvn-on-accent-media"]).toBe(dark["--qvn-on-accent"]);
+  });
+
+  it.each([
     [0, "0.86", "6px"],
     [0.6, "0.5", "17px"],
     [1, "0.26", "24px"],

@@ -5,7 +5,7 @@ import { prefersLightScheme } from "./colour-scheme";
 import { accentRgb, type AppearanceSettings, type Rgb } from "./settings";
 
 const ATTRIBUTES = ["data-theme", "data-cards", "data-player", "data-background"] as const;
-const PROPERTIES = ["--qvn-accent", "--qvn-accent-bright", "--qvn-on-accent", "--glass-alpha", "--glass-blur", "--backdrop-blur", "--backdrop-dim"] as const;
+const PROPERTIES = ["--qvn-accent", "--qvn-accent-bright", "--qvn-on-accent", "--qvn-accent-media", "--qvn-on-accent-media", "--glass-alpha", "--glass-blur", "--backdrop-blur", "--backdrop-dim"] as const;
 
 /** Light themes darken the accent to 62 % so it reads on light surfaces. */
 const LIGHT_ACCENT_FACTOR = 0.62;
@@ -41,6 +41,8 @@ export function appearanceEffects(settings: AppearanceSettings, prefersLight: bo
   const theme = resolveTheme(settings, prefersLight);
   const accentRgbTriple = accentTriple(settings.accent, theme);
   const accent = accentRgbTriple.join(" ");
+  // On artwork (a dark surface in either theme) the accent keeps its dark-theme colour.
+  const mediaAccent = accentTriple(settings.accent, "dark");
   const glass = settings.glassIntensity;
   return {
     "data-theme": theme,
@@ -50,6 +52,8 @@ export function appearanceEffects(settings: AppearanceSettings, prefersLight: bo
     "--qvn-accent": accent,
     "--qvn-accent-bright": accent,
     "--qvn-on-accent": onAccentTriple(accentRgbTriple).join(" "),
+    "--qvn-accent-media": mediaAccent.join(" "),
+    "--qvn-on-accent-media": onAccentTriple(mediaAccent).join(" "),
     "--glass-alpha": String(Math.round((0.86 - 0.6 * glass) * 100) / 100),
     "--glass-blur": `${Math.round(6 + 18 * glass)}px`,
     "--backdrop-blur": `${settings.backgroundBlur}px`,

@@ -304,9 +304,9 @@ const BACKDROP_BLUR_PX = 12;
  * The picture, blurred and more saturated, behind the whole view. The blur is drawn into the canvas once
  * per picture, not applied as a style: a style's blur over the whole window is worked out again at every
  * repaint of anything above it (the seek bar, once a second), and without a GPU that costs as much as
- * the song's playback itself. It shows at 30 % over the view's dark surface, so that the lightest
- * picture stays below rgb(89, 89, 89) and the view's muted marks (#B3B3B3, the dimmest of its controls)
- * keep 3:1 over any artwork.
+ * the song's playback itself. It shows at 25 % over the view's dark surface, so that the lightest
+ * picture stays below rgb(78, 78, 78): the view's muted marks (#B3B3B3) and a pressed toggle in any
+ * accent of the palette (the dimmest, red, is 3.06:1 there) keep 3:1 over any artwork.
  */
 function BlurredBackdrop({ url }: { url: string | null }) {
   const canvas = useRef<HTMLCanvasElement>(null);
@@ -350,7 +350,7 @@ function BlurredBackdrop({ url }: { url: string | null }) {
       height={256}
       aria-hidden
       data-testid="full-screen-backdrop"
-      className="pointer-events-none absolute inset-0 h-full w-full scale-110 opacity-30"
+      className="pointer-events-none absolute inset-0 h-full w-full scale-110 opacity-25"
     />
   );
 }
