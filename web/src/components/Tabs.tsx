@@ -53,7 +53,7 @@ export function Tab({ value, className, children }: { value: string; className?:
       className={className}
       // The primitive chooses on a pointer press and on Enter or Space; a bare click (what an
       // assistive technology's "press" sends) chooses too.
-      onClick={() => current?.choose(value)}
+      onClick={(event) => event.currentTarget.getAttribute("aria-selected") !== "true" && current?.choose(value)}
     >
       {children}
     </Radix.Trigger>

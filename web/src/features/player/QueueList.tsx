@@ -1,7 +1,7 @@
 // The upcoming items of the queue as rows that can be dragged into a new
 // order; a drop hands the new order to the store.
 
-import type { CSSProperties, ReactNode, RefObject } from "react";
+import { useMemo, type CSSProperties, type ReactNode, type RefObject } from "react";
 import {
   closestCenter,
   DndContext,
@@ -188,6 +188,7 @@ export function UpcomingList({
     useSensor(PointerSensor, { activationConstraint: { distance: 4 } }),
     useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
   );
+  const speech = useMemo(() => ({ announcements: dragAnnouncements(queueDragWords(upcoming)) }), [upcoming]);
   const onDragEnd = ({ active, over }: DragEndEvent) => {
     const order = reorderUpcoming(upcoming, String(active.id), over ? String(over.id) : null);
     if (order !== null) playerStore.getState().setUpcomingQueue(order);
@@ -197,7 +198,7 @@ export function UpcomingList({
       sensors={sensors}
       collisionDetection={closestCenter}
       onDragEnd={onDragEnd}
-      accessibility={{ announcements: dragAnnouncements(queueDragWords(upcoming)) }}
+      accessibility={speech}
     >
       <SortableContext items={upcoming.map((item) => item.uid)} strategy={verticalListSortingStrategy}>
         <ul aria-label={label} className="flex flex-col">
