@@ -84,7 +84,6 @@ describe("query cache", () => {
   it.each<[string, () => unknown, unknown]>([
     ["sign-in providers", () => q.oauthProvidersQuery(), []],
     ["a reset token", () => q.resetTokenQuery("tok"), "invalid"],
-    ["the account's taste", () => q.accountTasteQuery(), { genres: [], artists: [], availableGenres: [] }],
     ["genres", () => q.genresQuery(), []],
     ["an artist's follow state", () => q.artistFollowQuery("ar1", null, true), { isFollowing: false, isPinned: false }],
   ])("maps a failure of %s to a neutral value", async (_name, options, neutral) => {

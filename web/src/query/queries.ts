@@ -283,15 +283,11 @@ export const blockedUsersQuery = () =>
     queryFn: async ({ signal }) => unwrapResult(await api.fetchBlockedUsers({ signal })).users,
   });
 
-export const EMPTY_ACCOUNT_TASTE: A.AccountTaste = { genres: [], artists: [], availableGenres: [] };
-
 export const accountTasteQuery = () =>
   queryOptions({
     queryKey: ["account", "taste"] as const,
-    queryFn: async ({ signal }): Promise<A.AccountTaste> => {
-      const result = await api.fetchAccountTaste({ signal });
-      return result.ok ? result.value : EMPTY_ACCOUNT_TASTE;
-    },
+    // A failed read is a failure: an empty taste would read as nothing chosen, and be saved as such.
+    queryFn: async ({ signal }): Promise<A.AccountTaste> => unwrapResult(await api.fetchAccountTaste({ signal })),
   });
 
 /** The genres of a read that failed: told apart from an answer by identity. */

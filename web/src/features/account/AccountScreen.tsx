@@ -13,7 +13,6 @@ import {
   accountTasteQuery,
   blockedUsersQuery,
   discordSettingsQuery,
-  EMPTY_ACCOUNT_TASTE,
   meQuery,
   notificationPreferencesQuery,
   onboardingOptionsQuery,
@@ -130,24 +129,26 @@ export function AccountScreen() {
   const taste = useQuery(accountTasteQuery());
   const flash = useDiscordFlash(discord.data?.connected, discord.refetch);
 
-  const loaded = (query: { dataUpdatedAt: number }) => (query.dataUpdatedAt > 0 ? "loaded" : "empty");
   const waiting = (query: { isPending: boolean; fetchStatus: string }) => query.isPending && query.fetchStatus !== "idle";
 
   const section = (data: NonNullable<typeof me.data>) => {
     switch (tab) {
       case "profile":
         return <ProfileSection me={data} />;
-      case "preferences":
+      case "preferences": {
         // Made before both answers, the section would start again as each came, and what was typed or
         // chosen in it meanwhile would be lost.
         if (waiting(taste) || waiting(options)) return <Spinner label="Loading preferences" />;
+        // Without either answer the form would show nothing chosen, or nothing to choose from.
+        const failed = taste.data === undefined ? taste : options.data === undefined ? options : null;
         return (
-          <TasteSection
-            key={`${loaded(taste)}-${loaded(options)}`}
-            taste={taste.data ?? EMPTY_ACCOUNT_TASTE}
-            optionGenres={options.data?.genres ?? []}
-          />
+          <LoadState isLoading={false} error={failed?.error ?? null} onRetry={() => void failed?.refetch()}>
+            {taste.data && options.data && (
+              <TasteSection taste={taste.data} optionGenres={options.data.genres} />
+            )}
+          </LoadState>
         );
+      }
       case "playback":
         return <PlaybackSection preferences={data.preferences} />;
       case "personalize":

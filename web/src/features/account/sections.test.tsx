@@ -733,13 +733,16 @@ describe("the account screen", () => {
     expect(screen.queryByRole("button", { name: "Try again" })).toBeNull();
   });
 
+  const options = { genres: ["rock", "jazz"], languages: [], artists: [], minGenres: 1, minLanguages: 1, minArtists: 1, maxPerKind: 10 };
+
   it.each([
     { tab: "notifications", path: "GET /api/v1/account/notifications", answer: { preferences: [{ type: "jam_invite", enabled: true }] }, shown: () => screen.getAllByRole("switch").length > 0 },
     { tab: "connections", path: "GET /api/v1/me/discord", answer: { configured: true, connected: true, enabled: true, needsReconnect: false, sharingLive: false, username: "dana", avatarUrl: null }, shown: () => screen.queryByText(/dana/) !== null },
+    { tab: "preferences", path: "GET /api/v1/account/taste", answer: { genres: ["rock"], artists: [], availableGenres: ["rock", "jazz"] }, shown: () => screen.queryByRole("button", { name: "rock", pressed: true }) !== null },
     { tab: "security", path: "GET /api/v1/account/security", answer: { hasPassword: true, logins: [] }, shown: () => screen.queryAllByRole("heading", { name: /Security|Password/ }).length > 0 },
   ])("tells a failed read of the $tab tab as a failure, not as nothing to show, and reads it again on \"Try again\"", async ({ tab, path, answer, shown }) => {
     let read: Result<unknown> = { ok: false, failure: failure("network", "Connection lost.") };
-    fakeService({ "GET /api/v1/me": () => ok(me), [path]: () => read });
+    fakeService({ "GET /api/v1/me": () => ok(me), "GET /api/v1/onboarding/options": () => ok(options), [path]: () => read });
     const { user } = renderWithProviders(<AccountScreen />, { route: `/account?tab=${tab}` });
     const alert = await screen.findByRole("alert", {}, { timeout: 5_000 });
     expect(alert).toHaveTextContent("Connection lost.");
