@@ -10,7 +10,11 @@
 // web process's memory watch letting go at every look (caches; caches and compiled code) and with the
 // engine's own watch. BENCH_CPU_HOME_ONLY=1 measures the app on "/home" only (visible, hidden, paused),
 // to tell a screen's cost from what the window's state costs; BENCH_CPU_DETAIL=1 adds, under each row,
-// the CPU of each thread of the tree. Each row is BENCH_CPU_READINGS readings (default 3) of
+// the CPU of each thread of the tree. The last rows come back from minimised while paused: the first
+// BENCH_CPU_SECONDS after a restore from the taskbar, against the floor paused (its element; its audio
+// context left running, as a plain page leaves it) and restored the same way, with a verdict on the line
+// (1.5x) and on the app's audio threads, which should be idle; then the app paused and settled.
+// Each row is BENCH_CPU_READINGS readings (default 3) of
 // BENCH_CPU_SECONDS each (default 10), one after the other, and gives their median and range. Each row is
 // set against readings of the floor in the same state (a window of its own each time, playing from the
 // start), so that a drift of the machine over the run moves both sides alike: a shown row is followed at
@@ -62,22 +66,26 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using playback_support::Clock;
 
-// The reference page: one stream through the app's graph, built the same way, playing on its own.
-std::string reference_page(const std::string& url) {
+// The reference page: one stream through the app's graph, built the same way, playing on its own; with
+// `pauses`, paused once it has played for two seconds (its context left running, as a plain page leaves it).
+std::string reference_page(const std::string& url, bool pauses = false) {
   return "<!doctype html><html><body style=\"background:#000\"><script>" + playback_support::reference_chain_script() +
          "const { ctx, elements } = referenceChain(); elements[0].loop = true;\n"
          "const start = () => ctx.state === 'running' ? (elements[0].src = " + json(url).dump() +
          ", elements[0].play()) : ctx.resume().then(start);\n"
-         "start();\n</script></body></html>";
+         "start();\n" +
+         (pauses ? "elements[0].addEventListener('timeupdate', () => { if (elements[0].currentTime > 2) elements[0].pause(); });\n"
+                 : "") +
+         "</script></body></html>";
 }
 
 // The bare window on the reference page; stopped when the object goes away.
 class Reference {
  public:
   Reference(const std::string& bare, const std::string& url, const std::string& origin,
-            const std::vector<std::string>& options) {
+            const std::vector<std::string>& options, bool pauses = false) {
     fs::create_directories(dir_.path());
-    std::ofstream(dir_.path() / "index.html") << reference_page(url);
+    std::ofstream(dir_.path() / "index.html") << reference_page(url, pauses);
     std::ofstream(dir_.path() / "status.json") << R"({"signedIn":false})";
     pid_ = playback_support::spawn_bare_window(bare, dir_.path().string(), (dir_.path() / "status.json").string(),
                                                origin, options);
@@ -137,6 +145,9 @@ struct Row {
   State state = State::visible;
   std::vector<double> readings;  // % of a core, in the order taken
   double heard = 0;
+  double audio = 0;  // % of a core spent by the web process's audio threads over all the readings
+  double beside_audio = 0;  // the same of the floor's readings
+  bool restore = false;  // read from a restore on: set against the floor restored the same way
   std::vector<double> beside;  // the floor's readings in the same state, taken just after or beside
   double beside_heard = 0;
   bool paired = false;  // the floor's readings were taken over the same seconds as the app's
@@ -181,6 +192,11 @@ std::optional<std::pair<double, double>> median_interval(std::vector<double> val
   return std::make_pair(values[k - 1], values[n - k]);
 }
 
+// The line for a restore: its first seconds against the floor's, restored the same way; and the most the
+// audio threads may spend while nothing plays (a running audio context costs several % of a core).
+constexpr double kRestoreLine = 1.5;
+constexpr double kIdleAudio = 0.5;
+
 int readings_per_row() { return std::max(1, playback_support::env_int("BENCH_CPU_READINGS", 3)); }
 
 // Whether the sound server's monitor heard anything at `dbfs`; below it, a side did not play.
@@ -218,6 +234,14 @@ struct Side {
   int pid;
 };
 
+// The threads that render the web process's sound (its Web Audio source and the task that feeds it), by
+// their name in the process tree's listing ("<process>: <thread>").
+bool audio_thread(const std::string& name) {
+  const size_t colon = name.find(": ");
+  return name.rfind("WebKitWebProces", 0) == 0 && colon != std::string::npos &&
+         name.compare(colon + 2, 8, "webaudio") == 0;
+}
+
 // Rows of one or more sides read over the same seconds: BENCH_CPU_READINGS readings once the screen has
 // settled for 3 s, or, with `at_once`, one reading taken straight away (what a change of the window costs
 // while it passes). A lone side is heard on the monitor; sides read together, each on its own streams.
@@ -227,7 +251,7 @@ std::vector<Row> measure(const std::vector<Side>& sides, State state, int second
   const bool detail = std::getenv("BENCH_CPU_DETAIL") != nullptr;
   std::vector<std::map<std::string, long long>> threads_from;
   for (const Side& side : sides) {
-    threads_from.push_back(detail ? playback_support::thread_ticks(side.pid) : std::map<std::string, long long>{});
+    threads_from.push_back(playback_support::thread_ticks(side.pid));
   }
   const auto started = Clock::now();
   std::vector<Row> rows;
@@ -248,13 +272,16 @@ std::vector<Row> measure(const std::vector<Side>& sides, State state, int second
     row.heard = heard_level(sides.size() > 1 ? sides[s].pid : -1);
     std::printf("  %-44s %7.1f %%  (%s; heard %.0f dBFS)\n", row.name.c_str(), median(row.readings),
                 listed(row.readings).c_str(), row.heard);
-    if (!detail) continue;
     std::vector<std::pair<long long, std::string>> spent;
+    long long audio = 0;
     for (const auto& [thread, ticks] : playback_support::thread_ticks(sides[s].pid)) {
       const auto before = threads_from[s].find(thread);
       const long long delta = ticks - (before == threads_from[s].end() ? 0 : before->second);
       if (delta > 0) spent.emplace_back(delta, thread);
+      if (delta > 0 && audio_thread(thread)) audio += delta;
     }
+    row.audio = playback_support::cpu_percent(audio, elapsed);
+    if (!detail) continue;
     std::sort(spent.rbegin(), spent.rend());
     for (const auto& [ticks, thread] : spent) {
       std::printf("      %-50s %6.1f %%\n", thread.c_str(), playback_support::cpu_percent(ticks, elapsed));
@@ -277,6 +304,15 @@ void wait_for_sound(int root = -1) {
   }
 }
 
+// A paused window minimised through the window manager and restored after 3 s, as a user does from the
+// taskbar, and read from the moment it is restored: what coming back costs while nothing plays.
+Row restore_and_read(const std::string& name, int pid, int seconds) {
+  each_window(pid, "windowminimize");
+  std::this_thread::sleep_for(3s);
+  each_window(pid, "windowactivate");
+  return measure(name, State::visible, pid, seconds, true);
+}
+
 // The floor, read just after each shown app row while the app is paused, or beside each hidden one while
 // it plays: a new bare window each time, put in the row's state once it sounds and closed after its
 // readings, so that it plays straight through from its start. A floor kept open and paused between its
@@ -292,6 +328,20 @@ class Floor {
   // does now and then) is no floor: it is read again in a new window, up to three times in all. With
   // `app`, the floor plays beside the app, which plays on, and both are read over the same seconds, so
   // that what the machine does meanwhile falls on both alike; the app's row comes back in `app_row`.
+  // One reading of the floor from the moment it is restored: played for a moment and paused, minimised
+  // through the window manager, then restored, as the app's row beside it.
+  Row restored(const std::string& beside) const {
+    const std::string focused = e2e::output_of("xdotool getactivewindow 2>/dev/null");
+    const Reference reference(bare_, url_, origin_, {"--without=plain"}, true);
+    wait_for_sound();
+    const double played = heard_level();
+    std::this_thread::sleep_for(3s);  // paused by then, as the app is before its minimise
+    Row row = restore_and_read("  floor beside " + beside, reference.pid(), seconds_);
+    row.heard = played;  // it played before its pause: a silent one never started, and is no floor
+    if (!focused.empty()) std::system(("xdotool windowactivate " + focused + " 2>/dev/null").c_str());
+    return row;
+  }
+
   Row read(const std::string& beside, State state, const Side* app = nullptr, Row* app_row = nullptr) const {
     // A new window takes the focus: it goes back to the window that had it, if any is shown.
     const std::string focused = e2e::output_of("xdotool getactivewindow 2>/dev/null");
@@ -459,13 +509,23 @@ void app_rows(const json& track, const std::string& stream, const std::string& p
   }
   rows.push_back(hidden);
   each_window(app.pid(), "windowactivate");
-  app.value("new Promise((done) => { const seen = () => document.visibilityState === 'visible' ? done(true) : "
-            "setTimeout(seen, 50); seen(); })");
+  const std::string seen = "new Promise((done) => { const seen = () => document.visibilityState === 'visible' ? "
+                           "done(true) : setTimeout(seen, 50); seen(); })";
+  app.value(seen);
   app.eval("__QUORVANE_TEST__.player.getState().pause(), true");
-  // A page shown again has the engine show each scroller's overlay scrollbar and fade it out over some
-  // seconds (the library's list and the main pane here; the floor's page has none): that passing cost
-  // is a row of its own, and the paused row's readings start once it is over.
-  row("paused, the first " + std::to_string(seconds) + " s after a restore", State::visible, true);
+  app.wait_until(audio + ".paused", 10s);
+  // Paused, minimised from the taskbar and restored a moment later: the restore should cost about what it
+  // costs the floor, paused and restored the same way (a repaint), and the audio threads nothing. Read
+  // from the moment of the restore, so that whatever it sets going is read with it.
+  std::this_thread::sleep_for(3s);
+  const std::string restored = "paused, the first " + std::to_string(seconds) + " s after a restore";
+  rows.push_back(restore_and_read(label + restored, app.pid(), seconds));
+  app.value(seen);
+  const Row beside = floor.restored(label + restored);
+  rows.back().beside = beside.readings;
+  rows.back().beside_heard = beside.heard;
+  rows.back().beside_audio = beside.audio;
+  rows.back().restore = true;
   row("paused on \"/home\", visible", State::visible);
 }
 
@@ -564,7 +624,7 @@ int main() {
   std::map<State, std::vector<double>> pooled;
   // A silent floor did not play: its readings are no floor.
   for (const Row& row : rows) {
-    if (!row.together && heard(row.beside_heard)) pooled[row.state].insert(pooled[row.state].end(), row.beside.begin(), row.beside.end());
+    if (!row.together && !row.restore && heard(row.beside_heard)) pooled[row.state].insert(pooled[row.state].end(), row.beside.begin(), row.beside.end());
   }
   std::printf("ratios of medians against the floor read just after or beside, in the same state (goal: visible\n"
               "<= 2x, hidden <= 1.2x), the lowest and highest ratio two readings give (of a hidden row, two taken\n"
@@ -595,8 +655,18 @@ int main() {
       high = floor_low > 0 ? *std::max_element(row.readings.begin(), row.readings.end()) / floor_low : 0;
     }
     std::printf("  %-44s %6.2fx  (%.2f-%.2f)", row.name.c_str(), median(row.readings) / base, low, high);
-    if (!row.together) std::printf("  all: %.2fx", median(row.readings) / median(pooled[row.state]));
+    if (!row.together && !row.restore) std::printf("  all: %.2fx", median(row.readings) / median(pooled[row.state]));
     std::printf("\n");
+    if (row.restore) {
+      const double ratio = median(row.readings) / base;
+      const bool idle = row.audio <= kIdleAudio;
+      std::printf("  %-44s goal <= %.1fx the floor restored the same way, audio threads idle (<= %.1f %%): the app's\n"
+                  "  %-44s audio threads %.1f %% (the floor's %.1f %%): %s\n"
+                  "  %-44s (without the audio threads of either side: %.2fx)\n",
+                  "", kRestoreLine, kIdleAudio, "", row.audio, row.beside_audio,
+                  ratio <= kRestoreLine && idle ? "met" : ratio > kRestoreLine ? "not met (the restore)" : "not met (the audio threads)",
+                  "", base - row.beside_audio > 0 ? (median(row.readings) - row.audio) / (base - row.beside_audio) : 0.0);
+    }
     if (const auto interval = median_interval(row.pair_ratios)) {
       const double line = row.state == State::visible ? 2.0 : 1.2;
       std::printf("  %-44s its %zu rows' own ratios: median %.2fx, 95 %% interval %.2f-%.2fx: %s\n", "",
