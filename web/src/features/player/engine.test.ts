@@ -490,12 +490,27 @@ describe("crossfade engine", () => {
       expect(b.paused).toBe(false);
       await vi.advanceTimersByTimeAsync(1);
       expect(b.paused).toBe(true);
-      expect(gainOf(b).value).toBe(0.5);
       b.fire("pause");
       expect(events).toEqual([]);
+      // What the element decoded ahead of its pause stays unheard.
+      expect(gainOf(b).value).toBe(FADE_FLOOR);
       await engine.playUrl("u2", 6000, true);
       expect(engine.getActiveAudio()).toBe(a);
       expect(a).toMatchObject({ src: "u2", paused: false });
+      expect(gainOf(a).value).toBe(0.5);
+    });
+
+    it("is heard again when played again without another track", async () => {
+      const { engine, b, gainOf } = setup();
+      await engine.playUrl("u1", 6000);
+      b.fire("playing");
+      engine.fadeOutNow();
+      await vi.advanceTimersByTimeAsync(150);
+      expect(b.paused).toBe(true);
+      await engine.play();
+      expect(engine.getActiveAudio()).toBe(b);
+      expect(b.paused).toBe(false);
+      expect(gainOf(b).value).toBe(0.8);
     });
 
     it("gives up a start under way and fades the track still playing until it would have started", async () => {

@@ -881,27 +881,27 @@ export class CrossfadeEngine {
     this.leave(this.inactive);
   }
 
-  /** Fades a channel that plays out (see `fadeOutNow`), and pauses it without telling once silent. */
+  /**
+   * Fades a channel that plays out (see `fadeOutNow`), and pauses it without telling once silent. Its gain
+   * stays down while it is paused: the graph still plays what the element had decoded ahead, for a moment
+   * after the pause. It comes back up when the element is given a track or played again.
+   */
   private leave(channel: Channel): void {
     const audio = channel.audio;
     if (audio.paused || channel.leaving) return;
     channel.leaving = true;
-    const ctx = this.ctx;
-    const gain = channel.gain;
     const stop = () => {
       // Given another track meanwhile: that one is not left.
-      if (!channel.leaving) return;
-      if (!audio.paused) {
-        channel.quietPause = true;
-        audio.pause();
-      }
-      if (gain !== null) holdValue(gain.gain, this.targetGain());
+      if (!channel.leaving || audio.paused) return;
+      channel.quietPause = true;
+      audio.pause();
     };
-    if (ctx === null || gain === null) {
+    const ctx = this.ctx;
+    if (ctx === null || channel.gain === null) {
       stop();
       return;
     }
-    rampTo(ctx, gain.gain, FADE_FLOOR, SHORT_FADE_MS / 1000);
+    rampTo(ctx, channel.gain.gain, FADE_FLOOR, SHORT_FADE_MS / 1000);
     setTimeout(stop, SHORT_FADE_MS + FADE_SETTLE_MS);
   }
 
@@ -1025,6 +1025,11 @@ export class CrossfadeEngine {
       return;
     }
     channel.seekReload = false;
+    if (channel.leaving) {
+      // Left by a skip whose next track never came: it is heard again.
+      channel.leaving = false;
+      if (channel.gain !== null) holdValue(channel.gain.gain, this.targetGain());
+    }
     if (channel.loadedAhead && channel.audio.hasAttribute("src")) {
       // Loaded ahead and never started: loaded again now, where it stood, so that it is heard.
       channel.loadedAhead = false;
