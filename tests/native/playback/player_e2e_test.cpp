@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "e2e_support/bus.h"
@@ -280,13 +281,28 @@ TEST(PlayerPlayback, MediaCommandsPauseVolumeAndAnEqualiserPresetAreHeard) {
   // Next: the 60 Hz sine; the "Bass reducer" preset lowers it by at least 6 dB.
   p.command({{"action", "next"}});
   ASSERT_TRUE(p.app.wait_until(state("s.nowPlaying.id === 'quorvane:track:qtsine60hz8db' && s.isPlaying && s.progress > 500"), 30s));
+  // The 60 Hz level at the monitor, a tenth of a second at a time over 1.5 s, and their median: on a loaded
+  // machine the sink's stream drops out for moments, and each drop-out then lowers only its own tenth. It
+  // is taken once two readings in a row agree: the song's start (which the page's time runs ahead of) and
+  // the filters' ramps are over by then.
   auto hum = [] {
     hear_steady(300);
-    return sound::median(sound::tone_envelope(sound::record(1500ms), 60, 300ms));
+    double last = -200;
+    std::vector<double> tenths;
+    for (int i = 0; i < 10; ++i) {
+      tenths = sound::tone_envelope(sound::record(1500ms), 60, 100ms);
+      const double level = sound::median(tenths);
+      if (level > -60 && std::abs(level - last) < 0.5) return level;
+      last = level;
+    }
+    std::string heard;
+    for (double tenth : tenths) heard += " " + std::to_string(static_cast<int>(std::lround(tenth)));
+    std::cout << "60 Hz never steady; the last reading's tenths:" << heard << "\n";
+    return last;
   };
   const double flat = hum();
+  EXPECT_NEAR(flat, -8, 2) << "the 60 Hz sine at full volume after Next; " << p.describe();
   p.app.value("(__QUORVANE_TEST__.soundSettings.getState().applyPreset('bass-reducer'), true)");
-  std::this_thread::sleep_for(500ms);  // the filters ramp to their new gains
   const double reduced = hum();
   std::cout << "60 Hz: flat " << flat << " dBFS, bass reducer " << reduced << " dBFS\n";
   EXPECT_LE(reduced, flat - 6);
