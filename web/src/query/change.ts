@@ -63,6 +63,12 @@ export interface ChangeSpec<V, R extends object> {
   apply?: (vars: V, client: QueryClient) => (() => void) | void;
   /** The query keys the change touches: marked stale when it settles, success or not. */
   touches: (vars: V, result: ActionAnswer<R> | undefined) => readonly QueryKey[];
+  /**
+   * Whether a failure with this reason left the service as it was (a refusal
+   * the service decided): then the touched keys are not settled, so what the
+   * failure tells stays beside what was shown. Without it every failure settles.
+   */
+  changedNothing?: (reason: string) => boolean;
   /** What a failure tells the user (after the undo). */
   onFailure?: (reason: string, vars: V) => void;
   onSuccess?: (result: { ok: true } & R, vars: V, client: QueryClient, info: SettleInfo) => void;
@@ -164,7 +170,8 @@ export function changeOptions<V, R extends object>(
     },
     onSuccess: (result, vars, context) =>
       change.onSuccess?.(result, vars, client, { newest: !laterRunOn(client, context?.run, change.touches(vars, result)) }),
-    onSettled: async (result, _error, vars, context) => {
+    onSettled: async (result, error, vars, context) => {
+      if (error !== null && change.changedNothing?.(failureReason(error))) return;
       // A key another running change touches is settled by the last of them.
       const busy = keysOfOtherRuns(client, context?.run);
       const settled = change.touches(vars, result).filter((key) => !busy.some((other) => overlaps(key, other)));

@@ -130,6 +130,21 @@ describe("retuning", () => {
     expect(player.store.getState().queue.map((i) => i.track.title)).toEqual(["z"]);
   });
 
+  it("a later tune is sent once the earlier one is answered, so the service keeps the newest", async () => {
+    const answers: ((v: unknown) => void)[] = [];
+    api.retuneRadioStation.mockImplementation(() => new Promise((resolve) => answers.push(resolve)));
+    const first = retuneStation(station, { ...station.tune, variety: "low" });
+    const second = retuneStation(station, { ...station.tune, variety: "high" });
+    await vi.waitFor(() => expect(answers).toHaveLength(1));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(api.retuneRadioStation).toHaveBeenCalledTimes(1);
+    answers[0]!({ ok: true, value: { station } });
+    await vi.waitFor(() => expect(answers).toHaveLength(2));
+    expect(api.retuneRadioStation.mock.calls.map(([, tune]) => tune.variety)).toEqual(["low", "high"]);
+    answers[1]!({ ok: true, value: { station } });
+    await Promise.all([first, second]);
+  });
+
   it("a batch of an earlier tuning that arrives after a later tuning's batch is dropped", async () => {
     api.retuneRadioStation.mockResolvedValue({ ok: true, value: { station } });
     const batches: ((v: unknown) => void)[] = [];

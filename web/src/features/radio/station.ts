@@ -107,14 +107,27 @@ async function followTune(stationId: string): Promise<void> {
   }
 }
 
+/** Per station, the last tune sent: the next is sent once it is answered, so the service keeps the newest. */
+const tunesSent = new Map<string, Promise<RadioStation | null>>();
+
+/** Sends a station's tune after the one sent before it has been answered. */
+function sendTune(stationId: string, tune: StationTune): Promise<RadioStation | null> {
+  const send = () => retuneRadioAction(stationId, tune);
+  const sent = (tunesSent.get(stationId) ?? Promise.resolve(null)).then(send, send);
+  tunesSent.set(stationId, sent);
+  void sent.finally(() => tunesSent.get(stationId) === sent && tunesSent.delete(stationId));
+  return sent;
+}
+
 /**
  * Saving a station's new tune (and, for the playing station, its next songs).
- * The answered station shows in the list when no later retune started; the
+ * Tunes of one station reach the service one after another, so a tune chosen
+ * later is never overwritten there by an earlier one. The answered station shows in the list when no later retune started; the
  * list is settled either way.
  */
 export const retuneChange: ChangeSpec<{ station: RadioStation; tune: StationTune }, { station: RadioStation }> = {
   action: async ({ station, tune }) => {
-    const updated = await retuneRadioAction(station.id, tune);
+    const updated = await sendTune(station.id, tune);
     if (updated === null) return { ok: false, reason: RETUNE_FAILED };
     await followTune(station.id);
     return { ok: true, station: updated };

@@ -133,18 +133,20 @@ describe("follow button", () => {
   });
 
   it.each([
-    ["accepted", ok({ isFollowing: true, followerCount: 1251 }), "Unfollow Ana", null],
-    ["refused", fail("blocked"), "Follow Ana", "You cannot follow this account."],
-  ] as const)("a follow %s settles the profiles and the friends' activity, and the focus stays on the button", async (_, answer, name, alert) => {
+    ["accepted", ok({ isFollowing: true, followerCount: 1251 }), "Unfollow Ana", null, true],
+    ["refused", fail("blocked"), "Follow Ana", "You cannot follow this account.", false],
+  ] as const)("a follow %s keeps the focus on the button; only an accepted one settles the profiles and the friends' activity", async (_, answer, name, alert, settles) => {
     mocked.fetchProfile.mockResolvedValueOnce(ok(profile())).mockResolvedValue(ok(profile({ isFollowing: answer.ok })));
     mocked.toggleFollow.mockResolvedValue(answer);
     const { user, queryClient } = await show();
     queryClient.setQueryData(["friends", "activity"], []);
     await user.click(screen.getByRole("button", { name: "Follow Ana" }));
-    await waitFor(() => expect(mocked.fetchProfile).toHaveBeenCalledTimes(2));
-    expect(queryClient.getQueryState(["friends", "activity"])?.isInvalidated).toBe(true);
     const button = await screen.findByRole("button", { name });
     await waitFor(() => expect(button).toHaveAttribute("aria-busy", "false"));
+    if (settles) await waitFor(() => expect(mocked.fetchProfile).toHaveBeenCalledTimes(2));
+    await act(async () => {});
+    expect(mocked.fetchProfile).toHaveBeenCalledTimes(settles ? 2 : 1);
+    expect(queryClient.getQueryState(["friends", "activity"])?.isInvalidated).toBe(settles);
     expect(button).toHaveFocus();
     if (alert === null) expect(screen.queryByRole("alert")).toBeNull();
     else expect(screen.getByRole("alert")).toHaveTextContent(alert);

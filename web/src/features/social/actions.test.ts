@@ -108,7 +108,8 @@ describe("follow and block changes", () => {
 
   it.each([
     ["a follow", () => mocked.toggleFollow.mockResolvedValue(ok({ isFollowing: true, followerCount: 3 })), followUserChange, { targetUserId: TARGET }, ["profile/ana", "friends/activity"]],
-    ["a failed follow", () => mocked.toggleFollow.mockResolvedValue(fail("not_found")), followUserChange, { targetUserId: TARGET }, ["profile/ana", "friends/activity"]],
+    ["a follow the service refused", () => mocked.toggleFollow.mockResolvedValue(fail("blocked")), followUserChange, { targetUserId: TARGET }, []],
+    ["a follow whose outcome is unknown", () => mocked.toggleFollow.mockResolvedValue(fail("internal_error")), followUserChange, { targetUserId: TARGET }, ["profile/ana", "friends/activity"]],
     ["a block", () => mocked.setUserBlocked.mockResolvedValue(ok({ isBlocked: true })), blockUserChange, { targetUserId: TARGET, blocked: true }, ["profile/ana", "friends/activity", "account/blocked"]],
   ] as const)("%s settles exactly the answers it changes", async (_, answer, change, vars, expected) => {
     answer();

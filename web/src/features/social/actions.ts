@@ -8,6 +8,7 @@ import * as api from "../../api/endpoints";
 import type { ChangeSpec } from "../../query/change";
 import { blockedUsersQuery, friendsActivityQuery } from "../../query/queries";
 import { reasonOf } from "../library";
+import { USER_FOLLOW_ERRORS } from "./profile";
 
 /** Failure codes that reach the caller as they are; any other becomes "internal_error". */
 export const SOCIAL_REASONS: ReadonlySet<string> = new Set([
@@ -69,6 +70,9 @@ const PROFILES_KEY = ["profile"] as const;
 export const followUserChange: ChangeSpec<{ targetUserId: string }, { isFollowing: boolean; followerCount: number }> = {
   action: toggleFollowAction,
   touches: () => [PROFILES_KEY, friendsActivityQuery().queryKey],
+  // A refusal the service gave (blocked, gone, too fast…) followed no one: the profile is not read
+  // again, so its message stays by the button (a blocked profile would read as gone).
+  changedNothing: (reason) => Object.hasOwn(USER_FOLLOW_ERRORS, reason),
 };
 
 /** A block changes the blocked list, profiles and the friends' activity. */
