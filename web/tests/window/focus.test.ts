@@ -5,31 +5,19 @@
 // Also: a focused row stands apart from a hovered one, and the marks over a chosen backdrop or over
 // artwork keep 3:1 against what is behind them.
 
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, describe, expect, it } from "vitest";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { control, startFakeService, type FakeService } from "../support/fake-service";
+import { join } from "node:path";
+import { control } from "../support/fake-service";
 import { focusChange, markContrast, readPng, type Box, type Picture } from "./png";
-import { WindowApp } from "./window-surface";
+import { windowUnderTest } from "./window-surface";
 
-const root = resolve(import.meta.dirname, "../../..");
-const build = resolve(root, process.env.QUORVANE_BUILD ?? "build");
 const pictures = mkdtempSync(join(tmpdir(), "quorvane-focus-"));
+const session = windowUnderTest();
+const app = session.app;
 
-let service: FakeService;
-const app = new WindowApp();
-
-beforeAll(async () => {
-  service = await startFakeService();
-  await app.start(resolve(build, "quorvane-desktop"), resolve(root, "scripts/with-dev-keyring.sh"), service.url);
-}, 120_000);
-
-afterAll(async () => {
-  await app.stop();
-  await service?.stop();
-  rmSync(pictures, { recursive: true, force: true });
-});
+afterAll(() => rmSync(pictures, { recursive: true, force: true }));
 
 type Theme = "dark" | "light";
 const THEMES: Theme[] = ["dark", "light"];
@@ -37,7 +25,7 @@ const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
 /** Signs in afresh and opens `path` in `theme` (with more of the appearance when given), the pointer off the window. */
 async function open(path: string, theme: Theme, appearance: Record<string, unknown> = {}) {
-  await control(service.controlUrl, "/reset", {});
+  await control(session.service.controlUrl, "/reset", {});
   await app.signIn();
   await app.load(path);
   expect(await app.eval(`__QUORVANE_TEST__.setTheme(${JSON.stringify(theme)}, ${JSON.stringify(appearance)})`), "the theme applies").toBe(true);

@@ -3,35 +3,21 @@
 // server. A row with a known fault (`knownFault`) must fail at the focus's return and nowhere else.
 // Also the frame's own keys there: Tab past the library list, and F6 between the regions.
 
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { resolve } from "node:path";
-import { control, startFakeService, type FakeService } from "../support/fake-service";
+import { describe, expect, it } from "vitest";
+import { control } from "../support/fake-service";
 import { checkRow, focusedRegion, OVERLAYS, pressesUntil, REGION_STEPS } from "../browser/overlays";
 import { checkTabList, TAB_LISTS } from "../browser/tab-lists";
-import { WindowApp, windowSurface } from "./window-surface";
+import { windowSurface, windowUnderTest } from "./window-surface";
 
-const root = resolve(import.meta.dirname, "../../..");
-const build = resolve(root, process.env.QUORVANE_BUILD ?? "build");
-
-let service: FakeService;
-const app = new WindowApp();
-
-beforeAll(async () => {
-  service = await startFakeService();
-  await app.start(resolve(build, "quorvane-desktop"), resolve(root, "scripts/with-dev-keyring.sh"), service.url);
-}, 120_000);
-
-afterAll(async () => {
-  await app.stop();
-  await service?.stop();
-});
+const session = windowUnderTest();
+const app = session.app;
 
 describe("every overlay from the keyboard, in the real window", () => {
   it.each(OVERLAYS.map((overlay) => [overlay.knownFault ? `${overlay.name} (known fault)` : overlay.name, overlay] as const))(
     "%s",
     async (_, entry) => {
       // The service's data as it started (a reset also ends every session: sign in again).
-      await control(service.controlUrl, "/reset", {});
+      await control(session.service.controlUrl, "/reset", {});
       await app.signIn();
       await app.load(entry.path);
       await checkRow(windowSurface(app), entry);
@@ -41,7 +27,7 @@ describe("every overlay from the keyboard, in the real window", () => {
 
 describe("every tab list from the keyboard, in the real window", () => {
   it.each(TAB_LISTS.map((row) => [row.name, row] as const))("%s", async (_, row) => {
-    await control(service.controlUrl, "/reset", {});
+    await control(session.service.controlUrl, "/reset", {});
     await app.signIn();
     await app.load(row.path);
     await checkTabList(windowSurface(app), row);
@@ -50,7 +36,7 @@ describe("every tab list from the keyboard, in the real window", () => {
 
 describe("the frame from the keyboard, in the real window", () => {
   it("the library list is one Tab stop; F6 and Shift+F6 go round the regions", async () => {
-    await control(service.controlUrl, "/reset", {});
+    await control(session.service.controlUrl, "/reset", {});
     await app.signIn();
     await app.load("/search");
     const page = windowSurface(app);

@@ -8,9 +8,11 @@ import { execFile, spawn, type ChildProcess } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { connect, type Socket } from "node:net";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 import { promisify } from "node:util";
+import { afterAll, beforeAll } from "vitest";
 import type { Surface, Target } from "../browser/overlays";
+import { startFakeService, type FakeService } from "../support/fake-service";
 
 const run = promisify(execFile);
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -325,5 +327,29 @@ export function windowSurface(app: WindowApp): Surface {
     locator: (selector) => target([{ css: selector }]),
     keyboard: { press: (key) => app.key(key), type: (text) => app.type(text) },
     evaluate: (fn) => app.eval(`(() => { const __name = (f) => f; return (${fn.toString()})(); })()`),
+  };
+}
+
+/** The development build (QUORVANE_BUILD, else build/) against a fake service of its own, started before a
+ *  test file's cases and stopped after them. */
+export function windowUnderTest(): { app: WindowApp; readonly service: FakeService } {
+  const root = resolve(import.meta.dirname, "../../..");
+  const build = resolve(root, process.env.QUORVANE_BUILD ?? "build");
+  const app = new WindowApp();
+  let service: FakeService | undefined;
+  beforeAll(async () => {
+    service = await startFakeService();
+    await app.start(resolve(build, "quorvane-desktop"), resolve(root, "scripts/with-dev-keyring.sh"), service.url);
+  }, 120_000);
+  afterAll(async () => {
+    await app.stop();
+    await service?.stop();
+  });
+  return {
+    app,
+    get service() {
+      if (!service) throw new Error("the fake service is not started yet");
+      return service;
+    },
   };
 }
