@@ -7,10 +7,13 @@ target_link_libraries(embed_assets PRIVATE PkgConfig::BROTLI PkgConfig::GIO)
 
 set(web_stamp "${CMAKE_BINARY_DIR}/web-build.stamp")
 if(QUORVANE_BUILD_WEB AND EXISTS "${CMAKE_SOURCE_DIR}/web/package.json")
-  file(GLOB_RECURSE web_inputs CONFIGURE_DEPENDS
-    "${CMAKE_SOURCE_DIR}/web/src/*" "${CMAKE_SOURCE_DIR}/web/public/*"
+  # The folders the client is built from, then the files at web/'s top (a recursive search for those
+  # would also find every index.html and package.json below: the page tests' build, node_modules).
+  file(GLOB_RECURSE web_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web/src/*" "${CMAKE_SOURCE_DIR}/web/public/*")
+  file(GLOB web_top_files CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/web/index.html" "${CMAKE_SOURCE_DIR}/web/package.json"
     "${CMAKE_SOURCE_DIR}/web/vite.config.*" "${CMAKE_SOURCE_DIR}/web/tsconfig*.json")
+  set(web_inputs ${web_sources} ${web_top_files})
   add_custom_command(OUTPUT "${web_stamp}"
     COMMAND ${CMAKE_COMMAND} -E env
       VITE_QUORVANE_SERVICE_ORIGIN=${QUORVANE_SERVICE_ORIGIN}
