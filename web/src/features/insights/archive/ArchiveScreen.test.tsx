@@ -43,13 +43,13 @@ describe("stepping back a month", () => {
 describe("visiting the screen again", () => {
   it("builds no formatter after its first visit", async () => {
     let made = 0;
-    const counted = <C extends new (...args: never[]) => object>(Real: C) =>
-      class extends Real {
-        constructor(...args: never[]) {
-          super(...args);
+    const counted = <C extends object>(Real: C): C =>
+      new Proxy(Real, {
+        construct(target, args, newTarget) {
           made += 1;
-        }
-      };
+          return Reflect.construct(target as new (...a: unknown[]) => object, args, newTarget) as object;
+        },
+      });
     vi.stubGlobal(
       "Intl",
       Object.assign(Object.create(Intl) as typeof Intl, {
@@ -59,17 +59,21 @@ describe("visiting the screen again", () => {
       }),
     );
     // The engine's own shortcuts build a formatter at each call.
-    for (const [owner, name] of [
+    const restore: (() => void)[] = [];
+    const shortcuts: [object, string][] = [
       [Date.prototype, "toLocaleDateString"],
       [Date.prototype, "toLocaleTimeString"],
       [Date.prototype, "toLocaleString"],
       [Number.prototype, "toLocaleString"],
-    ] as const) {
-      const real = owner[name] as (...args: unknown[]) => string;
-      vi.spyOn(owner, name).mockImplementation(function (this: unknown, ...args: unknown[]) {
+    ];
+    for (const [owner, name] of shortcuts) {
+      const methods = owner as Record<string, (...args: unknown[]) => string>;
+      const real = methods[name]!;
+      methods[name] = function (this: unknown, ...args: unknown[]) {
         made += 1;
         return real.apply(this, args);
-      });
+      };
+      restore.push(() => (methods[name] = real));
     }
     mocked.fetchArchiveMonth.mockResolvedValue({
       ok: true,
@@ -92,7 +96,7 @@ describe("visiting the screen again", () => {
       expect(made - afterFirst).toBe(0);
     } finally {
       vi.unstubAllGlobals();
-      vi.restoreAllMocks();
+      for (const put of restore) put();
     }
   });
 });
