@@ -129,8 +129,11 @@ TEST_F(Keyring, ATokenStoredBesideALockedItemWinsOverItOnceUnlocked) {
 // process using the vault from then on, so this case runs in a process of its own (CMakeLists.txt),
 // with the deadline scaled down.
 TEST_F(Keyring, NotAnsweringDuringAStoreLeavesTheNewerTokenWinning) {
+  // The old item is put there from outside: a store of this process would have only the scaled-down
+  // deadline, which a loaded machine's keyring can miss, and the token would go to the vault instead.
+  run("printf qrt_old | secret-tool store --label=old " + kAttrs);
+  ASSERT_EQ(run("secret-tool lookup " + kAttrs), "qrt_old");
   auto store = system_token_store("refresh-token");
-  ASSERT_FALSE(store.store("qrt_old"));
   const std::string pid = run(
       "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method "
       "org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.secrets | sed -n 's/^(uint32 \\([0-9]*\\),)$/\\1/p'");
