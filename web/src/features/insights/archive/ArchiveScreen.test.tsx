@@ -43,13 +43,13 @@ describe("stepping back a month", () => {
 describe("visiting the screen again", () => {
   it("builds no formatter after its first visit", async () => {
     let made = 0;
-    const counted = <C extends object>(Real: C): C =>
-      new Proxy(Real, {
-        construct(target, args, newTarget) {
+    const counted = <C extends new (...args: never[]) => object>(Real: C) =>
+      class extends Real {
+        constructor(...args: never[]) {
+          super(...args);
           made += 1;
-          return Reflect.construct(target as new (...a: unknown[]) => object, args, newTarget) as object;
-        },
-      });
+        }
+      };
     vi.stubGlobal(
       "Intl",
       Object.assign(Object.create(Intl) as typeof Intl, {
@@ -59,21 +59,17 @@ describe("visiting the screen again", () => {
       }),
     );
     // The engine's own shortcuts build a formatter at each call.
-    const restore: (() => void)[] = [];
-    const shortcuts: [object, string][] = [
+    for (const [owner, name] of [
       [Date.prototype, "toLocaleDateString"],
       [Date.prototype, "toLocaleTimeString"],
       [Date.prototype, "toLocaleString"],
       [Number.prototype, "toLocaleString"],
-    ];
-    for (const [owner, name] of shortcuts) {
-      const methods = owner as Record<string, (...args: unknown[]) => string>;
-      const real = methods[name]!;
-      methods[name] = function (this: unknown, ...args: unknown[]) {
+    ] as const) {
+      const real = owner[name] as (...args: unknown[]) => string;
+      vi.spyOn(owner, name).mockImplementation(function (this: unknown, ...args: unknown[]) {
         made += 1;
         return real.apply(this, args);
-      };
-      restore.push(() => (methods[name] = real));
+      });
     }
     mocked.fetchArchiveMonth.mockResolvedValue({
       ok: true,
@@ -96,7 +92,7 @@ describe("visiting the screen again", () => {
       expect(made - afterFirst).toBe(0);
     } finally {
       vi.unstubAllGlobals();
-      for (const put of restore) put();
+      vi.restoreAllMocks();
     }
   });
 });
