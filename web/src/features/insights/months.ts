@@ -2,8 +2,6 @@
 // which orders them in time. Shared by the Sound Capsule, the listening archive
 // and the Music DNA screen.
 
-import { dateTimeFormat } from "../../lib/intl";
-
 const MONTH_KEY = /^\d{4}-(0[1-9]|1[0-2])$/;
 
 const pad2 = (n: number): string => String(n).padStart(2, "0");
@@ -63,8 +61,8 @@ export function normaliseMonthKey(text: string | null | undefined, now: Date | n
 }
 
 const monthNames = {
-  long: dateTimeFormat("en-US", { month: "long", timeZone: "UTC" }),
-  short: dateTimeFormat("en-US", { month: "short", timeZone: "UTC" }),
+  long: new Intl.DateTimeFormat("en-US", { month: "long", timeZone: "UTC" }),
+  short: new Intl.DateTimeFormat("en-US", { month: "short", timeZone: "UTC" }),
 };
 
 /**

@@ -19,7 +19,6 @@ import { classifyPlayRejection } from "./recovery";
 import { getSoundSettingsStore } from "./soundSettings";
 import { browserStorage } from "./store";
 import { streamResolver } from "./streams";
-import { runtimeTimeZone } from "../../lib/intl";
 
 export interface AudioProviderProps {
   initialPreferences?: UserPreferences | null;
@@ -36,7 +35,7 @@ function pageReporter(): PlayReporter {
       return { repeatMode, shuffle };
     },
     now: () => Date.now(),
-    timeZone: runtimeTimeZone,
+    timeZone: () => Intl.DateTimeFormat().resolvedOptions().timeZone,
     onLogged: () => playLoggedStore.getState().markPlayLogged(),
     log: (message, detail) => console.log(message, detail),
   });

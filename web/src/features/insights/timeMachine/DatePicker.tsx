@@ -2,7 +2,6 @@ import { useState } from "react";
 import { CalendarDays, ChevronLeft, ChevronRight } from "lucide-react";
 import { Popover } from "../../../components/Popover";
 import { noonUtc, pickerMonth, shiftMonthKey } from "./model";
-import { dateTimeFormat } from "../../../lib/intl";
 
 const WEEKDAY_INITIALS = ["M", "T", "W", "T", "F", "S", "S"];
 
@@ -17,14 +16,14 @@ export interface DatePickerProps {
 function buttonText(value: string): string {
   const date = noonUtc(value);
   return date
-    ? dateTimeFormat(undefined, { day: "numeric", month: "short", year: "numeric", timeZone: "UTC" }).format(date)
+    ? new Intl.DateTimeFormat(undefined, { day: "numeric", month: "short", year: "numeric", timeZone: "UTC" }).format(date)
     : value;
 }
 
 function monthHeading(monthKey: string): string {
   const date = noonUtc(`${monthKey}-01`);
   return date
-    ? dateTimeFormat(undefined, { month: "long", year: "numeric", timeZone: "UTC" }).format(date)
+    ? new Intl.DateTimeFormat(undefined, { month: "long", year: "numeric", timeZone: "UTC" }).format(date)
     : monthKey;
 }
 
