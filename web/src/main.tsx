@@ -5,7 +5,7 @@ import { createRoot } from "react-dom/client";
 import { AppRoot } from "./app/AppRoot";
 import { ensureDeviceId } from "./app/device";
 import { recordEntryPath } from "./app/inert";
-import { watchStillness } from "./components/motion";
+import { keepMotionOffScriptAnimations, watchStillness } from "./components/motion";
 
 // Test builds expose the data layer to end-to-end tests; release builds drop this branch entirely.
 if (import.meta.env.VITE_QUORVANE_TEST_HOOKS === "1") {
@@ -19,6 +19,7 @@ if (window.location.pathname === "/index.html") {
 }
 recordEntryPath(window.location.pathname);
 watchStillness(document, window);
+keepMotionOffScriptAnimations();
 
 const container = document.getElementById("root");
 if (!container) throw new Error("missing #root");

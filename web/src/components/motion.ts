@@ -46,3 +46,32 @@ export function watchStillness(doc: MotionDocument, win: MotionWindow): () => vo
     doc.documentElement.toggleAttribute(STILL_ATTRIBUTE, false);
   };
 }
+
+// Script animations (`element.animate`) and the window's engine: every element such an animation has
+// run on stays in memory, with everything below it, for as long as the page lives, finished, cancelled
+// and removed alike (style sheet animations and transitions do not do this). Motion hands its opacity,
+// transform and filter animations to `element.animate` whenever `Element.prototype` carries it, so each
+// screen that faded in was kept whole after it was left, and a day of moving between screens grew the
+// engine's memory by hundreds of megabytes. Moving `animate` from `Element.prototype` to the element
+// kinds below it makes Motion run those animations on its own frame loop, as it does every other
+// value; `animate` stays callable on every HTML and SVG element.
+interface AnimatablePrototypes {
+  readonly element: object;
+  readonly kinds: readonly object[];
+}
+
+/** Moves `animate` off `Element.prototype` onto the element kinds under it; false when it is not there. */
+export function keepMotionOffScriptAnimations(
+  prototypes: AnimatablePrototypes = {
+    element: Element.prototype,
+    kinds: [HTMLElement.prototype, SVGElement.prototype],
+  },
+): boolean {
+  const animate = Object.getOwnPropertyDescriptor(prototypes.element, "animate");
+  if (!animate) return false;
+  for (const kind of prototypes.kinds) {
+    if (!Object.prototype.hasOwnProperty.call(kind, "animate")) Object.defineProperty(kind, "animate", animate);
+  }
+  delete (prototypes.element as { animate?: unknown }).animate;
+  return true;
+}
