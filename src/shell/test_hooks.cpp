@@ -81,8 +81,10 @@ void hand_origins_to_page(WebKitUserContentManager* content) {
 }
 
 // With QUORVANE_TEST_PAGE_ERRORS set, every document keeps what went wrong in it from its first script
-// on: uncaught errors, unhandled promise rejections and console errors, as texts in
-// window.__QUORVANE_PAGE_ERRORS__ (the screen sweep reads and empties it after each screen).
+// on: uncaught errors, unhandled promise rejections, console errors and script animations, as texts
+// in window.__QUORVANE_PAGE_ERRORS__ (the screen sweep reads and empties it after each screen). A
+// script animation (element.animate) is a fault here: the engine keeps every element one ran on, with
+// all below it, for as long as the page lives.
 void record_page_errors(WebKitUserContentManager* content) {
   if (!g_getenv("QUORVANE_TEST_PAGE_ERRORS")) return;
   const char* source = R"((() => {
@@ -95,6 +97,13 @@ void record_page_errors(WebKitUserContentManager* content) {
     };
     addEventListener("error", (e) => said.push(`uncaught ${e.error != null ? text(e.error) : e.message}`));
     addEventListener("unhandledrejection", (e) => said.push(`unhandled rejection ${text(e.reason)}`));
+    const animate = Element.prototype.animate;
+    if (animate) {
+      Element.prototype.animate = function (...args) {
+        said.push(`script animation on <${this.localName}>, which the engine keeps for good`);
+        return animate.apply(this, args);
+      };
+    }
     const error = console.error;
     console.error = function (...args) {
       said.push(`console error ${args.map(text).join(" ")}`);
