@@ -29,6 +29,9 @@
 //             track steps after them then find nothing)
 //   dates     the date picker, the previous month, the time listened, the archive's day
 //   tabs      the account screen's tabs
+// BENCH_SOAK_ONLY=home,dna (a comma-separated list of step names) keeps only those steps, routes too, so
+// that a few screens come round often and the one that grows shows within minutes; "noop" adds a step
+// that does nothing, for the cost of the control channel alone.
 // QUORVANE_TEST_ENGINE_MEMORY (for the app and the reference alike): =default leaves the engine's own
 // memory watch in place of the program's; =pressed keeps the web process under memory pressure, so that
 // the engine lets go of its caches and collects the page's garbage every few seconds; =1024/0.4/0.55/10
@@ -450,6 +453,17 @@ int main() {
     return std::ranges::find(left_out, step.name) != left_out.end() ||
            std::ranges::find(left_out, group_of(step.name)) != left_out.end();
   });
+  if (const char* v = std::getenv("BENCH_SOAK_ONLY")) {
+    const std::string list = "," + std::string(v) + ",";
+    std::erase_if(steps, [&](const soak_page::Step& step) {
+      return list.find("," + step.name + ",") == std::string::npos;
+    });
+    if (list.find(",noop,") != std::string::npos) steps.push_back({"noop", "true"});
+    if (steps.empty()) {
+      std::fprintf(stderr, "bench-soak: BENCH_SOAK_ONLY names no step\n");
+      return 1;
+    }
+  }
   const auto routes = soak_page::routes();
   std::printf("navigation soak: %zu steps a cycle (%zu of them routes), %d ms each, %d minutes after the warm-up, "
               "%s, %s\n",
@@ -458,6 +472,7 @@ int main() {
               navigate ? "moving throughout" : "still after the warm-up");
   const char* engine_memory = std::getenv("QUORVANE_TEST_ENGINE_MEMORY");
   if (!left_out.empty()) std::printf("  left out: %s\n", std::getenv("BENCH_SOAK_LEAVE_OUT"));
+  if (const char* v = std::getenv("BENCH_SOAK_ONLY")) std::printf("  only: %s\n", v);
   std::printf("  web process memory watch: %s\n", engine_memory ? engine_memory : "the program's");
   if (settle_s > 0)
     std::printf("  settled readings: after %d s still on the home screen at each sample (not soak time)\n", settle_s);
