@@ -55,23 +55,13 @@ export function watchStillness(doc: MotionDocument, win: MotionWindow): () => vo
 // engine's memory by hundreds of megabytes. Moving `animate` from `Element.prototype` to the element
 // kinds below it makes Motion run those animations on its own frame loop, as it does every other
 // value; `animate` stays callable on every HTML and SVG element.
-interface AnimatablePrototypes {
-  readonly element: object;
-  readonly kinds: readonly object[];
-}
-
 /** Moves `animate` off `Element.prototype` onto the element kinds under it; false when it is not there. */
-export function keepMotionOffScriptAnimations(
-  prototypes: AnimatablePrototypes = {
-    element: Element.prototype,
-    kinds: [HTMLElement.prototype, SVGElement.prototype],
-  },
-): boolean {
-  const animate = Object.getOwnPropertyDescriptor(prototypes.element, "animate");
+export function keepMotionOffScriptAnimations(): boolean {
+  const animate = Object.getOwnPropertyDescriptor(Element.prototype, "animate");
   if (!animate) return false;
-  for (const kind of prototypes.kinds) {
+  for (const kind of [HTMLElement.prototype, SVGElement.prototype]) {
     if (!Object.prototype.hasOwnProperty.call(kind, "animate")) Object.defineProperty(kind, "animate", animate);
   }
-  delete (prototypes.element as { animate?: unknown }).animate;
+  delete (Element.prototype as { animate?: unknown }).animate;
   return true;
 }
