@@ -43,7 +43,8 @@
 // it completes, and at the end the verdict per process (bench/soak_windows.h; goal: the last window's
 // median at most 5 % over the second's, its highest at most 5 % over the highest of the windows before
 // it; three windows at least, so a 60-minute soak or longer). BENCH_SOAK_WATCH_FILE=path also writes
-// every reading there, one line of tab-separated values each.
+// every reading there, one line of tab-separated values each ("-" for a process that was not there,
+// which gives no reading: a window without any has no verdict).
 // bench/soak_watch.py reads the app's tree the same way from outside, beside any run.
 //   tests/e2e/session.sh build/bench/bench-soak        (make bench-soak)
 #include <fcntl.h>
@@ -276,6 +277,8 @@ class SoakClock {
 
 // The names of the windowed series, per process of each tree, in the order printed.
 const std::vector<std::string> kWindowed{"tree", "program", "web", "network"};
+// The processes a tree has from its start; the tree reads only while all of them are there.
+const std::vector<std::string> kMembers{"program", "web", "network"};
 
 // Reads both trees every `seconds` of soak time on a thread of its own (the sampling pauses, when the
 // app stands still on the home screen, are left out), and keeps each process's PSS by minute; with
@@ -306,10 +309,11 @@ class Watch {
         hold.lock();
         if (minute < 0) continue;
         if (out_) std::fprintf(out_, "%.2f", minute);
-        for (auto [readings, mb] : {std::pair{&app_, &a}, std::pair{&reference_, &r}})
+        for (auto [readings, look] : {std::pair{&app_, &a}, std::pair{&reference_, &r}})
           for (const auto& k : kWindowed) {
-            (*readings)[k].push_back({minute, (*mb)[k]});
-            if (out_) std::fprintf(out_, "\t%.1f", (*mb)[k]);
+            const auto mb = soak_windows::reading_of(*look, k, kMembers);
+            if (mb) (*readings)[k].push_back({minute, *mb});
+            if (out_) std::fprintf(out_, mb ? "\t%.1f" : "\t-", mb.value_or(0));
           }
         if (out_) {
           std::fprintf(out_, "\n");
@@ -384,8 +388,10 @@ void print_verdict(Watch& watch, double length, double until) {
       if (!v.ready) untold += " " + k;
       else if (!v.holds()) over += " " + k;
       if (!v.ready) {
-        std::printf("  %s %s: no verdict (%zu complete windows; three with readings are needed)\n", who, k.c_str(),
-                    ws.size());
+        const auto empty = std::ranges::count_if(ws, [](const soak_windows::Window& w) { return w.readings == 0; });
+        std::printf("  %s %s: no verdict (%zu complete windows, %td of them without readings: the process was not "
+                    "there; three with readings are needed)\n",
+                    who, k.c_str(), ws.size(), empty);
         continue;
       }
       std::printf("  %s %s: median %.1f -> %.1f MB (%+.1f %%, %s), highest %.1f -> %.1f MB (%+.1f %%, %s)\n", who,

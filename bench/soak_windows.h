@@ -6,6 +6,9 @@
 // last window's highest is at most 5 % over the highest of every window before it.
 #include <algorithm>
 #include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace soak_windows {
@@ -14,6 +17,19 @@ struct Reading {
   double minute = 0;  // since the soak began
   double mb = 0;
 };
+
+// One look at a tree gives PSS in MB by process ("program", "web", "network") and for the whole
+// ("tree"). A process that was not there has no reading: had it read as 0 MB, a web process that ended
+// would pass for memory let go of, and its series would "hold". The whole reads only while every one of
+// `members` is there.
+inline std::optional<double> reading_of(const std::map<std::string, double>& look, const std::string& key,
+                                        const std::vector<std::string>& members) {
+  if (key == "tree" && std::ranges::any_of(members, [&](const std::string& m) { return !look.contains(m); }))
+    return std::nullopt;
+  const auto at = look.find(key);
+  if (at == look.end()) return std::nullopt;
+  return at->second;
+}
 
 struct Window {
   double from = 0, to = 0;  // minutes, the end excluded

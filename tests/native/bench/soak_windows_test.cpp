@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,37 @@ TEST(SoakWindows, EmptyWindowGivesNoVerdict) {
   const auto v = soak_windows::verdict(soak_windows::windows({{5, 100}, {25, 100}, {65, 100}}, 20, 80));
   EXPECT_FALSE(v.ready);
   EXPECT_FALSE(v.holds());
+}
+
+TEST(SoakWindows, AProcessThatIsNotThereGivesNoReading) {
+  const std::vector<std::string> members{"program", "web", "network"};
+  const std::map<std::string, double> whole{{"tree", 400}, {"program", 40}, {"web", 345}, {"network", 15}};
+  // The web process ended: the tree still has the other two, but neither it nor the web process reads.
+  const std::map<std::string, double> no_web{{"tree", 55}, {"program", 40}, {"network", 15}};
+  struct Case {
+    const std::map<std::string, double>* look;
+    std::string key;
+    std::optional<double> mb;
+  };
+  const std::map<std::string, double> nothing;
+  for (const auto& c : std::vector<Case>{{&whole, "tree", 400},
+                                         {&whole, "web", 345},
+                                         {&no_web, "tree", std::nullopt},
+                                         {&no_web, "web", std::nullopt},
+                                         {&no_web, "program", 40},
+                                         {&nothing, "program", std::nullopt}})
+    EXPECT_EQ(soak_windows::reading_of(*c.look, c.key, members), c.mb) << c.key;
+
+  // Readings that stop when the web process ends leave its later windows empty: no verdict, where
+  // readings of 0 MB from then on would have read as memory let go of.
+  std::vector<Reading> web;
+  for (const auto& r : series(120, [](double) { return 345.0; }))
+    if (r.minute < 60) web.push_back(r);
+  EXPECT_FALSE(soak_windows::verdict(soak_windows::windows(web, 20, 120)).ready);
+  auto zeros = web;
+  for (const auto& r : series(120, [](double) { return 0.0; }))
+    if (r.minute >= 60) zeros.push_back(r);
+  EXPECT_TRUE(soak_windows::verdict(soak_windows::windows(zeros, 20, 120)).holds());
 }
 
 }  // namespace
