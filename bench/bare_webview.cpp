@@ -21,7 +21,9 @@
 //                               waits for a click that never comes: nothing plays);
 //                             plain: all of these but autoplay, a plain WebKitGTK window of the app's size
 //                               that plays without a click.
-//   --compositing=never|always  the view's hardware acceleration policy (otherwise the engine's default).
+//   --compositing=never|always  the view's hardware acceleration policy (otherwise the engine's default);
+//   --compositing=app           the app's choice: QUORVANE_COMPOSITING, else by the GL renderer
+//                               (shell/renderer.h), so that a long run weighs the same painting as the app's.
 //   bare-webview WEB_DIST STATUS_JSON SERVICE_ORIGIN [OPTION...]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -38,6 +40,7 @@
 #include "config/app_config.h"
 #include "config/identity.h"
 #include "shell/bench_marks.h"
+#include "shell/renderer.h"
 #include "shell/web_memory.h"
 
 namespace {
@@ -156,6 +159,14 @@ int main(int argc, char** argv) {
       for (std::string part; std::getline(parts, part, ',');) without.insert(part);
     } else if (option == "--compositing=never" || option == "--compositing=always") {
       compositing = option.substr(14);
+    } else if (option == "--compositing=app") {
+      const char* chosen = g_getenv("QUORVANE_COMPOSITING");
+      const std::string override_value = chosen ? chosen : "";
+      const bool overridden = override_value == "always" || override_value == "never";
+      compositing = shell::compositing_for(override_value, overridden ? std::nullopt : shell::probe_gl_renderer()) ==
+                            shell::Compositing::never
+                        ? "never"
+                        : "always";
     } else {
       std::fprintf(stderr, "bare-webview: unknown option %s\n", option.c_str());
       return 2;

@@ -179,8 +179,10 @@ class Reference {
     std::ofstream(root / "index.html") << page;
     std::ofstream(dir_.path() / "status.json") << status.dump();
     output_ = dir_.path() / "marks.txt";
+    // Painted as the app paints: composited with a software GL renderer, the bare window's web process
+    // would weigh that renderer's buffers and threads, which the app's does not.
     pid_ = playback_support::spawn_bare_window(bare.string(), root.string(), (dir_.path() / "status.json").string(),
-                                               origin, {}, output_.string());
+                                               origin, {"--compositing=app"}, output_.string());
   }
   ~Reference() { playback_support::stop_bare_window(pid_); }
   int pid() const { return pid_; }
