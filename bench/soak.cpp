@@ -494,8 +494,12 @@ int main() {
   const std::string program = proc_tree::process_name(app.pid());
   app.value(soak_page::install_script());
   const json status = app.value("window.__SHELL_INTERNALS__.invoke('auth_status')");
-  Reference reference(here / "bare-webview", here.parent_path() / "web-dist", status, service.fake.origin());
-  const std::string reference_program = proc_tree::process_name(reference.pid());
+  const std::string bare = "bare-webview";
+  Reference reference(here / bare, here.parent_path() / "web-dist", status, service.fake.origin());
+  // The name its program runs under (its file's name, cut as the kernel cuts it), not read from the
+  // process: just spawned, it may not be the bare window yet, and a name read then would leave the
+  // program out of every reading.
+  const std::string reference_program = bare.substr(0, 15);
 
   std::vector<Sample> samples, reference_samples;
   std::map<std::string, int> missed;  // steps whose action found nothing, and how often
