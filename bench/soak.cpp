@@ -11,9 +11,10 @@
 // the watch has looked at least twice (every 10 s) and the script engine has collected on its own
 // while idle, so that what it reads is memory held, not garbage and caches not let go of yet. The
 // pause does not count as soak time. Beside it, started at the same time, the reference: the start-up
-// bench's bare window (bench/bare_webview.cpp) running the same built client, without a service
-// behind it; it moves to each route when the app does (the overlays it cannot open), and stops when
-// the app stops, so both go through the same number of cycles. At the end, the growth of each process
+// bench's bare window (bench/bare_webview.cpp) running the same built client, painted as the app
+// paints (composited only where the app would be), without a service behind it; it moves to each
+// route when the app does (the overlays it cannot open), and stops when the app stops, so both go
+// through the same number of cycles. At the end, the growth of each process
 // from the warm-up, raw and settled (goal: at most 5 % for the tree and for each process).
 // To tell the causes apart: BENCH_SOAK_PLAYBACK=0 signs in without playing; BENCH_SOAK_NAVIGATE=0 stops
 // moving after the warm-up (the reference too) and only plays; BENCH_SOAK_OVERLAYS=0 moves through the
