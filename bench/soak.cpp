@@ -14,8 +14,8 @@
 // bench's bare window (bench/bare_webview.cpp) running the same built client, painted as the app
 // paints (composited only where the app would be), without a service behind it; it moves to each
 // route when the app does (the overlays it cannot open), and stops when the app stops, so both go
-// through the same number of cycles. At the end, the growth of each process
-// from the warm-up, raw and settled (goal: at most 5 % for the tree and for each process).
+// through the same number of cycles. At the end, the growth of each process from the warm-up, raw and
+// settled (goal: at most 5 % for the tree and for each process).
 // To tell the causes apart: BENCH_SOAK_PLAYBACK=0 signs in without playing; BENCH_SOAK_NAVIGATE=0 stops
 // moving after the warm-up (the reference too) and only plays; BENCH_SOAK_OVERLAYS=0 moves through the
 // reference's routes only, nothing opened or clicked; QUORVANE_TEST_DEVELOPER_EXTRAS=0 starts the app
