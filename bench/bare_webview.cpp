@@ -160,13 +160,7 @@ int main(int argc, char** argv) {
     } else if (option == "--compositing=never" || option == "--compositing=always") {
       compositing = option.substr(14);
     } else if (option == "--compositing=app") {
-      const char* chosen = g_getenv("QUORVANE_COMPOSITING");
-      const std::string override_value = chosen ? chosen : "";
-      const bool overridden = override_value == "always" || override_value == "never";
-      compositing = shell::compositing_for(override_value, overridden ? std::nullopt : shell::probe_gl_renderer()) ==
-                            shell::Compositing::never
-                        ? "never"
-                        : "always";
+      compositing = shell::choose_compositing().compositing == shell::Compositing::never ? "never" : "always";
     } else {
       std::fprintf(stderr, "bare-webview: unknown option %s\n", option.c_str());
       return 2;

@@ -33,15 +33,13 @@ void attach_module_hooks(GtkWindow* window, WebKitWebView* view, WebKitUserConte
 }
 
 // Composited with GL only on a GPU (see shell/renderer.h).
-shell::Compositing choose_compositing() {
-  const char* chosen = g_getenv("QUORVANE_COMPOSITING");
-  const std::string override_value = chosen ? chosen : "";
-  if (override_value == "always" || override_value == "never") return shell::compositing_for(override_value, std::nullopt);
-  const auto renderer = shell::probe_gl_renderer();
-  const auto choice = shell::compositing_for("", renderer);
-  QLOG_INFO("shell", "GL renderer: " + renderer.value_or("none") +
-                         (choice == shell::Compositing::never ? "; the web view does not composite" : "; the web view composites"));
-  return choice;
+shell::Compositing logged_compositing() {
+  const auto choice = shell::choose_compositing();
+  if (!choice.overridden)
+    QLOG_INFO("shell", "GL renderer: " + choice.renderer.value_or("none") +
+                           (choice.compositing == shell::Compositing::never ? "; the web view does not composite"
+                                                                           : "; the web view composites"));
+  return choice.compositing;
 }
 
 // The web process's memory watch. Past the conservative threshold the engine empties its caches and
@@ -114,7 +112,7 @@ void create_main_window(GtkApplication* app) {
   webkit_web_view_set_background_color(view, &black);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
-  webkit_settings_set_hardware_acceleration_policy(settings, choose_compositing() == shell::Compositing::never
+  webkit_settings_set_hardware_acceleration_policy(settings, logged_compositing() == shell::Compositing::never
                                                                  ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
                                                                  : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
   prepare_view_for_tests(settings, content);

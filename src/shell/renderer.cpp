@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
+#include <utility>
 
 namespace shell {
 
@@ -52,6 +54,15 @@ std::optional<std::string> probe_gl_renderer() {
   }
   eglTerminate(display);
   return name;
+}
+
+CompositingChoice choose_compositing() {
+  const char* chosen = std::getenv("QUORVANE_COMPOSITING");
+  const std::string override_value = chosen ? chosen : "";
+  if (override_value == "always" || override_value == "never")
+    return {compositing_for(override_value, std::nullopt), true, std::nullopt};
+  auto renderer = probe_gl_renderer();
+  return {compositing_for("", renderer), false, std::move(renderer)};
 }
 
 }  // namespace shell

@@ -25,4 +25,13 @@ Compositing compositing_for(std::string_view override_value, const std::optional
 // The name of the GL renderer the web process would get (EGL, surfaceless), or nothing without one.
 std::optional<std::string> probe_gl_renderer();
 
+// This machine's choice: QUORVANE_COMPOSITING when it is "always" or "never", else by the GL renderer,
+// probed only then (`renderer` names it, for the log).
+struct CompositingChoice {
+  Compositing compositing;
+  bool overridden;
+  std::optional<std::string> renderer;
+};
+CompositingChoice choose_compositing();
+
 }  // namespace shell
