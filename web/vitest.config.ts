@@ -8,6 +8,7 @@ const ZONE_TESTS = [
   "src/features/insights/local-days.test.ts",
   "src/features/account/account.test.ts",
   "src/features/collection/playlist/playlist-format.test.ts",
+  "src/lib/intl.test.ts",
 ];
 
 // Logic tests (*.test.ts) run in Node; component and hook tests (*.test.tsx)

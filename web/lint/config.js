@@ -46,6 +46,20 @@ export default tseslint.config(
       "quorvane/import-boundaries": ["error", { srcDir }],
       // No two modules import each other, however long the way round; type-only imports may.
       "import-x/no-cycle": ["error", { ignoreExternal: true }],
+      // Dates, times and numbers are formatted through lib/intl, whose formatters are made once and kept:
+      // the engine's shortcuts and a formatter made per call each build one, which the desktop window's
+      // engine holds until its collector gets round to it.
+      "no-restricted-syntax": [
+        "error",
+        {
+          selector: "CallExpression[callee.property.name=/^toLocale(Date|Time)?String$/]",
+          message: "Format through lib/intl (dateText, timeText, numberText): each call of the engine's shortcut builds a formatter.",
+        },
+        {
+          selector: ":matches(NewExpression, CallExpression)[callee.object.name='Intl'][callee.property.name=/Format$/]",
+          message: "Take the formatter from lib/intl (dateTimeFormat, numberFormat, relativeTimeFormat): it is made once and kept.",
+        },
+      ],
       "no-restricted-imports": [
         "error",
         {
@@ -64,6 +78,10 @@ export default tseslint.config(
         },
       ],
     },
+  },
+  {
+    files: ["src/lib/intl.ts", "src/**/*.test.{ts,tsx}", "src/test/**"],
+    rules: { "no-restricted-syntax": "off" },
   },
   {
     files: ["src/lib/schema.ts"],

@@ -1,5 +1,7 @@
 // How the security section names a signed-in device and when it was last seen.
 
+import { dateText } from "../../lib/intl";
+
 export interface DeviceDescription {
   os: string;
   browser: string;
@@ -45,5 +47,5 @@ export function lastSeenText(lastSeenAtMs: number, nowMs: number = Date.now(), l
   if (hours < 24) return counted(hours, "hour");
   const days = Math.floor(hours / 24);
   if (days < 7) return counted(days, "day");
-  return new Date(lastSeenAtMs).toLocaleDateString(locale);
+  return dateText(lastSeenAtMs, locale);
 }

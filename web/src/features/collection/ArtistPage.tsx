@@ -12,6 +12,7 @@ import { ArtistContextMenu } from "./ArtistContextMenu";
 import { artistFollowQuery, artistQuery } from "../../query/queries";
 import { LoadState, queryFrame } from "../../components/fallbacks";
 import { CardSection, entityCard, Page, Section } from "./common";
+import { numberText } from "../../lib/intl";
 
 export function ArtistScreen() {
   const { id = "" } = useParams();
@@ -33,7 +34,7 @@ export function ArtistScreen() {
               shape="circle"
               isVerified={artist.isVerified}
               meta={
-                artist.monthlyListeners > 0 ? [`${artist.monthlyListeners.toLocaleString()} monthly listeners`] : []
+                artist.monthlyListeners > 0 ? [`${numberText(artist.monthlyListeners)} monthly listeners`] : []
               }
             />
             <div className="flex items-center gap-4 px-8 py-4">

@@ -2,6 +2,7 @@
 
 import type { RecentPlay, Track } from "../../api/contracts";
 import { artistIdFromName, ownTrackId, shortId } from "../../api/ids";
+import { dateTimeFormat } from "../../lib/intl";
 
 /** A history item as a track of the service's own catalogue (artists known only by name). */
 export function recentToTrack(item: RecentPlay): Track {
@@ -17,28 +18,20 @@ export function recentToTrack(item: RecentPlay): Track {
   };
 }
 
-const dayFormats = new Map<string, Intl.DateTimeFormat>();
-
 /**
  * The calendar date of an instant in a zone (the runtime's own when none is given), read from the
  * formatter's parts: a formatted date is never parsed, as its order and separators follow the ICU data
  * of the engine ("2026-12-15" in one, "12/15/2026" in another for the same locale).
  */
 function zonedDay(time: number, timeZone?: string): { year: number; month: number; day: number } {
-  const cacheKey = timeZone ?? "";
-  let format = dayFormats.get(cacheKey);
-  if (!format) {
-    format = new Intl.DateTimeFormat("en-US", {
-      timeZone,
-      calendar: "gregory",
-      numberingSystem: "latn",
-      year: "numeric",
-      month: "numeric",
-      day: "numeric",
-    });
-    dayFormats.set(cacheKey, format);
-  }
-  const parts = format.formatToParts(time);
+  const parts = dateTimeFormat("en-US", {
+    timeZone,
+    calendar: "gregory",
+    numberingSystem: "latn",
+    year: "numeric",
+    month: "numeric",
+    day: "numeric",
+  }).formatToParts(time);
   const field = (type: "year" | "month" | "day") => Number(parts.find((part) => part.type === type)?.value);
   return { year: field("year"), month: field("month"), day: field("day") };
 }
@@ -58,7 +51,7 @@ export function dayLabel(iso: string, now: number, timeZone?: string): string {
   const before = new Date(Date.UTC(today.year, today.month - 1, today.day - 1));
   const yesterday = { year: before.getUTCFullYear(), month: before.getUTCMonth() + 1, day: before.getUTCDate() };
   if (dayNumber(played) === dayNumber(yesterday)) return "Yesterday";
-  return new Intl.DateTimeFormat("en-US", {
+  return dateTimeFormat("en-US", {
     timeZone,
     month: "short",
     day: "numeric",

@@ -2,6 +2,8 @@
 // which orders them in time. Shared by the Sound Capsule, the listening archive
 // and the Music DNA screen.
 
+import { dateTimeFormat } from "../../lib/intl";
+
 const MONTH_KEY = /^\d{4}-(0[1-9]|1[0-2])$/;
 
 const pad2 = (n: number): string => String(n).padStart(2, "0");
@@ -61,8 +63,8 @@ export function normaliseMonthKey(text: string | null | undefined, now: Date | n
 }
 
 const monthNames = {
-  long: new Intl.DateTimeFormat("en-US", { month: "long", timeZone: "UTC" }),
-  short: new Intl.DateTimeFormat("en-US", { month: "short", timeZone: "UTC" }),
+  long: dateTimeFormat("en-US", { month: "long", timeZone: "UTC" }),
+  short: dateTimeFormat("en-US", { month: "short", timeZone: "UTC" }),
 };
 
 /**

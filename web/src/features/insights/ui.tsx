@@ -4,6 +4,7 @@
 import type { ReactNode } from "react";
 import { m } from "framer-motion";
 import { resolveArtworkUrl } from "../../api/images";
+import { timeText } from "../../lib/intl";
 
 export const muted = "text-fg-muted";
 
@@ -76,5 +77,5 @@ export function Avatar({ url, fallback, size = 48, width = 150 }: { url: string 
 export function localTime(iso: string, locale?: string): string {
   const date = new Date(iso);
   if (Number.isNaN(date.getTime())) return iso;
-  return date.toLocaleTimeString(locale, { hour: "2-digit", minute: "2-digit" });
+  return timeText(date, locale, { hour: "2-digit", minute: "2-digit" });
 }

@@ -19,6 +19,7 @@ import { classifyPlayRejection } from "./recovery";
 import { getSoundSettingsStore } from "./soundSettings";
 import { browserStorage } from "./store";
 import { streamResolver } from "./streams";
+import { runtimeTimeZone } from "../../lib/intl";
 
 export interface AudioProviderProps {
   initialPreferences?: UserPreferences | null;
@@ -35,7 +36,7 @@ function pageReporter(): PlayReporter {
       return { repeatMode, shuffle };
     },
     now: () => Date.now(),
-    timeZone: () => Intl.DateTimeFormat().resolvedOptions().timeZone,
+    timeZone: runtimeTimeZone,
     onLogged: () => playLoggedStore.getState().markPlayLogged(),
     log: (message, detail) => console.log(message, detail),
   });

@@ -22,9 +22,10 @@ import { ArtistLinks } from "./TrackLinks";
 import { SidePanel } from "./QueuePanel";
 import { shortTrackId } from "./trackIds";
 import { belowElement, useCloseWithTrack, useTrackMenu } from "./trackMenu";
+import { numberFormat } from "../../lib/intl";
 
 export const NOW_PLAYING_PANEL_WIDTH = 340;
-const LISTENERS = new Intl.NumberFormat("en-US");
+const LISTENERS = numberFormat("en-US");
 
 /** The track's artwork at 500 px: the "50x50" size token of its URL is replaced. */
 export function largeArtworkUrl(url: string | null | undefined): string | null {

@@ -1,5 +1,7 @@
 // Texts of the playlist page: durations in words, relative times, song counts.
 
+import { dateTimeFormat, relativeTimeFormat } from "../../../lib/intl";
+
 /** Whole minutes: "H hr M min" from one hour on, else "M min". */
 export function minutesText(ms: number): string {
   const minutes = Math.floor(Math.max(0, Number.isFinite(ms) ? ms : 0) / 60_000);
@@ -26,7 +28,7 @@ export function relativeTime(iso: string, now = Date.now(), locale?: string): st
   const then = Date.parse(iso);
   if (!Number.isFinite(then)) return "";
   let value = (then - now) / 1000;
-  const format = new Intl.RelativeTimeFormat(locale, { numeric: "auto" });
+  const format = relativeTimeFormat(locale, { numeric: "auto" });
   for (const [unit, size] of STEPS) {
     if (Math.abs(value) < size) return format.format(Math.round(value), unit);
     value /= size;
@@ -34,19 +36,11 @@ export function relativeTime(iso: string, now = Date.now(), locale?: string): st
   return format.format(Math.round(value), "year");
 }
 
-// Building a formatter costs far more than formatting with one: one per locale, kept.
-const dateFormats = new Map<string | undefined, Intl.DateTimeFormat>();
-
 /** Short month, day and year in the user's locale. */
 export function addedAtText(iso: string, locale?: string): string | null {
   const time = Date.parse(iso);
   if (!Number.isFinite(time)) return null;
-  let format = dateFormats.get(locale);
-  if (!format) {
-    format = new Intl.DateTimeFormat(locale, { month: "short", day: "numeric", year: "numeric" });
-    dateFormats.set(locale, format);
-  }
-  return format.format(time);
+  return dateTimeFormat(locale, { month: "short", day: "numeric", year: "numeric" }).format(time);
 }
 
 export const ACTIVITY_TEXTS: Readonly<Record<string, string>> = {

@@ -28,6 +28,7 @@ import {
   type ArchiveEvent,
   type CalendarTile,
 } from "./model";
+import { numberText } from "../../../lib/intl";
 
 export const MONTH_FAILED = "Could not load this month. Try again in a moment.";
 export const DAY_EMPTY = "Nothing to show for this day.";
@@ -113,9 +114,9 @@ function MonthBody({ monthKey, month, onOpenDay }: { monthKey: string; month: Lo
     <>
       <dl className="grid grid-cols-2 gap-4 lg:grid-cols-4">
         {[
-          ["Minutes", data ? data.totals.minutes.toLocaleString() : dash],
-          ["Plays", data ? data.totals.plays.toLocaleString() : dash],
-          ["Songs liked", data ? data.totals.likedCount.toLocaleString() : dash],
+          ["Minutes", data ? numberText(data.totals.minutes) : dash],
+          ["Plays", data ? numberText(data.totals.plays) : dash],
+          ["Songs liked", data ? numberText(data.totals.likedCount) : dash],
           ["Days listening", data ? daysListening(data.totals.activeDays, monthKey) : dash],
         ].map(([label, value]) => (
           <div key={label} className="flex flex-col gap-1 rounded-xl bg-ink/5 p-4">

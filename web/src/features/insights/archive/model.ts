@@ -4,6 +4,7 @@
 import type { ArchiveMonth } from "../../../api/account-contracts";
 import { utcDatesOfLocalDay } from "../local-days";
 import { daysInMonth, shiftMonth } from "../months";
+import { dateText } from "../../../lib/intl";
 
 export const ARCHIVE_PATH = "/archive";
 export const archiveHref = (key: string) => `${ARCHIVE_PATH}?month=${encodeURIComponent(key)}`;
@@ -115,7 +116,7 @@ export function eventLink(href: string | null): EventLink {
 export function dateAtNoon(date: string, options: Intl.DateTimeFormatOptions, locale?: string): string {
   const at = new Date(`${date}T12:00:00Z`);
   if (!/^\d{4}-\d{2}-\d{2}$/.test(date) || Number.isNaN(at.getTime()) || at.toISOString().slice(0, 10) !== date) return date;
-  return at.toLocaleDateString(locale, { ...options, timeZone: "UTC" });
+  return dateText(at, locale, { ...options, timeZone: "UTC" });
 }
 
 export const momentHeading = (date: string, locale?: string) =>

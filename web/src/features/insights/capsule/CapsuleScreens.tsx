@@ -34,6 +34,7 @@ import {
   readyPayload,
   stripItems,
 } from "./model";
+import { numberText } from "../../../lib/intl";
 
 /** While the month is being prepared (the capsule query asks again every 3 s). */
 function PreparingView({ subject }: { subject: string }) {
@@ -197,7 +198,7 @@ function CapsuleBody({ periodKey, payload }: { periodKey: string; payload: Capsu
     <div className="grid gap-4 lg:grid-cols-3">
       <AppLink href={capsulePageHref(periodKey, "time-listened")} className={card}>
         <span className={`text-sm font-semibold ${muted}`}>Time listened</span>
-        <span className="text-5xl font-extrabold text-accent-bright">{payload.minutes.toLocaleString()}</span>
+        <span className="text-5xl font-extrabold text-accent-bright">{numberText(payload.minutes)}</span>
         <span className="text-lg font-semibold">minutes</span>
       </AppLink>
       <AppLink href={capsulePageHref(periodKey, "artists")} className={card}>
@@ -259,7 +260,7 @@ function EarlierCapsules({ periodKey, months }: { periodKey: string; months: Cap
                 </span>
                 <span className={`text-xs ${muted}`}>{year}</span>
                 <span className="font-bold">{name}</span>
-                <span className={`text-sm ${muted}`}>{month.minutes.toLocaleString()} min</span>
+                <span className={`text-sm ${muted}`}>{numberText(month.minutes)} min</span>
                 <span className={`truncate text-sm ${muted}`}>
                   {month.status === "ready" ? (month.topArtistName ?? " ") : "Being prepared"}
                 </span>

@@ -6,6 +6,7 @@ import type { Track } from "../../../api/contracts";
 import { artistIdFromName, entityPath, ownTrackId, pathSegment } from "../../../api/ids";
 import type { PlaybackContext } from "../../player";
 import { monthLabel } from "../months";
+import { numberText } from "../../../lib/intl";
 
 export const POLL_INTERVAL_MS = 3_000;
 export const CAPSULE_LABEL = "Your Sound Capsule";
@@ -21,7 +22,7 @@ export const capsulePageHref = (key: string, page: "time-listened" | "artists" |
 
 /** Minutes in the month strip: "12k min" from 10,000 on, else grouped. */
 export function stripMinutes(minutes: number, locale?: string): string {
-  return minutes >= 10_000 ? `${Math.round(minutes / 1000)}k min` : `${minutes.toLocaleString(locale)} min`;
+  return minutes >= 10_000 ? `${Math.round(minutes / 1000)}k min` : `${numberText(minutes, locale)} min`;
 }
 
 export interface StripItem {
@@ -130,7 +131,7 @@ export function rankedArtistId(artist: CapsuleArtist): string {
 }
 
 export function artistMinutesText(msPlayed: number, locale?: string): string {
-  return msPlayed > 0 ? `${Math.round(msPlayed / 60_000).toLocaleString(locale)} minutes listened` : "Artist";
+  return msPlayed > 0 ? `${numberText(Math.round(msPlayed / 60_000), locale)} minutes listened` : "Artist";
 }
 
 export function firstLetter(name: string): string {

@@ -27,6 +27,7 @@ import {
   spoke,
   timelineStep,
 } from "./dnaModel";
+import { numberText } from "../../../lib/intl";
 
 const POLL_MS = 1500;
 const TIMELINE_MS = 900;
@@ -361,12 +362,12 @@ function MonthCard({ month, compared }: { month: DnaMonth; compared: DnaMonth | 
     <Card title={monthText(month.periodKey)}>
       <p className="text-2xl font-black">{archetypeLabel(month.archetype)}</p>
       <p className={`mt-1 text-sm ${muted}`}>
-        {month.minutes.toLocaleString()} minutes · {month.uniqueTracks.toLocaleString()} songs ·{" "}
-        {month.uniqueArtists.toLocaleString()} artists
+        {numberText(month.minutes)} minutes · {numberText(month.uniqueTracks)} songs ·{" "}
+        {numberText(month.uniqueArtists)} artists
       </p>
       {compared && (
         <p className={`mt-1 text-sm ${muted}`}>
-          vs {monthText(compared.periodKey)}: {compared.minutes.toLocaleString()} minutes,{" "}
+          vs {monthText(compared.periodKey)}: {numberText(compared.minutes)} minutes,{" "}
           {archetypeLabel(compared.archetype, true)}
         </p>
       )}

@@ -37,6 +37,7 @@ import {
   WEEKDAYS,
   type Heatmap,
 } from "./model";
+import { numberText } from "../../../lib/intl";
 
 const INSIGHT_LINKS = [
   {
@@ -158,9 +159,9 @@ function StatsPage({ stats, period, loading }: { stats: StatsResponse; period: S
         </h2>
         <div className="grid grid-cols-2 gap-4 @2xl:grid-cols-4">
           <Figure label="Listening time" value={formatListeningTime(stats.overview.totalMsPlayed)} hint={deltaHint(stats.comparisons.msPlayedDelta)} />
-          <Figure label="Tracks played" value={stats.overview.plays.toLocaleString()} hint={deltaHint(stats.comparisons.playsDelta)} />
-          <Figure label="Distinct artists" value={stats.overview.uniqueArtists.toLocaleString()} hint="Unique artists across this period." />
-          <Figure label="Distinct tracks" value={stats.overview.uniqueTracks.toLocaleString()} hint="Unique songs across this period." />
+          <Figure label="Tracks played" value={numberText(stats.overview.plays)} hint={deltaHint(stats.comparisons.playsDelta)} />
+          <Figure label="Distinct artists" value={numberText(stats.overview.uniqueArtists)} hint="Unique artists across this period." />
+          <Figure label="Distinct tracks" value={numberText(stats.overview.uniqueTracks)} hint="Unique songs across this period." />
         </div>
         <Card title="Top Tracks" subtitle="Ranked by plays in the selected period.">
           {tracks.length === 0 ? (
@@ -186,7 +187,7 @@ function StatsPage({ stats, period, loading }: { stats: StatsResponse; period: S
         <div className="grid grid-cols-1 gap-4 @2xl:grid-cols-2">
           <Card title="Sessions">
             <div className="grid grid-cols-2 gap-3">
-              <Figure label="Total Sessions" value={stats.sessions.count.toLocaleString()} />
+              <Figure label="Total Sessions" value={numberText(stats.sessions.count)} />
               <Figure label="Average Session" value={formatSessionLength(stats.sessions.averageMs)} />
             </div>
             <h4 className="font-semibold">Peak Times</h4>
@@ -281,8 +282,8 @@ function ListeningStyle({ stats }: { stats: StatsResponse }) {
       <p className="text-xl font-bold">{text.heading}</p>
       <p className={`text-sm ${muted}`}>{text.text}</p>
       <div className="grid grid-cols-2 gap-3">
-        <Figure label="New Artists" value={style.newArtists.toLocaleString()} />
-        {style.genresExplored > 0 && <Figure label="Genres Explored" value={style.genresExplored.toLocaleString()} />}
+        <Figure label="New Artists" value={numberText(style.newArtists)} />
+        {style.genresExplored > 0 && <Figure label="Genres Explored" value={numberText(style.genresExplored)} />}
         <Figure
           label="Discovery Rate"
           value={`${Math.round(style.discoveryRate)}%`}

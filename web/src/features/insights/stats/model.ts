@@ -5,6 +5,7 @@
 import type { StatsArtist, StatsPeriod, StatsResponse, StatsTrack } from "../../../api/account-contracts";
 import type { Track } from "../../../api/contracts";
 import { artistIdFromName, entityPath, ownTrackId } from "../../../api/ids";
+import { dateText } from "../../../lib/intl";
 
 // ---------------------------------------------------------------------------
 // Period
@@ -181,7 +182,7 @@ function currentStreak(days: readonly { msPlayed: number }[]): number {
 }
 
 export function heatTip(cell: HeatCell, locale?: string): string {
-  const day = cell.date.toLocaleDateString(locale, { month: "short", day: "numeric" });
+  const day = dateText(cell.date, locale, { month: "short", day: "numeric" });
   return `${day}: ${Math.floor(cell.msPlayed / 60_000)} mins (${cell.plays} plays)`;
 }
 

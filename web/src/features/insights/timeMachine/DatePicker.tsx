@@ -2,6 +2,7 @@ import { useState } from "react";
 import { CalendarDays, ChevronLeft, ChevronRight } from "lucide-react";
 import { Popover } from "../../../components/Popover";
 import { noonUtc, pickerMonth, shiftMonthKey } from "./model";
+import { dateTimeFormat } from "../../../lib/intl";
 
 const WEEKDAY_INITIALS = ["M", "T", "W", "T", "F", "S", "S"];
 
@@ -16,14 +17,14 @@ export interface DatePickerProps {
 function buttonText(value: string): string {
   const date = noonUtc(value);
   return date
-    ? new Intl.DateTimeFormat(undefined, { day: "numeric", month: "short", year: "numeric", timeZone: "UTC" }).format(date)
+    ? dateTimeFormat(undefined, { day: "numeric", month: "short", year: "numeric", timeZone: "UTC" }).format(date)
     : value;
 }
 
 function monthHeading(monthKey: string): string {
   const date = noonUtc(`${monthKey}-01`);
   return date
-    ? new Intl.DateTimeFormat(undefined, { month: "long", year: "numeric", timeZone: "UTC" }).format(date)
+    ? dateTimeFormat(undefined, { month: "long", year: "numeric", timeZone: "UTC" }).format(date)
     : monthKey;
 }
 

@@ -7,6 +7,7 @@ import type { TimeMachine } from "../../../api/account-contracts";
 import type { Track } from "../../../api/contracts";
 import { artistIdFromName, ownTrackId } from "../../../api/ids";
 import { localDateOf, playsOfLocalDay, shiftDate } from "../local-days";
+import { dateTimeFormat, numberText } from "../../../lib/intl";
 
 export type Granularity = TimeMachine["granularity"];
 
@@ -46,7 +47,7 @@ export function realDateOr(text: string, fallback: string): string {
 }
 
 function formatUtc(date: Date, options: Intl.DateTimeFormatOptions, locale?: string): string {
-  return new Intl.DateTimeFormat(locale, { ...options, timeZone: "UTC" }).format(date);
+  return dateTimeFormat(locale, { ...options, timeZone: "UTC" }).format(date);
 }
 
 /** "Thursday, 29 February 2024", "Week of 4 March 2024", "March 2024", "2024"; blank for a bad start. */
@@ -135,11 +136,11 @@ export function heatGrid(start: string, end: string, days: readonly { date: stri
 export function figures(answer: TimeMachine): { label: string; value: string }[] {
   const t = answer.totals;
   return [
-    { label: "Minutes", value: t.minutes.toLocaleString() },
-    { label: "Plays", value: t.plays.toLocaleString() },
-    { label: "Songs", value: t.uniqueTracks.toLocaleString() },
-    { label: "Artists", value: t.uniqueArtists.toLocaleString() },
-    { label: "Days", value: answer.granularity === "day" ? "1" : t.activeDays.toLocaleString() },
+    { label: "Minutes", value: numberText(t.minutes) },
+    { label: "Plays", value: numberText(t.plays) },
+    { label: "Songs", value: numberText(t.uniqueTracks) },
+    { label: "Artists", value: numberText(t.uniqueArtists) },
+    { label: "Days", value: answer.granularity === "day" ? "1" : numberText(t.activeDays) },
     { label: "Skipped", value: `${Math.round(t.skipRate * 100)}%` },
   ];
 }

@@ -13,6 +13,7 @@ import { usePlayerStore } from "../playerStore";
 import { goToAlbumItem, goToArtistItem, useAddToPlaylistItem } from "../trackMenu";
 import { canControlPlayback } from "../viewRules";
 import { artistCardImage } from "./pictures";
+import { numberFormat } from "../../../lib/intl";
 
 export const SIMILAR_SONGS = 10;
 export const ARTIST_DETAIL_STALE_TIME_MS = 600_000;
@@ -29,7 +30,7 @@ export const artistDetailQuery = (artistId: string) => ({
   retry: false,
 });
 
-const listeners = new Intl.NumberFormat("en-US");
+const listeners = numberFormat("en-US");
 const artistPath = (id: string) => `/artist/${encodeURIComponent(shortId(id))}`;
 
 /** The artist side of the full-screen player: the artist, what plays next, featured artists, similar songs. */
